@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Configures and builds the project in build/ (Ninja, ccache). Extra arguments go to CMake.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+build="${PV_BUILD_DIR:-$root/build}"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache "$@"
+fi
+cmake --build "$build" -j "$(nproc)"

@@ -1,0 +1,187 @@
+#include "platform/IniFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <stdexcept>
+
+#include "platform/Delphi.h"
+#include "platform/TextCodec.h"
+
+TIniFile::TIniFile(const QString& fileName) : FFileName(fileName) {}
+
+QList<TIniFile::Line> TIniFile::load() const {
+  QList<Line> lines;
+  QFile f(FFileName);
+  if (!f.open(QIODevice::ReadOnly)) return lines;
+  const QString text = textcodec::Decode(f.readAll());
+  QStringList raw = text.split(QLatin1Char('\n'));
+  if (!raw.isEmpty() && raw.last().isEmpty()) raw.removeLast();
+  for (QString r : raw) {
+    if (r.endsWith(QLatin1Char('\r'))) r.chop(1);
+    Line l;
+    l.text = r;
+    const QString t = delphi::Trim(r);
+    if (t.startsWith(QLatin1Char('[')) && t.contains(QLatin1Char(']'))) {
+      l.isSection = true;
+      l.section = delphi::Trim(t.mid(1, t.indexOf(QLatin1Char(']')) - 1));
+    } else if (!t.startsWith(QLatin1Char(';')) && t.contains(QLatin1Char('='))) {
+      l.isKey = true;
+      l.key = delphi::Trim(t.left(t.indexOf(QLatin1Char('='))));
+    }
+    lines.append(l);
+  }
+  return lines;
+}
+
+void TIniFile::save(const QList<Line>& lines) const {
+  QSaveFile f(FFileName);
+  if (!f.open(QIODevice::WriteOnly))
+    throw std::runtime_error(("Unable to write the settings file " + FFileName).toStdString());
+  QString text;
+  for (const Line& l : lines) text += l.text + QLatin1String("\r\n");
+  f.write(textcodec::Encode(text));
+  if (!f.commit())
+    throw std::runtime_error(("Unable to write the settings file " + FFileName).toStdString());
+}
+
+int TIniFile::findSection(const QList<Line>& lines, const QString& section) {
+  for (int i = 0; i < lines.size(); ++i)
+    if (lines[i].isSection && delphi::SameText(lines[i].section, delphi::Trim(section))) return i;
+  return -1;
+}
+
+int TIniFile::sectionEnd(const QList<Line>& lines, int sectionIndex) {
+  int i = sectionIndex + 1;
+  while (i < lines.size() && !lines[i].isSection) ++i;
+  return i;
+}
+
+int TIniFile::findKey(const QList<Line>& lines, int sectionIndex, const QString& key) {
+  const int end = sectionEnd(lines, sectionIndex);
+  for (int i = sectionIndex + 1; i < end; ++i)
+    if (lines[i].isKey && delphi::SameText(lines[i].key, delphi::Trim(key))) return i;
+  return -1;
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+  const QList<Line> lines = load();
+  const int s = findSection(lines, section);
+  if (s < 0) return def;
+  const int k = findKey(lines, s, key);
+  if (k < 0) return def;
+  const QString& t = lines[k].text;
+  return delphi::Trim(t.mid(t.indexOf(QLatin1Char('=')) + 1));
+}
+
+int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
+  QString v = ReadString(section, key, QString());
+  if (v.isEmpty()) return def;
+  bool ok = false;
+  int r;
+  if (v.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+    r = v.mid(2).toInt(&ok, 16);
+  else if (v.startsWith(QLatin1Char('$')))
+    r = v.mid(1).toInt(&ok, 16);
+  else
+    r = v.toInt(&ok);
+  return ok ? r : def;
+}
+
+bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double TIniFile::ReadFloat(const QString& section, const QString& key, double def) const {
+  const QString v = ReadString(section, key, QString());
+  if (v.isEmpty()) return def;
+  return delphi::StrToFloatDef(v, def);
+}
+
+void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  QList<Line> lines = load();
+  Line kl;
+  kl.isKey = true;
+  kl.key = key;
+  kl.text = key + QLatin1Char('=') + value;
+  int s = findSection(lines, section);
+  if (s < 0) {
+    Line sl;
+    sl.isSection = true;
+    sl.section = section;
+    sl.text = QLatin1Char('[') + section + QLatin1Char(']');
+    lines.append(sl);
+    lines.append(kl);
+  } else {
+    const int k = findKey(lines, s, key);
+    if (k >= 0) {
+      kl.key = lines[k].key;
+      kl.text = lines[k].key + QLatin1Char('=') + value;
+      lines[k] = kl;
+    } else {
+      // After the section's last non-blank line, as Windows places new keys.
+      int at = sectionEnd(lines, s);
+      while (at > s + 1 && delphi::Trim(lines[at - 1].text).isEmpty()) --at;
+      lines.insert(at, kl);
+    }
+  }
+  save(lines);
+}
+
+void TIniFile::WriteInteger(const QString& section, const QString& key, int value) {
+  WriteString(section, key, QString::number(value));
+}
+
+void TIniFile::WriteBool(const QString& section, const QString& key, bool value) {
+  WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TIniFile::WriteFloat(const QString& section, const QString& key, double value) {
+  WriteString(section, key, delphi::FloatToStr(value));
+}
+
+bool TIniFile::SectionExists(const QString& section) const {
+  return findSection(load(), section) >= 0;
+}
+
+bool TIniFile::ValueExists(const QString& section, const QString& key) const {
+  const QList<Line> lines = load();
+  const int s = findSection(lines, section);
+  return s >= 0 && findKey(lines, s, key) >= 0;
+}
+
+QStringList TIniFile::ReadSection(const QString& section) const {
+  QStringList keys;
+  const QList<Line> lines = load();
+  const int s = findSection(lines, section);
+  if (s < 0) return keys;
+  const int end = sectionEnd(lines, s);
+  for (int i = s + 1; i < end; ++i)
+    if (lines[i].isKey) keys << lines[i].key;
+  return keys;
+}
+
+QStringList TIniFile::ReadSections() const {
+  QStringList r;
+  for (const Line& l : load())
+    if (l.isSection) r << l.section;
+  return r;
+}
+
+void TIniFile::EraseSection(const QString& section) {
+  QList<Line> lines = load();
+  const int s = findSection(lines, section);
+  if (s < 0) return;
+  const int end = sectionEnd(lines, s);
+  lines.erase(lines.begin() + s, lines.begin() + end);
+  save(lines);
+}
+
+void TIniFile::DeleteKey(const QString& section, const QString& key) {
+  QList<Line> lines = load();
+  const int s = findSection(lines, section);
+  if (s < 0) return;
+  const int k = findKey(lines, s, key);
+  if (k < 0) return;
+  lines.removeAt(k);
+  save(lines);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Settings files with the semantics of Windows profile files: sections and
+// keys compare case-insensitively, values are plain text kept verbatim
+// (surrounding blanks trimmed), booleans are written 1/0 and read true for any
+// non-zero number. Every call goes to the file, as the Windows calls do, so two
+// objects on one file always agree.
+#include <QString>
+#include <QStringList>
+
+class TIniFile {
+ public:
+  explicit TIniFile(const QString& fileName);
+
+  const QString& FileName() const { return FFileName; }
+
+  QString ReadString(const QString& section, const QString& key, const QString& def) const;
+  int ReadInteger(const QString& section, const QString& key, int def) const;
+  bool ReadBool(const QString& section, const QString& key, bool def) const;
+  double ReadFloat(const QString& section, const QString& key, double def) const;
+
+  // Writes throw std::runtime_error when the file cannot be written.
+  void WriteString(const QString& section, const QString& key, const QString& value);
+  void WriteInteger(const QString& section, const QString& key, int value);
+  void WriteBool(const QString& section, const QString& key, bool value);
+  void WriteFloat(const QString& section, const QString& key, double value);
+
+  bool SectionExists(const QString& section) const;
+  bool ValueExists(const QString& section, const QString& key) const;
+  QStringList ReadSection(const QString& section) const;  // key names in file order
+  QStringList ReadSections() const;
+  void EraseSection(const QString& section);
+  void DeleteKey(const QString& section, const QString& key);
+
+ private:
+  struct Line {
+    QString text;     // the raw line as read
+    QString section;  // for a section header: its name
+    QString key;      // for a key line: its name
+    bool isSection = false;
+    bool isKey = false;
+  };
+  QList<Line> load() const;
+  void save(const QList<Line>& lines) const;
+  static int findSection(const QList<Line>& lines, const QString& section);
+  static int findKey(const QList<Line>& lines, int sectionIndex, const QString& key);
+  static int sectionEnd(const QList<Line>& lines, int sectionIndex);
+
+  QString FFileName;
+};

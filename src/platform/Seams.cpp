@@ -1,0 +1,102 @@
+#include "platform/Seams.h"
+
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QThread>
+#include <QUrl>
+#include <stdexcept>
+
+int TUiSeam::ExecModal(QDialog* dlg) { return dlg->exec(); }
+
+void TUiSeam::ShowMessage(const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+  box.exec();
+}
+
+QString TUiSeam::GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                 const QString& filter) {
+  return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QStringList TUiSeam::GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                                      const QString& filter) {
+  return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+}
+
+QString TUiSeam::GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                 const QString& filter) {
+  return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString TUiSeam::GetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
+  return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+bool TUiSeam::ChooseColor(QWidget* parent, QColor& color) {
+  const QColor c = QColorDialog::getColor(color, parent);
+  if (!c.isValid()) return false;
+  color = c;
+  return true;
+}
+
+QString TUiSeam::PromptPassCode(QWidget* parent, const QString& caption, const QString& prompt, bool* ok) {
+  return QInputDialog::getText(parent, caption, prompt, QLineEdit::Password, QString(), ok);
+}
+
+bool TUiSeam::OpenDocument(const QString& fileOrUrl) {
+  const QUrl url = fileOrUrl.contains(QLatin1String("://")) || fileOrUrl.startsWith(QLatin1String("mailto:"))
+                       ? QUrl(fileOrUrl)
+                       : QUrl::fromLocalFile(fileOrUrl);
+  return QDesktopServices::openUrl(url);
+}
+
+QDateTime TClockSeam::Now() { return QDateTime::currentDateTime(); }
+
+void TClockSeam::Sleep(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    if (QCoreApplication::instance())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(std::min<qint64>(10, std::max<qint64>(0, ms - t.elapsed())));
+  }
+}
+
+void TFileSeam::SaveTextFile(const QString& fileName, const QStringList& lines) {
+  QFile f(fileName);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw std::runtime_error(("Cannot create file \"" + fileName + "\". " + f.errorString()).toStdString());
+  QByteArray data;
+  for (const QString& l : lines) data += l.toUtf8() + "\r\n";
+  if (f.write(data) != data.size())
+    throw std::runtime_error(("Cannot write file \"" + fileName + "\". " + f.errorString()).toStdString());
+  if (!f.flush())
+    throw std::runtime_error(("Cannot write file \"" + fileName + "\". " + f.errorString()).toStdString());
+}
+
+namespace seams {
+namespace {
+TUiSeam gRealUi;
+TClockSeam gRealClock;
+TFileSeam gRealFiles;
+TUiSeam* gUi = &gRealUi;
+TClockSeam* gClock = &gRealClock;
+TFileSeam* gFiles = &gRealFiles;
+}  // namespace
+
+TUiSeam& Ui() { return *gUi; }
+TClockSeam& Clock() { return *gClock; }
+TFileSeam& Files() { return *gFiles; }
+void SetUi(TUiSeam* s) { gUi = s ? s : &gRealUi; }
+void SetClock(TClockSeam* s) { gClock = s ? s : &gRealClock; }
+void SetFiles(TFileSeam* s) { gFiles = s ? s : &gRealFiles; }
+}  // namespace seams

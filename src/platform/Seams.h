@@ -1,0 +1,63 @@
+#pragma once
+// Everything modal or outward goes through these services so that the logic
+// runs under the offscreen platform: tests install recorders with scripted
+// answers, the program keeps the real windows and the real clock.
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class QWidget;
+
+// Modal results as the windows report them.
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+// The pickers answer "open the chosen row" with 6.
+constexpr int mrOpen = 6;
+
+class TUiSeam {
+ public:
+  virtual ~TUiSeam() = default;
+  // Shows a dialog modally and returns its modal result.
+  virtual int ExecModal(QDialog* dlg);
+  // The class library's plain message box (the library's own error texts).
+  virtual void ShowMessage(const QString& text);
+  virtual QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                  const QString& filter);
+  virtual QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                                       const QString& filter);
+  virtual QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                  const QString& filter);
+  virtual QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+  // true and the new colour when the user confirmed.
+  virtual bool ChooseColor(QWidget* parent, QColor& color);
+  // The pass-code prompt; ok = false when cancelled.
+  virtual QString PromptPassCode(QWidget* parent, const QString& caption, const QString& prompt, bool* ok);
+  // Hands a document or web address to the desktop.
+  virtual bool OpenDocument(const QString& fileOrUrl);
+};
+
+class TClockSeam {
+ public:
+  virtual ~TClockSeam() = default;
+  virtual QDateTime Now();
+  // Waits while keeping the GUI responsive.
+  virtual void Sleep(int ms);
+};
+
+class TFileSeam {
+ public:
+  virtual ~TFileSeam() = default;
+  // Writes a text file (UTF-8, CRLF line ends); throws std::runtime_error on failure.
+  virtual void SaveTextFile(const QString& fileName, const QStringList& lines);
+};
+
+namespace seams {
+TUiSeam& Ui();
+TClockSeam& Clock();
+TFileSeam& Files();
+// Installs a replacement (not owned); nullptr restores the real service.
+void SetUi(TUiSeam* s);
+void SetClock(TClockSeam* s);
+void SetFiles(TFileSeam* s);
+}  // namespace seams

@@ -1,0 +1,70 @@
+#include "support/TestEnv.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+
+#include "lib/AppServices.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
+
+int TRecordingUi::ExecModal(QDialog* dlg) {
+  Shown s;
+  s.className = QString::fromLatin1(dlg->metaObject()->className());
+  s.title = dlg->windowTitle();
+  for (QLabel* l : dlg->findChildren<QLabel*>()) s.texts << l->text();
+  shown << s;
+  return answer(dlg);
+}
+
+static QByteArray swapEnv(const char* name, const QByteArray& value) {
+  QByteArray old = qgetenv(name);
+  qputenv(name, value);
+  return old;
+}
+
+TTestEnv::TTestEnv() {
+  FDir.setAutoRemove(true);
+  QDir(FDir.path()).mkpath(QStringLiteral("home"));
+  QDir(FDir.path()).mkpath(QStringLiteral("run"));
+  FOldHome = swapEnv("PICTAVO_HOME", (FDir.path() + QStringLiteral("/home")).toUtf8());
+  FOldMachine = swapEnv("PICTAVO_MACHINE_REGISTRY", (FDir.path() + QStringLiteral("/machine.ini")).toUtf8());
+  FOldUser = swapEnv("PICTAVO_USER_REGISTRY", (FDir.path() + QStringLiteral("/user.ini")).toUtf8());
+  FOldRuntime = swapEnv("XDG_RUNTIME_DIR", (FDir.path() + QStringLiteral("/run")).toUtf8());
+  seams::SetUi(&ui);
+  seams::SetClock(&clock);
+  ResetAppServices();
+}
+
+TTestEnv::~TTestEnv() {
+  seams::SetUi(nullptr);
+  seams::SetClock(nullptr);
+  seams::SetFiles(nullptr);
+  qputenv("PICTAVO_HOME", FOldHome);
+  qputenv("PICTAVO_MACHINE_REGISTRY", FOldMachine);
+  qputenv("PICTAVO_USER_REGISTRY", FOldUser);
+  qputenv("XDG_RUNTIME_DIR", FOldRuntime);
+  ResetAppServices();
+}
+
+QString TTestEnv::home() const { return FDir.path() + QStringLiteral("/home/"); }
+
+void TTestEnv::writeMachineKey(const QString& language, const QString& installPath) {
+  TRegistry reg(TRegRoot::LocalMachine);
+  ASSERT_TRUE(reg.OpenKey(PV_REGISTRY_KEY, true));
+  reg.WriteString(QStringLiteral("InstallLanguage"), language);
+  reg.WriteString(QStringLiteral("InstallPath"), installPath.isEmpty() ? home() : installPath);
+}
+
+QString ReadTextFile(const QString& fileName) {
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly)) return QString();
+  return QString::fromUtf8(f.readAll());
+}
+
+void WriteTextFile(const QString& fileName, const QByteArray& bytes) {
+  QFile f(fileName);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << fileName.toStdString();
+  f.write(bytes);
+}

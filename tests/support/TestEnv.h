@@ -1,0 +1,77 @@
+#pragma once
+// A private program folder for one test: $PICTAVO_HOME, both registry files
+// and the runtime folder point into a temporary folder that is removed after
+// the test, and every seam is restored.
+#include <QDateTime>
+#include <QDialog>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "platform/Seams.h"
+
+// A clock that stands still unless a test moves it; sleeping only advances it.
+class TFixedClock : public TClockSeam {
+ public:
+  QDateTime now = QDateTime(QDate(2026, 5, 17), QTime(14, 30, 15, 250));
+  int sleptMs = 0;
+  QDateTime Now() override { return now; }
+  void Sleep(int ms) override {
+    sleptMs += ms;
+    now = now.addMSecs(ms);
+  }
+};
+
+// Records every modal window and plain message, answering from a script.
+class TRecordingUi : public TUiSeam {
+ public:
+  struct Shown {
+    QString className;  // the window's class ("TfErrorMessage")
+    QString title;      // window title
+    QStringList texts;  // every label's text, in creation order
+  };
+  QList<Shown> shown;
+  QStringList messages;  // plain message boxes
+  QStringList opened;    // documents and addresses handed to the desktop
+  // Called with the live dialog before it "closes"; returns the modal result.
+  std::function<int(QDialog*)> answer = [](QDialog*) { return int(mrOk); };
+  QStringList fileAnswers;  // consumed by the file and folder dialogs, in order
+
+  int ExecModal(QDialog* dlg) override;
+  void ShowMessage(const QString& text) override { messages << text; }
+  QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return next(); }
+  QStringList GetOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override {
+    const QString n = next();
+    return n.isEmpty() ? QStringList() : n.split(QLatin1Char('|'));
+  }
+  QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return next(); }
+  QString GetExistingDirectory(QWidget*, const QString&, const QString&) override { return next(); }
+  bool OpenDocument(const QString& f) override {
+    opened << f;
+    return true;
+  }
+
+ private:
+  QString next() { return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst(); }
+};
+
+class TTestEnv {
+ public:
+  TTestEnv();
+  ~TTestEnv();
+  QString home() const;  // program folder, with trailing "/"
+  QString path(const QString& name) const { return home() + name; }
+  // Writes the machine key as the installer does.
+  void writeMachineKey(const QString& language, const QString& installPath = QString());
+  TRecordingUi ui;
+  TFixedClock clock;
+
+ private:
+  QTemporaryDir FDir;
+  QByteArray FOldHome, FOldMachine, FOldUser, FOldRuntime;
+};
+
+// Reads a whole file as text ("" when missing).
+QString ReadTextFile(const QString& fileName);
+void WriteTextFile(const QString& fileName, const QByteArray& bytes);
