@@ -11,7 +11,7 @@ PACKAGES=(
   libzip-dev zip unzip
   libcurl4-openssl-dev
   libsane-dev sane-utils libsane1
-  xorriso
+  xorriso libimage-exiftool-perl
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   xvfb xauth x11-utils imagemagick
