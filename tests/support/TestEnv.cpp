@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 
+#include "lib/AppInstance.h"
 #include "lib/AppServices.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
@@ -38,6 +39,7 @@ TTestEnv::TTestEnv() {
 }
 
 TTestEnv::~TTestEnv() {
+  ReleaseAppMutex();
   seams::SetUi(nullptr);
   seams::SetClock(nullptr);
   seams::SetFiles(nullptr);

@@ -75,3 +75,6 @@ class TTestEnv {
 // Reads a whole file as text ("" when missing).
 QString ReadTextFile(const QString& fileName);
 void WriteTextFile(const QString& fileName, const QByteArray& bytes);
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -1,0 +1,81 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "platform/IniFile.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+struct IniTest : ::testing::Test {
+  QTemporaryDir dir;
+  QString file() const { return dir.path() + "/ZazEvi.ini"; }
+};
+
+TEST_F(IniTest, SectionsAndKeysIgnoreCaseAndValuesStayVerbatim) {
+  WriteTextFile(file(), "[Config]\r\n  Skin = Ocean Blue  \r\nDatabaseFolder=/data/albums/\r\n; note=1\r\n[tips]\r\n16=1\r\n");
+  TIniFile ini(file());
+  EXPECT_EQ(ini.ReadString("CONFIG", "skin", "x"), "Ocean Blue");
+  EXPECT_EQ(ini.ReadString("config", "DATABASEFOLDER", "x"), "/data/albums/");
+  EXPECT_EQ(ini.ReadString("Config", "note", "none"), "none") << "comment lines are no keys";
+  EXPECT_TRUE(ini.ReadBool("Tips", "16", false));
+  EXPECT_TRUE(ini.SectionExists("TIPS"));
+  EXPECT_FALSE(ini.ValueExists("Tips", "17"));
+  EXPECT_EQ(ini.ReadSection("config"), (QStringList{"Skin", "DatabaseFolder"}));
+}
+
+TEST_F(IniTest, BooleansWriteOneAndZeroAndReadAnyNonZeroAsTrue) {
+  TIniFile ini(file());
+  ini.WriteBool("Tips", "16", true);
+  ini.WriteBool("Tips", "17", false);
+  ini.WriteString("Tips", "18", "2");
+  ini.WriteString("Tips", "19", "yes");
+  EXPECT_EQ(ini.ReadString("Tips", "16", ""), "1");
+  EXPECT_EQ(ini.ReadString("Tips", "17", ""), "0");
+  EXPECT_TRUE(ini.ReadBool("Tips", "18", false));
+  EXPECT_FALSE(ini.ReadBool("Tips", "19", false)) << "a non-number reads as the default";
+  EXPECT_TRUE(ini.ReadBool("Tips", "19", true));
+}
+
+TEST_F(IniTest, WritingKeepsOtherLinesAndReplacesKeyInPlace) {
+  WriteTextFile(file(), "; kept\r\n[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
+  TIniFile ini(file());
+  ini.WriteString("a", "X", "one=two");  // '=' in a value is text
+  ini.WriteString("A", "z", "3");
+  ini.WriteString("C", "w", "");
+  EXPECT_EQ(ReadTextFile(file()), "; kept\r\n[A]\r\nx=one=two\r\nz=3\r\n\r\n[B]\r\ny=2\r\n[C]\r\nw=\r\n");
+  EXPECT_EQ(ini.ReadString("A", "x", ""), "one=two");
+  // A second object on the same file sees the change at once.
+  EXPECT_EQ(TIniFile(file()).ReadString("C", "w", "default"), "");
+}
+
+TEST_F(IniTest, EraseAndDelete) {
+  TIniFile ini(file());
+  ini.WriteString("A", "x", "1");
+  ini.WriteString("A", "y", "2");
+  ini.WriteString("B", "z", "3");
+  ini.DeleteKey("a", "X");
+  EXPECT_FALSE(ini.ValueExists("A", "x"));
+  EXPECT_TRUE(ini.ValueExists("A", "y"));
+  ini.EraseSection("A");
+  EXPECT_EQ(ini.ReadSections(), QStringList{"B"});
+}
+
+TEST_F(IniTest, MissingFileReadsDefaultsAndNumbersFallBack) {
+  TIniFile ini(dir.path() + "/none.ini");
+  EXPECT_EQ(ini.ReadString("A", "x", "d"), "d");
+  EXPECT_EQ(ini.ReadInteger("A", "x", 7), 7);
+  WriteTextFile(file(), "[A]\nn=12\nh=0x1F\nbad=12a\nf=1,5\n");
+  TIniFile ini2(file());
+  EXPECT_EQ(ini2.ReadInteger("A", "n", 0), 12);
+  EXPECT_EQ(ini2.ReadInteger("A", "h", 0), 31);
+  EXPECT_EQ(ini2.ReadInteger("A", "bad", -1), -1);
+  EXPECT_DOUBLE_EQ(ini2.ReadFloat("A", "f", 0), 1.5);
+}
+
+TEST_F(IniTest, Windows1252FileKeepsItsAccents) {
+  WriteTextFile(file(), "[INFO]\r\nFrenchName=Th\xe8me bleu\r\n");
+  EXPECT_EQ(TIniFile(file()).ReadString("INFO", "FrenchName", ""), QString::fromUtf8("Thème bleu"));
+}
+
+}  // namespace
