@@ -1,0 +1,39 @@
+#pragma once
+// Packing a folder into a ZIP archive and unpacking archives, wholly or by
+// entry names. Each routine returns 0 on success or one of the codes below,
+// and gives back a message describing the outcome.
+#include <QString>
+#include <QStringList>
+
+enum TZipResult {
+  zrOk = 0,
+  zrOpenFailed = 1,     // the archive cannot be opened or created
+  zrNothingToDo = 2,    // no file to pack, or no entry matched the names asked for
+  zrReadFailed = 3,     // an entry or a source file cannot be read
+  zrWriteFailed = 4,    // the archive or an extracted file cannot be written
+  zrUnsafeEntry = 5,    // an entry name would leave the destination folder
+  zrTooLarge = 6,       // the entries to extract exceed the extraction limit
+  zrDuplicateName = 7,  // two files would get the same entry name
+};
+
+// Packs every file of pSourcePath and of its sub-folders (hidden files
+// excepted) into pDestFilePath; entries keep their folder names below
+// pSourcePath when pAddDirNames, else only their file names. The archive
+// itself is never packed, even when it lies inside pSourcePath. An existing
+// archive is updated: entries of the same name are replaced.
+int ZipFolder(const QString& pSourcePath, const QString& pDestFilePath, QString& pMessage, bool pAddDirNames);
+
+// Unpacks the whole archive into pDestDir, overwriting existing files.
+// Entries keep their folder names when pExtrDirNames, else they are written
+// under their file names only. An archive with an entry name that is
+// absolute, holds ".." or a backslash is refused before anything is written.
+int UnzipFile(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage, bool pExtrDirNames);
+
+// As UnzipFile, but only the entries whose names pFileItems lists (compared
+// ignoring case).
+int UnzipFileByItems(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage,
+                     const QStringList& pFileItems, bool pExtrDirNames);
+
+// Most bytes one extraction may write (the sum of the entries' sizes).
+qint64 ZipExtractLimit();
+void SetZipExtractLimit(qint64 pBytes);
