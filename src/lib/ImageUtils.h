@@ -1,0 +1,151 @@
+#pragma once
+// The maker's picture operations: colour changes, filters, red eyes, flips
+// and quarter turns, crop and merge, resizing of pictures and JPEG files,
+// free rotation and the editor's magnifying glass.
+//
+// Pixels are addressed through scan lines in the original byte order:
+// 32-bit pictures are QImage::Format_RGB32 (or ARGB32), bytes B, G, R, fourth
+// byte; 24-bit pictures are QImage::Format_BGR888, bytes B, G, R. Every
+// operation returns a new picture that belongs to the caller and leaves its
+// source alone (IU_AdjustAngle alone turns its source into 24 bits). "None"
+// is a null QImage.
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <stdexcept>
+
+#include "platform/WinColor.h"
+
+// ------------------------------------------------------------ pixel model
+
+using TColor32 = uint32_t;  // blue bits 0-7, green 8-15, red 16-23, fourth byte 24-31
+
+struct TRGBTriple32 {
+  uint8_t rgbtBlue;
+  uint8_t rgbtGreen;
+  uint8_t rgbtRed;
+  uint8_t rgbtAlpha;
+};
+
+constexpr TColor32 Color32(int R, int G, int B, int A = 0xFF) {
+  return (TColor32(A & 0xFF) << 24) | (TColor32(R & 0xFF) << 16) | (TColor32(G & 0xFF) << 8) | TColor32(B & 0xFF);
+}
+constexpr int RedComponent(TColor32 c) { return int((c >> 16) & 0xFF); }
+constexpr int GreenComponent(TColor32 c) { return int((c >> 8) & 0xFF); }
+constexpr int BlueComponent(TColor32 c) { return int(c & 0xFF); }
+
+// A rectangle as left, top, right, bottom. Crop and merge accept the corners
+// in either order; for the magnifier right and bottom are exclusive.
+struct TRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  bool operator==(const TRect& o) const {
+    return Left == o.Left && Top == o.Top && Right == o.Right && Bottom == o.Bottom;
+  }
+  bool operator!=(const TRect& o) const { return !(*this == o); }
+};
+inline TRect Rect(int ALeft, int ATop, int ARight, int ABottom) { return TRect{ALeft, ATop, ARight, ABottom}; }
+
+// ------------------------------------------------------------ constants
+
+constexpr int FILTER_NEUTRAL = 0;
+constexpr int FILTER_ANTI_ALIAS = 1;
+constexpr int FILTER_SOFTEN = 2;
+constexpr int FILTER_SOFTEN_MORE = 3;
+constexpr int FILTER_SHARPEN = 4;
+constexpr int FILTER_SHARPEN_MORE = 5;
+constexpr int FILTER_INTAGLIO = 6;
+constexpr int FILTER_GLAZE_ENGRAVED = 7;
+constexpr int FILTER_RELIEF = 8;
+constexpr int FILTER_STAMP = 9;
+constexpr int FILTER_FEATURE = 10;
+constexpr int FILTER_WAX = 11;
+constexpr int FILTER_SCULPTURE = 12;
+constexpr int FILTER_FOG = 13;
+constexpr int FILTER_BALANCE_FLESH = 14;
+constexpr int FILTER_BALANCE_LANDSCAPE = 15;
+
+constexpr int RESIZE_MODE_PERCENT = 1;
+constexpr int RESIZE_MODE_PIXEL = 2;
+
+// Error texts; English by default, the main window puts the dictionary's in.
+extern QString IMAGEUTIL_0001;  // "Can only work with a 32 bits bitmap."
+extern QString IMAGEUTIL_0002;  // "Can only rotate a 32 bits bitmap."
+extern QString IMAGEUTIL_0003;  // "The angle is not positive value or a multiple of 90 degrees."
+// Texts of the 24-bit flip and quarter turn.
+extern const QString IU_FLIP24_ERROR;    // "Can Flip/Reverse only 24-bit bitmap"
+extern const QString IU_ROTATE24_ERROR;  // "Can Rotate90 only 24-bit bitmap"
+extern const QString IU_ANGLE24_ERROR;   // "Rotate90:  Angle not positive multiple of 90 degrees"
+
+class EBitmapError : public std::runtime_error {
+ public:
+  explicit EBitmapError(const QString& AMessage) : std::runtime_error(AMessage.toStdString()) {}
+  QString Message() const { return QString::fromUtf8(what()); }
+};
+
+// ------------------------------------------------------------ colours and filters
+// These work on 32-bit pictures; any other picture is worked on as a 32-bit
+// copy and the result is 32 bits. Channels are limited to 0..255.
+
+QImage IU_ModifyRGB(const QImage& pBitmap, int pRed, int pGreen, int pBlue);
+// c + (k * (c - 127)) / 256 with k = pLevel * 256 / 100 (truncating).
+QImage IU_ModifyContrast(const QImage& pBitmap, int pLevel);
+// c * (pLevel + 256) / 256.
+QImage IU_ModifyBrightness(const QImage& pBitmap, int pLevel);
+// Adds to hue, saturation and lightness (0..1 scale). Hue wraps around the
+// colour circle; saturation and lightness stay within 0.001..0.999.
+QImage IU_ModifyHueSaturation(const QImage& pBitmap, float pHue, float pSaturation, float pLightness);
+// Every pixel of the top-left pixel's colour takes pNewColor.
+QImage IU_ChangeBackground(const QImage& pBitmap, TColor pNewColor);
+QImage IU_GrayScale(const QImage& pBitmap);
+QImage IU_AntiAlias(const QImage& pBitmap);
+// Red := min(green, blue) inside the ellipse inscribed in the picture.
+QImage IU_RemoveRedEyes(const QImage& pImage);
+// FILTER_NEUTRAL..FILTER_BALANCE_LANDSCAPE; none for any other identifier.
+QImage IU_Filter(const QImage& pBitmap, int pFilterID, bool pGrayScale);
+
+// ------------------------------------------------------------ geometry
+
+// 32-bit flips and quarter turns; other depths raise EBitmapError.
+QImage IU_FlipMirror(bool pFlip, bool pMirror, const QImage& pBitmap);
+// Counter-clockwise by pAngle degrees, a multiple of 90. A positive angle
+// that is not a multiple of 90 and a negative one that would turn the
+// picture (-90, -180, -270, ...) raise IMAGEUTIL_0003; -1..-89 and -360 copy.
+QImage IU_RotateScanLine(int pAngle, const QImage& pBitmap);
+// 32-bit picture of the rectangle, both corners included; the rectangle is
+// cut to the picture; none when nothing of it lies inside.
+QImage IU_CropImage(const QImage& pBitmap, const TRect& pRect);
+// Copy of pBack (32-bit) whose rectangle, right column and bottom row
+// excluded, takes pFront's pixels from its top-left corner; only what lies in
+// both pictures is written.
+QImage IU_MergeBitmap(const QImage& pBack, const QImage& pFront, const TRect& pRect);
+// 24-bit picture of the new size with pSrc stretched over it (area average
+// when reducing, bilinear when enlarging); none for an empty source or size.
+QImage IU_BitmapResize(const QImage& pSrc, int pNewWidth, int pNewHeight);
+// Writes a resized JPEG copy of pInput into pOutput (which may be pInput).
+// False for a quality outside 1..100, a missing input or an empty new size
+// (pOutput is then left as it was); decoding and writing errors raise
+// EJpegError and leave pOutput as it was.
+bool IU_JpegFileResize(const QString& pInput, const QString& pOutput, int pNewWidth, int pNewHeight,
+                       int pResizeMode, int pCompQuality, bool pAutoIfTooBig);
+// Rotated by AAngle degrees (counter-clockwise on screen) into a picture
+// just large enough, the uncovered corners in AForeground; 32-bit result.
+// ABitmap is converted to 24 bits in place. None for an empty picture or an
+// angle that is not a finite number.
+QImage IU_AdjustAngle(QImage& ABitmap, TColor AForeground, double AAngle);
+
+// Draws the magnifying square into AControl, the picture an image control
+// shows (the same size as ABuffer, displayed at AControlSize); ABuffer is the
+// unmagnified picture. Returns the rectangle (right and bottom exclusive) to
+// pass back as APriorRect next time; a Left of -1 means nothing to erase.
+TRect ShowMagnifier(QImage& AControl, const QSize& AControlSize, const QImage& ABuffer, int X, int Y,
+                    int ARadius, int AZoomFactor, const TRect& APriorRect, bool AShowBorder,
+                    TColor ABorderColor, bool AStretch);
+
+// 24-bit (Format_BGR888 or RGB888) flip and quarter turns of the picture
+// control; other depths raise EBitmapError.
+QImage FlipReverseScanLine(bool Flip, bool Reverse, const QImage& Bitmap);
+QImage RotateScanline90(int angle, const QImage& Bitmap);
