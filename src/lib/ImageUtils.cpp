@@ -9,6 +9,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lib/FileUtils.h"
 #include "lib/JpegCodec.h"
 #include "platform/Delphi.h"
@@ -304,8 +308,48 @@ void buildContribs(int srcLen, int dstLen, std::vector<TContrib>& contribs, std:
   }
 }
 
-// Horizontal pass into 16-bit samples holding value * 256, then vertical
-// pass into the 24-bit result.
+// Blends the source rows of one result row into 16-bit samples holding
+// value * 128. Two rows at a time, sixteen bytes at a time where the
+// processor has SSE2.
+constexpr int kMidShift = kWeightBits - 7;
+
+void blendRows(const uchar* const* rows, const int* w, int count, size_t len, int16_t* mid) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi32(1 << (kMidShift - 1));
+  for (; k + 16 <= len; k += 16) {
+    __m128i a0 = half, a1 = half, a2 = half, a3 = half;
+    for (int i = 0; i < count; i += 2) {
+      const bool pair = i + 1 < count;
+      const int w1 = pair ? w[i + 1] : 0;
+      const __m128i wp = _mm_set1_epi32(int((uint32_t(w1) << 16) | uint32_t(w[i] & 0xFFFF)));
+      const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[i] + k));
+      const __m128i r1 = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[i + 1] + k)) : zero;
+      const __m128i r0l = _mm_unpacklo_epi8(r0, zero), r0h = _mm_unpackhi_epi8(r0, zero);
+      const __m128i r1l = _mm_unpacklo_epi8(r1, zero), r1h = _mm_unpackhi_epi8(r1, zero);
+      a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi16(r0l, r1l), wp));
+      a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi16(r0l, r1l), wp));
+      a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi16(r0h, r1h), wp));
+      a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi16(r0h, r1h), wp));
+    }
+    a0 = _mm_srai_epi32(a0, kMidShift);
+    a1 = _mm_srai_epi32(a1, kMidShift);
+    a2 = _mm_srai_epi32(a2, kMidShift);
+    a3 = _mm_srai_epi32(a3, kMidShift);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mid + k), _mm_packs_epi32(a0, a1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mid + k + 8), _mm_packs_epi32(a2, a3));
+  }
+#endif
+  for (; k < len; ++k) {
+    int32_t a = 1 << (kMidShift - 1);
+    for (int i = 0; i < count; ++i) a += int32_t(rows[i][k]) * w[i];
+    mid[k] = int16_t(a >> kMidShift);
+  }
+}
+
+// Row by row: the source rows of a result row are blended first, then each
+// result pixel blends its run of the blended samples.
 template <int BPP>
 void resample(const QImage& src, QImage& dst) {
   const int sw = src.width(), sh = src.height();
@@ -315,42 +359,30 @@ void resample(const QImage& src, QImage& dst) {
   buildContribs(sw, dw, cx, wx);
   buildContribs(sh, dh, cy, wy);
 
-  const size_t rowLen = size_t(dw) * 3;
-  std::vector<uint16_t> tmp(rowLen * size_t(sh));
-  for (int y = 0; y < sh; ++y) {
-    const uchar* s = src.constScanLine(y);
-    uint16_t* t = tmp.data() + rowLen * size_t(y);
-    for (int x = 0; x < dw; ++x, t += 3) {
-      const TContrib& c = cx[size_t(x)];
-      const int* w = wx.data() + c.offset;
-      const uchar* p = s + c.start * BPP;
-      uint32_t b = 0, g = 0, r = 0;
-      for (int i = 0; i < c.count; ++i, p += BPP) {
-        b += uint32_t(p[0]) * uint32_t(w[i]);
-        g += uint32_t(p[1]) * uint32_t(w[i]);
-        r += uint32_t(p[2]) * uint32_t(w[i]);
-      }
-      constexpr int shift = kWeightBits - 8;
-      t[0] = uint16_t((b + (1u << (shift - 1))) >> shift);
-      t[1] = uint16_t((g + (1u << (shift - 1))) >> shift);
-      t[2] = uint16_t((r + (1u << (shift - 1))) >> shift);
-    }
-  }
-
-  std::vector<uint32_t> acc(rowLen);
+  const size_t rowLen = size_t(sw) * BPP;
+  std::vector<int16_t> mid(rowLen);
+  std::vector<const uchar*> rows;
   for (int y = 0; y < dh; ++y) {
     const TContrib& c = cy[size_t(y)];
-    std::fill(acc.begin(), acc.end(), 0u);
-    for (int i = 0; i < c.count; ++i) {
-      const uint16_t* t = tmp.data() + rowLen * size_t(c.start + i);
-      const uint32_t w = uint32_t(wy[size_t(c.offset + i)]);
-      for (size_t k = 0; k < rowLen; ++k) acc[k] += uint32_t(t[k]) * w;
-    }
+    rows.clear();
+    for (int i = 0; i < c.count; ++i) rows.push_back(src.constScanLine(c.start + i));
+    blendRows(rows.data(), wy.data() + c.offset, c.count, rowLen, mid.data());
+
     uchar* d = dst.scanLine(y);
-    constexpr int shift = kWeightBits + 8;
-    for (size_t k = 0; k < rowLen; ++k) {
-      const uint32_t v = (acc[k] + (1u << (shift - 1))) >> shift;
-      d[k] = uchar(v > 255 ? 255 : v);
+    constexpr int shift = kWeightBits + 7;
+    for (int x = 0; x < dw; ++x, d += 3) {
+      const TContrib& h = cx[size_t(x)];
+      const int* w = wx.data() + h.offset;
+      const int16_t* p = mid.data() + size_t(h.start) * BPP;
+      int32_t b = 1 << (shift - 1), g = b, r = b;
+      for (int i = 0; i < h.count; ++i, p += BPP) {
+        b += int32_t(p[0]) * w[i];
+        g += int32_t(p[1]) * w[i];
+        r += int32_t(p[2]) * w[i];
+      }
+      d[0] = uchar(clamp255(b >> shift));
+      d[1] = uchar(clamp255(g >> shift));
+      d[2] = uchar(clamp255(r >> shift));
     }
   }
 }

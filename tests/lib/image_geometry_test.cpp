@@ -174,6 +174,24 @@ TEST(ImageResize, AreaAverageWhenReducingLinearWhenEnlarging) {
   EXPECT_EQ(px(up, 2, 0), rgb(150, 75, 30));
   EXPECT_EQ(px(up, 3, 0), rgb(200, 100, 40));
 
+  // Halving averages each 2 x 2 block, halves rounding up, across a row
+  // long enough for the wide blending path.
+  QImage blocks(64, 2, QImage::Format_BGR888);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 64; ++x) blocks.setPixel(x, y, qRgb((x * 37 + y * 91) & 0xFF, (x * x + y) & 0xFF, 255 - x));
+  const QImage half = IU_BitmapResize(blocks, 32, 1);
+  for (int x = 0; x < 32; ++x) {
+    int sum[3] = {0, 0, 0};
+    for (int dy = 0; dy < 2; ++dy)
+      for (int dx = 0; dx < 2; ++dx) {
+        const QRgb p = blocks.pixel(2 * x + dx, dy);
+        sum[0] += qRed(p);
+        sum[1] += qGreen(p);
+        sum[2] += qBlue(p);
+      }
+    EXPECT_EQ(px(half, x, 0), rgb((sum[0] + 2) / 4, (sum[1] + 2) / 4, (sum[2] + 2) / 4)) << x;
+  }
+
   // A plain colour stays exactly that colour at any ratio.
   QImage plain(97, 61, QImage::Format_RGB32);
   plain.fill(qRgb(201, 13, 77));
