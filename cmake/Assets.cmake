@@ -1,4 +1,4 @@
 # Programs that draw installation assets. Their output is committed under
 # assets/; run them by hand after changing what they draw.
 add_executable(skingen tools/skingen.cpp)
-target_link_libraries(skingen PRIVATE pv_platform)
+target_link_libraries(skingen PRIVATE pv_lib pv_platform)

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "lib/JpegCodec.h"
 #include "platform/IniFile.h"
 #include "platform/WinColor.h"
 
@@ -478,16 +479,16 @@ QImage drawVBand(const TPalette& pal, int h, const TIcon& icon) {
   side.setColorAt(1, alpha(Qt::white, 0.0));
   p.fillRect(0, 0, w, h, side);
   // hairline rising above the name
-  const double lineBottom = h - 150, lineTop = h * 0.3;
+  const double lineBottom = h - 122, lineTop = h * 0.3;
   QLinearGradient line(0, lineBottom, 0, lineTop);
   line.setColorAt(0, alpha(pal.trim, 0.9));
   line.setColorAt(1, alpha(pal.trim, 0.0));
   p.fillRect(QRectF(w / 2.0 - 0.5, lineTop, 1, lineBottom - lineTop), line);
   // the product's name along the band, reading upwards
   p.save();
-  p.translate(w / 2.0 + 5, h - 74);
+  p.translate(w / 2.0 + 4.5, h - 62);
   p.rotate(-90);
-  QFont f = logoFont(pal, 15);
+  QFont f = logoFont(pal, 13);
   p.setFont(f);
   p.setPen(alpha(pal.accentDark, 0.55));
   p.drawText(QPointF(0, 0), QStringLiteral("Pictavo"));
@@ -749,10 +750,7 @@ void writeSkin(const TPalette& pal, const QString& outDir) {
   save(drawDisc(pal, true), dir + "burncd.ski");
   save(drawHBand(pal, iconDisc), dir + "bookbackup.ski");
   save(drawCaptionBar(pal), dir + "captionbar.ski");
-  if (!drawBrowserProf(pal).save(dir + "browserprof.ski", "JPEG", 90)) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(dir + "browserprof.ski"));
-    std::exit(1);
-  }
+  jpegcodec::EncodeFile(drawBrowserProf(pal), dir + "browserprof.ski");
   save(drawThumbnail(pal, coolBar, window), dir + "thumbnail.bmp");
 }
 

@@ -19,6 +19,7 @@
 
 #include "lib/AppServices.h"
 #include "lib/FileUtils.h"
+#include "lib/JpegCodec.h"
 #include "platform/CoolBar.h"
 #include "platform/IniFile.h"
 
@@ -63,8 +64,8 @@ QString skinFilePath(const QString& AFileName) {
 
 // Reads a picture file whatever its extension says; pictures are kept as
 // 24-bit B, G, R rows.
-QImage readPicture(const QString& AFileName, const char* AFormat) {
-  QImageReader reader(AFileName, AFormat);
+QImage readBitmap(const QString& AFileName) {
+  QImageReader reader(AFileName, "BMP");
   reader.setDecideFormatFromContent(true);
   QImage img = reader.read();
   if (img.isNull())
@@ -72,12 +73,14 @@ QImage readPicture(const QString& AFileName, const char* AFormat) {
   return img.convertToFormat(QImage::Format_BGR888);
 }
 
+QImage readJpeg(const QString& AFileName) { return jpegcodec::DecodeFile(AFileName); }
+
 // Cached picture or, when the cache is empty and the file exists, the file
 // read into the cache. Later calls never look at the disk again.
-const QImage& cachedPicture(QImage& ACache, const QString& AFileName, const char* AFormat) {
+const QImage& cachedPicture(QImage& ACache, const QString& AFileName, QImage (*ARead)(const QString&)) {
   if (ACache.isNull()) {
     const QString path = skinFilePath(AFileName);
-    if (QFileInfo(path).isFile()) ACache = readPicture(path, AFormat);
+    if (QFileInfo(path).isFile()) ACache = ARead(path);
   }
   return ACache;
 }
@@ -172,12 +175,12 @@ QString SkinBitmapFileName(int AImageID) {
 
 QImage GetSkinBitmap(int AImageID) {
   if (AImageID < 1 || AImageID > 16) return QImage();
-  return cachedPicture(mBitmapCache[AImageID], SkinBitmapFileName(AImageID), "BMP");
+  return cachedPicture(mBitmapCache[AImageID], SkinBitmapFileName(AImageID), readBitmap);
 }
 
 QImage GetSkinJpeg(int AImageID) {
   if (AImageID != kJpegPicture) return QImage();
-  return cachedPicture(mSkinBrowserProf, QString::fromLatin1(kBrowserProfFile), "JPEG");
+  return cachedPicture(mSkinBrowserProf, QString::fromLatin1(kBrowserProfFile), readJpeg);
 }
 
 bool SetBitmapGlyph(QImage& APicture, int AImageID) {
@@ -220,11 +223,11 @@ QString SkinMenuStyleSheet() {
              "QMenuBar::item:selected { background: %4; border: 1px solid %2; }"
              "QMenuBar::item:pressed { background: %1; border: 1px solid %5; }"
              "QMenu { background: %6; color: %3; border: 1px solid %5; padding: 1px; }"
-             "QMenu::item { border-left: 26px solid %1; padding: 4px 24px 4px 8px; }"
+             "QMenu::item { border-left: 26px solid %1; padding: 4px 24px 4px 0px; }"
              "QMenu::item:selected { background: %4; border: 1px solid %2; border-left: 26px solid %4; }"
              "QMenu::item:disabled { color: %7; }"
-             "QMenu::icon { padding-left: 6px; }"
-             "QMenu::separator { height: 1px; background: %5; margin: 3px 2px 3px 32px; }"
+             "QMenu::icon { position: relative; left: -18px; }"
+             "QMenu::separator { height: 1px; background: %5; border-left: 26px solid %1; margin: 0px; }"
              "QToolBar { background: transparent; border: none; spacing: 2px; padding: 1px; }"
              "QToolBar QToolButton { background: transparent; border: 1px solid transparent; padding: 2px; }"
              "QToolBar QToolButton:hover { background: %4; border: 1px solid %2; }"
