@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "lib/FileUtils.h"
+#include "lib/Skins.h"
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
@@ -60,6 +61,7 @@ void ResetAppServices() {
   mSoftVersion.clear();
   mCmdFile.clear();
   mParamsLoaded = false;
+  ClearSkinCaches();
   InitAppServices();
 }
 

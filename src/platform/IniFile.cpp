@@ -78,10 +78,11 @@ int TIniFile::ReadInteger(const QString& section, const QString& key, int def) c
   if (v.isEmpty()) return def;
   bool ok = false;
   int r;
+  // Hexadecimal values are 32-bit patterns: system colours are written $80000005.
   if (v.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-    r = v.mid(2).toInt(&ok, 16);
+    r = int(v.mid(2).toUInt(&ok, 16));
   else if (v.startsWith(QLatin1Char('$')))
-    r = v.mid(1).toInt(&ok, 16);
+    r = int(v.mid(1).toUInt(&ok, 16));
   else
     r = v.toInt(&ok);
   return ok ? r : def;

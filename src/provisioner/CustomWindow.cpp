@@ -12,6 +12,7 @@
 
 #include "lib/AppServices.h"
 #include "lib/FileUtils.h"
+#include "lib/Skins.h"
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
@@ -21,9 +22,6 @@
 namespace prov {
 
 namespace {
-const QString kDefaultSkin = QStringLiteral("PRESTIGIOUS");
-const QString kSkinSettings = QStringLiteral("settings.ski");
-const QString kSkinThumb = QStringLiteral("thumbnail.bmp");
 
 QImage TitleLogo() {
   QImage img(48, 48, QImage::Format_ARGB32_Premultiplied);
@@ -139,24 +137,16 @@ bool TfSkinSelect::ListSkins() {
   imgSkins.clear();
   FSkinNames.clear();
   const QString skins = fu_FormatPath(FPictavoFolder + QLatin1Char('/') + PV_SKINS_FOLDER);
-  QStringList dirs;
-  fu_LoadDirListFromDir(skins, dirs);
-  for (const QString& d : dirs) {
-    if (d == QLatin1String(".") || d == QLatin1String("..")) continue;
-    const QString folder = skins + QLatin1Char('/') + d;
-    const QString ski = FindNameNoCase(folder, kSkinSettings);
-    if (!QFileInfo::exists(ski)) continue;
-    TIniFile ini(ski);
-    const QString name = GetLanguageText(ini.ReadString(QStringLiteral("INFO"), QStringLiteral("EnglishName"), QString()),
-                                         ini.ReadString(QStringLiteral("INFO"), QStringLiteral("FrenchName"), QString()));
+  for (const TSkinInfo& skin : ListSkinFolders(skins)) {
+    const QString name = GetLanguageText(skin.EnglishName, skin.FrenchName);
     if (name.isEmpty()) continue;
-    FSkinNames << d;
+    FSkinNames << skin.FolderName;
     // A skin without its preview is still offered, with an empty preview.
-    imgSkins << QImage(FindNameNoCase(folder, kSkinThumb));
+    imgSkins << skin.Thumbnail;
     cboSkin->addItem(name);
   }
   const QString current =
-      TIniFile(SettingsFile()).ReadString(QStringLiteral("Config"), QStringLiteral("Skin"), kDefaultSkin);
+      TIniFile(SettingsFile()).ReadString(QStringLiteral("Config"), QStringLiteral("Skin"), PV_SKIN_SETUP_DEFAULT);
   for (int i = 0; i < FSkinNames.size(); ++i)
     if (delphi::SameText(FSkinNames[i], current)) {
       cboSkin->setCurrentIndex(i);

@@ -69,6 +69,8 @@ TEST_F(IniTest, MissingFileReadsDefaultsAndNumbersFallBack) {
   TIniFile ini2(file());
   EXPECT_EQ(ini2.ReadInteger("A", "n", 0), 12);
   EXPECT_EQ(ini2.ReadInteger("A", "h", 0), 31);
+  ini2.WriteString("A", "sys", "$8000000F");
+  EXPECT_EQ(ini2.ReadInteger("A", "sys", 0), int(0x8000000F)) << "a system colour";
   EXPECT_EQ(ini2.ReadInteger("A", "bad", -1), -1);
   EXPECT_DOUBLE_EQ(ini2.ReadFloat("A", "f", 0), 1.5);
 }
