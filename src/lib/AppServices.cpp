@@ -30,9 +30,11 @@ const QString PV_DB_USER = QStringLiteral("sysdba");
 QString gDatabasePath;
 QString gThumbDataPath;
 
+// Read by GetDatabaseVersion (AppServicesDb.cpp), forgotten on reset.
+QString mSoftVersion;
+
 namespace {
 QString mDatabasePath;
-QString mSoftVersion;
 QStringList mCmdFile;
 bool mParamsLoaded = false;
 

@@ -63,6 +63,9 @@ bool IsAppParam(const QString& AParam);
 QString GetDatabaseVersion();
 // Next value of "GEN_" + ATable on the album database; -1 on failure.
 int GenerateKey(const QString& ATable);
+// The same on a given connection, in a short transaction of its own.
+class TIBDatabase;
+int GenerateKey(TIBDatabase* db, const QString& ATable);
 bool ValidSMTPSettings();
 
 QString iif(bool pEval, const QString& pTrue, const QString& pFalse);

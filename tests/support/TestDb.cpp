@@ -1,0 +1,56 @@
+#include "support/TestDb.h"
+
+#include <QFile>
+
+#include "db/IBDatabase.h"
+#include "db/IBSQL.h"
+
+static void runAll(TIBDatabase& db, const QStringList& statements) {
+  TIBTransaction tr;
+  tr.SetDefaultDatabase(&db);
+  tr.StartTransaction();
+  TIBSQL sql;
+  sql.SetDatabase(&db);
+  sql.SetTransaction(&tr);
+  for (const QString& s : statements) {
+    if (s.trimmed().isEmpty()) continue;
+    sql.SetSQL(s);
+    sql.ExecQuery();
+    sql.Close();
+    tr.CommitRetaining();
+  }
+  tr.Commit();
+}
+
+QString CreateTestDatabase(const QString& fileName, const QStringList& statements, int pageSize) {
+  TIBDatabase db;
+  db.SetDatabaseName(fileName);
+  db.Params = TIBDatabase::DefaultCreateParams(pageSize);
+  db.CreateDatabase();
+  runAll(db, statements);
+  db.Close();
+  return fileName;
+}
+
+void RunTestSql(const QString& fileName, const QStringList& statements) {
+  TIBDatabase db;
+  db.SetDatabaseName(fileName);
+  db.Params = TIBDatabase::DefaultLoginParams();
+  db.Open();
+  runAll(db, statements);
+  db.Close();
+}
+
+QStringList ReadSqlScript(const QString& fileName) {
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QString text = QString::fromUtf8(f.readAll());
+  text.remove(QLatin1Char('\r'));
+  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  QStringList out;
+  for (const QString& s : text.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    if (!s.trimmed().isEmpty()) out << s.trimmed();
+  return out;
+}
+
+QStringList CatalogueScript() { return ReadSqlScript(QStringLiteral(PV_SOURCE_DIR "/assets/SQLINSTALL.SQL")); }

@@ -1,0 +1,15 @@
+#pragma once
+// Real catalogue files for tests: an empty database made in a folder with a
+// page size, then a list of SQL statements run and committed one by one.
+#include <QString>
+#include <QStringList>
+
+// Creates fileName (which must not exist) and runs the statements; returns fileName.
+QString CreateTestDatabase(const QString& fileName, const QStringList& statements = {}, int pageSize = 4096);
+// Runs statements on an existing database, each committed.
+void RunTestSql(const QString& fileName, const QStringList& statements);
+// The statements of a script file as Provisioner reads them: line breaks
+// removed, one statement per ";".
+QStringList ReadSqlScript(const QString& fileName);
+// The project's catalogue structure script (assets/SQLINSTALL.SQL).
+QStringList CatalogueScript();
