@@ -7,10 +7,12 @@
 #include "support/TestEnv.h"
 #include "lib/photo/dEXIF.h"
 #include "lib/photo/dIPTC.h"
+#include "lib/photo/ImageInfo.h"
 
 using namespace fixtures;
 using dEXIF::TimgData;
 using dEXIF::TTagEntry;
+using TAttributeSet = ::TImageInfo;
 
 namespace {
 
@@ -96,6 +98,7 @@ TEST(ExifReader, ValueTexts) {
       Ascii(0x010E, QByteArray(60, 'x') + "\x01"),
       Undef(0x9286, comment),
       Ascii(0x0110, QByteArray("A80\0\0", 5), false),
+      Rational(0x9201, 8, 1, 10),
   };
   Read r(Jpeg({App1Exif(Tiff(false).build({d}))}));
   ASSERT_TRUE(r.ok);
@@ -107,6 +110,15 @@ TEST(ExifReader, ValueTexts) {
   EXPECT_EQ(r.text(0x010E), QString(50, 'x')) << "cut to 50 characters";
   EXPECT_EQ(r.text(0x0110), "A80.") << "the last byte is the terminator; control characters become dots";
   EXPECT_EQ(r.text(0x9286), "Hello");
+  EXPECT_EQ(r.text(0x9201), "1/256 sec");
+
+  // Shutter speeds far outside any camera's range still give a text.
+  for (const qint64 apex : {qint64(255), qint64(-255), qint64(2147483647)}) {
+    Dir s;
+    s.entries = {Rational(0x9201, apex, 1, 10)};
+    Read far(Jpeg({App1Exif(Tiff(true).build({s}))}));
+    EXPECT_FALSE(far.text(0x9201).isEmpty()) << apex;
+  }
 }
 
 TEST(ExifReader, UserCommentKeepsItsLastCharacter) {
@@ -358,4 +370,30 @@ TEST(ExifReader, TagTableMatchesTheFormatRules) {
   EXPECT_EQ(dEXIF::DecodeField(QStringLiteral("0:Auto,1:Manual"), QStringLiteral("1")), "Manual");
   EXPECT_EQ(dEXIF::DecodeField(QStringLiteral("0:Auto,1:Manual"), QStringLiteral("11")), "");
   EXPECT_EQ(dEXIF::FindTagRow(0x9216)->Name, dEXIF::FindTagRow(0xA216)->Name);
+}
+
+TEST(ExifReader, OneLargeValueListedManyTimesStaysBounded) {
+  // 400 entries of 60,000 byte values, all pointing at the same bytes.
+  const int n = 400;
+  Dir d;
+  d.entries << Ints(0x0102, 1, QVector<qint64>(60000, 7));
+  const quint32 shared = 8 + 2 + 12 * n + 4;
+  for (int i = 1; i < n; ++i) {
+    Entry e = Make(0x0102, 1);
+    e.count = 60000;
+    e.rawOffset = shared;
+    d.entries << e;
+  }
+  Read r(Jpeg({App1Exif(Tiff(true).build({d}))}));
+  ASSERT_TRUE(r.ok);
+  EXPECT_GT(r.count(), 0);
+  qint64 listed = 0;
+  for (int i = 0; i < r.count(); ++i) listed += r.data.ExifObj->ITagArray(i).Size;
+  EXPECT_LE(listed, 1 << 20) << "the list stops growing; " << r.count() << " entries";
+
+  TAttributeSet info;
+  info.ReadImageInfo(r.dir.filePath("p.jpg"));
+  qint64 values = 0;
+  for (int i = 0; i < info.AttributesCount(); ++i) values += info.Attributes(i)->ValueCount();
+  EXPECT_EQ(values, listed);
 }

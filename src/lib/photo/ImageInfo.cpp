@@ -743,23 +743,35 @@ void TImageInfo::AddIPTCTag(const QString& ATagName, const QString& AValue) {
   AddAttribute(own.release());
 }
 
+bool TImageInfo::describeEXIFTag(const dEXIF::TTagEntry& AEXIFTag, const TEXIFFrmtDesc*& ADesc,
+                                 QString& AName) const {
+  ADesc = FindFormatDesc(AEXIFTag.Tag, AEXIFTag.Name);
+  if (!ADesc) return false;
+  AName = QStringLiteral("EXIF-");
+  if (!ADesc->Prefix.isEmpty()) AName += ADesc->Prefix + QLatin1Char('-');
+  AName = MakeCleanAttributeName(AName + delphi::UpperCase(AEXIFTag.Name));
+  return true;
+}
+
 void TImageInfo::AddEXIFTag(dEXIF::TimgData& AEXIFObj, const dEXIF::TTagEntry& AEXIFTag, int AValueIndex,
                             int AValueCount) {
-  using namespace dEXIF;
   if (AEXIFTag.Tag == 0) return;
-  const TEXIFFrmtDesc* desc = FindFormatDesc(AEXIFTag.Tag, AEXIFTag.Name);
-  if (!desc) {
+  const TEXIFFrmtDesc* desc = nullptr;
+  QString name;
+  if (!describeEXIFTag(AEXIFTag, desc, name)) {
     AddErrorTag(QStringLiteral("TImageInfo.AddEXIFTag"), QStringLiteral("Format descriptor for tag ") +
                                                              delphi::UpperCase(AEXIFTag.Name) +
                                                              QStringLiteral(" not found"));
     return;
   }
+  addEXIFValue(AEXIFObj, AEXIFTag, AValueIndex, AValueCount, desc, name);
+}
+
+void TImageInfo::addEXIFValue(dEXIF::TimgData& AEXIFObj, const dEXIF::TTagEntry& AEXIFTag, int AValueIndex,
+                              int AValueCount, const TEXIFFrmtDesc* desc, const QString& name) {
+  using namespace dEXIF;
   if (!AEXIFObj.ExifObj) return;
   const dEXIF::TImageInfo& reader = *AEXIFObj.ExifObj;
-
-  QString name = QStringLiteral("EXIF-");
-  if (!desc->Prefix.isEmpty()) name += desc->Prefix + QLatin1Char('-');
-  name = MakeCleanAttributeName(name + delphi::UpperCase(AEXIFTag.Name));
 
   TImageAttribute* found = nullptr;
   if (AValueIndex > 0) FindAttribute(name, found, AEXIFTag.Tag);
@@ -861,7 +873,14 @@ void TImageInfo::ReadImageInfo(const QString& AFileName) {
             if (tag.TType != dEXIF::FMT_STRING && tag.TType != dEXIF::FMT_UNDEFINED && !tag.CallBack && size > 0)
               count = tag.Size / size;
             if (count == 0) count = 1;
-            for (int n = 0; n < count; ++n) AddEXIFTag(reader, tag, n, count);
+            // The descriptor and the name are the same for every value.
+            const TEXIFFrmtDesc* desc = nullptr;
+            QString name;
+            if (tag.Tag == 0 || !describeEXIFTag(tag, desc, name)) {
+              for (int n = 0; n < count; ++n) AddEXIFTag(reader, tag, n, count);
+              continue;
+            }
+            for (int n = 0; n < count; ++n) addEXIFValue(reader, tag, n, count, desc, name);
           }
         } catch (...) {
           AddErrorTag(QStringLiteral("EXIF"), describeCurrentException());

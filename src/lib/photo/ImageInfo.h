@@ -181,6 +181,10 @@ class TImageInfo {
 
  private:
   int lowerBound(const QString& AName) const;
+  // Descriptor and attribute name of a tag; false when no descriptor exists.
+  bool describeEXIFTag(const dEXIF::TTagEntry& AEXIFTag, const TEXIFFrmtDesc*& ADesc, QString& AName) const;
+  void addEXIFValue(dEXIF::TimgData& AEXIFObj, const dEXIF::TTagEntry& AEXIFTag, int AValueIndex, int AValueCount,
+                    const TEXIFFrmtDesc* ADesc, const QString& AName);
   QList<TImageAttribute*> fAttributes;  // sorted by name, letter case ignored
 };
 

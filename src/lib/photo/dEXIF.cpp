@@ -356,7 +356,7 @@ QString ShutterSpeedCallBack(const QString& AText) {
   const double t = std::pow(2.0, -(num / den));
   if (!std::isfinite(t) || t <= 0) return AText;
   if (t >= 1) return QString::asprintf("%0.1f sec", t);
-  return QStringLiteral("1/%1 sec").arg(delphi::Round(1 / t));
+  return QStringLiteral("1/%1 sec").arg(QString::number(1 / t, 'f', 0));
 }
 
 QString WideTextCallBack(const QString& AText) {
