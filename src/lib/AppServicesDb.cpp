@@ -2,6 +2,7 @@
 #include "db/IBDatabase.h"
 #include "db/IBTable.h"
 #include "lib/AppServices.h"
+#include "dm/DataMod.h"
 #include "lib/IBGenerator_Tesk.h"
 #include "platform/Delphi.h"
 
@@ -46,3 +47,5 @@ int GenerateKey(TIBDatabase* db, const QString& ATable) {
   }
   return gen.Increment(1);
 }
+
+int GenerateKey(const QString& ATable) { return GenerateKey(DM ? &DM->PictavoDatabase : nullptr, ATable); }

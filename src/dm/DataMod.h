@@ -1,0 +1,155 @@
+#pragma once
+// The data module of the album program: the album and thumbnail databases
+// with their transactions, one table object per table, and the rules that
+// run when rows are inserted, posted, deleted or scrolled (keys, the album's
+// modification date, the thumbnail cache and the explorer headers).
+#include <QImage>
+#include <QStringList>
+#include <memory>
+
+#include "db/DataSource.h"
+#include "db/Fields.h"
+#include "db/IBDatabase.h"
+#include "db/IBQuery.h"
+#include "db/IBTable.h"
+
+// What the main window does when albums and pages change: it keeps its
+// explorer headers in step.
+class IExplorerHeaders {
+ public:
+  virtual ~IExplorerHeaders() = default;
+  virtual void UpdateAlbumHeaders() = 0;
+  virtual void UpdatePageHeaders() = 0;
+  virtual void RemovePageHeader() = 0;
+  virtual void RemoveAlbumHeader() = 0;
+};
+
+// Dictionary keys of the 24 proposed album categories.
+extern const int CATEGORY_LIST[24];
+// The background colour of a new page (a Windows colour value).
+constexpr int PV_DEFAULT_PAGE_COLOR = 0xECFFFF;
+
+class TDM {
+ public:
+  // Opens both databases and every table; the thumbnail database is created
+  // when it cannot be opened. Raises when the album database cannot be opened.
+  TDM();
+  ~TDM();
+  TDM(const TDM&) = delete;
+  TDM& operator=(const TDM&) = delete;
+
+  // ---- connections
+  TIBDatabase PictavoDatabase;
+  TIBTransaction PictavoTransaction;
+  TIBDatabase ThumbDatabase;
+  TIBTransaction ThumbTransaction;
+
+  // ---- table objects
+  TIBTable ibAlbum, ibPage, ibPicture, ibTag;
+  TIBTable tSchPage, tSchPicture, tSchTag;
+  TIBTable ibTpl, ibTplEle, ibSetting, ibDictionary, ibEmail;
+  TIBTable ibThumbnail;
+  TIBQuery QueryX;
+  TIBQuery ibThumbsInit;
+
+  // ---- data sources (the first two carry the master links)
+  TDataSource dsibAlbum, dsibPage, dsibPicture, dsibTag, dsibSetting, dsibEmail, dsThumbnail, dsSchPage,
+      dsSchPicture;
+
+  // ---- field objects
+  TIntegerField* ibAlbumALBUM_KEY;
+  TIBStringField *ibAlbumNAME, *ibAlbumDESCRIPTION, *ibAlbumALBUMTHEME, *ibAlbumASKPASS, *ibAlbumPASSWORD,
+      *ibAlbumREADONLY;
+  TDateField* ibAlbumLASTMODIF;
+
+  TIntegerField *ibPagePAGE_KEY, *ibPagePAGEALBUM_KEY, *ibPageORDER, *ibPageBGCOLOR;
+  TIBStringField *ibPageNAME, *ibPageBGPICTPATH, *ibPageBGPICTSTRECH, *ibPageDESCRIPTION;
+  TDateField* ibPagePAGEDATE;
+
+  TIntegerField *ibPicturePICT_KEY, *ibPicturePICTPAGE_KEY, *ibPictureTOP, *ibPictureLEFT, *ibPictureHEIGHT,
+      *ibPictureWIDTH, *ibPicturePICTTAG_KEY, *ibPictureDESCCOLOR, *ibPictureTITLECOLOR, *ibPictureVALUECOLOR,
+      *ibPictureDROPCOLOR, *ibPictureBORDERCOLOR;
+  TIBStringField *ibPicturePICTPATH, *ibPictureDESCRIPTION, *ibPictureBY, *ibPicturePLACE, *ibPictureSHOWDATE,
+      *ibPictureCOMMENT, *ibPictureFRAME, *ibPicturePERSOCOLOR;
+  TDateField* ibPictureDATE;
+
+  TIBStringField *ibTagTAG_TYPE, *ibTagTAG_CODE, *ibTagVAL_TEXT;
+  TIntegerField *ibTagTAG_KEY, *ibTagTAG_ORDER, *ibTagVAL_INTEGER;
+  TIBBCDField* ibTagVAL_FLOAT;
+  TDateField* ibTagVAL_DATETIME;
+
+  TIntegerField *tSchPagePAGE_KEY, *tSchPagePAGEALBUM_KEY, *tSchPageORDER, *tSchPageBGCOLOR;
+  TIBStringField *tSchPageNAME, *tSchPageBGPICTPATH, *tSchPageBGPICTSTRECH, *tSchPageDESCRIPTION;
+  TDateField* tSchPagePAGEDATE;
+
+  TIntegerField *tSchPicturePICT_KEY, *tSchPicturePICTPAGE_KEY, *tSchPictureTOP, *tSchPictureLEFT,
+      *tSchPictureHEIGHT, *tSchPictureWIDTH, *tSchPicturePICTTAG_KEY, *tSchPictureDESCCOLOR,
+      *tSchPictureTITLECOLOR, *tSchPictureVALUECOLOR, *tSchPictureDROPCOLOR, *tSchPictureBORDERCOLOR;
+  TIBStringField *tSchPicturePICTPATH, *tSchPictureDESCRIPTION, *tSchPictureBY, *tSchPicturePLACE,
+      *tSchPictureSHOWDATE, *tSchPictureCOMMENT, *tSchPictureFRAME, *tSchPicturePERSOCOLOR;
+  TDateField* tSchPictureDATE;
+
+  TIBStringField *tSchTagTAG_TYPE, *tSchTagTAG_CODE, *tSchTagVAL_TEXT;
+  TIntegerField *tSchTagTAG_KEY, *tSchTagTAG_ORDER, *tSchTagVAL_INTEGER;
+  TIBBCDField* tSchTagVAL_FLOAT;
+  TDateField* tSchTagVAL_DATETIME;
+
+  TIntegerField *ibTplTPL_KEY, *ibTplTPL_GROUP, *ibTplTPL_ORDER, *ibTplTPL_OCCURENCES, *ibTplLEFT_MARGIN,
+      *ibTplRIGHT_MARGIN, *ibTplTOP_MARGIN, *ibTplBOTTOM_MARGIN, *ibTplTPL_DICT_KEY;
+  TIBStringField* ibTplNAME;
+
+  TIntegerField *ibTplEleTPLELE_TPL_KEY, *ibTplEleTPLELE_KEY;
+  TIBStringField *ibTplEleLEFT_POS, *ibTplEleRIGHT_POS, *ibTplEleTOP_POS, *ibTplEleBOTTOM_POS;
+
+  TIBStringField *ibSettingSOFT_VERSION, *ibSettingSOFT_USER, *ibSettingMAIL, *ibSettingMAIL_PASSWORD,
+      *ibSettingSMTP, *ibSettingSHOW_TIPS;
+  TIntegerField *ibSettingSMTP_DELAY, *ibSettingSLIDESHOW_DELAY, *ibSettingIMG_SIZE_DEF, *ibSettingMAX_RESOLUTION;
+
+  TIntegerField* ibDictionaryDICT_KEY;
+  TIBStringField *ibDictionaryCONTROLNAME, *ibDictionaryCONTROLTYPE, *ibDictionaryTEXTENGLISH,
+      *ibDictionaryTEXTFRENCH;
+
+  TIBStringField *ibEmailEMA_MAIL, *ibEmailEMA_FIRSTNAME, *ibEmailEMA_SECONDNAME;
+
+  TIntegerField *ibThumbnailTHUMB_KEY, *ibThumbnailTHUMB_COUNTER;
+  TIBStringField *ibThumbnailTHUMB_TYPE, *ibThumbnailTHUMB_FILENAME;
+  TBlobField* ibThumbnailTHUMB_IMAGE;
+  TDateTimeField *ibThumbnailTHUMB_CREATED, *ibThumbnailTHUMB_MODIFIED, *ibThumbnailTHUMB_ACCESSED,
+      *ibThumbnailTHUMB_TIMESTAMP;
+
+  // ---- operations
+  void Commit();
+  void Rollback();
+  void SetThumbnail(int AKey, const QString& AType, const QString& AFileName, int AMaximumWidth, int AMaximumHeight);
+  // Null when the file does not exist.
+  QImage GetThumbnail(int AKey, const QString& AType, const QString& AFileName);
+  void DeleteThumb(int AKey, const QString& AType);
+  void LockThumbnail() { FLockedThumbnail = true; }
+  void UnlockThumbnail() { FLockedThumbnail = false; }
+  bool LockedThumbnail() const { return FLockedThumbnail; }
+  bool IsAlbumNameExists(const QString& AName, int AAlbumKey);
+  void LoadThemesList(QStringList& AList, bool AProposeCategory);
+
+  int PageKeyBeforeDelete() const { return FPageKeyBeforeDelete; }
+  int AlbumKeyBeforeDelete() const { return FAlbumKeyBeforeDelete; }
+
+  // The main window's explorer headers (none until it exists).
+  void SetExplorerHeaders(IExplorerHeaders* AHeaders) { FHeaders = AHeaders; }
+
+  // The thumbnail database's table, as the creation statement makes it.
+  static const QString THUMBNAIL_CREATE_SQL;
+
+ private:
+  void DeclareFields();
+  void OpenAlbumDatabase();
+  void OpenThumbDatabase();
+  void BindDictionary();
+  void PictureAfterPost();
+
+  bool FLockedThumbnail = false;
+  int FPageKeyBeforeDelete = 0;
+  int FAlbumKeyBeforeDelete = 0;
+  IExplorerHeaders* FHeaders = nullptr;
+};
+
+extern TDM* DM;

@@ -1,0 +1,286 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include "db/IBDatabase.h"
+#include "db/IBErrors.h"
+#include "dm/DataMod.h"
+#include "lib/AppServices.h"
+#include "lib/JpegCodec.h"
+#include "lib/QivLan.h"
+#include "support/TestCatalogue.h"
+#include "support/TestDb.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+// Records the explorer header calls of the main window.
+struct THeaderLog : IExplorerHeaders {
+  QStringList calls;
+  void UpdateAlbumHeaders() override { calls << "album"; }
+  void UpdatePageHeaders() override { calls << "page"; }
+  void RemovePageHeader() override { calls << "-page"; }
+  void RemoveAlbumHeader() override { calls << "-album"; }
+};
+
+struct DataModTest : ::testing::Test {
+  TTestEnv env;
+  std::unique_ptr<TDM> dm;
+  void open(const QStringList& extra = {}) {
+    MakeTestCatalogue(env, extra);
+    dm = std::make_unique<TDM>();
+  }
+  int addAlbum(const QString& name, const QString& theme = QString()) {
+    dm->ibAlbum.Append();
+    dm->ibAlbumNAME->SetAsString(name);
+    dm->ibAlbumALBUMTHEME->SetAsString(theme);
+    dm->ibAlbum.Post();
+    return dm->ibAlbumALBUM_KEY->AsInteger();
+  }
+  int addPage(const QString& name) {
+    dm->ibPage.Append();
+    dm->ibPageNAME->SetAsString(name);
+    dm->ibPage.Post();
+    return dm->ibPagePAGE_KEY->AsInteger();
+  }
+  void writeJpeg(const QString& name, int w, int h) {
+    QDir().mkpath(GetImagesFolder());
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(200, 120, 40));
+    jpegcodec::EncodeFile(img, GetImageFilePath(name));
+  }
+  int addPicture(const QString& file) {
+    dm->ibPicture.Append();
+    dm->ibPicturePICTPATH->SetAsString(file);
+    dm->ibPicture.Post();
+    return dm->ibPicturePICT_KEY->AsInteger();
+  }
+  int thumbRows() {
+    dm->ibThumbnail.Refresh();
+    return dm->ibThumbnail.RecordCount();
+  }
+};
+
+TEST(DataModScript, ShippedScriptBuildsEveryTableIndexAndGenerator) {
+  TTestEnv env;
+  MakeTestCatalogue(env);
+  TIBDatabase db;
+  db.SetDatabaseName(env.path("PICTAVO.GDB"));
+  db.Params = TIBDatabase::DefaultLoginParams();
+  db.Open();
+  QStringList tables;
+  db.GetTableNames(tables);
+  EXPECT_EQ(tables, (QStringList{"ALBUM", "DICTIONARY", "EMAIL", "PAGE", "PICTURE", "SETTING", "TAG", "TPL",
+                                 "TPLELE"}));
+  TIBTransaction tr;
+  tr.SetDefaultDatabase(&db);
+  tr.StartTransaction();
+  const struct { const char* index; const char* columns; } indexes[] = {
+      {"IDX_NAME_ALBUM", "NAME"},
+      {"IDX_NAME_PAGE", "NAME"},
+      {"IDX_ORDER_PAGE", "PAGEALBUM_KEY;ORDER"},
+      {"IDX_ALBUM_PAGE", "PAGEALBUM_KEY"},
+      {"IDX_PAGE_PICTURE", "PICTPAGE_KEY"},
+      {"IDX_TAG_KEY", "TAG_KEY"},
+      {"IDX_TPL_GROUP", "TPL_GROUP;TPL_ORDER"},
+      {"IDX_EMAIL_NAME", "EMA_FIRSTNAME;EMA_SECONDNAME;EMA_MAIL"},
+  };
+  for (const auto& i : indexes) EXPECT_EQ(db.IndexColumns(i.index, &tr).join(';'), QString(i.columns)) << i.index;
+  tr.Commit();
+  for (const char* gen : {"ALBUM", "PAGE", "PICTURE", "TAG"}) EXPECT_EQ(GenerateKey(&db, gen), 1) << gen;
+  // Two pages may share a place while pages are being reordered.
+  RunTestSql(env.path("PICTAVO.GDB"), {"INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\") VALUES (1, 1, 1)",
+                                       "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\") VALUES (2, 1, 1)"});
+  // A pass-code hash fits.
+  RunTestSql(env.path("PICTAVO.GDB"),
+             {"INSERT INTO ALBUM (ALBUM_KEY, \"PASSWORD\") VALUES (1, '" + QString(120, 'h') + "')"});
+}
+
+TEST_F(DataModTest, FirstOpenCreatesTheThumbnailDatabase) {
+  open();
+  EXPECT_TRUE(QFileInfo::exists(env.path("THUMBNAILS.GDB")));
+  EXPECT_EQ(dm->ThumbDatabase.PageSize(), 4096);
+  EXPECT_TRUE(dm->ibThumbnail.Active());
+  EXPECT_TRUE(dm->ibThumbnail.IsEmpty());
+  EXPECT_EQ(DM, dm.get());
+  EXPECT_TRUE(gQivLang.IsBound());
+  EXPECT_EQ(dm->ibSettingSOFT_VERSION->AsString(), "2007b");
+  dm.reset();
+  EXPECT_EQ(DM, nullptr);
+  EXPECT_FALSE(gQivLang.IsBound());
+  // The second start opens the file it made.
+  dm = std::make_unique<TDM>();
+  EXPECT_EQ(dm->ThumbDatabase.PageSize(), 4096);
+}
+
+TEST_F(DataModTest, UnreadableThumbnailFileIsReportedNotReplaced) {
+  MakeTestCatalogue(env);
+  WriteTextFile(env.path("THUMBNAILS.GDB"), "not a database");
+  EXPECT_THROW(TDM(), std::exception);
+  EXPECT_EQ(ReadTextFile(env.path("THUMBNAILS.GDB")), "not a database");
+  EXPECT_EQ(DM, nullptr);
+}
+
+TEST_F(DataModTest, InsertsDrawKeysAndDefaults) {
+  open();
+  THeaderLog headers;
+  dm->SetExplorerHeaders(&headers);
+  const int a1 = addAlbum("Summer");
+  const int a2 = addAlbum("Winter");
+  EXPECT_EQ(a1, 1);
+  EXPECT_EQ(a2, 2);
+  EXPECT_EQ(dm->ibAlbumLASTMODIF->AsDate(), env.clock.now.date());
+  const int p1 = addPage("Beach");
+  EXPECT_EQ(p1, 1);
+  EXPECT_EQ(dm->ibPagePAGEALBUM_KEY->AsInteger(), a2);
+  EXPECT_EQ(dm->ibPagePAGEDATE->AsDate(), env.clock.now.date());
+  EXPECT_EQ(dm->ibPageBGCOLOR->AsInteger(), 0xECFFFF);
+  const int pict = addPicture("none.jpg");
+  EXPECT_EQ(pict, 1);
+  EXPECT_EQ(dm->ibPicturePICTPAGE_KEY->AsInteger(), p1);
+  EXPECT_EQ(headers.calls, (QStringList{"album", "album", "page"}));
+  dm->Commit();
+  EXPECT_TRUE(dm->PictavoTransaction.InTransaction()) << "commit keeps the transaction";
+  EXPECT_EQ(dm->ibAlbumALBUM_KEY->AsInteger(), a2) << "and the row";
+}
+
+TEST_F(DataModTest, FailedKeyDrawRefusesTheInsert) {
+  open({"DROP GENERATOR GEN_ALBUM"});
+  EXPECT_THROW(dm->ibAlbum.Append(), EAbort);
+  EXPECT_EQ(dm->ibAlbum.State(), dsBrowse);
+  EXPECT_TRUE(dm->ibAlbum.IsEmpty());
+  ASSERT_EQ(env.ui.messages.size(), 1);
+  EXPECT_TRUE(env.ui.messages[0].startsWith("ERROR IB-101 : ")) << env.ui.messages[0].toStdString();
+}
+
+TEST_F(DataModTest, PagesFollowTheAlbumAndPicturesThePage) {
+  open();
+  const int a1 = addAlbum("One");
+  addPage("1a");
+  addPage("1b");
+  addAlbum("Two");
+  addPage("2a");
+  dm->ibAlbum.Locate("ALBUM_KEY", a1);
+  EXPECT_EQ(dm->ibPage.RecordCount(), 2);
+  EXPECT_EQ(dm->ibPageNAME->AsString(), "1a") << "first page after the album moved";
+  dm->ibAlbum.Last();
+  EXPECT_EQ(dm->ibPage.RecordCount(), 1);
+  EXPECT_EQ(dm->ibPageNAME->AsString(), "2a");
+}
+
+TEST_F(DataModTest, RollbackKeepsCursorsAndDoesNothingOutsideATransaction) {
+  open();
+  addAlbum("Kept");
+  dm->Commit();
+  addAlbum("Dropped");
+  dm->Rollback();
+  EXPECT_EQ(dm->ibAlbum.RecordCount(), 1);
+  EXPECT_EQ(dm->ibAlbumNAME->AsString(), "Kept");
+  dm->PictavoTransaction.Commit();
+  EXPECT_NO_THROW(dm->Rollback());
+  EXPECT_FALSE(dm->PictavoTransaction.InTransaction());
+}
+
+TEST_F(DataModTest, ThumbnailUpkeepOnPost) {
+  open();
+  addAlbum("A");
+  addPage("P");
+  // A missing file leaves the cache alone.
+  addPicture("missing.jpg");
+  EXPECT_EQ(thumbRows(), 0);
+  EXPECT_TRUE(dm->GetThumbnail(1, "P", GetImageFilePath("missing.jpg")).isNull());
+  // The first post of an existing file makes the thumbnail.
+  writeJpeg("a.jpg", 400, 300);
+  const int key = addPicture("a.jpg");
+  ASSERT_EQ(thumbRows(), 1);
+  ASSERT_TRUE(dm->ibThumbnail.Locate("THUMB_KEY;THUMB_TYPE", QVariantList{key, "P"}));
+  const QDateTime made = dm->ibThumbnailTHUMB_MODIFIED->AsDateTime();
+  // An unchanged file is not made again, however often the row is posted.
+  env.clock.now = env.clock.now.addSecs(60);
+  for (int i = 0; i < 2; ++i) {
+    dm->ibPicture.Edit();
+    dm->ibPictureDESCRIPTION->SetAsString(QString("post %1").arg(i));
+    dm->ibPicture.Post();
+  }
+  dm->ibThumbnail.Refresh();
+  ASSERT_TRUE(dm->ibThumbnail.Locate("THUMB_KEY;THUMB_TYPE", QVariantList{key, "P"}));
+  EXPECT_EQ(dm->ibThumbnailTHUMB_MODIFIED->AsDateTime(), made);
+  // A touched file is made again.
+  QFile f(GetImageFilePath("a.jpg"));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  f.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime);
+  f.close();
+  dm->ibPicture.Edit();
+  dm->ibPictureDESCRIPTION->SetAsString("touched");
+  dm->ibPicture.Post();
+  dm->ibThumbnail.Refresh();
+  ASSERT_TRUE(dm->ibThumbnail.Locate("THUMB_KEY;THUMB_TYPE", QVariantList{key, "P"}));
+  EXPECT_NE(dm->ibThumbnailTHUMB_MODIFIED->AsDateTime(), made);
+  // While locked, posts leave the cache alone.
+  dm->LockThumbnail();
+  writeJpeg("b.jpg", 100, 100);
+  addPicture("b.jpg");
+  EXPECT_EQ(thumbRows(), 1);
+  dm->UnlockThumbnail();
+  // Deleting the picture row deletes its thumbnail.
+  dm->ibPicture.Locate("PICT_KEY", key);
+  dm->ibPicture.Delete();
+  EXPECT_EQ(thumbRows(), 0);
+}
+
+TEST_F(DataModTest, PageDeleteRemovesOnlyItsBackgroundThumbnail) {
+  open();
+  THeaderLog headers;
+  dm->SetExplorerHeaders(&headers);
+  addAlbum("A");
+  const int plain = addPage("plain");
+  const int withBg = addPage("with background");
+  dm->ibPage.Edit();
+  dm->ibPageBGPICTPATH->SetAsString("bg.jpg");
+  dm->ibPage.Post();
+  writeJpeg("bg.jpg", 300, 300);
+  dm->SetThumbnail(withBg, "B", GetImageFilePath("bg.jpg"), 200, 200);
+  dm->SetThumbnail(plain, "P", GetImageFilePath("bg.jpg"), 200, 200);
+  ASSERT_EQ(thumbRows(), 2);
+  headers.calls.clear();
+  dm->ibPage.Locate("PAGE_KEY", plain);
+  dm->ibPage.Delete();
+  EXPECT_EQ(dm->PageKeyBeforeDelete(), plain);
+  EXPECT_EQ(thumbRows(), 2) << "a page without background has no thumbnail to drop";
+  dm->ibPage.Locate("PAGE_KEY", withBg);
+  dm->ibPage.Delete();
+  EXPECT_EQ(dm->PageKeyBeforeDelete(), withBg);
+  EXPECT_EQ(thumbRows(), 1);
+  EXPECT_EQ(headers.calls, (QStringList{"-page", "-page"}));
+  const int album = dm->ibAlbumALBUM_KEY->AsInteger();
+  dm->ibAlbum.Delete();
+  EXPECT_EQ(dm->AlbumKeyBeforeDelete(), album);
+}
+
+TEST_F(DataModTest, AlbumNamesCompareIgnoringCase) {
+  open();
+  const int k = addAlbum("Vacances d'Été");
+  addAlbum("Noël");
+  EXPECT_TRUE(dm->IsAlbumNameExists("vacances d'été", -1));
+  EXPECT_FALSE(dm->IsAlbumNameExists("Vacances d'Été", k)) << "its own name";
+  EXPECT_TRUE(dm->IsAlbumNameExists("NOËL", k));
+  EXPECT_FALSE(dm->IsAlbumNameExists("x' OR '1'='1", -1));
+}
+
+TEST_F(DataModTest, ThemesListMergesCategoriesIgnoringCase) {
+  open();
+  addAlbum("a", "Travel");
+  addAlbum("b", "TRAVEL");
+  addAlbum("c", "family");
+  addAlbum("d", "");
+  QStringList list;
+  dm->LoadThemesList(list, false);
+  // The first spelling met in the ordered rows is the one shown.
+  EXPECT_EQ(list, (QStringList{"Family", "TRAVEL"}));
+  list.clear();
+  dm->LoadThemesList(list, true);
+  EXPECT_EQ(list.size(), 24 + 2) << "the proposed categories (texts of this test's empty dictionary) and the two";
+}
+
+}  // namespace

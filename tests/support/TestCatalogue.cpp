@@ -1,0 +1,17 @@
+#include "support/TestCatalogue.h"
+
+#include "lib/AppServices.h"
+#include "support/TestDb.h"
+#include "support/TestEnv.h"
+
+QString MakeTestCatalogue(TTestEnv& env, const QStringList& extra, const QString& version) {
+  QStringList statements = CatalogueScript();
+  statements << QStringLiteral(
+                    "INSERT INTO SETTING (SOFT_VERSION, SOFT_USER, SMTP_DELAY, SLIDESHOW_DELAY, IMG_SIZE_DEF, "
+                    "MAX_RESOLUTION, SHOW_TIPS) VALUES ('%1', '', 60, 5, 65, 1024, 'T')")
+                    .arg(version);
+  statements << extra;
+  const QString file = CreateTestDatabase(env.path(PV_DATABASE_FILE), statements, 8192);
+  ResetAppServices();
+  return file;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// A catalogue as an installation leaves it: PICTAVO.GDB in the test's program
+// folder, built from the project's structure script, with its settings row.
+#include <QString>
+#include <QStringList>
+
+class TTestEnv;
+
+// Creates the catalogue (and nothing else: THUMBNAILS.GDB is left to the data
+// module); extra statements run after the script. Returns its file name.
+QString MakeTestCatalogue(TTestEnv& env, const QStringList& extra = {},
+                          const QString& version = QStringLiteral("2007b"));
