@@ -316,6 +316,11 @@ void TqivDBComboBox_Lan::DataChange() {
   EditingChange();
 }
 
+void TqivDBComboBox_Lan::Loaded() {
+  TqivComboBox_Lan::Loaded();
+  DataChange();
+}
+
 void TqivDBComboBox_Lan::EditingChange() {
   if (QLineEdit* le = lineEdit()) le->setReadOnly(!FDataLink.Editing());
 }

@@ -150,6 +150,8 @@ class TqivDBComboBox_Lan : public TqivComboBox_Lan {
   TqivFieldDataLink& DataLink() { return FDataLink; }
 
  protected:
+  // The items come from the dictionary only now: show the field's value again.
+  void Loaded() override;
   void keyPressEvent(QKeyEvent* e) override;
   void DoChange() override;
   void DoExit() override;

@@ -6,6 +6,9 @@
 
 #include "db/IBQuery.h"
 #include "db/IBTable.h"
+#include "lib/AppServices.h"
+#include "platform/Delphi.h"
+#include "platform/Registry.h"
 #include "platform/Seams.h"
 #include "platform/TextCodec.h"
 
@@ -82,6 +85,18 @@ void TqivLan::SetLanguageTable(TIBTable* ALabelTable, TIBTransaction* ATransacti
   gQdxLckUpd = true;
 }
 
+void TqivLan::BindDictionary(TIBTable* ATable, TIBTransaction* ATransaction) {
+  TRegistry reg(TRegRoot::LocalMachine);
+  bool french = false;
+  if (reg.OpenKeyReadOnly(PV_REGISTRY_KEY)) {
+    french = delphi::UpperCase(reg.ReadString(QStringLiteral("InstallLanguage"))) == QStringLiteral("FRENCH");
+    reg.CloseKey();
+  }
+  SetLangCode(french ? lcFrench : lcEnglish);
+  SetLanguageTable(ATable, ATransaction, QStringLiteral("DICT_KEY"), QStringLiteral("TEXTFRENCH"),
+                   QStringLiteral("TEXTENGLISH"), QStringLiteral("CONTROLTYPE"), QStringLiteral("CONTROLNAME"));
+}
+
 void TqivLan::ClearLanguageTable() {
   gQdxLan = nullptr;
   gQdxTrs = nullptr;
@@ -101,10 +116,11 @@ QString TqivLan::_GetTextEx() { return gQdxLan->FieldByName(LanguageFieldName())
 
 void TqivLan::_SetTextEx(const QString& pText) {
   const int key = gQdxLan->FieldByName(KEY_FIELD_NAME)->AsInteger();
+  const int size = gQdxLan->FieldByName(LanguageFieldName())->Size();
   RunOwnWrite(QStringLiteral("UPDATE ") + Quoted(gQdxLan->TableName()) + QStringLiteral(" SET ") +
                   Quoted(LanguageFieldName()) + QStringLiteral(" = ? WHERE ") + Quoted(KEY_FIELD_NAME) +
                   QStringLiteral(" = ?"),
-              QVariantList{pText, key});
+              QVariantList{size > 0 ? pText.left(size) : pText, key});
   LocateKey(key);
 }
 
@@ -201,7 +217,13 @@ void TqivLan::InsertRec(QObject*, const QString& pType, const QString& pPropName
                       Quoted(KEY_FIELD_NAME) + QStringLiteral(", ") + Quoted(CTLTYPE_FIELD_NAME) +
                       QStringLiteral(", ") + Quoted(PROPNAME_FIELD_NAME) + QStringLiteral(", ") +
                       Quoted(LanguageFieldName()) + QStringLiteral(") VALUES (?, ?, ?, ?)");
-  RunOwnWrite(sql, QVariantList{key, pType, pPropName, pText});
+  // Texts are cut to their columns, as field objects cut what they are given.
+  auto fit = [](const QString& column, const QString& v) {
+    const int size = gQdxLan->FieldByName(column)->Size();
+    return size > 0 && v.size() > size ? v.left(size) : v;
+  };
+  RunOwnWrite(sql, QVariantList{key, fit(CTLTYPE_FIELD_NAME, pType), fit(PROPNAME_FIELD_NAME, pPropName),
+                                fit(LanguageFieldName(), pText)});
   LocateKey(key);
   pKey = key;
 }
