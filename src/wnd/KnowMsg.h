@@ -1,0 +1,91 @@
+#pragma once
+// The program-wide message box for tips, apologies, warnings and errors.
+// Every message carries a key: keys from 0x8000000 up are always shown and
+// written to the application log; lower keys are not logged and the user can
+// silence them for good (settings file, section Tips, value named by the
+// decimal key). A tip is handled at most once a run, and only while the
+// album's tips setting is "T" or empty.
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class TqivBitBtn_PV;
+class TqivCheckBox_PV;
+class TqivLabel_PV;
+
+constexpr short TYPE_MSG_YOUKNOW = 1;
+constexpr short TYPE_MSG_SORRY = 2;
+constexpr short TYPE_MSG_WARNING = 3;
+constexpr short TYPE_MSG_ERROR = 4;
+
+// Keys from here up are logged and cannot be silenced.
+constexpr int MSG_LOGGED_KEY = 0x8000000;
+// Section of the settings file that holds the silenced messages.
+extern const QString PV_TIPS_SECTION;  // "Tips"
+
+// Decimal keys of the tips already handled in this run.
+extern QStringList gHistoryTips;
+
+// The data module hands over how to read the album's tips setting
+// (SETTING.SHOW_TIPS); without a reader tips show as for an empty setting.
+void SetShowTipsReader(std::function<QString()> reader);
+
+// The key in upper-case hexadecimal digits, at least 7 of them.
+QString FormatHex(int pHex);
+
+// Shows pMsg as a message of kind pType with key pTipKey; pAllowCheck offers
+// the silencing check box (silenceable messages only). Returns once the box
+// is closed, or at once when the message is skipped.
+void ShowTips(short pType, const QString& pMsg, int pTipKey, bool pAllowCheck);
+
+class TfKnowMsg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfKnowMsg(QWidget* parent = nullptr);
+
+  // Shows the box modally unless the message has been silenced.
+  void ShowMsg(int pMsgID);
+  // Fits the window to the message; runs when the box is shown.
+  void FormShow();
+
+  QFrame* Panel1 = nullptr;
+  TqivLabel_PV* lblHeader = nullptr;
+  QFrame* Panel_Separator = nullptr;
+  QFrame* Panel_Image = nullptr;
+  QLabel* imgInfo = nullptr;
+  QLabel* imgWarn = nullptr;
+  QLabel* imgStop = nullptr;
+  QLabel* imgExcl = nullptr;
+  QLabel* lblWarning = nullptr;
+  QPlainTextEdit* memMemo = nullptr;
+  TqivBitBtn_PV* btnClose = nullptr;
+  QFrame* panBottom = nullptr;
+  TqivCheckBox_PV* chkNotShow = nullptr;
+  QString FMsgID;
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* ev) override;
+  void resizeEvent(QResizeEvent* ev) override;
+
+ private:
+  void CreateComponents();
+  void FormCreate();
+  void LayoutComponents();
+  void chkNotShowMouseUp();
+  bool FInRelease = false;
+};
+
+// Pieces shared by the message windows.
+namespace msgbox {
+enum class TPicture { Info, Warning, Stop, Exclamation, Question };
+// The picture of a message kind, drawn for a black panel.
+QPixmap Picture(TPicture kind);
+// Lines a text takes when wrapped at width pixels in font.
+int WrappedLineCount(const QString& text, const QFont& font, int width);
+// The height that fits a message of lineCount lines: (lines + 6) text
+// heights plus the fixed parts, at least 160 pixels.
+int FittedHeight(int lineCount, int textHeight, int fixedParts);
+}  // namespace msgbox
