@@ -38,6 +38,9 @@ bool TDataLink::Edit() {
 TDataSource::TDataSource(TIBCustomDataSet* ds) { SetDataSet(ds); }
 
 TDataSource::~TDataSource() {
+  // Whoever set the handlers may be gone already.
+  OnDataChange = nullptr;
+  OnStateChange = nullptr;
   SetDataSet(nullptr);
   for (TDataLink* l : std::vector<TDataLink*>(FLinks)) l->FDataSource = nullptr;
 }

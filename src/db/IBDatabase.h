@@ -79,7 +79,8 @@ class TIBDatabase {
   void SetDatabaseName(const QString& AName);  // raises while connected
   // Connection parameters, one "name=value" a line (user_name, password,
   // lc_ctype, sql_role_name); CreateDatabase also reads "user 'x'",
-  // "password 'x'" and "page_size N".
+  // "password 'x'", "page_size N" and "force_write 0" (no synchronous
+  // writes: for scratch databases only).
   QStringList Params;
   bool LoginPrompt = false;  // never prompts; kept so callers read as designed
   int SQLDialect = 3;

@@ -31,7 +31,7 @@ class EIBError : public EDatabaseError {
 
 class EAbort : public std::runtime_error {
  public:
-  EAbort() : std::runtime_error("Operation aborted") {}
+  explicit EAbort(const char* why = "Operation aborted") : std::runtime_error(why) {}
 };
 
 [[noreturn]] void DatabaseError(const QString& msg);

@@ -25,7 +25,8 @@ static void runAll(TIBDatabase& db, const QStringList& statements) {
 QString CreateTestDatabase(const QString& fileName, const QStringList& statements, int pageSize) {
   TIBDatabase db;
   db.SetDatabaseName(fileName);
-  db.Params = TIBDatabase::DefaultCreateParams(pageSize);
+  // Scratch files: no synchronous writes, so a test does not wait for the disc.
+  db.Params = TIBDatabase::DefaultCreateParams(pageSize) << QStringLiteral("force_write 0");
   db.CreateDatabase();
   runAll(db, statements);
   db.Close();
