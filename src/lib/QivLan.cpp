@@ -6,9 +6,6 @@
 
 #include "db/IBQuery.h"
 #include "db/IBTable.h"
-#include "lib/AppServices.h"
-#include "platform/Delphi.h"
-#include "platform/Registry.h"
 #include "platform/Seams.h"
 #include "platform/TextCodec.h"
 
@@ -83,18 +80,6 @@ void TqivLan::SetLanguageTable(TIBTable* ALabelTable, TIBTransaction* ATransacti
   CTLTYPE_FIELD_NAME = AControlType;
   PROPNAME_FIELD_NAME = AControlClassName;
   gQdxLckUpd = true;
-}
-
-void TqivLan::BindDictionary(TIBTable* ATable, TIBTransaction* ATransaction) {
-  TRegistry reg(TRegRoot::LocalMachine);
-  bool french = false;
-  if (reg.OpenKeyReadOnly(PV_REGISTRY_KEY)) {
-    french = delphi::UpperCase(reg.ReadString(QStringLiteral("InstallLanguage"))) == QStringLiteral("FRENCH");
-    reg.CloseKey();
-  }
-  SetLangCode(french ? lcFrench : lcEnglish);
-  SetLanguageTable(ATable, ATransaction, QStringLiteral("DICT_KEY"), QStringLiteral("TEXTFRENCH"),
-                   QStringLiteral("TEXTENGLISH"), QStringLiteral("CONTROLTYPE"), QStringLiteral("CONTROLNAME"));
 }
 
 void TqivLan::ClearLanguageTable() {

@@ -33,11 +33,6 @@ class TqivLan {
                         const QString& AControlClassName);
   // Forgets the binding (the table is being closed or freed).
   void ClearLanguageTable();
-  // The album program's binding, run once its DICTIONARY table is open: the
-  // language from the installation (machine key InstallLanguage "FRENCH"
-  // selects French, anything else or no key English), then SetLanguageTable
-  // with the catalogue's column names.
-  void BindDictionary(TIBTable* ATable, TIBTransaction* ATransaction);
   bool IsBound() const;
   TIBTable* LanguageTable() const;
 

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "lan_fixture.h"
-#include "platform/Registry.h"
-#include "lib/AppServices.h"
 
 namespace {
 const QString kLan106 = "ERROR LAN-106 : \r\n\r\nTqivLan : ";
@@ -242,21 +240,4 @@ TEST(LanImport, CompleteFileAnswersTrueAndMissingFileFails) {
   EXPECT_FALSE(gQivLang.ImpDictFromFile(f.env.path("absent.dic")));
   ASSERT_EQ(f.env.ui.messages.size(), 1);
   EXPECT_TRUE(f.env.ui.messages[0].startsWith(kLan113));
-}
-
-TEST(LanBind, InstallationLanguageChoosesTheColumn) {
-  struct Case {
-    const char* registry;  // nullptr: no machine key
-    QString expected;
-  } cases[] = {
-      {"FRENCH", "Enregistrer"}, {"french", "Enregistrer"}, {"ENGLISH", "Save"}, {"German", "Save"}, {nullptr, "Save"},
-  };
-  for (const Case& c : cases) {
-    TLanFixture f(BaseRows());
-    gQivLang.ClearLanguageTable();
-    gQivLang.SetLangCode(lcFrench);
-    if (c.registry) f.env.writeMachineKey(c.registry);
-    gQivLang.BindDictionary(&f.dict, &f.tr);
-    EXPECT_EQ(gQivLang.Text(573), c.expected) << (c.registry ? c.registry : "(none)");
-  }
 }
