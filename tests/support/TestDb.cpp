@@ -4,6 +4,7 @@
 
 #include "db/IBDatabase.h"
 #include "db/IBSQL.h"
+#include "provisioner/ProvData.h"
 
 static void runAll(TIBDatabase& db, const QStringList& statements) {
   TIBTransaction tr;
@@ -45,13 +46,7 @@ void RunTestSql(const QString& fileName, const QStringList& statements) {
 QStringList ReadSqlScript(const QString& fileName) {
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly)) return {};
-  QString text = QString::fromUtf8(f.readAll());
-  text.remove(QLatin1Char('\r'));
-  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  QStringList out;
-  for (const QString& s : text.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-    if (!s.trimmed().isEmpty()) out << s.trimmed();
-  return out;
+  return prov::SplitSqlScript(QString::fromUtf8(f.readAll()));
 }
 
 QStringList CatalogueScript() { return ReadSqlScript(QStringLiteral(PV_SOURCE_DIR "/assets/SQLINSTALL.SQL")); }

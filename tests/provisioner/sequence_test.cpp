@@ -1,0 +1,181 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+#include "db/IBDatabase.h"
+#include "db/IBQuery.h"
+#include "lib/AppServices.h"
+#include "lib/PassCode.h"
+#include "provisioner/ProvData.h"
+#include "provisioner/ProvLanguage.h"
+#include "provisioner/ProvMain.h"
+#include "support/TestDb.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+// What an installation leaves in the program folder before Provisioner runs.
+struct SequenceTest : ::testing::Test {
+  TTestEnv env;
+  void SetUp() override {
+    prov::SetParams({"/PICTAVO", "/ENGLISH"});
+    CreateTestDatabase(env.path("DATINSTALL.GDB"), {}, 8192);
+    ASSERT_TRUE(QFile::copy(PV_SOURCE_DIR "/assets/SQLINSTALL.SQL", env.path("SQLINSTALL.SQL")));
+    WriteTextFile(env.path("pictavo.dic"),
+                  "1|%|CAPT|%|Label|%|Albums|%|Albums|%|\r\n"
+                  "2|%|CAPT|%|Button|%|Close|%|Fermer|%|\r\n");
+    WriteTextFile(env.path("tpl.dic"),
+                  "TPL_KEY;TPL_GROUP;TPL_ORDER;NAME;TPL_OCCURENCES;TPL_DICT_KEY\r\n"
+                  "1|%|1|%|1|%|One|%|1|%|2001|%|\r\n"
+                  "2|%|2|%|1|%|Two|%|2|%|2002\r\n");
+    WriteTextFile(env.path("tplele.dic"),
+                  "TPLELE_TPL_KEY;TPLELE_KEY;LEFT_POS;RIGHT_POS;TOP_POS;BOTTOM_POS\r\n"
+                  "1|%|1|%|M|%|W-M|%|M|%|H-M|%|\r\n"
+                  "2|%|1|%|M|%|W/2|%|M|%|H-M|%|\r\n"
+                  "2|%|2|%|W/2|%|W-M|%|M|%|H-M|%|\r\n");
+    WriteTextFile(env.path("Install.log"), "installing");
+  }
+  void TearDown() override { prov::SetParams({}); }
+
+  QVariant scalar(const QString& file, const QString& sql) {
+    TIBDatabase db;
+    db.SetDatabaseName(file);
+    db.Params = TIBDatabase::DefaultLoginParams();
+    db.Open();
+    TIBTransaction tr;
+    tr.SetDefaultDatabase(&db);
+    db.SetDefaultTransaction(&tr);
+    TIBQuery q;
+    q.SetDatabase(&db);
+    q.SetSQL(sql);
+    q.Open();
+    QVariant v = q.IsEmpty() ? QVariant() : q.Fields(0)->AsVariant();
+    q.Close();
+    tr.Commit();
+    db.Close();
+    return v;
+  }
+};
+
+TEST(ProvScript, StatementsAreSplitAtSemicolonsWithLineBreaksRemoved) {
+  EXPECT_EQ(prov::SplitSqlScript("CREATE TABLE A (\r\n  X INTEGER,\n  Y INTEGER\n);\nCREATE INDEX I ON A (X);\n\n"),
+            (QStringList{"CREATE TABLE A (  X INTEGER,  Y INTEGER);", "CREATE INDEX I ON A (X);"}));
+}
+
+TEST_F(SequenceTest, FirstInstallationBuildsTheCatalogue) {
+  prov::TfMain w;
+  ASSERT_TRUE(w.RunSequence()) << w.memLog->toPlainText().toStdString();
+  EXPECT_TRUE(QFileInfo::exists(env.path("PICTAVO.GDB")));
+  EXPECT_FALSE(QFileInfo::exists(env.path("DATINSTALL.GDB")));
+  EXPECT_FALSE(QFileInfo::exists(env.path("Install.log")));
+  EXPECT_FALSE(QFileInfo::exists(env.path("pictavo.dic")));
+  EXPECT_TRUE(QFileInfo::exists(env.path("SQLINSTALL.SQL")));
+  const QString log = ReadTextFile(env.path("migration.log"));
+  EXPECT_TRUE(log.startsWith("Migration starting...")) << log.toStdString();
+  EXPECT_TRUE(log.contains("Creating database structure...\r\nLibraries integration...\r\n- Dictionary\r\n"
+                           "- Templates\r\n- Templates Details\r\nInitialization of the database...\r\n"
+                           "Migration terminated."))
+      << log.toStdString();
+  const QString db = env.path("PICTAVO.GDB");
+  EXPECT_EQ(GetDatabaseVersion(), "2007b");
+  EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM SETTING").toInt(), 1);
+  EXPECT_EQ(scalar(db, "SELECT SMTP_DELAY || '/' || SLIDESHOW_DELAY || '/' || IMG_SIZE_DEF || '/' || SHOW_TIPS "
+                       "FROM SETTING").toString(),
+            "60/5/65/T");
+  EXPECT_EQ(scalar(db, "SELECT TEXTFRENCH FROM DICTIONARY WHERE DICT_KEY = 2").toString(), "Fermer");
+  EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM TPLELE").toInt(), 3);
+  EXPECT_EQ(scalar(db, "SELECT NAME FROM TPL WHERE TPL_KEY = 2").toString(), "Two");
+  EXPECT_TRUE(env.ui.messages.isEmpty());
+}
+
+TEST_F(SequenceTest, MigrationCopiesDataAdvancesGeneratorsAndKeepsTheOldFile) {
+  // A catalogue of an older release: ALBUM with a column since dropped and
+  // without one since added; its keys run up to 9.
+  CreateTestDatabase(env.path("PICTAVO.GDB"),
+                     {"CREATE TABLE ALBUM (ALBUM_KEY INTEGER NOT NULL PRIMARY KEY, OLDCOL VARCHAR(10), "
+                      "NAME VARCHAR(40), \"PASSWORD\" VARCHAR(15))",
+                      "CREATE TABLE SETTING (SOFT_VERSION VARCHAR(8), SOFT_USER VARCHAR(60), IMG_SIZE_DEF INTEGER, "
+                      "SHOW_TIPS VARCHAR(1), SMTP_DELAY INTEGER)",
+                      "CREATE TABLE EMAIL (EMA_MAIL VARCHAR(100) NOT NULL PRIMARY KEY, EMA_FIRSTNAME VARCHAR(40))",
+                      "CREATE TABLE OBSOLETE (K INTEGER)",
+                      "INSERT INTO ALBUM VALUES (5, 'x', 'Holidays', '')",
+                      "INSERT INTO ALBUM VALUES (9, 'y', 'Family', 'secret')",
+                      "INSERT INTO SETTING VALUES ('2006', 'Ann', 10, ' ', 30)",
+                      "INSERT INTO EMAIL VALUES ('ann@example.org', 'Ann')",
+                      "INSERT INTO OBSOLETE VALUES (1)"},
+                     8192);
+  prov::TfMain w;
+  ASSERT_TRUE(w.RunSequence()) << w.memLog->toPlainText().toStdString();
+  // The stamp is taken after the "Finalization..." line; the last line took 500 ms more.
+  const QDateTime stamp = env.clock.now.addMSecs(-500);
+  const QString backup = env.path("PVPACK" + stamp.toString("yyyyMMdd") + stamp.toString("mmss") + ".GDB");
+  EXPECT_TRUE(QFileInfo::exists(backup));
+  EXPECT_EQ(scalar(backup, "SELECT COUNT(*) FROM OBSOLETE").toInt(), 1) << "the old file is kept as it was";
+  EXPECT_FALSE(QFileInfo::exists(env.path("SQLINSTALL.SQL")));
+  EXPECT_FALSE(QFileInfo::exists(env.path("Install.log")));
+  EXPECT_FALSE(QFileInfo::exists(env.path("DATINSTALL.GDB")));
+  EXPECT_FALSE(QFileInfo::exists(env.path("DATINSTALL.MIG")));
+  const QString db = env.path("PICTAVO.GDB");
+  EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM ALBUM").toInt(), 2);
+  EXPECT_EQ(scalar(db, "SELECT NAME FROM ALBUM WHERE ALBUM_KEY = 9").toString(), "Family");
+  EXPECT_TRUE(scalar(db, "SELECT DESCRIPTION FROM ALBUM WHERE ALBUM_KEY = 9").isNull());
+  const QString pass = scalar(db, "SELECT \"PASSWORD\" FROM ALBUM WHERE ALBUM_KEY = 9").toString();
+  EXPECT_TRUE(IsPassCodeHash(pass)) << "clear pass codes arrive hashed";
+  EXPECT_TRUE(CheckPassCode("secret", pass));
+  EXPECT_EQ(scalar(db, "SELECT \"PASSWORD\" FROM ALBUM WHERE ALBUM_KEY = 5").toString(), "");
+  EXPECT_EQ(scalar(db, "SELECT GEN_ID(GEN_ALBUM, 0) FROM RDB$DATABASE").toInt(), 9);
+  EXPECT_EQ(scalar(db, "SELECT GEN_ID(GEN_PAGE, 0) FROM RDB$DATABASE").toInt(), 0);
+  EXPECT_EQ(scalar(db, "SELECT SOFT_VERSION || '/' || SOFT_USER || '/' || IMG_SIZE_DEF || '/' || SMTP_DELAY || '/' "
+                       "|| SHOW_TIPS FROM SETTING").toString(),
+            "2007b/Ann/65/30/T");
+  EXPECT_EQ(scalar(db, "SELECT EMA_FIRSTNAME FROM EMAIL").toString(), "Ann");
+  EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM DICTIONARY").toInt(), 2) << "libraries come from the files";
+  const QString log = ReadTextFile(env.path("migration.log"));
+  EXPECT_TRUE(log.contains("Data importation...\r\n- ALBUM\r\n- EMAIL\r\n- OBSOLETE\r\n- SETTING\r\n"
+                           "Initialization of generators...\r\n- ALBUM\r\nFinalization...\r\nMigration terminated."))
+      << log.toStdString();
+}
+
+TEST_F(SequenceTest, LeftoverOfAnInterruptedSwapIsPutInPlaceFirst) {
+  CreateTestDatabase(env.path("PICTAVO.GDB"), {"CREATE TABLE HALF (K INTEGER)"}, 4096);
+  CreateTestDatabase(env.path("DATINSTALL.MIG"), {"CREATE TABLE ALBUM (ALBUM_KEY INTEGER NOT NULL PRIMARY KEY)",
+                                                  "INSERT INTO ALBUM VALUES (3)"},
+                     4096);
+  prov::TfMain w;
+  EXPECT_TRUE(w.RescueDatabase());
+  EXPECT_TRUE(QFileInfo::exists(env.path("PVPACK202605173015.RESC")));
+  EXPECT_FALSE(QFileInfo::exists(env.path("DATINSTALL.MIG")));
+  EXPECT_EQ(scalar(env.path("PICTAVO.GDB"), "SELECT ALBUM_KEY FROM ALBUM").toInt(), 3);
+}
+
+TEST_F(SequenceTest, FailedStatementStopsButSavesTheLogAndKeepsTheMarker) {
+  WriteTextFile(env.path("SQLINSTALL.SQL"), "CREATE TABLE BROKEN (;\r\n");
+  prov::TfMain w;
+  EXPECT_FALSE(w.RunSequence());
+  EXPECT_TRUE(QFileInfo::exists(env.path("Install.log")));
+  EXPECT_FALSE(QFileInfo::exists(env.path("pictavo.dic")));
+  EXPECT_FALSE(QFileInfo::exists(env.path("PICTAVO.GDB")));
+  EXPECT_TRUE(ReadTextFile(env.path("migration.log")).contains("Creating database structure..."));
+  ASSERT_EQ(env.ui.messages.size(), 1);
+}
+
+TEST_F(SequenceTest, FailedRenameIsErrorOneHundredThree) {
+  QFile::remove(env.path("DATINSTALL.GDB"));
+  prov::TfMain w;
+  EXPECT_FALSE(w.InitDatabase());
+  ASSERT_EQ(env.ui.messages.size(), 1);
+  EXPECT_TRUE(env.ui.messages[0].startsWith("103 - The database initialization failed."));
+  EXPECT_TRUE(w.memLog->toPlainText().contains("103 - The database initialization failed."));
+}
+
+TEST_F(SequenceTest, WithoutLanguageSwitchEveryLineIsEmpty) {
+  prov::SetParams({"/PICTAVO"});
+  prov::TfMain w;
+  w.AddLog("English", "Français");
+  EXPECT_EQ(w.memLog->toPlainText(), "");
+  EXPECT_EQ(w.memLog->blockCount(), 1);
+}
+
+}  // namespace
