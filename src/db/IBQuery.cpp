@@ -17,10 +17,12 @@ TIBQuery::~TIBQuery() {
 }
 
 void TIBQuery::syncParams() {
+  // The parameters depend on the text and on whether they are looked for.
   const QString text = SQLText();
-  if (text == FParsedText && !FSqlText.isEmpty()) return;
+  const QString key = (ParamCheck ? QStringLiteral("1") : QStringLiteral("0")) + text;
+  if (key == FParsedText && !FSqlText.isEmpty()) return;
   QStringList names;
-  FSqlText = ibint::ParseParams(text, &names);
+  FSqlText = ParamCheck ? ibint::ParseParams(text, &names) : text;
   TParams old = FParams;
   FParams.Clear();
   for (const QString& n : names) {
@@ -28,7 +30,7 @@ void TIBQuery::syncParams() {
     if (!n.isEmpty())
       if (TParam* p = old.FindParam(n)) FParams[FParams.Count() - 1].Value = p->Value;
   }
-  FParsedText = text;
+  FParsedText = key;
 }
 
 TParams& TIBQuery::Params() {
@@ -88,9 +90,10 @@ TIBSQL::~TIBSQL() { FreeHandle(); }
 
 void TIBSQL::syncParams() {
   const QString text = SQL.join(QLatin1Char('\n'));
-  if (text == FParsedText && !FSqlText.isEmpty()) return;
+  const QString key = (ParamCheck ? QStringLiteral("1") : QStringLiteral("0")) + text;
+  if (key == FParsedText && !FSqlText.isEmpty()) return;
   QStringList names;
-  FSqlText = ibint::ParseParams(text, &names);
+  FSqlText = ParamCheck ? ibint::ParseParams(text, &names) : text;
   TParams old = FParams;
   FParams.Clear();
   for (const QString& n : names) {
@@ -98,7 +101,7 @@ void TIBSQL::syncParams() {
     if (!n.isEmpty())
       if (TParam* p = old.FindParam(n)) FParams[FParams.Count() - 1].Value = p->Value;
   }
-  FParsedText = text;
+  FParsedText = key;
 }
 
 TParams& TIBSQL::Params() {

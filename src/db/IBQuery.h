@@ -16,6 +16,8 @@ class TIBQuery : public TIBCustomDataSet {
   QString SQLText() const { return SQL.join(QLatin1Char('\n')); }
   // The parameters of the current SQL text (values kept by name when the
   // text changes).
+  // Off: ":NAME" stays in the text (PSQL blocks with local variables).
+  bool ParamCheck = true;
   TParams& Params();
   TParam& ParamByName(const QString& name) { return Params().ParamByName(name); }
 

@@ -29,6 +29,8 @@ class TIBSQL : public TIBBase {
 
   QStringList SQL;
   void SetSQL(const QString& text) { SQL = QStringList{text}; }
+  // Off: ":NAME" stays in the text (PSQL blocks with local variables).
+  bool ParamCheck = true;
   TParams& Params();
   TParam& ParamByName(const QString& name) { return Params().ParamByName(name); }
 
