@@ -132,6 +132,7 @@ TqivThumbnail_PV::TqivThumbnail_PV(QWidget* parent) : QFrame(parent) {
 }
 
 void TqivThumbnail_PV::UpdateThumb() {
+  FShape->setGeometry(rect());
   FImage->setGeometry(FLeftMarging, FTopMarging, width() - FLeftMarging - FRightMarging - 1,
                       height() - FTopMarging - FBottomMarging);
 }

@@ -615,7 +615,12 @@ void TqivEditNum_Lan::keyPressEvent(QKeyEvent* e) {
   QChar ch = typed.at(0);
   if (!AcceptChar(ch)) {
     QApplication::beep();
-    e->accept();
+    // Enter still reaches the window (its default button); other refused
+    // characters stop here.
+    if (ch == QLatin1Char('\r'))
+      e->ignore();
+    else
+      e->accept();
     return;
   }
   if (ch == typed.at(0)) {
