@@ -375,7 +375,18 @@ void TIBCustomDataSet::Requery(bool atFirst) {
   const int row = currentRow();
   const QByteArray key = row >= 0 && !FRows[size_t(row)].IsEmpty() ? RowKey(FRows[size_t(row)]) : QByteArray();
   const int oldPos = FCur;
-  fetchRows(PrepareSelect());
+  ibint::TStatement& st = PrepareSelect();
+  // Another text or a changed table brings other columns: bind them anew.
+  const auto& cols = st.OutColumns();
+  bool same = cols.size() == FColumns.size();
+  for (size_t i = 0; same && i < cols.size(); ++i)
+    same = cols[i].sqlType == FColumns[i].sqlType && cols[i].length == FColumns[i].length &&
+           cols[i].scale == FColumns[i].scale && cols[i].name == FColumns[i].name;
+  if (!same) {
+    FColumns = cols;
+    bindFields();
+  }
+  fetchRows(st);
   rebuildView(-1);
   if (!atFirst && !FView.empty()) {
     int pos = -1;

@@ -2,6 +2,11 @@
 
 #include <ibase.h>
 
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,7 +18,20 @@ using namespace Firebird;
 namespace ibint {
 
 IMaster* Master() {
-  static IMaster* m = fb_get_master_interface();
+  static IMaster* m = [] {
+    // The embedded engine keeps its lock files in /tmp/firebird. When that
+    // folder belongs to another user (made by a run as root), this user gets
+    // a lock folder of its own instead of a refused connection.
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+      const QFileInfo shared(QStringLiteral("/tmp/firebird"));
+      if (shared.exists() && !(shared.isWritable() && shared.isExecutable())) {
+        const QString own = QDir::tempPath() + QStringLiteral("/firebird-") + QString::number(getuid());
+        QDir().mkpath(own);
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(own));
+      }
+    }
+    return fb_get_master_interface();
+  }();
   return m;
 }
 

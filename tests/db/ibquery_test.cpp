@@ -38,6 +38,10 @@ TEST(IBQuery, ReadsWithPositionalAndNamedParametersAndRunsDDL) {
   q.ParamByName("K").SetAsInteger(1);
   q.Open();
   EXPECT_EQ(q.Fields(0)->AsInteger(), 1);
+  q.SetSQL("SELECT PAGE_KEY, NAME FROM \"PAGE\" ORDER BY PAGE_KEY");
+  q.Refresh();  // a new text read into an open query brings its own columns
+  EXPECT_EQ(q.FieldCount(), 2);
+  EXPECT_EQ(q.FieldByName("NAME")->AsString(), "p2");
 
   TIBQuery ddl;
   ddl.SetDatabase(&f.db);
