@@ -60,7 +60,17 @@ bool TqivFieldDataLink::CanModify() const {
 }
 
 bool TqivFieldDataLink::Edit() {
-  if (CanModify()) TDataLink::Edit();
+  if (!CanModify()) return FEditing;
+  // Called from key, mouse and change handlers: a refusal (a handler of the
+  // table, a locked row) is reported here and the change does not happen.
+  try {
+    TDataLink::Edit();
+  } catch (const EAbort&) {
+    return false;
+  } catch (const std::exception& e) {
+    seams::Ui().ShowMessage(ErrorText(e));
+    return false;
+  }
   return FEditing;
 }
 

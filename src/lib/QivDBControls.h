@@ -26,7 +26,8 @@ class TqivFieldDataLink : public TDataLink {
   bool CanModify() const;
   // The dataset is editing the row and the control may change it.
   bool Editing() const { return FEditing; }
-  // Puts the row in edit state when it can; true when editing.
+  // Puts the row in edit state when it can; true when editing. A refusal
+  // of the dataset is shown in the plain message box (EAbort silently).
   bool Edit();
   // The control's value differs from the field's.
   void Modified() { FModified = true; }

@@ -91,3 +91,20 @@ TEST(CtlDataAware, ReadOnlyLinkRefusesEveryChange) {
   EXPECT_TRUE(w.chkAlbumDate->isChecked());
   EXPECT_EQ(f.album.State(), dsBrowse);
 }
+
+TEST(CtlDataAware, RefusedEditIsReportedAndNothingEscapes) {
+  TCtlFixture f;
+  TfCtlDemo w(&f.albumSource);
+  f.album.BeforeEdit = [](TIBCustomDataSet*) { throw EAbort(); };
+  QTest::keyClicks(w.edAlbumName, "a");
+  EXPECT_EQ(w.edAlbumName->text(), "Summer");
+  EXPECT_TRUE(f.env.ui.messages.isEmpty());
+
+  f.album.BeforeEdit = [](TIBCustomDataSet*) { DatabaseError("The row is locked"); };
+  QTest::keyClick(w.cboAlbumTheme, Qt::Key_Up);
+  QTest::mouseClick(w.chkAlbumDate, Qt::LeftButton);
+  EXPECT_EQ(w.cboAlbumTheme->currentIndex(), 1);
+  EXPECT_TRUE(w.chkAlbumDate->isChecked());
+  EXPECT_EQ(f.env.ui.messages, QStringList({"The row is locked", "The row is locked"}));
+  EXPECT_EQ(f.album.State(), dsBrowse);
+}
