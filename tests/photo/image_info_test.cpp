@@ -321,3 +321,18 @@ TEST_F(ImageInfoTest, ManyFilesInARow) {
     ASSERT_EQ(text("EXIF-FLASH"), "On") << i;
   }
 }
+
+TEST_F(ImageInfoTest, FormatTableFollowsTheReaderTable) {
+  const TEXIFFrmtDesc* f = HG_DEFAULT_FRMT();
+  ASSERT_EQ(HG_TAG_CNT(), dEXIF::TAG_TABLE_COUNT + 1 + 31);
+  for (int i = 0; i < dEXIF::TAG_TABLE_COUNT; ++i) {
+    EXPECT_EQ(f[i].Tag, dEXIF::TagTable()[i].Tag) << i;
+    EXPECT_EQ(FindFormatDesc(f[i].Tag, dEXIF::TagTable()[i].Name.toLower()), &f[i]) << i;
+  }
+  EXPECT_EQ(f[250].Name, "Unknown");
+  EXPECT_EQ(f[250].DataType, edtString);
+  EXPECT_EQ(f[251].Name, "GPSVersionID");
+  EXPECT_EQ(f[281].Tag, 0x1E);
+  // A GPS tag number met in a TIFF directory is still the reader's tag.
+  EXPECT_EQ(FindFormatDesc(0x0002, "InteroperabilityVersion")->Format, "VX.00");
+}
