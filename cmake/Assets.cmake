@@ -2,3 +2,5 @@
 # assets/; run them by hand after changing what they draw.
 add_executable(skingen tools/skingen.cpp)
 target_link_libraries(skingen PRIVATE pv_lib pv_platform)
+add_executable(framegen tools/framegen.cpp)
+target_link_libraries(framegen PRIVATE pv_all)

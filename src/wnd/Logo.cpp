@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "lib/AppServices.h"
+#include "lib/Frames.h"
 #include "platform/Seams.h"
 
 TfLogo::TfLogo(QWidget* parent) : QDialog(parent) {
@@ -114,9 +115,4 @@ void TfLogo::TimerTimer() {
     EnsureFramesList();
     done(mrOk);
   }
-}
-
-void EnsureFramesList() {
-  // The frames list belongs to the frames unit, which is not part of this
-  // build yet; there is nothing to load until it is.
 }

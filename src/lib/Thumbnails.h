@@ -1,0 +1,41 @@
+#pragma once
+// The thumbnail cache: small pictures of album pictures ("P") and page
+// backgrounds ("B"), one row of the THUMBNAIL table each, keyed by the
+// picture's or page's key and the type. A row remembers the name and the
+// modification time of the file it was made from and is made again when
+// either changes; a row that still matches is served without decoding the
+// file.
+//
+// The routines work on a THUMBNAIL table object that the caller has opened
+// and owns, and commit (retaining) the table's transaction after each write.
+// A source file that is not a readable JPEG raises EJpegError.
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+
+class TIBCustomDataSet;
+
+// The data module and the lists ask for thumbnails of at most this size.
+constexpr int THUMBNAIL_MAX_SIZE = 200;
+
+// Builds the thumbnail of the JPEG file AFileName and writes its row: the
+// picture is halved until it fits AMaximumWidth x AMaximumHeight (a picture
+// that fits keeps its size), smoothed, and stored as a 24-bit Windows bitmap
+// file. A new row starts with THUMB_CREATED = now and THUMB_COUNTER = 0; a
+// rebuilt row keeps both.
+void SetThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, const QString& AFileName,
+                  int AMaximumWidth, int AMaximumHeight);
+
+// The thumbnail of AFileName for (AKey, AType), 24 bits (Format_BGR888);
+// built or rebuilt (200 x 200 at most) when the row is missing or was made
+// from another file name or time; a null picture when the file does not
+// exist. Every picture served from a row counts in THUMB_COUNTER.
+// AReserved: the expected source time; when valid the row is never rebuilt
+// (a null picture is returned instead). Callers leave it out.
+QImage GetThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, const QString& AFileName,
+                    const QDateTime& AReserved = QDateTime());
+
+// True when the row of (AKey, AType) exists and was made from AFileName as
+// it is now (same name without folder, same modification time). Moves the
+// table to that row when it exists.
+bool IsThumbnailCurrent(TIBCustomDataSet* ATable, int AKey, const QString& AType, const QString& AFileName);
