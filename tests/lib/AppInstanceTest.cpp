@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -49,6 +50,9 @@ TEST(AppInstanceChild, SecondStart) {
 
 TEST_F(AppInstanceTest, SecondStartFindsFirstAndHandsOver) {
   TTestEnv env;
+  // The guard lives in this test's own runtime folder, never a shared one.
+  ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
+            QDir::cleanPath(env.home() + QStringLiteral("../run")));
   QSignalSpy spy(AppInstanceListener(), &TAppInstanceListener::MessageReceived);
 
   EXPECT_FALSE(FindAppMutex(QStringLiteral("Pictavo")));

@@ -29,6 +29,9 @@ TTestEnv::TTestEnv() {
   FDir.setAutoRemove(true);
   QDir(FDir.path()).mkpath(QStringLiteral("home"));
   QDir(FDir.path()).mkpath(QStringLiteral("run"));
+  // Qt refuses a runtime folder others may read and falls back to a shared one.
+  QFile::setPermissions(FDir.path() + QStringLiteral("/run"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   FOldHome = swapEnv("PICTAVO_HOME", (FDir.path() + QStringLiteral("/home")).toUtf8());
   FOldMachine = swapEnv("PICTAVO_MACHINE_REGISTRY", (FDir.path() + QStringLiteral("/machine.ini")).toUtf8());
   FOldUser = swapEnv("PICTAVO_USER_REGISTRY", (FDir.path() + QStringLiteral("/user.ini")).toUtf8());
