@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QStackedWidget>
+#include <limits>
 
 #include "lib/QivLan.h"
 #include "platform/Delphi.h"
@@ -308,7 +309,8 @@ void TqivMemo_Lan::focusOutEvent(QFocusEvent* e) {
 }
 
 TqivSpinEdit_Lan::TqivSpinEdit_Lan(QWidget* parent) : QSpinBox(parent), TqivLanControl(QStringLiteral("SpinEdit")) {
-  setRange(0, 100);
+  // No limits until the window sets them.
+  setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 QString TqivSpinEdit_Lan::Text() const { return lineEdit()->text(); }
