@@ -7,6 +7,7 @@
 
 #include "lib/AppServices.h"
 #include "lib/Frames.h"
+#include "lan_fixture.h"
 #include "lib/QivLan.h"
 #include "support/TestEnv.h"
 
@@ -41,7 +42,8 @@ struct TListGuard {
 }  // namespace
 
 TEST(FramesList, ValidFramesListedInvalidOnesReported) {
-  TTestEnv env;
+  TLanFixture lan({DictRow(1136, "The frame file %s is not valid.", "Le cadre %s n'est pas valide.")});
+  TTestEnv& env = lan.env;
   TListGuard guard;
   const QString folder = GetFrameFolder() + "/";
   WriteFrame(folder, "wood.ini", "WOOD.BMP", FrameText("Wood", "Bois"));
@@ -58,6 +60,8 @@ TEST(FramesList, ValidFramesListedInvalidOnesReported) {
   ASSERT_EQ(env.ui.shown.size(), 1);
   EXPECT_EQ(env.ui.shown[0].className, "TfKnowMsg");
   EXPECT_TRUE(env.ui.shown[0].title.endsWith("#9000041")) << env.ui.shown[0].title.toStdString();
+  EXPECT_TRUE(env.ui.shown[0].texts.contains("The frame file broken.ini is not valid."))
+      << env.ui.shown[0].texts.join("|").toStdString();
   EXPECT_TRUE(ReadTextFile(GetProgramFolder() + PV_LOG_FILE).contains("[ERRO 9000041]"));
 
   EXPECT_EQ(gFramesList->GetFrameName(0), "Wood");
