@@ -271,57 +271,80 @@ const TEXIFFrmtDesc* FindFormatDesc(int ATag, const QString& AName) {
 
 namespace imageinfo {
 
+namespace {
+
+// A number picture taken apart once: the attribute model formats many values
+// with the same picture in a row.
+struct TNumberPicture {
+  enum Kind { Literal, Digit, Point, Comma };
+  struct Token {
+    Kind kind;
+    QChar c;  // the literal character or the placeholder
+  };
+  QString source;
+  QVector<Token> tokens;
+  int decCount = 0, minInt = 0, minDec = 0;
+  bool grouping = false;
+
+  explicit TNumberPicture(const QString& AFormat) : source(AFormat) {
+    QChar quote;
+    for (const QChar c : AFormat) {
+      if (!quote.isNull()) {
+        if (c == quote)
+          quote = QChar();
+        else
+          tokens.append({Literal, c});
+      } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+        quote = c;
+      } else if (c == QLatin1Char('#') || c == QLatin1Char('0')) {
+        tokens.append({Digit, c});
+      } else if (c == QLatin1Char('.')) {
+        tokens.append({Point, c});
+      } else if (c == QLatin1Char(',')) {
+        tokens.append({Comma, c});
+      } else {
+        tokens.append({Literal, c});
+      }
+    }
+    int intCount = 0, firstIntZero = -1, lastDecZero = -1;
+    bool afterPoint = false;
+    for (const Token& t : tokens) {
+      if (t.kind == Point && !afterPoint) {
+        afterPoint = true;
+      } else if (t.kind == Comma && !afterPoint) {
+        grouping = true;
+      } else if (t.kind == Digit) {
+        const bool zero = t.c == QLatin1Char('0');
+        if (afterPoint) {
+          if (zero) lastDecZero = decCount;
+          ++decCount;
+        } else {
+          if (zero && firstIntZero < 0) firstIntZero = intCount;
+          ++intCount;
+        }
+      }
+    }
+    minInt = firstIntZero < 0 ? 0 : intCount - firstIntZero;
+    minDec = lastDecZero + 1;
+  }
+};
+
+const TNumberPicture& numberPicture(const QString& AFormat) {
+  thread_local std::unique_ptr<TNumberPicture> last;
+  if (!last || last->source != AFormat) last = std::make_unique<TNumberPicture>(AFormat);
+  return *last;
+}
+
+}  // namespace
+
 QString FormatFloat(const QString& AFormat, double AValue) {
   if (std::isnan(AValue)) return QStringLiteral("NAN");
   if (std::isinf(AValue)) return AValue > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
 
-  enum Kind { Literal, Digit, Point, Comma };
-  struct Token {
-    Kind kind;
-    QString text;  // literal text, or the placeholder character
-  };
-  QVector<Token> tokens;
-  QChar quote;
-  for (const QChar c : AFormat) {
-    if (!quote.isNull()) {
-      if (c == quote)
-        quote = QChar();
-      else
-        tokens.append({Literal, QString(c)});
-    } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-      quote = c;
-    } else if (c == QLatin1Char('#') || c == QLatin1Char('0')) {
-      tokens.append({Digit, QString(c)});
-    } else if (c == QLatin1Char('.')) {
-      tokens.append({Point, QString()});
-    } else if (c == QLatin1Char(',')) {
-      tokens.append({Comma, QString()});
-    } else {
-      tokens.append({Literal, QString(c)});
-    }
-  }
-
-  int intCount = 0, firstIntZero = -1, decCount = 0, lastDecZero = -1;
-  bool afterPoint = false, grouping = false;
-  for (const Token& t : tokens) {
-    if (t.kind == Point && !afterPoint) {
-      afterPoint = true;
-    } else if (t.kind == Comma && !afterPoint) {
-      grouping = true;
-    } else if (t.kind == Digit) {
-      const bool zero = t.text == QLatin1String("0");
-      if (afterPoint) {
-        if (zero) lastDecZero = decCount;
-        ++decCount;
-      } else {
-        if (zero && firstIntZero < 0) firstIntZero = intCount;
-        ++intCount;
-      }
-    }
-  }
-  const int minInt = firstIntZero < 0 ? 0 : intCount - firstIntZero;
-  const int minDec = lastDecZero + 1;
-
+  const TNumberPicture& picture = numberPicture(AFormat);
+  using Token = TNumberPicture::Token;
+  const int decCount = picture.decCount, minInt = picture.minInt, minDec = picture.minDec;
+  const bool grouping = picture.grouping;
   const QString fixed = QString::number(std::fabs(AValue), 'f', decCount);
   const int dot = fixed.indexOf(QLatin1Char('.'));
   QString intDigits = dot < 0 ? fixed : fixed.left(dot);
@@ -343,14 +366,14 @@ QString FormatFloat(const QString& AFormat, double AValue) {
   if (AValue < 0 && !allZero) out += QLatin1Char('-');
   bool intDone = false, pointDone = false;
   int decUsed = 0;
-  for (const Token& t : tokens) {
+  for (const Token& t : picture.tokens) {
     switch (t.kind) {
-      case Literal:
-        out += t.text;
+      case TNumberPicture::Literal:
+        out += t.c;
         break;
-      case Comma:
+      case TNumberPicture::Comma:
         break;
-      case Point:
+      case TNumberPicture::Point:
         if (!intDone) {
           out += intDigits;
           intDone = true;
@@ -358,7 +381,7 @@ QString FormatFloat(const QString& AFormat, double AValue) {
         if (!pointDone && !decDigits.isEmpty()) out += locale.decimalPoint();
         pointDone = true;
         break;
-      case Digit:
+      case TNumberPicture::Digit:
         if (!pointDone) {
           if (!intDone) {
             out += intDigits;
