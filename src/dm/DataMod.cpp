@@ -6,12 +6,14 @@
 #include "lib/AppServices.h"
 #include "lib/QivLan.h"
 #include "lib/Thumbnails.h"
+#include "wnd/KnowMsg.h"
 #include "platform/Delphi.h"
 #include "platform/Registry.h"
 #include "platform/Seams.h"
 
 TDM* DM = nullptr;
 
+// dict: 796 797 798 799 800 801 802 803 804 805 807 808 809 810 811 812 814 815 816 813 942 943 944 945
 const int CATEGORY_LIST[24] = {796, 797, 798, 799, 800, 801, 802, 803, 804, 805, 807, 808,
                                809, 810, 811, 812, 814, 815, 816, 813, 942, 943, 944, 945};
 
@@ -180,6 +182,7 @@ TDM::TDM() {
     ibSetting.Open();
     ibSetting.FetchAll();
     tSchPicture.Open();
+    SetShowTipsReader([this] { return ibSettingSHOW_TIPS->AsString(); });
   } catch (...) {
     gQivLang.ClearLanguageTable();
     DM = nullptr;
@@ -188,6 +191,7 @@ TDM::TDM() {
 }
 
 TDM::~TDM() {
+  SetShowTipsReader(nullptr);
   if (gQivLang.LanguageTable() == &ibDictionary) gQivLang.ClearLanguageTable();
   for (TIBCustomDataSet* t : std::initializer_list<TIBCustomDataSet*>{
            &ibPicture, &ibPage, &ibAlbum, &ibTag, &tSchPage, &tSchPicture, &tSchTag, &ibTpl, &ibTplEle, &ibSetting,

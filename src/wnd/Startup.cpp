@@ -4,10 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
 
 #include "lib/AppInstance.h"
 #include "lib/AppServices.h"
+#include "dm/DataMod.h"
 #include "lib/FileUtils.h"
+#include "lib/Skins.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "platform/Seams.h"
@@ -115,10 +118,21 @@ int RunPictavo(QApplication& app) {
   app.setApplicationName(QStringLiteral("Pictavo"));
   app.setApplicationDisplayName(QStringLiteral("Pictavo"));
 
+  std::unique_ptr<TDM> dm;
+  try {
+    dm = std::make_unique<TDM>();
+  } catch (const std::exception& e) {
+    seams::Ui().ShowMessage(QStringLiteral("Pictavo cannot open its catalogue:\r\n\r\n") + QString::fromUtf8(e.what()));
+    LogAppend(QStringLiteral("Close application"));
+    LogAppend(QString());
+    return 1;
+  }
+
   {
     TfLogo splash;
     seams::Ui().ExecModal(&splash);
   }
+  LoadSkinColor();
 
   // The album windows are not part of this build yet: say so rather than
   // pretend the program started.
