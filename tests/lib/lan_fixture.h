@@ -61,25 +61,7 @@ struct TLanFixture {
   }
 
   // What another connection sees: only committed work.
-  QVariant committed(const QString& select) {
-    TIBDatabase other;
-    other.SetDatabaseName(file);
-    other.Params = TIBDatabase::DefaultLoginParams();
-    other.Open();
-    TIBTransaction t;
-    t.SetDefaultDatabase(&other);
-    t.Params = QStringList{"read_committed", "rec_version", "nowait"};
-    t.StartTransaction();
-    TIBSQL q;
-    q.SetDatabase(&other);
-    q.SetTransaction(&t);
-    q.SetSQL(select);
-    q.ExecQuery();
-    QVariant v = q.Eof() || q.FieldCount() == 0 ? QVariant() : q.Fields(0).Value;
-    q.Close();
-    t.Commit();
-    return v;
-  }
+  QVariant committed(const QString& select) { return QueryTestScalar(file, select); }
   int committedCount(const QString& tableAndWhere) {
     return committed("SELECT COUNT(*) FROM " + tableAndWhere).toInt();
   }

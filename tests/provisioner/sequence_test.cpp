@@ -39,24 +39,7 @@ struct SequenceTest : ::testing::Test {
   }
   void TearDown() override { prov::SetParams({}); }
 
-  QVariant scalar(const QString& file, const QString& sql) {
-    TIBDatabase db;
-    db.SetDatabaseName(file);
-    db.Params = TIBDatabase::DefaultLoginParams();
-    db.Open();
-    TIBTransaction tr;
-    tr.SetDefaultDatabase(&db);
-    db.SetDefaultTransaction(&tr);
-    TIBQuery q;
-    q.SetDatabase(&db);
-    q.SetSQL(sql);
-    q.Open();
-    QVariant v = q.IsEmpty() ? QVariant() : q.Fields(0)->AsVariant();
-    q.Close();
-    tr.Commit();
-    db.Close();
-    return v;
-  }
+  QVariant scalar(const QString& file, const QString& sql) { return QueryTestScalar(file, sql); }
 };
 
 TEST(ProvScript, StatementsAreSplitAtSemicolonsWithLineBreaksRemoved) {

@@ -50,3 +50,24 @@ QStringList ReadSqlScript(const QString& fileName) {
 }
 
 QStringList CatalogueScript() { return ReadSqlScript(QStringLiteral(PV_SOURCE_DIR "/assets/SQLINSTALL.SQL")); }
+
+QVariant QueryTestScalar(const QString& fileName, const QString& select) {
+  TIBDatabase db;
+  db.SetDatabaseName(fileName);
+  db.Params = TIBDatabase::DefaultLoginParams();
+  db.Open();
+  TIBTransaction t;
+  t.SetDefaultDatabase(&db);
+  t.Params = QStringList{"read_committed", "rec_version", "nowait"};
+  t.StartTransaction();
+  TIBSQL q;
+  q.SetDatabase(&db);
+  q.SetTransaction(&t);
+  q.SetSQL(select);
+  q.ExecQuery();
+  QVariant v = q.Eof() || q.FieldCount() == 0 ? QVariant() : q.Fields(0).Value;
+  q.Close();
+  t.Commit();
+  db.Close();
+  return v;
+}
