@@ -66,6 +66,5 @@ int GenerateKey(const QString& ATable);
 // The same on a given connection, in a short transaction of its own.
 class TIBDatabase;
 int GenerateKey(TIBDatabase* db, const QString& ATable);
-bool ValidSMTPSettings();
 
 QString iif(bool pEval, const QString& pTrue, const QString& pFalse);
