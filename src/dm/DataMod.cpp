@@ -1,6 +1,7 @@
 #include "dm/DataMod.h"
 
 #include <QFileInfo>
+#include <climits>
 
 #include "db/IBErrors.h"
 #include "lib/AppServices.h"
@@ -478,4 +479,51 @@ void TDM::LoadThemesList(QStringList& AList, bool AProposeCategory) {
   }
   q.Close();
   AList.sort(Qt::CaseInsensitive);
+}
+
+int TDM::GetPixel(int AVector, const QString& AFormula) {
+  qint64 result = 0;
+  for (const QString& term : AFormula.split(QLatin1Char(','))) {
+    if (term.isEmpty()) continue;
+    bool ok = false;
+    // A malformed number counts nothing rather than stopping the page filling.
+    const qint64 n = delphi::Trim(term.left(term.size() - 1)).toLongLong(&ok);
+    if (!ok) continue;
+    if (term.contains(QLatin1Char('%')))
+      result += qint64(AVector) * n / 100;
+    else if (term.contains(QLatin1Char('P')))
+      result += n;
+  }
+  return int(qBound(qint64(INT_MIN), result, qint64(INT_MAX)));
+}
+
+QRect TDM::PlaceImageInZone(const QRect& AZone, int AImageWidth, int AImageHeight, bool AForceTemplateSize) {
+  const int x = AZone.x(), y = AZone.y(), w = AZone.width(), h = AZone.height();
+  int pw = AImageWidth, ph = AImageHeight;
+  // Each step brings a non-zero size nearer to 0, so a zone too small for
+  // anything (even of negative size) ends the loop at 0 x 0.
+  while ((w < pw || h < ph) && (pw != 0 || ph != 0)) {
+    pw = int(delphi::Trunc(pw * 0.9));
+    ph = int(delphi::Trunc(ph * 0.9));
+  }
+  if (AForceTemplateSize) {
+    pw = w;
+    ph = h;
+  }
+  return QRect(x + w / 2 - pw / 2, y + h / 2 - ph / 2, pw, ph);
+}
+
+QRect TDM::GetImageZone(int ACanvasTop, int ACanvasWidth, int ACanvasHeight, int AImageWidth, int AImageHeight,
+                        bool AForceTemplateSize) {
+  ibTpl.First();
+  if (!ibTpl.Locate(QStringLiteral("TPL_KEY"), ibTplEleTPLELE_TPL_KEY->AsInteger())) return QRect();
+  const int leftMargin = ibTplLEFT_MARGIN->AsInteger();
+  const int topMargin = ibTplTOP_MARGIN->AsInteger();
+  const int usableWidth = ACanvasWidth - leftMargin - ibTplRIGHT_MARGIN->AsInteger();
+  const int usableHeight = ACanvasHeight - topMargin - ibTplBOTTOM_MARGIN->AsInteger();
+  const int x = GetPixel(usableWidth, ibTplEleLEFT_POS->AsString()) + leftMargin;
+  const int w = GetPixel(usableWidth, ibTplEleRIGHT_POS->AsString()) + leftMargin - x;
+  const int y = GetPixel(usableHeight, ibTplEleTOP_POS->AsString()) + topMargin + ACanvasTop;
+  const int h = GetPixel(usableHeight, ibTplEleBOTTOM_POS->AsString()) + topMargin + ACanvasTop - y;
+  return PlaceImageInZone(QRect(x, y, w, h), AImageWidth, AImageHeight, AForceTemplateSize);
 }

@@ -4,6 +4,7 @@
 // run when rows are inserted, posted, deleted or scrolled (keys, the album's
 // modification date, the thumbnail cache and the explorer headers).
 #include <QImage>
+#include <QRect>
 #include <QStringList>
 #include <memory>
 
@@ -129,6 +130,22 @@ class TDM {
   bool LockedThumbnail() const { return FLockedThumbnail; }
   bool IsAlbumNameExists(const QString& AName, int AAlbumKey);
   void LoadThemesList(QStringList& AList, bool AProposeCategory);
+
+  // ---- page-layout templates
+  // The place of one picture in the zone of the current ibTplEle row, on a
+  // page of ACanvasWidth x ACanvasHeight whose top is ACanvasTop. The rect's
+  // x, y, width and height are the picture's left, top, width and height: the
+  // picture shrunk by steps of 0.9 until it fits the zone (never enlarged)
+  // and centred there, or the zone itself with AForceTemplateSize. A null
+  // rect when the zone's template is missing (callers keep their place).
+  QRect GetImageZone(int ACanvasTop, int ACanvasWidth, int ACanvasHeight, int AImageWidth, int AImageHeight,
+                     bool AForceTemplateSize);
+  // The value of a position string over an extent of AVector pixels: the sum
+  // of its comma-separated terms, "n%" adding n per cent of the extent and
+  // "nP" adding n pixels; any other term adds nothing.
+  static int GetPixel(int AVector, const QString& AFormula);
+  // Steps 0.9 of GetImageZone: the picture fitted into and centred in AZone.
+  static QRect PlaceImageInZone(const QRect& AZone, int AImageWidth, int AImageHeight, bool AForceTemplateSize);
 
   int PageKeyBeforeDelete() const { return FPageKeyBeforeDelete; }
   int AlbumKeyBeforeDelete() const { return FAlbumKeyBeforeDelete; }
