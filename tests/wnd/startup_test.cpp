@@ -11,6 +11,7 @@
 #include "lib/AppInstance.h"
 #include "lib/AppServices.h"
 #include "platform/Registry.h"
+#include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
 #include "wnd/ErrorMessage.h"
 #include "wnd/Logo.h"
@@ -145,6 +146,31 @@ TEST(Startup, CurrentPathIsRecordedForTheUser) {
   TRegistry reg(TRegRoot::CurrentUser);
   ASSERT_TRUE(reg.OpenKeyReadOnly(PV_REGISTRY_KEY));
   EXPECT_EQ(reg.ReadString("CurrentPath"), env.home());
+}
+
+TEST(Startup, DatabaseVersionMustMatchExactlyAfterTrimming) {
+  const struct { const char* version; const char* lang; int result; const char* title; } cases[] = {
+      {"2007b", "ENGLISH", scContinue, nullptr},
+      {"2007b ", "ENGLISH", scContinue, nullptr},
+      {"2007B", "ENGLISH", 1002, "ERROR-1002"},
+      {"2006a", "FRENCH", 1002, "ERREUR-1002"},
+  };
+  for (const auto& c : cases) {
+    TTestEnv env;
+    env.writeMachineKey(c.lang);
+    MakeTestCatalogue(env, {}, c.version);
+    EXPECT_EQ(PictavoCheckStart({}), c.result) << c.version;
+    if (c.title) {
+      ASSERT_EQ(env.ui.shown.size(), 1);
+      EXPECT_TRUE(env.ui.shown[0].texts.contains(c.title));
+      EXPECT_TRUE(env.ui.shown[0].texts.contains(QString(c.lang) == "FRENCH"
+                                                     ? QString::fromUtf8("La version du logiciel et de la base de données ne correspondent pas.  Vous devez réinstaller Pictavo.")
+                                                     : QString("Software and database versions does not matches.  You must reinstall Pictavo.")));
+    } else {
+      EXPECT_TRUE(env.ui.shown.isEmpty());
+    }
+    ReleaseAppMutex();
+  }
 }
 
 TEST(ErrorWindow, GlobalMessagePicksTheLanguage) {
