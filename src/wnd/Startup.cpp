@@ -16,6 +16,7 @@
 #include "platform/Seams.h"
 #include "wnd/ErrorMessage.h"
 #include "wnd/Logo.h"
+#include "wnd/Main.h"
 
 namespace {
 
@@ -134,11 +135,23 @@ int RunPictavo(QApplication& app) {
   }
   LoadSkinColor();
 
-  // The album windows are not part of this build yet: say so rather than
-  // pretend the program started.
-  seams::Ui().ShowMessage(QStringLiteral("The album window is not part of this build of Pictavo yet."));
+  // The main window runs until the user closes it.
+  int result = 0;
+  {
+    std::unique_ptr<TfMain> mainForm;
+    try {
+      mainForm = std::make_unique<TfMain>();
+    } catch (const std::exception& e) {
+      seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
+      result = 1;
+    }
+    if (mainForm) {
+      mainForm->show();
+      result = app.exec();
+    }
+  }
 
   LogAppend(QStringLiteral("Close application"));
   LogAppend(QString());
-  return 0;
+  return result;
 }

@@ -1,0 +1,277 @@
+#pragma once
+// The album workspace: the program's main window. It shows the current page
+// of the current album as a surface of picture controls under a cool bar of
+// tool bars and the album/page/category headers, with a status bar below, a
+// main menu and pop-up menus, and a wizard panel that guides an empty
+// workspace. Every command is an action of the action table (MainActions.h);
+// after any change of album, page, selection or lock state the window
+// re-applies the enabling rules (UpdateMenuStates).
+//
+// A command gets its body by a method "void actXxxExecute();" of this class
+// named in the command's row of the action table (MainActions.cpp); a command
+// without a body tells the user it is not available yet.
+#include <QImage>
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <array>
+
+#include "dm/DataMod.h"
+#include "wnd/MainActions.h"
+
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QTimer;
+class TCoolBar;
+class TqivAction_PV;
+class TqivButton_PV;
+class TqivImage_PV;
+class TqivLabel_PV;
+class TqivPanel_PV;
+class TqivShape_PV;
+class TqivStatusBar_PV;
+class TqivToolBar_PV;
+class TMovingImage;
+class TfExplorer;
+class TfBrowser;
+
+// The picture clipboard of the surface.
+struct TCopyPict {
+  QString FileName;                       // file of the held picture in the images folder
+  int PageKey = -1;                       // page and key of the copied or cut picture
+  int PictKey = -1;
+  int Mode = 0;                           // 0 empty, 1 copied, 2 cut
+  TMovingImage* MovingImage = nullptr;    // hidden copy of the control, owned until pasted
+  // A picture is held and its file is still in the images folder.
+  bool HoldsExistingPicture() const;
+};
+
+// Status panel 0: the progress indicator of long work.
+class TStatusProgress : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TStatusProgress(QWidget* parent = nullptr);
+  int Position() const { return FPosition; }
+  void SetPosition(int APosition);
+  // The navy bar for a position in a panel of that size; empty below 0.
+  static QRect BarRect(int APanelWidth, int ABarHeight, int APosition);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  int FPosition = 0;
+};
+
+class TfMain : public QMainWindow, public IExplorerHeaders {
+  Q_OBJECT
+ public:
+  explicit TfMain(QWidget* parent = nullptr);
+  ~TfMain() override;
+
+  // ---- components
+  QWidget* ClientArea = nullptr;  // the form's client area: parent of the surface and the picture controls
+  TCoolBar* CoolBar = nullptr;
+  TqivImage_PV* imgCaption = nullptr;
+  TqivPanel_PV* panHeaders = nullptr;
+  TqivLabel_PV *lblAlbumCaption = nullptr, *lblHeadAlbumName = nullptr;
+  TqivLabel_PV *lblPageCaption = nullptr, *lblHeadPageName = nullptr;
+  TqivLabel_PV *lblThemeCaption = nullptr, *lblHeadThemeName = nullptr;
+  TqivToolBar_PV *tooAlbum = nullptr, *tooPage = nullptr, *tooPicture = nullptr, *tooTools = nullptr;
+  TqivImage_PV* imgBackground = nullptr;
+  TqivStatusBar_PV* StatusBar = nullptr;
+  TStatusProgress* StatusProgress = nullptr;  // panel 0
+  QLabel* StatusInfo = nullptr;               // panel 1
+  TqivImage_PV* imgWelcome = nullptr;
+  TqivShape_PV* shpWizBck = nullptr;
+  TqivShape_PV* shpWizPan = nullptr;
+  TqivLabel_PV* lblWizTxt = nullptr;
+  TqivButton_PV* btnWiz = nullptr;
+  QMenuBar* mnuMainMenu = nullptr;
+  QMenu* PopMenuPage = nullptr;
+  QMenu* PopMenuImage = nullptr;
+  QMenu* popDynLPage = nullptr;
+  QMenu* popDynLAlb = nullptr;
+  // Glyphs of the picture controls' tool buttons: ratio, real size, zoom in,
+  // zoom out, editor, properties, print, mail, each followed by its hot twin.
+  QList<QImage> imgImageTools;
+  QTimer* timParams = nullptr;
+
+  // ---- actions (one member a command)
+  TqivAction_PV *actAlbum = nullptr, *actAlbum_New = nullptr, *actAlbum_Remove = nullptr,
+                *actAlbum_ViewList = nullptr, *actAlbum_Properties = nullptr, *actAlbum_PageOrder = nullptr,
+                *actAlbum_ImageList = nullptr, *actAlbum_ExportPvpk = nullptr, *actAlbum_ExportFolder = nullptr;
+  TqivAction_PV *actFile = nullptr, *actFile_Exit = nullptr, *actFile_Settings = nullptr, *actMaintenance = nullptr;
+  TqivAction_PV *actHelp = nullptr, *actHelp_About = nullptr, *actHelp_File = nullptr, *actHelp_Faq = nullptr,
+                *actHelp_WebSite = nullptr, *actHelp_ReportProblem = nullptr;
+  TqivAction_PV *actImage = nullptr, *actImage_NewImages = nullptr, *actImage_New = nullptr,
+                *actImage_AddFolder = nullptr, *actImage_Twain = nullptr, *actImage_Remove = nullptr,
+                *actImage_Cut = nullptr, *actImage_Copy = nullptr, *actImage_Paste = nullptr,
+                *actImage_Print = nullptr, *actImage_ModImg = nullptr, *actImage_Properties = nullptr,
+                *actImage_RealSize = nullptr, *actImage_RespectRatio = nullptr, *actImage_ChangeImage = nullptr,
+                *actImage_ExportImage = nullptr, *actImage_MailImage = nullptr, *actImage_ConvertBack = nullptr,
+                *actImage_IncZoom = nullptr, *actImage_DecZoom = nullptr;
+  TqivAction_PV *actImage_Inc10 = nullptr, *actImage_Inc25 = nullptr, *actImage_Inc40 = nullptr,
+                *actImage_Inc50 = nullptr, *actImage_Inc60 = nullptr, *actImage_Inc75 = nullptr,
+                *actImage_Inc90 = nullptr, *actImage_Dec10 = nullptr, *actImage_Dec25 = nullptr,
+                *actImage_Dec40 = nullptr, *actImage_Dec50 = nullptr, *actImage_Dec60 = nullptr,
+                *actImage_Dec75 = nullptr, *actImage_Dec90 = nullptr;
+  TqivAction_PV *actPage = nullptr, *actPage_New = nullptr, *actPage_Append = nullptr, *actPage_Insert = nullptr,
+                *actPage_Remove = nullptr, *actPage_Previous = nullptr, *actPage_Next = nullptr,
+                *actPage_Print = nullptr, *actPage_ViewList = nullptr, *actPage_Properties = nullptr,
+                *actPage_MoveTo = nullptr, *actPage_MailPage = nullptr, *actPage_ReorganizeImages = nullptr,
+                *actPage_ConvertImage = nullptr, *actPage_Back = nullptr;
+  TqivAction_PV *actPage_SetBack = nullptr, *actPage_RemoveBack = nullptr, *actPage_StretchBack = nullptr,
+                *actPage_MosaicBack = nullptr, *actPage_SimpleBack = nullptr, *actPage_ExportBack = nullptr,
+                *actPage_ModBack = nullptr;
+  TqivAction_PV *actTools = nullptr, *actTool_Browser = nullptr, *actTool_FullScreen = nullptr,
+                *actTool_SlideShow = nullptr, *actTool_ExportWebSite = nullptr, *actTool_ExportAlbum = nullptr,
+                *actTool_ImportAlbum = nullptr, *actTool_ExportImages = nullptr, *actTool_Backup = nullptr;
+  TqivAction_PV *actView = nullptr, *actView_MaximizeWindow = nullptr, *actView_RestoreWindow = nullptr,
+                *actView_VisibleToolBar = nullptr, *actView_VisibleExplorer = nullptr;
+
+  // The action of a command.
+  TqivAction_PV* Action(TMainAction AId) const { return FActions[size_t(AId)]; }
+  // Runs a command as its menu item would: the pre-check, then its body (or
+  // the message that it is not available yet). Exceptions stop here.
+  void RunAction(TMainAction AId);
+
+  // ---- state (see the field list of the workspace)
+  int FDefaultWidth = 0, FDefaultHeight = 0;
+  bool FWindowActivated = false;
+  bool FControlDisabled = false;
+  int FImportTwainCount = 0;
+  bool FTwainBusy = false;
+  bool FPasswordValide = true;
+  int FWizMod = 0;
+  int FCurAlbKey = -1, FCurPageKey = -1;
+  bool FAllowSaveCanvas = false;
+  bool FLockView = false;
+  bool FLockedButton = false;
+  QString FLastImagePath, FLastBackPath;
+  bool FAlbLstLck = false;
+  bool FScrollingPage = false;
+  bool FirstShowEvent = true;
+  TCopyPict FCopyImage;
+  int FImportIndex = 1;
+  TfBrowser* FBrowser = nullptr;
+  TfExplorer* FExplorer = nullptr;
+  int FAlbumKeyBeforeInsert = -1, FPageKeyBeforeInsert = -1;
+  bool FEnabledMenus = true;
+  int FLastBgColor = -1;
+  QString FLastPictPath, FLastPictPos;
+  QList<TMovingImage*> ImgList;
+  TMovingImage* ActiveImage = nullptr;
+  int REAL_TOP = 0, REAL_LEFT = 0, REAL_BOTTOM = 987;
+
+  TfExplorer* Explorer() const { return FExplorer; }
+  QString LastBackPath() const { return FLastBackPath; }
+  bool LockedButton() const { return FLockedButton; }
+  bool EnabledMenus() const { return FEnabledMenus; }
+  int AlbumKeyBeforeInsert() const { return FAlbumKeyBeforeInsert; }
+  int PageKeyBeforeInsert() const { return FPageKeyBeforeInsert; }
+
+  // ---- frame operations
+  void UpdateHeaders();
+  void UpdStatusBar();
+  // Progress in status panel 0: 0 collapses the panel, -1 shows it empty,
+  // 0..100 the bar.
+  void UpdateProgress(int APosition);
+  void LockButtons(bool AState);
+  void DisableMenus();
+  void EnableMenus();
+  void ShowWizard(bool ShowFirst);
+  void WizardsManager();
+  void SetToolBarVisible(bool AVisible);
+  void SetPageAreas();
+  int GetImageRealTop() const;
+  void RefreshXPLook();
+  void ShowTipsReadOnly();
+  // The application's hint hook: a non-blank hint in status panel 1, a blank
+  // one gives the panel back to the page.
+  void DisplayHint(const QString& AHint);
+  // Gathers the workspace's state, applies the enabling rules to the
+  // actions, then runs the wizard manager and the headers.
+  void UpdateMenuStates();
+  // The state the rules read (moves the page cursor for the first/last tests
+  // and puts it back).
+  TMenuInputs MenuInputs();
+  // Text of status panel 1.
+  QString StatusText() const;
+
+  // ---- life cycle
+  void FormCreate();
+  void FormShow();
+  // True when the window may close.
+  bool FormCloseQuery();
+  void FormDestroy();
+  // The pre-check of every command: false when the command must not run.
+  bool ActionListExecute(TMainAction AId);
+
+  // ---- command bodies of the frame
+  void actFile_ExitExecute();
+  void actView_MaximizeWindowExecute();
+  void actView_RestoreWindowExecute();
+  void actView_VisibleToolBarExecute();
+  void actView_VisibleExplorerExecute();
+  void btnWizClick();
+  // Tells the user that a command has no body in this release.
+  void ShowNotAvailable(TMainAction AId);
+
+  // ---- page surface, album and explorer operations (MainPending.cpp until
+  //      their own units take them over)
+  void LoadCanvas();
+  void SaveCanvas();
+  void ClearCanvas();
+  void LostAllFocus(bool pEnabledDelay, bool pWithoutDelay);
+  void DisableAnimations();
+  void HideDetailPanels();
+  bool DrawBackground(bool AShowFirst);
+  int AlbumListOpen();
+  bool ShowAlbumProp(bool IsNew, bool ACalledFromMain);
+  void ValidateSecurity();
+  void ShowAlbumList(bool pShowCancel);
+  void CreateExplorer();
+  void ReleaseExplorer();
+  void timParamsTimer();
+  void AppMessage(quint32 AMessage);
+  void UpdateAlbumHeaders() override;
+  void UpdatePageHeaders() override;
+  void RemovePageHeader() override;
+  void RemoveAlbumHeader() override;
+
+  // Images of the main window's image list that other windows show: 68 the
+  // padlock, 77 an album, 78 a page; null for any other number.
+  static QImage MainImage(int AIndex);
+  // An icon of the program's ICONS folder at 16 or 22 pixels; null when missing.
+  static QImage IconImage(const QString& AName, int ASize);
+
+ protected:
+  bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void CreateComponents();
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBars();
+  void CreateWizard();
+  void LayoutClient();
+  void ApplyMenuStates(const TMenuStates& AStates);
+  QMenu* NewMenu(TMainAction AHeader, std::initializer_list<int> AItems);
+  bool IsPageBof();
+  bool IsPageEof();
+
+  std::array<TqivAction_PV*, maCount> FActions{};
+  bool FFormDestroyed = false;
+  bool FExplorerBuilt = false;
+};
+
+extern TfMain* fMain;
+
+// Height of the cool bar with and without its tool bars.
+constexpr int PV_COOLBAR_HEIGHT = 51;
+constexpr int PV_COOLBAR_HEIGHT_NO_TOOLS = 24;

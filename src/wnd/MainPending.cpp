@@ -1,0 +1,133 @@
+// Operations of the workspace whose full behaviour comes with the page
+// surface's picture controls, the album dialogs and pickers, the page
+// backgrounds, the explorer and the deferred start-up. Until those units take
+// them over, these bodies keep the workspace consistent on their own: the
+// surface holds no picture controls, a page shows its colour, the current
+// album opens as it is, and no explorer exists.
+#include <QImage>
+#include <QTimer>
+
+#include "lib/AppInstance.h"
+#include "lib/PvCpn.h"
+#include "platform/Delphi.h"
+#include "platform/WinColor.h"
+#include "wnd/Main.h"
+
+namespace {
+constexpr TColor kLockedPageColor = 0xFFFFFF;
+}
+
+void TfMain::LoadCanvas() {
+  LockButtons(true);
+  UpdateProgress(0);
+  if (FDefaultWidth == 0 && FDefaultHeight == 0) {
+    FDefaultWidth = imgBackground->width();
+    FDefaultHeight = imgBackground->height();
+  }
+  ClearCanvas();
+  TDM& dm = *DM;
+  dm.ibPicture.FetchAll();
+  const bool albums = !dm.ibAlbum.IsEmpty();
+  FCurAlbKey = albums ? dm.ibAlbumALBUM_KEY->AsInteger() : -1;
+  FCurPageKey = albums && !dm.ibPage.IsEmpty() ? dm.ibPagePAGE_KEY->AsInteger() : -1;
+  UpdateHeaders();
+  DrawBackground(false);
+  LockButtons(false);
+  FAllowSaveCanvas = true;
+  UpdateMenuStates();
+  UpdateProgress(0);
+}
+
+void TfMain::SaveCanvas() { LostAllFocus(true, true); }
+
+void TfMain::ClearCanvas() {
+  ImgList.clear();
+  ActiveImage = nullptr;
+}
+
+void TfMain::LostAllFocus(bool, bool) {}
+
+void TfMain::DisableAnimations() {}
+
+void TfMain::HideDetailPanels() {}
+
+bool TfMain::DrawBackground(bool AShowFirst) {
+  if (AShowFirst) {
+    imgBackground->hide();
+    imgBackground->SetPicture(QImage());
+    FLastPictPath.clear();
+    FLastPictPos.clear();
+    FLastBgColor = -1;
+    return true;
+  }
+  TDM& dm = *DM;
+  const bool albums = !dm.ibAlbum.IsEmpty();
+  TColor color = PV_DEFAULT_PAGE_COLOR;
+  if (albums && !FPasswordValide && !delphi::Trim(dm.ibAlbumPASSWORD->AsString()).isEmpty())
+    color = kLockedPageColor;
+  else if (albums && !dm.ibPage.IsEmpty())
+    color = TColor(dm.ibPageBGCOLOR->AsInteger());
+  FLastPictPath.clear();
+  FLastPictPos.clear();
+  if (int(color) != FLastBgColor || !imgBackground->isVisibleTo(ClientArea)) {
+    FLastBgColor = int(color);
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(wincolor::ToQColor(color));
+    imgBackground->SetPicture(pixel);
+    imgBackground->SetStretch(true);
+  }
+  imgBackground->show();
+  return true;
+}
+
+int TfMain::AlbumListOpen() {
+  // Without the start-up chooser: the current album, or a new one when there is none.
+  TDM& dm = *DM;
+  return dm.ibAlbum.IsEmpty() ? -1 : dm.ibAlbumALBUM_KEY->AsInteger();
+}
+
+bool TfMain::ShowAlbumProp(bool IsNew, bool) {
+  // Without the property dialog nothing is confirmed: a new album is dropped
+  // as its dialog's cancel would drop it.
+  if (IsNew) {
+    DM->ibAlbum.Cancel();
+    DM->Rollback();
+  }
+  return false;
+}
+
+void TfMain::ValidateSecurity() {
+  FAllowSaveCanvas = false;
+  TDM& dm = *DM;
+  // Without the pass-code prompt an album with a pass code stays locked.
+  const bool passed = dm.ibAlbum.IsEmpty() || delphi::Trim(dm.ibAlbumPASSWORD->AsString()).isEmpty();
+  FPasswordValide = passed;
+  FLockView = !passed;
+  DrawBackground(false);
+  LoadCanvas();
+}
+
+void TfMain::ShowAlbumList(bool) { ValidateSecurity(); }
+
+void TfMain::CreateExplorer() {
+  if (!FExplorer) ShowNotAvailable(maView_VisibleExplorer);
+}
+
+void TfMain::ReleaseExplorer() { FExplorer = nullptr; }
+
+void TfMain::timParamsTimer() { timParams->stop(); }
+
+void TfMain::AppMessage(quint32 AMessage) {
+  if (AMessage != mMessageID) return;
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  raise();
+  activateWindow();
+}
+
+void TfMain::UpdateAlbumHeaders() {}
+
+void TfMain::UpdatePageHeaders() {}
+
+void TfMain::RemovePageHeader() {}
+
+void TfMain::RemoveAlbumHeader() {}
