@@ -40,10 +40,10 @@ const QString kIconsFolder = QStringLiteral("ICONS");
 constexpr int kCaptionBarHeight = 22;
 constexpr int kToolBarTop = 22;
 constexpr int kToolBarLeft = 9;
-constexpr int kToolBarHeight = 28;
+constexpr int kToolBarHeight = PV_COOLBAR_HEIGHT - kToolBarTop;
 // The room one button takes on a tool bar, and the button inside it.
-constexpr int kToolButtonWidth = 28;
-constexpr int kToolButtonSize = 26;
+constexpr int kToolButtonWidth = 30;
+constexpr int kToolButtonSize = 28;
 constexpr int kToolBarExtra = 12;
 constexpr int kHiddenToolBarsOffset = PV_COOLBAR_HEIGHT - PV_COOLBAR_HEIGHT_NO_TOOLS;
 
@@ -54,7 +54,7 @@ constexpr int kNameExtra = 25;
 
 constexpr int kWizardPanelTop = 256;
 constexpr int kWizardPanelWidth = 470;
-constexpr int kWizardPanelHeight = 214;
+constexpr int kWizardPanelHeight = 224;
 constexpr int kWizardShadowOffset = 8;
 constexpr int kWizardTextInset = 16;
 constexpr int kWizardButtonWidth = 150;
@@ -150,6 +150,12 @@ QImage DrawWelcomePicture() {
   }
   return pic;
 }
+
+const char* const kToolGlyphs[] = {"zoom-fit-best",         "zoom-original",       "zoom-in",        "zoom-out",
+                                   "applications-graphics", "document-properties", "document-print", "mail-send"};
+const char* const kPadlockIcon = "emblem-readonly";
+const char* const kAlbumIcon = "x-office-address-book";
+const char* const kPageIcon = "x-office-document";
 
 bool IsTopHeader(TMainAction AId) {
   return AId == maFile || AId == maAlbum || AId == maImage || AId == maPage || AId == maHelp || AId == maTools;
@@ -267,8 +273,7 @@ void TfMain::CreateComponents() {
   CreateToolBars();
 
   // The tool glyphs of the picture controls, in the order the controls ask for them.
-  for (const char* name : {"zoom-fit-best", "zoom-original", "zoom-in", "zoom-out", "applications-graphics",
-                           "document-properties", "document-print", "mail-send"}) {
+  for (const char* name : kToolGlyphs) {
     const QImage glyph = IconImage(QString::fromLatin1(name), 16);
     imgImageTools << glyph << HotGlyph(glyph);
   }
@@ -346,6 +351,8 @@ void TfMain::CreateActions() {
     a->setCheckable(d.Checkable);
     this->*(d.Field) = a;
     FActions[size_t(d.Id)] = a;
+    // Printing the page waits for the first page with pictures.
+    if (d.Id == maPage_Print) a->setEnabled(false);
     if (d.Header) continue;
     const TMainAction id = d.Id;
     connect(a, &QAction::triggered, this, [this, a, id](bool checked) {
@@ -972,9 +979,21 @@ QImage TfMain::IconImage(const QString& AName, int ASize) {
 
 QImage TfMain::MainImage(int AIndex) {
   switch (AIndex) {
-    case 68: return IconImage(QStringLiteral("emblem-readonly"), 16);
-    case 77: return IconImage(QStringLiteral("x-office-address-book"), 16);
-    case 78: return IconImage(QStringLiteral("x-office-document"), 16);
+    case 68: return IconImage(QString::fromLatin1(kPadlockIcon), 16);
+    case 77: return IconImage(QString::fromLatin1(kAlbumIcon), 16);
+    case 78: return IconImage(QString::fromLatin1(kPageIcon), 16);
     default: return QImage();
   }
+}
+
+QStringList TfMain::IconNames() {
+  QStringList names;
+  auto add = [&names](const char* AName) {
+    const QString n = QString::fromLatin1(AName);
+    if (!n.isEmpty() && !names.contains(n)) names << n;
+  };
+  for (const TMainActionDef& d : MainActionTable()) add(d.Icon);
+  for (const char* n : kToolGlyphs) add(n);
+  for (const char* n : {kPadlockIcon, kAlbumIcon, kPageIcon}) add(n);
+  return names;
 }

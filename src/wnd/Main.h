@@ -14,6 +14,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 #include "dm/DataMod.h"
@@ -246,6 +247,8 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   static QImage MainImage(int AIndex);
   // An icon of the program's ICONS folder at 16 or 22 pixels; null when missing.
   static QImage IconImage(const QString& AName, int ASize);
+  // Every icon name the window uses (the installation must provide them all).
+  static QStringList IconNames();
 
  protected:
   bool event(QEvent* e) override;

@@ -1,0 +1,487 @@
+// The main window on a real catalogue: tool bars, headers, status bar,
+// progress, wizard, the enabling rules applied to the actions, the command
+// pre-check and the window's life cycle.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "dm/DataMod.h"
+#include "lib/AppServices.h"
+#include "lib/FileUtils.h"
+#include "lib/ImageUtils.h"
+#include "lib/PvCpn.h"
+#include "lib/QivLan.h"
+#include "platform/CoolBar.h"
+#include "platform/IniFile.h"
+#include "support/TestCatalogue.h"
+#include "support/TestEnv.h"
+#include "wnd/Main.h"
+
+namespace {
+
+struct MainWindowTest : ::testing::Test {
+  TTestEnv env;
+  std::unique_ptr<TDM> dm;
+  std::unique_ptr<TfMain> w;
+
+  void SetUp() override { openCatalogue(); }
+  void TearDown() override {
+    w.reset();
+    dm.reset();
+  }
+  void openCatalogue(const char* language = "ENGLISH") {
+    env.writeMachineKey(language);
+    MakeTestCatalogue(env);
+    dm = std::make_unique<TDM>();
+    ASSERT_TRUE(gQivLang.ImpDictFromFile(QStringLiteral(PV_SOURCE_DIR "/assets/pictavo.dic")));
+  }
+  void openWindow() {
+    w = std::make_unique<TfMain>();
+    w->resize(1024, 740);
+    w->SetToolBarVisible(w->actView_VisibleToolBar->isChecked());
+  }
+  int addAlbum(const QString& name, const QString& theme = QString(), bool readOnly = false,
+               const QString& password = QString()) {
+    dm->ibAlbum.Append();
+    dm->ibAlbumNAME->SetAsString(name);
+    dm->ibAlbumALBUMTHEME->SetAsString(theme);
+    dm->ibAlbumREADONLY->SetAsString(readOnly ? "T" : "F");
+    dm->ibAlbumPASSWORD->SetAsString(password);
+    dm->ibAlbum.Post();
+    dm->Commit();
+    return dm->ibAlbumALBUM_KEY->AsInteger();
+  }
+  int addPage(const QString& name, const QDate& date = QDate(), const QString& description = QString()) {
+    dm->ibPage.Append();
+    dm->ibPageNAME->SetAsString(name);
+    dm->ibPageORDER->SetAsInteger(dm->ibPage.RecordCount() + 1);
+    dm->ibPagePAGEDATE->SetAsDate(date);
+    dm->ibPageDESCRIPTION->SetAsString(description);
+    dm->ibPage.Post();
+    dm->Commit();
+    return dm->ibPagePAGE_KEY->AsInteger();
+  }
+  void addPictureRow(const QString& file) {
+    dm->ibPicture.Append();
+    dm->ibPicturePICTPATH->SetAsString(file);
+    dm->ibPicture.Post();
+    dm->Commit();
+  }
+  bool enabled(TMainAction id) const { return w->Action(id)->isEnabled(); }
+};
+
+TEST_F(MainWindowTest, ToolBarsShownAndHidden) {
+  openWindow();
+  EXPECT_TRUE(w->actView_VisibleToolBar->isChecked()) << "no VIEW section: tool bars shown";
+  EXPECT_TRUE(w->actView_VisibleExplorer->isChecked()) << "no VIEW section: explorer shown";
+  EXPECT_EQ(w->CoolBar->height(), 51);
+  EXPECT_EQ(w->GetImageRealTop(), 0);
+  EXPECT_EQ(w->REAL_TOP, 51);
+  // Each bar starts where the previous one ends, as wide as its buttons allow.
+  int left = 9;
+  for (TqivToolBar_PV* b : {w->tooAlbum, w->tooPage, w->tooPicture, w->tooTools}) {
+    EXPECT_EQ(b->geometry().topLeft(), QPoint(left, 22)) << b->objectName().toStdString();
+    EXPECT_EQ(b->width(), int(b->actions().size()) * 30 + 12);
+    EXPECT_FALSE(b->isHidden());
+    left += b->width();
+  }
+
+  w->SetToolBarVisible(false);
+  w->SetPageAreas();
+  EXPECT_EQ(w->CoolBar->height(), 24);
+  EXPECT_EQ(w->GetImageRealTop(), 27);
+  EXPECT_EQ(w->REAL_TOP, 24);
+  for (TqivToolBar_PV* b : {w->tooAlbum, w->tooPage, w->tooPicture, w->tooTools}) EXPECT_TRUE(b->isHidden());
+  EXPECT_EQ(w->imgBackground->y(), 24) << "the surface fills the client area below the cool bar";
+}
+
+TEST_F(MainWindowTest, ToolBarCommandIsRememberedAcrossRuns) {
+  openWindow();
+  w->RunAction(maView_VisibleToolBar);
+  EXPECT_FALSE(w->actView_VisibleToolBar->isChecked());
+  EXPECT_EQ(w->CoolBar->height(), 24);
+  EXPECT_EQ(w->GetImageRealTop(), 27);
+  EXPECT_EQ(w->FDefaultWidth, w->imgBackground->width());
+  EXPECT_EQ(w->FDefaultHeight, w->imgBackground->height());
+  w.reset();
+  const TIniFile ini(env.path("ZazEvi.ini"));
+  EXPECT_FALSE(ini.ReadBool("VIEW", "ToolBar", true));
+  EXPECT_TRUE(ini.ReadBool("VIEW", "Explorer", false));
+  openWindow();
+  EXPECT_FALSE(w->actView_VisibleToolBar->isChecked());
+  EXPECT_EQ(w->CoolBar->height(), 24);
+}
+
+TEST_F(MainWindowTest, HeadersWithAndWithoutAlbumPageAndCategory) {
+  openWindow();
+  EXPECT_EQ(w->lblHeadAlbumName->text(), "(no album)");
+  EXPECT_EQ(w->lblHeadPageName->text(), "(no page)");
+  EXPECT_TRUE(w->lblThemeCaption->isHidden());
+  EXPECT_TRUE(w->lblHeadThemeName->isHidden());
+
+  addAlbum("Summer 2006", "Holidays");
+  w->UpdateHeaders();
+  EXPECT_EQ(w->lblHeadAlbumName->text(), "Summer 2006");
+  EXPECT_EQ(w->lblHeadPageName->text(), "(no page)");
+  addPage("The beach");
+  w->UpdateHeaders();
+  EXPECT_EQ(w->lblAlbumCaption->text(), "Album:");
+  EXPECT_EQ(w->lblHeadPageName->text(), "The beach");
+  EXPECT_EQ(w->lblThemeCaption->text(), "Category:");
+  EXPECT_EQ(w->lblHeadThemeName->text(), "Holidays");
+  EXPECT_FALSE(w->lblThemeCaption->isHidden());
+  EXPECT_FALSE(w->lblHeadThemeName->isHidden());
+  // Left to right from 3, each label as wide as its text plus 3 (captions) or 25 (names).
+  TqivLabel_PV* order[] = {w->lblAlbumCaption, w->lblHeadAlbumName, w->lblPageCaption,
+                           w->lblHeadPageName, w->lblThemeCaption,  w->lblHeadThemeName};
+  int left = 3;
+  for (int i = 0; i < 6; ++i) {
+    const int extra = i % 2 == 0 ? 3 : 25;
+    EXPECT_EQ(order[i]->x(), left) << i;
+    EXPECT_EQ(order[i]->width(), order[i]->fontMetrics().horizontalAdvance(order[i]->text()) + extra) << i;
+    left += order[i]->width();
+  }
+
+  dm->ibAlbum.Edit();
+  dm->ibAlbumALBUMTHEME->SetAsString("");
+  dm->ibAlbum.Post();
+  w->UpdateHeaders();
+  EXPECT_TRUE(w->lblThemeCaption->isHidden());
+  EXPECT_TRUE(w->lblHeadThemeName->isHidden());
+}
+
+TEST_F(MainWindowTest, StatusPanelShowsPageDateAndDescription) {
+  addAlbum("Trip");
+  const QDate date(2006, 7, 14);
+  const QString dateText = "Date: " + QLocale().toString(date, QLocale::ShortFormat);
+  struct {
+    QDate date;
+    const char* description;
+    QString expected;
+  } cases[] = {
+      {QDate(), "  ", ""},
+      {date, "", dateText},
+      {QDate(), " On the bridge ", "On the bridge"},
+      {date, "On the bridge", dateText + ", On the bridge"},
+  };
+  addPage("p");
+  openWindow();
+  for (const auto& c : cases) {
+    dm->ibPage.Edit();
+    dm->ibPagePAGEDATE->SetAsDate(c.date);
+    dm->ibPageDESCRIPTION->SetAsString(c.description);
+    dm->ibPage.Post();
+    w->UpdStatusBar();
+    EXPECT_EQ(w->StatusText(), c.expected);
+  }
+  // A hint takes the panel for a while; a blank one gives it back.
+  w->DisplayHint("Copy the selected picture");
+  EXPECT_EQ(w->StatusText(), "Copy the selected picture");
+  w->DisplayHint("  ");
+  EXPECT_EQ(w->StatusText(), dateText + ", On the bridge");
+}
+
+TEST_F(MainWindowTest, ProgressPanel) {
+  openWindow();
+  w->UpdateProgress(50);
+  EXPECT_EQ(w->StatusProgress->width(), 100);
+  EXPECT_EQ(TStatusProgress::BarRect(100, 20, 50), QRect(QPoint(3, 5), QPoint(50, 16)));
+  EXPECT_EQ(TStatusProgress::BarRect(100, 20, 100), QRect(QPoint(3, 5), QPoint(99, 16)));
+  w->StatusProgress->resize(100, 20);
+  QImage shot(w->StatusProgress->size(), QImage::Format_RGB32);
+  w->StatusProgress->render(&shot);
+  EXPECT_EQ(shot.pixelColor(10, 10), QColor(0, 0, 128)) << "navy bar";
+  EXPECT_NE(shot.pixelColor(70, 10), QColor(0, 0, 128)) << "beyond half the panel";
+
+  w->UpdateProgress(-1);
+  EXPECT_EQ(w->StatusProgress->width(), 100);
+  EXPECT_FALSE(TStatusProgress::BarRect(100, 20, -1).isValid());
+  w->StatusProgress->resize(100, 20);
+  w->StatusProgress->render(&shot);
+  EXPECT_NE(shot.pixelColor(10, 10), QColor(0, 0, 128)) << "-1: the empty panel";
+
+  w->UpdateProgress(0);
+  EXPECT_EQ(w->StatusProgress->width(), 0);
+}
+
+TEST_F(MainWindowTest, WizardFollowsTheCatalogue) {
+  openWindow();
+  auto shown = [this] { return !w->shpWizPan->isHidden(); };
+  // Empty catalogue: create an album.
+  w->UpdateMenuStates();
+  ASSERT_TRUE(shown());
+  EXPECT_EQ(w->FWizMod, 0);
+  EXPECT_EQ(w->btnWiz->text(), "Create an album");
+  EXPECT_EQ(w->lblWizTxt->text(),
+            "Welcome to Pictavo! Pictavo keeps your photos in albums, and each album is made of pages on which you "
+            "lay out your pictures.\n\nTo begin, create your first album: give it a name and, if you like, a "
+            "description and a category.\n\nAn album can be protected by a pass code or made read-only in its "
+            "properties.\n\nClick \"Create an album\" to start.");
+  EXPECT_EQ(w->shpWizPan->BrushColor(), TColor(0xF7F7F4));
+  EXPECT_FALSE(w->imgWelcome->isHidden());
+  EXPECT_TRUE(w->imgBackground->isHidden()) << "the wizard shows on a cleared surface";
+  // Placed from the window's width.
+  const int b = (w->ClientArea->width() - w->shpWizPan->width() + 8) / 2;
+  EXPECT_EQ(w->shpWizPan->pos(), QPoint(b - 4, 256));
+  EXPECT_EQ(w->shpWizBck->pos(), QPoint(b + 4, 264));
+  EXPECT_EQ(w->lblWizTxt->pos(), QPoint(b + 12, 272));
+  EXPECT_EQ(w->btnWiz->geometry().right() + 1, w->shpWizPan->geometry().right() + 1 - 32);
+  EXPECT_EQ(w->btnWiz->geometry().bottom() + 1, w->shpWizPan->geometry().bottom() + 1 - 10);
+  EXPECT_EQ(w->imgWelcome->y(), 80);
+
+  addAlbum("A");
+  w->UpdateMenuStates();
+  ASSERT_TRUE(shown());
+  EXPECT_EQ(w->FWizMod, 1);
+  EXPECT_EQ(w->btnWiz->text(), "Add a page");
+  EXPECT_EQ(w->lblWizTxt->text(),
+            "This album has no page yet.\n\nA page is a free surface on which you place, size and caption your "
+            "pictures.\n\nClick \"Add a page\" to create the first page of the album.");
+  EXPECT_EQ(w->shpWizPan->BrushColor(), TColor(0xEAF8FF));
+
+  addPage("P");
+  w->UpdateMenuStates();
+  ASSERT_TRUE(shown());
+  EXPECT_EQ(w->FWizMod, 2);
+  EXPECT_EQ(w->btnWiz->text(), "Add pictures");
+
+  dm->ibPage.Edit();
+  dm->ibPageBGPICTPATH->SetAsString("back.jpg");
+  dm->ibPage.Post();
+  w->UpdateMenuStates();
+  EXPECT_FALSE(shown()) << "a background picture hides the wizard";
+  EXPECT_TRUE(w->btnWiz->isHidden());
+  EXPECT_FALSE(w->imgBackground->isHidden());
+
+  dm->ibPage.Edit();
+  dm->ibPageBGPICTPATH->SetAsString("");
+  dm->ibPage.Post();
+  addPictureRow("a.jpg");
+  w->UpdateMenuStates();
+  EXPECT_FALSE(shown()) << "pictures hide the wizard";
+}
+
+TEST_F(MainWindowTest, WizardStaysAwayFromReadOnlyAndLockedAlbums) {
+  openWindow();
+  addAlbum("Read only", "", true);
+  w->UpdateMenuStates();
+  EXPECT_TRUE(w->shpWizPan->isHidden());
+  addAlbum("Locked", "", false, "hash");
+  w->FPasswordValide = false;
+  w->UpdateMenuStates();
+  EXPECT_TRUE(w->shpWizPan->isHidden());
+  w->FPasswordValide = true;
+  w->FLockView = true;
+  w->UpdateMenuStates();
+  EXPECT_FALSE(w->shpWizPan->isHidden());
+  EXPECT_TRUE(w->imgWelcome->isHidden()) << "the welcome picture stays hidden on a locked view";
+}
+
+TEST_F(MainWindowTest, RulesAppliedToTheCatalogue) {
+  addAlbum("Three pages");
+  addPage("one");
+  const int second = addPage("two");
+  addPage("three");
+  openWindow();
+  ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", second));
+  w->UpdateMenuStates();
+  EXPECT_TRUE(enabled(maPage_Previous));
+  EXPECT_TRUE(enabled(maPage_Next));
+  EXPECT_TRUE(enabled(maAlbum_PageOrder));
+  EXPECT_EQ(dm->ibPagePAGE_KEY->AsInteger(), second) << "the cursor tests put the page back";
+  EXPECT_FALSE(enabled(maImage_Paste));
+  EXPECT_FALSE(enabled(maPage_Print)) << "nothing to print before a page with pictures";
+
+  dm->ibPage.First();
+  w->UpdateMenuStates();
+  EXPECT_FALSE(enabled(maPage_Previous));
+  EXPECT_TRUE(enabled(maPage_Next));
+  dm->ibPage.Last();
+  w->UpdateMenuStates();
+  EXPECT_TRUE(enabled(maPage_Previous));
+  EXPECT_FALSE(enabled(maPage_Next));
+
+  // A held picture can be pasted while its file is in the images folder.
+  QDir().mkpath(GetImagesFolder());
+  WriteTextFile(GetImageFilePath("held.jpg"), "jpeg");
+  w->FCopyImage.FileName = "held.jpg";
+  w->FCopyImage.Mode = 1;
+  w->UpdateMenuStates();
+  EXPECT_TRUE(enabled(maImage_Paste));
+  QFile::remove(GetImageFilePath("held.jpg"));
+  w->UpdateMenuStates();
+  EXPECT_FALSE(enabled(maImage_Paste));
+  w->FCopyImage.FileName = "../outside.jpg";
+  EXPECT_FALSE(w->FCopyImage.HoldsExistingPicture());
+}
+
+TEST_F(MainWindowTest, LockButtonsTurnsCommandsOffAndBack) {
+  addAlbum("A");
+  addPage("P");
+  openWindow();
+  w->LockButtons(true);
+  EXPECT_TRUE(w->LockedButton());
+  for (TMainAction id : {maTool_ImportAlbum, maView_MaximizeWindow, maView_RestoreWindow, maView_VisibleToolBar,
+                         maAlbum_ViewList, maPage_Append, maTool_ExportAlbum})
+    EXPECT_FALSE(enabled(id)) << MainActionDef(id).Name;
+  EXPECT_TRUE(enabled(maFile)) << "the menu headers stay";
+  EXPECT_TRUE(enabled(maView_VisibleExplorer)) << "not named by the rules";
+  w->LockButtons(false);
+  for (TMainAction id : {maTool_ImportAlbum, maView_VisibleToolBar, maAlbum_ViewList, maPage_Append})
+    EXPECT_TRUE(enabled(id)) << MainActionDef(id).Name;
+}
+
+TEST_F(MainWindowTest, CommandsWithoutBodyApologise) {
+  openWindow();
+  w->RunAction(maTool_ImportAlbum);
+  ASSERT_EQ(env.ui.shown.size(), 1);
+  EXPECT_EQ(env.ui.shown[0].className, "TfKnowMsg");
+  EXPECT_TRUE(env.ui.shown[0].texts.join('|').contains("\"Import an album\" is not available in this release"))
+      << env.ui.shown[0].texts.join('|').toStdString();
+  EXPECT_TRUE(ReadTextFile(env.path("Pictavo.log")).contains("[SORR 8000032]"));
+
+  // Menu headers run nothing; disabled commands do not run.
+  w->RunAction(maTools);
+  w->RunAction(maAlbum_Properties);
+  EXPECT_EQ(env.ui.shown.size(), 1);
+
+  // Every command either has a body or apologises: none is a silent no-op.
+  for (const TMainActionDef& d : MainActionTable()) {
+    if (d.Header || d.Execute) continue;
+    const int before = env.ui.shown.size();
+    w->Action(d.Id)->setEnabled(true);
+    w->RunAction(d.Id);
+    EXPECT_EQ(env.ui.shown.size(), before + 1) << d.Name;
+  }
+}
+
+TEST_F(MainWindowTest, DisabledMenusAndControlsSwallowCommands) {
+  openWindow();
+  w->DisableMenus();
+  EXPECT_FALSE(w->EnabledMenus());
+  for (TMainAction id : {maFile, maAlbum, maImage, maPage, maHelp, maTools}) EXPECT_FALSE(enabled(id));
+  EXPECT_TRUE(enabled(maView));
+  // Shortcuts reach the commands through the same pre-check.
+  w->actTool_ImportAlbum->trigger();
+  w->RunAction(maHelp_About);
+  EXPECT_TRUE(env.ui.shown.isEmpty());
+  w->RunAction(maView_VisibleToolBar);
+  EXPECT_FALSE(w->actView_VisibleToolBar->isChecked()) << "the view menu stays usable";
+  w->EnableMenus();
+  for (TMainAction id : {maFile, maAlbum, maImage, maPage, maHelp, maTools}) EXPECT_TRUE(enabled(id));
+  w->actTool_ImportAlbum->trigger();
+  EXPECT_EQ(env.ui.shown.size(), 1);
+
+  w->FControlDisabled = true;
+  w->RunAction(maView_VisibleToolBar);
+  EXPECT_FALSE(w->actView_VisibleToolBar->isChecked());
+  w->actView_VisibleToolBar->trigger();
+  EXPECT_FALSE(w->actView_VisibleToolBar->isChecked()) << "a swallowed command leaves its check mark";
+  EXPECT_EQ(QDir::currentPath() + "/", GetProgramFolder());
+}
+
+TEST_F(MainWindowTest, CloseAsksFirst) {
+  openWindow();
+  env.ui.answer = [](QDialog*) { return int(mrCancel); };
+  EXPECT_FALSE(w->FormCloseQuery());
+  ASSERT_EQ(env.ui.shown.size(), 1);
+  EXPECT_EQ(env.ui.shown[0].className, "TfAskMsg");
+  EXPECT_TRUE(env.ui.shown[0].texts.contains("Do you want to quit Pictavo?"));
+  env.ui.answer = [](QDialog*) { return int(mrOk); };
+  EXPECT_TRUE(w->FormCloseQuery());
+}
+
+TEST_F(MainWindowTest, FirstShowOnAnEmptyCatalogue) {
+  openWindow();
+  w->show();
+  EXPECT_FALSE(w->FirstShowEvent);
+  EXPECT_EQ(w->windowTitle(), "Pictavo 2007b - Photo albums");
+  EXPECT_TRUE(w->timParams->isActive());
+  EXPECT_EQ(w->timParams->interval(), 200);
+  EXPECT_TRUE(w->timParams->isSingleShot());
+  EXPECT_TRUE(dm->ibAlbum.IsEmpty()) << "the album offered at start is dropped when not confirmed";
+  EXPECT_EQ(w->FWizMod, 0);
+  EXPECT_FALSE(w->shpWizPan->isHidden());
+  EXPECT_EQ(w->menuBar(), w->mnuMainMenu);
+  EXPECT_EQ(w->mnuMainMenu->actions().size(), 7);
+  EXPECT_EQ(w->mnuMainMenu->actions().first()->text(), "&File");
+  w->hide();
+}
+
+TEST_F(MainWindowTest, FirstShowOpensTheCurrentAlbum) {
+  addAlbum("Family");
+  addPage("Grandma");
+  openWindow();
+  w->show();
+  EXPECT_EQ(w->FCurAlbKey, dm->ibAlbumALBUM_KEY->AsInteger());
+  EXPECT_EQ(w->FCurPageKey, dm->ibPagePAGE_KEY->AsInteger());
+  EXPECT_FALSE(w->FLockView);
+  EXPECT_EQ(w->FWizMod, 2);
+  EXPECT_EQ(w->lblHeadAlbumName->text(), "Family");
+  w->hide();
+}
+
+TEST_F(MainWindowTest, CreationSetsTheOtherUnitsTexts) {
+  openWindow();
+  EXPECT_EQ(RSC_STR_FILEUTIL_KB, "Kb");
+  EXPECT_EQ(fMain, w.get());
+  EXPECT_EQ(w->imgImageTools.size(), 16);
+  EXPECT_EQ(w->Action(maAlbum_New)->text(), "&New album...");
+  EXPECT_EQ(w->Action(maAlbum_New)->statusTip(), "Create a new album");
+  EXPECT_EQ(w->Action(maImage_Copy)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+  w.reset();
+  EXPECT_EQ(fMain, nullptr);
+}
+
+TEST(MainWindowFrench, TextsFollowTheInstallationLanguage) {
+  // The window puts its texts into other units' globals: give them back afterwards.
+  struct TKeep {
+    QString b = RSC_STR_FILEUTIL_B, kb = RSC_STR_FILEUTIL_KB, mb = RSC_STR_FILEUTIL_MB, gb = RSC_STR_FILEUTIL_GB;
+    QString i1 = IMAGEUTIL_0001, i2 = IMAGEUTIL_0002, i3 = IMAGEUTIL_0003;
+    ~TKeep() {
+      RSC_STR_FILEUTIL_B = b, RSC_STR_FILEUTIL_KB = kb, RSC_STR_FILEUTIL_MB = mb, RSC_STR_FILEUTIL_GB = gb;
+      IMAGEUTIL_0001 = i1, IMAGEUTIL_0002 = i2, IMAGEUTIL_0003 = i3;
+    }
+  } keep;
+  TTestEnv env;
+  env.writeMachineKey("FRENCH");
+  MakeTestCatalogue(env);
+  TDM dm;
+  ASSERT_TRUE(gQivLang.ImpDictFromFile(QStringLiteral(PV_SOURCE_DIR "/assets/pictavo.dic")));
+  TfMain w;
+  EXPECT_EQ(w.lblHeadAlbumName->text(), "(aucun album)");
+  EXPECT_EQ(w.btnWiz->text(), "Créer un album");
+  EXPECT_EQ(w.Action(maFile)->text(), "&Fichier");
+  EXPECT_EQ(RSC_STR_FILEUTIL_KB, "Ko");
+  EXPECT_EQ(IMAGEUTIL_0002, "Ne peut faire pivoter qu'une image de 32 bits.");
+}
+
+// The installation copies every icon the window names from the icon theme.
+TEST(MainIcons, EveryIconIsInstalledFromTheTheme) {
+  QFile f(QStringLiteral(PV_SOURCE_DIR "/cmake/Icons.cmake"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString cmake = QString::fromUtf8(f.readAll());
+  const QRegularExpression list(R"(set\(PV_ICONS\s+([^)]*)\))");
+  const auto m = list.match(cmake);
+  ASSERT_TRUE(m.hasMatch());
+  const QStringList installed = m.captured(1).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+  const QString theme = QStringLiteral("/usr/share/icons/gnome");
+  const bool haveTheme = QDir(theme).exists();
+  for (const QString& name : TfMain::IconNames()) {
+    EXPECT_TRUE(installed.contains(name)) << name.toStdString();
+    if (!haveTheme) continue;
+    for (const char* size : {"16x16", "22x22"}) {
+      const QStringList found = QDir(theme + "/" + size).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+      bool exists = false;
+      for (const QString& category : found) exists = exists || QFile::exists(theme + "/" + size + "/" + category + "/" + name + ".png");
+      EXPECT_TRUE(exists) << name.toStdString() << " " << size;
+    }
+  }
+}
+
+}  // namespace
