@@ -79,8 +79,8 @@ QImage HotGlyph(const QImage& AGlyph) {
     QRgb* line = reinterpret_cast<QRgb*>(hot.scanLine(y));
     for (int x = 0; x < hot.width(); ++x) {
       const QRgb p = line[x];
-      line[x] = qRgba(qRed(p) + (255 - qRed(p)) / 4, qGreen(p) + (255 - qGreen(p)) / 4,
-                      qBlue(p) + (255 - qBlue(p)) / 4, qAlpha(p));
+      line[x] = qRgba(qRed(p) + (255 - qRed(p)) / 4, qGreen(p) + (255 - qGreen(p)) / 4, qBlue(p) + (255 - qBlue(p)) / 4,
+                      qAlpha(p));
     }
   }
   return hot;
@@ -112,7 +112,11 @@ QImage DrawWelcomePicture() {
   pic.fill(Qt::transparent);
   QPainter g(&pic);
   g.setRenderHint(QPainter::Antialiasing);
-  const struct { int x, y, w, h; qreal a; QColor c; } cards[] = {
+  const struct {
+    int x, y, w, h;
+    qreal a;
+    QColor c;
+  } cards[] = {
       {70, 40, 110, 82, -10, QColor(236, 196, 120)},
       {150, 30, 110, 82, 8, QColor(150, 196, 150)},
       {105, 62, 110, 82, -2, QColor(122, 160, 210)},
@@ -394,14 +398,13 @@ void TfMain::CreateMenus() {
                     maAlbum_ExportPvpk, maAlbum_ExportFolder, sep, maAlbum_Remove});
   NewMenu(maPage, {maPage_New, maPage_ViewList, maPage_Previous, maPage_Next, sep, maPage_Properties, maPage_Back,
                    maPage_ReorganizeImages, maPage_MoveTo, sep, maPage_Print, maPage_MailPage, sep, maPage_Remove});
-  NewMenu(maImage, {maImage_NewImages, sep, maImage_Cut, maImage_Copy, maImage_Paste, maImage_Remove, sep,
-                    maImage_IncZoom, maImage_DecZoom, maImage_RealSize, maImage_RespectRatio, sep, maImage_ModImg,
-                    maImage_ChangeImage, maImage_Properties, maImage_ConvertBack, sep, maImage_ExportImage,
-                    maImage_Print, maImage_MailImage});
-  NewMenu(maTools, {maTool_Browser, maTool_FullScreen, maTool_SlideShow, sep, maTool_ExportWebSite,
-                    maTool_ExportAlbum, maTool_ImportAlbum, maTool_ExportImages, sep, maTool_Backup});
-  NewMenu(maView, {maView_MaximizeWindow, maView_RestoreWindow, sep, maView_VisibleToolBar,
-                   maView_VisibleExplorer});
+  NewMenu(maImage, {maImage_NewImages,    sep, maImage_Cut,         maImage_Copy,        maImage_Paste,
+                    maImage_Remove,       sep, maImage_IncZoom,     maImage_DecZoom,     maImage_RealSize,
+                    maImage_RespectRatio, sep, maImage_ModImg,      maImage_ChangeImage, maImage_Properties,
+                    maImage_ConvertBack,  sep, maImage_ExportImage, maImage_Print,       maImage_MailImage});
+  NewMenu(maTools, {maTool_Browser, maTool_FullScreen, maTool_SlideShow, sep, maTool_ExportWebSite, maTool_ExportAlbum,
+                    maTool_ImportAlbum, maTool_ExportImages, sep, maTool_Backup});
+  NewMenu(maView, {maView_MaximizeWindow, maView_RestoreWindow, sep, maView_VisibleToolBar, maView_VisibleExplorer});
   NewMenu(maHelp, {maHelp_File, maHelp_Faq, sep, maHelp_WebSite, maHelp_ReportProblem, sep, maHelp_About});
 
   mnuMainMenu = new QMenuBar(this);
@@ -423,9 +426,8 @@ void TfMain::CreateMenus() {
   PopMenuImage->setObjectName(QStringLiteral("PopMenuImage"));
   for (int item : {int(maImage_Cut), int(maImage_Copy), int(maImage_Paste), int(maImage_Remove), sep,
                    int(maImage_IncZoom), int(maImage_DecZoom), int(maImage_RealSize), int(maImage_RespectRatio), sep,
-                   int(maImage_ModImg), int(maImage_ChangeImage), int(maImage_Properties),
-                   int(maImage_ConvertBack), sep, int(maImage_ExportImage), int(maImage_Print),
-                   int(maImage_MailImage)}) {
+                   int(maImage_ModImg), int(maImage_ChangeImage), int(maImage_Properties), int(maImage_ConvertBack),
+                   sep, int(maImage_ExportImage), int(maImage_Print), int(maImage_MailImage)}) {
     if (item < 0)
       PopMenuImage->addSeparator();
     else
@@ -590,8 +592,8 @@ void TfMain::FormShow() {
     }
   }
 
-  const QString title = gQivLang.Text(260) + QLatin1Char(' ') + PV_SOFT_VERSION + QStringLiteral(" - ") +
-                        gQivLang.Text(257);
+  const QString title =
+      gQivLang.Text(260) + QLatin1Char(' ') + PV_SOFT_VERSION + QStringLiteral(" - ") + gQivLang.Text(257);
   QGuiApplication::setApplicationDisplayName(title);
   setWindowTitle(title);
 
@@ -651,7 +653,11 @@ void TfMain::resizeEvent(QResizeEvent* e) {
 
 bool TfMain::event(QEvent* e) {
   if (e->type() == QEvent::StatusTip) {
-    DisplayHint(static_cast<QStatusTipEvent*>(e)->tip());
+    try {
+      DisplayHint(static_cast<QStatusTipEvent*>(e)->tip());
+    } catch (const std::exception& ex) {
+      LogAppend(QString::fromUtf8(ex.what()));
+    }
     return true;
   }
   return QMainWindow::event(e);
@@ -689,9 +695,7 @@ void TfMain::SetPageAreas() {
   REAL_BOTTOM = 987;
 }
 
-int TfMain::GetImageRealTop() const {
-  return CoolBar->height() == PV_COOLBAR_HEIGHT ? 0 : kHiddenToolBarsOffset;
-}
+int TfMain::GetImageRealTop() const { return CoolBar->height() == PV_COOLBAR_HEIGHT ? 0 : kHiddenToolBarsOffset; }
 
 void TfMain::RefreshXPLook() {
   const QString sheet = SkinMenuStyleSheet();
@@ -704,7 +708,7 @@ void TfMain::RefreshXPLook() {
 void TfMain::UpdateHeaders() {
   panHeaders->resize(kHeadersWidth, panHeaders->height());
   TqivLabel_PV* all[] = {lblAlbumCaption, lblHeadAlbumName, lblPageCaption,
-                         lblHeadPageName, lblThemeCaption, lblHeadThemeName};
+                         lblHeadPageName, lblThemeCaption,  lblHeadThemeName};
   for (TqivLabel_PV* l : all) l->setAttribute(Qt::WA_TranslucentBackground);
   for (TqivLabel_PV* l : {lblAlbumCaption, lblPageCaption, lblThemeCaption}) FitLabel(l, kCaptionExtra);
 
@@ -809,18 +813,24 @@ void TfMain::ShowWizard(bool ShowFirst) {
     }
     imgWelcome->setVisible(!FLockView);
   } else {
-    for (QWidget* w : std::initializer_list<QWidget*>{shpWizBck, shpWizPan, lblWizTxt, btnWiz, imgWelcome})
-      w->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{shpWizBck, shpWizPan, lblWizTxt, btnWiz, imgWelcome}) w->hide();
   }
   DrawBackground(ShowFirst);
 }
 
 void TfMain::btnWizClick() {
   switch (FWizMod) {
-    case 0: RunAction(maAlbum_New); break;
-    case 1: RunAction(maPage_Append); break;
-    case 2: RunAction(maImage_New); break;
-    default: break;
+    case 0:
+      RunAction(maAlbum_New);
+      break;
+    case 1:
+      RunAction(maPage_Append);
+      break;
+    case 2:
+      RunAction(maImage_New);
+      break;
+    default:
+      break;
   }
 }
 
@@ -867,7 +877,9 @@ void TfMain::actFile_ExitExecute() {
   close();
 }
 
-void TfMain::actView_MaximizeWindowExecute() { setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized); }
+void TfMain::actView_MaximizeWindowExecute() {
+  setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+}
 
 void TfMain::actView_RestoreWindowExecute() {
   setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
@@ -979,10 +991,14 @@ QImage TfMain::IconImage(const QString& AName, int ASize) {
 
 QImage TfMain::MainImage(int AIndex) {
   switch (AIndex) {
-    case 68: return IconImage(QString::fromLatin1(kPadlockIcon), 16);
-    case 77: return IconImage(QString::fromLatin1(kAlbumIcon), 16);
-    case 78: return IconImage(QString::fromLatin1(kPageIcon), 16);
-    default: return QImage();
+    case 68:
+      return IconImage(QString::fromLatin1(kPadlockIcon), 16);
+    case 77:
+      return IconImage(QString::fromLatin1(kAlbumIcon), 16);
+    case 78:
+      return IconImage(QString::fromLatin1(kPageIcon), 16);
+    default:
+      return QImage();
   }
 }
 

@@ -39,11 +39,11 @@ class TfBrowser;
 
 // The picture clipboard of the surface.
 struct TCopyPict {
-  QString FileName;                       // file of the held picture in the images folder
-  int PageKey = -1;                       // page and key of the copied or cut picture
+  QString FileName;  // file of the held picture in the images folder
+  int PageKey = -1;  // page and key of the copied or cut picture
   int PictKey = -1;
-  int Mode = 0;                           // 0 empty, 1 copied, 2 cut
-  TMovingImage* MovingImage = nullptr;    // hidden copy of the control, owned until pasted
+  int Mode = 0;                         // 0 empty, 1 copied, 2 cut
+  TMovingImage* MovingImage = nullptr;  // hidden copy of the control, owned until pasted
   // A picture is held and its file is still in the images folder.
   bool HoldsExistingPicture() const;
 };
@@ -100,19 +100,19 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   QTimer* timParams = nullptr;
 
   // ---- actions (one member a command)
-  TqivAction_PV *actAlbum = nullptr, *actAlbum_New = nullptr, *actAlbum_Remove = nullptr,
-                *actAlbum_ViewList = nullptr, *actAlbum_Properties = nullptr, *actAlbum_PageOrder = nullptr,
-                *actAlbum_ImageList = nullptr, *actAlbum_ExportPvpk = nullptr, *actAlbum_ExportFolder = nullptr;
+  TqivAction_PV *actAlbum = nullptr, *actAlbum_New = nullptr, *actAlbum_Remove = nullptr, *actAlbum_ViewList = nullptr,
+                *actAlbum_Properties = nullptr, *actAlbum_PageOrder = nullptr, *actAlbum_ImageList = nullptr,
+                *actAlbum_ExportPvpk = nullptr, *actAlbum_ExportFolder = nullptr;
   TqivAction_PV *actFile = nullptr, *actFile_Exit = nullptr, *actFile_Settings = nullptr, *actMaintenance = nullptr;
   TqivAction_PV *actHelp = nullptr, *actHelp_About = nullptr, *actHelp_File = nullptr, *actHelp_Faq = nullptr,
                 *actHelp_WebSite = nullptr, *actHelp_ReportProblem = nullptr;
   TqivAction_PV *actImage = nullptr, *actImage_NewImages = nullptr, *actImage_New = nullptr,
                 *actImage_AddFolder = nullptr, *actImage_Twain = nullptr, *actImage_Remove = nullptr,
-                *actImage_Cut = nullptr, *actImage_Copy = nullptr, *actImage_Paste = nullptr,
-                *actImage_Print = nullptr, *actImage_ModImg = nullptr, *actImage_Properties = nullptr,
-                *actImage_RealSize = nullptr, *actImage_RespectRatio = nullptr, *actImage_ChangeImage = nullptr,
-                *actImage_ExportImage = nullptr, *actImage_MailImage = nullptr, *actImage_ConvertBack = nullptr,
-                *actImage_IncZoom = nullptr, *actImage_DecZoom = nullptr;
+                *actImage_Cut = nullptr, *actImage_Copy = nullptr, *actImage_Paste = nullptr, *actImage_Print = nullptr,
+                *actImage_ModImg = nullptr, *actImage_Properties = nullptr, *actImage_RealSize = nullptr,
+                *actImage_RespectRatio = nullptr, *actImage_ChangeImage = nullptr, *actImage_ExportImage = nullptr,
+                *actImage_MailImage = nullptr, *actImage_ConvertBack = nullptr, *actImage_IncZoom = nullptr,
+                *actImage_DecZoom = nullptr;
   TqivAction_PV *actImage_Inc10 = nullptr, *actImage_Inc25 = nullptr, *actImage_Inc40 = nullptr,
                 *actImage_Inc50 = nullptr, *actImage_Inc60 = nullptr, *actImage_Inc75 = nullptr,
                 *actImage_Inc90 = nullptr, *actImage_Dec10 = nullptr, *actImage_Dec25 = nullptr,

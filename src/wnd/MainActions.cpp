@@ -12,6 +12,7 @@ namespace {
 // dict: 100 101 104 103 695 105 1252 1253 1228 1229 102 107 106 108 109 111 110 1456 1467 1457 1468 112 113
 // dict: 817 818 122 123 115 114 55 54 660 661 121 120 117 119 116 118 1427 1426 1350 1351 1244 1245 1246 1247
 // dict: 1249 1248 1250 1251 1387 1388
+// clang-format off
 const std::array<TMainActionDef, maCount> kMainActions = {{
     // id, name, member, caption key, hint key, shortcut, icon, menu, header, checkable, body
     {maAlbum, "actAlbum", &TfMain::actAlbum, 6, 19, 0, "", mcAlbum, true, false, nullptr},
@@ -104,6 +105,7 @@ const std::array<TMainActionDef, maCount> kMainActions = {{
     {maView_VisibleToolBar, "actView_VisibleToolBar", &TfMain::actView_VisibleToolBar, 1250, 1251, 0, "", mcView, false, true, &TfMain::actView_VisibleToolBarExecute},
     {maView_VisibleExplorer, "actView_VisibleExplorer", &TfMain::actView_VisibleExplorer, 1387, 1388, 0, "system-file-manager", mcView, false, true, &TfMain::actView_VisibleExplorerExecute},
 }};
+// clang-format on
 
 }  // namespace
 
@@ -130,8 +132,8 @@ TMenuStates ComputeMenuStates(const TMenuInputs& in) {
   set({maTool_FullScreen, maTool_SlideShow}, in.Pages && free);
   set({maPage_SetBack, maPage_Remove, maPage_MoveTo, maImage_New, maImage_AddFolder, maImage_Twain},
       in.Pages && editable);
-  set({maPage_ConvertImage, maPage_RemoveBack, maPage_StretchBack, maPage_MosaicBack, maPage_SimpleBack,
-       maPage_ModBack, maPage_ExportBack},
+  set({maPage_ConvertImage, maPage_RemoveBack, maPage_StretchBack, maPage_MosaicBack, maPage_SimpleBack, maPage_ModBack,
+       maPage_ExportBack},
       in.Pages && in.Background && editable);
   const bool navigable = in.Pages && !in.AlbLstLck && !in.LockView && !in.LockedButton;
   set({maPage_Previous}, navigable && !in.FirstPage);
@@ -141,8 +143,7 @@ TMenuStates ComputeMenuStates(const TMenuInputs& in) {
   set({maPage_MailPage, maPage_ReorganizeImages}, in.Pages && in.Controls && in.Pictures && free);
   set({maImage_Paste}, in.Pages && in.ClipboardPicture && editable);
   set({maPage_Back}, in.Pages && !in.LockView);
-  set({maAlbum_Properties, maAlbum_Remove, maTool_Browser, maAlbum_ImageList, maAlbum_ExportPvpk,
-       maAlbum_ExportFolder},
+  set({maAlbum_Properties, maAlbum_Remove, maTool_Browser, maAlbum_ImageList, maAlbum_ExportPvpk, maAlbum_ExportFolder},
       in.Albums && free);
   set({maAlbum_PageOrder}, in.Albums && !in.ReadOnly && !in.LockView && in.PageCount >= 2 && !in.LockedButton);
   set({maAlbum_ViewList}, in.Albums && !in.AlbLstLck && !in.LockedButton);

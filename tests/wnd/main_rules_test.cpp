@@ -1,6 +1,7 @@
 // The enabling rules of the workspace's commands, as a table of situations.
-#include <QSet>
 #include <gtest/gtest.h>
+
+#include <QSet>
 
 #include "wnd/MainActions.h"
 
@@ -28,11 +29,12 @@ std::vector<RuleCase> Cases() {
   {
     TMenuInputs in = Normal();
     in.ReadOnly = true;
-    c.push_back({"ReadOnlyAlbumBrowsesButChangesNothing", in,
-                 {maPage_Previous, maPage_Next, maPage_ViewList, maPage_Properties, maAlbum_Properties,
-                  maImage_Print, maImage_Properties, maTool_FullScreen, maTool_SlideShow, maImage_MailImage,
-                  maPage_MailPage, maImage_ExportImage, maAlbum_ExportPvpk, maAlbum_ExportFolder,
-                  maTool_ExportAlbum, maPage_Print, maAlbum_ViewList},
+    c.push_back({"ReadOnlyAlbumBrowsesButChangesNothing",
+                 in,
+                 {maPage_Previous, maPage_Next, maPage_ViewList, maPage_Properties, maAlbum_Properties, maImage_Print,
+                  maImage_Properties, maTool_FullScreen, maTool_SlideShow, maImage_MailImage, maPage_MailPage,
+                  maImage_ExportImage, maAlbum_ExportPvpk, maAlbum_ExportFolder, maTool_ExportAlbum, maPage_Print,
+                  maAlbum_ViewList},
                  {maImage_Remove, maImage_Cut, maImage_Copy, maImage_ModImg, maImage_ChangeImage, maImage_ConvertBack,
                   maImage_IncZoom, maImage_DecZoom, maImage_RealSize, maImage_New, maImage_AddFolder, maImage_Twain,
                   maPage_Remove, maPage_MoveTo, maPage_SetBack, maPage_Append, maPage_Insert, maAlbum_PageOrder,
@@ -42,7 +44,9 @@ std::vector<RuleCase> Cases() {
     TMenuInputs in = Normal();
     in.PageCount = 1;
     in.FirstPage = in.LastPage = true;
-    c.push_back({"OnePageHasNoNavigationNorOrder", in, {maPage_ViewList, maPage_Remove},
+    c.push_back({"OnePageHasNoNavigationNorOrder",
+                 in,
+                 {maPage_ViewList, maPage_Remove},
                  {maPage_Previous, maPage_Next, maAlbum_PageOrder}});
   }
   {
@@ -54,26 +58,34 @@ std::vector<RuleCase> Cases() {
   {
     TMenuInputs in = Normal();
     in.Active = false;
-    c.push_back({"PicturesWithoutSelection", in, {maPage_MailPage, maPage_ReorganizeImages, maPage_Print},
-                 {maImage_Print, maImage_Properties, maImage_ExportImage, maImage_MailImage, maImage_Cut,
-                  maImage_Copy, maImage_Remove, maImage_ModImg}});
+    c.push_back({"PicturesWithoutSelection",
+                 in,
+                 {maPage_MailPage, maPage_ReorganizeImages, maPage_Print},
+                 {maImage_Print, maImage_Properties, maImage_ExportImage, maImage_MailImage, maImage_Cut, maImage_Copy,
+                  maImage_Remove, maImage_ModImg}});
   }
   {
     TMenuInputs in = Normal();
     in.Pictures = in.Controls = in.Active = false;
-    c.push_back({"EmptyPage", in, {maImage_New, maPage_SetBack, maTool_FullScreen},
+    c.push_back({"EmptyPage",
+                 in,
+                 {maImage_New, maPage_SetBack, maTool_FullScreen},
                  {maPage_MailPage, maPage_ReorganizeImages, maImage_Properties}});
   }
   {
     TMenuInputs in = Normal();
     in.LockView = true;
-    c.push_back({"LockedAlbum", in, {maAlbum_ViewList, maTool_ExportAlbum, maTool_ImportAlbum, maView_VisibleToolBar},
+    c.push_back({"LockedAlbum",
+                 in,
+                 {maAlbum_ViewList, maTool_ExportAlbum, maTool_ImportAlbum, maView_VisibleToolBar},
                  {maPage_Back, maPage_Next, maAlbum_Properties, maImage_Print, maTool_FullScreen, maPage_Append}});
   }
   {
     TMenuInputs in = Normal();
     in.AlbLstLck = true;
-    c.push_back({"SwitchInProgress", in, {maPage_Properties, maAlbum_Properties},
+    c.push_back({"SwitchInProgress",
+                 in,
+                 {maPage_Properties, maAlbum_Properties},
                  {maPage_Previous, maPage_Next, maPage_ViewList, maAlbum_ViewList}});
   }
   {
@@ -86,21 +98,28 @@ std::vector<RuleCase> Cases() {
   {
     TMenuInputs in = Normal();
     in.Background = true;
-    c.push_back({"BackgroundCommands", in,
+    c.push_back({"BackgroundCommands",
+                 in,
                  {maPage_RemoveBack, maPage_StretchBack, maPage_MosaicBack, maPage_SimpleBack, maPage_ModBack,
                   maPage_ExportBack, maPage_ConvertImage},
                  {}});
     in.Background = false;
-    c.push_back({"NoBackgroundPicture", in, {maPage_SetBack, maPage_Back},
+    c.push_back({"NoBackgroundPicture",
+                 in,
+                 {maPage_SetBack, maPage_Back},
                  {maPage_RemoveBack, maPage_StretchBack, maPage_ModBack, maPage_ExportBack, maPage_ConvertImage}});
   }
   {
     TMenuInputs in;  // an empty catalogue
-    c.push_back({"NoAlbum", in, {maTool_ImportAlbum, maView_MaximizeWindow, maView_RestoreWindow, maView_VisibleToolBar},
-                 {maAlbum_Properties, maAlbum_Remove, maAlbum_ViewList, maTool_Browser, maPage_Append, maTool_ExportAlbum,
-                  maTool_FullScreen, maPage_Back, maImage_New}});
+    c.push_back({"NoAlbum",
+                 in,
+                 {maTool_ImportAlbum, maView_MaximizeWindow, maView_RestoreWindow, maView_VisibleToolBar},
+                 {maAlbum_Properties, maAlbum_Remove, maAlbum_ViewList, maTool_Browser, maPage_Append,
+                  maTool_ExportAlbum, maTool_FullScreen, maPage_Back, maImage_New}});
     in.Albums = true;
-    c.push_back({"AlbumWithoutPage", in, {maPage_Append, maPage_Insert, maAlbum_Properties, maTool_ExportWebSite},
+    c.push_back({"AlbumWithoutPage",
+                 in,
+                 {maPage_Append, maPage_Insert, maAlbum_Properties, maTool_ExportWebSite},
                  {maPage_Remove, maPage_Properties, maPage_ViewList, maImage_New, maAlbum_PageOrder}});
   }
   return c;

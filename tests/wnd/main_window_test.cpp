@@ -1,6 +1,8 @@
 // The main window on a real catalogue: tool bars, headers, status bar,
 // progress, wizard, the enabling rules applied to the actions, the command
 // pre-check and the window's life cycle.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -8,7 +10,6 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "dm/DataMod.h"
 #include "lib/AppServices.h"
@@ -478,7 +479,8 @@ TEST(MainIcons, EveryIconIsInstalledFromTheTheme) {
     for (const char* size : {"16x16", "22x22"}) {
       const QStringList found = QDir(theme + "/" + size).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
       bool exists = false;
-      for (const QString& category : found) exists = exists || QFile::exists(theme + "/" + size + "/" + category + "/" + name + ".png");
+      for (const QString& category : found)
+        exists = exists || QFile::exists(theme + "/" + size + "/" + category + "/" + name + ".png");
       EXPECT_TRUE(exists) << name.toStdString() << " " << size;
     }
   }
