@@ -161,6 +161,8 @@ bool fu_FlushFolder(const QString& pFolder, void*) {
   if (f.isEmpty() || QDir::isRelativePath(f)) return false;
   const QString clean = QDir::cleanPath(f);
   if (clean == QLatin1String("/") || clean == QDir::cleanPath(QDir::homePath())) return false;
+  // A link to a folder goes, never the files of the folder it points to.
+  if (QFileInfo(clean).isSymLink()) return QFile::remove(clean);
   QDir d(clean);
   if (!d.exists()) return false;
   return d.removeRecursively();

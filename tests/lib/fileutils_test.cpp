@@ -99,6 +99,19 @@ TEST_F(FileUtilsTest, FlushFolderRefusesDangerousPaths) {
   EXPECT_FALSE(QDir(root() + "victim").exists());
 }
 
+TEST_F(FileUtilsTest, FlushingALinkedFolderRemovesTheLinkNotWhatItPointsTo) {
+  QTemporaryDir other;
+  WriteTextFile(other.path() + "/keep.txt", "x");
+  touch("work/a.txt");
+  ASSERT_TRUE(QFile::link(other.path(), root() + "work/linked"));
+  ASSERT_TRUE(QFile::link(other.path(), root() + "alias"));
+  EXPECT_TRUE(fu_DeleteContentFolder(root() + "work"));
+  EXPECT_TRUE(QDir(root() + "work").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+  EXPECT_TRUE(fu_FlushFolder(root() + "alias/"));
+  EXPECT_FALSE(QFileInfo(root() + "alias").isSymLink());
+  EXPECT_TRUE(QFile::exists(other.path() + "/keep.txt")) << "a link's target lies outside the folder";
+}
+
 TEST_F(FileUtilsTest, CopyMoveAndSizes) {
   touch("a.bin", QByteArray(1234, 'a'));
   touch("b.bin", "old");
