@@ -107,12 +107,16 @@ void TfLogo::showEvent(QShowEvent* e) {
   Timer->start();
 }
 
+void TfLogo::done(int r) {
+  Timer->stop();
+  EnsureFramesList();
+  QDialog::done(r);
+}
+
 void TfLogo::TimerTimer() {
   p->setValue(p->value() + 1);
   if (p->value() == 25) EnsureFramesList();
   if (IsAppParam(QStringLiteral("/DEBUG")) || p->value() >= p->maximum()) {
-    Timer->stop();
-    EnsureFramesList();
     done(mrOk);
   }
 }

@@ -21,6 +21,9 @@ class TfLogo : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  // However the splash ends (its timer, Escape, a close request), the frames
+  // list exists afterwards.
+  void done(int r) override;
 
  private:
   void CreateComponents();

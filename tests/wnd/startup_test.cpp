@@ -10,6 +10,7 @@
 
 #include "lib/AppInstance.h"
 #include "lib/AppServices.h"
+#include "lib/Frames.h"
 #include "platform/Registry.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
@@ -211,6 +212,19 @@ TEST(Splash, DebugParameterClosesAtFirstStepAndFullRunTakesHundredSteps) {
   EXPECT_EQ(logo.result(), int(mrOk));
   EXPECT_EQ(logo.Timer->interval(), 50);
   EXPECT_EQ(logo.size(), logo.img->pixmap().size());
+}
+
+TEST(Splash, FramesListExistsHoweverTheSplashCloses) {
+  TTestEnv env;
+  delete gFramesList;
+  gFramesList = nullptr;
+  TfLogo logo;
+  logo.Timer->start();
+  logo.TimerTimer();
+  EXPECT_EQ(gFramesList, nullptr) << "the list is built at the 25th step";
+  logo.reject();  // Escape or a close request before the 25th step
+  EXPECT_NE(gFramesList, nullptr);
+  EXPECT_FALSE(logo.Timer->isActive());
 }
 
 }  // namespace
