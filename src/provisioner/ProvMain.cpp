@@ -103,8 +103,9 @@ void TfMain::showEvent(QShowEvent* e) {
 
 void TfMain::closeEvent(QCloseEvent* e) {
   // Closing is refused while the sequence runs; after a failure the user may close.
+  // Closing finishes the dialog, which is what ends the program.
   if (FFinished)
-    e->accept();
+    QDialog::closeEvent(e);
   else
     e->ignore();
 }

@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "db/IBDatabase.h"
@@ -159,6 +161,23 @@ TEST_F(SequenceTest, WithoutLanguageSwitchEveryLineIsEmpty) {
   w.AddLog("English", "Français");
   EXPECT_EQ(w.memLog->toPlainText(), "");
   EXPECT_EQ(w.memLog->blockCount(), 1);
+}
+
+TEST_F(SequenceTest, AfterAFailureClosingTheWindowEndsTheRun) {
+  WriteTextFile(env.path("SQLINSTALL.SQL"), "CREATE TABLE BROKEN (;\r\n");
+  prov::TfMain w;
+  QSignalSpy finished(&w, &QDialog::finished);
+  w.Timer->setInterval(0);
+  w.show();
+  for (int i = 0; i < 100 && w.memLog->toPlainText().indexOf("BROKEN") < 0 && env.ui.messages.isEmpty(); ++i)
+    QCoreApplication::processEvents();
+  ASSERT_EQ(env.ui.messages.size(), 1);
+  EXPECT_TRUE(w.isVisible()) << "the failure stays on screen";
+  EXPECT_FALSE(w.Succeeded());
+  // The program ends when its window finishes: closing it must finish it.
+  w.close();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(finished.count(), 1);
 }
 
 }  // namespace
