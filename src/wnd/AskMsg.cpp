@@ -18,13 +18,6 @@ constexpr int kImageWidth = 64;
 constexpr int kTextLeft = 72;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
-
-void setBackground(QWidget* w, const QColor& c) {
-  w->setAutoFillBackground(true);
-  QPalette p = w->palette();
-  p.setColor(QPalette::Window, c);
-  w->setPalette(p);
-}
 }  // namespace
 
 TfAskMsg::TfAskMsg(QWidget* parent) : QDialog(parent) {
@@ -40,11 +33,11 @@ void TfAskMsg::CreateComponents() {
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
-  setBackground(Panel1, Qt::white);
+  msgbox::SetBackground(Panel1, Qt::white);
 
   Panel_Image = new QFrame(Panel1);
   Panel_Image->setObjectName(QStringLiteral("Panel_Image"));
-  setBackground(Panel_Image, Qt::black);
+  msgbox::SetBackground(Panel_Image, Qt::black);
   imgQuestion = new QLabel(Panel_Image);
   imgQuestion->setObjectName(QStringLiteral("imgQuestion"));
   imgQuestion->setPixmap(msgbox::Picture(msgbox::TPicture::Question));
@@ -147,9 +140,7 @@ bool Ask(QWidget* AForm, const QString& ATitle, const QString& ACaption, TAskMod
     ~TFree() { delete p; }
   } free{dlg};
   dlg->lblHeader->SetCaption(ATitle);
-  QString question = ACaption;
-  question.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  dlg->lblQuestion->setText(question);
+  dlg->lblQuestion->setText(msgbox::DisplayText(ACaption));
   dlg->SetAskMode(AButtons);
   dlg->FormShow();
   return seams::Ui().ExecModal(dlg) == mrOk;

@@ -32,24 +32,9 @@ constexpr int kSeparatorTop = 33;
 constexpr int kImageWidth = 64;
 constexpr int kTextLeft = 72;
 
-// Windows line breaks in a message show as plain line breaks.
-QString displayText(const QString& text) {
-  QString t = text;
-  t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return t;
-}
-
 void setTextColor(QWidget* w, const QColor& c) {
   QPalette p = w->palette();
   p.setColor(QPalette::WindowText, c);
-  w->setPalette(p);
-}
-
-void setBackground(QWidget* w, const QColor& c) {
-  w->setAutoFillBackground(true);
-  QPalette p = w->palette();
-  p.setColor(QPalette::Window, c);
   w->setPalette(p);
 }
 
@@ -110,7 +95,7 @@ QPixmap Picture(TPicture kind) {
 
 int WrappedLineCount(const QString& text, const QFont& font, int width) {
   int count = 0;
-  for (const QString& para : displayText(text).split(QLatin1Char('\n'))) {
+  for (const QString& para : DisplayText(text).split(QLatin1Char('\n'))) {
     QTextLayout layout(para, font);
     layout.beginLayout();
     int lines = 0;
@@ -128,6 +113,20 @@ int WrappedLineCount(const QString& text, const QFont& font, int width) {
 
 int FittedHeight(int lineCount, int textHeight, int fixedParts) {
   return qMax(160, (lineCount + 6) * textHeight + fixedParts);
+}
+
+QString DisplayText(const QString& text) {
+  QString t = text;
+  t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return t;
+}
+
+void SetBackground(QWidget* w, const QColor& c) {
+  w->setAutoFillBackground(true);
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, c);
+  w->setPalette(p);
 }
 }  // namespace msgbox
 
@@ -152,7 +151,7 @@ void TfKnowMsg::CreateComponents() {
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
-  setBackground(Panel1, Qt::white);
+  msgbox::SetBackground(Panel1, Qt::white);
 
   lblHeader = new TqivLabel_PV(Panel1);
   lblHeader->setObjectName(QStringLiteral("lblHeader"));
@@ -168,7 +167,7 @@ void TfKnowMsg::CreateComponents() {
 
   Panel_Image = new QFrame(Panel1);
   Panel_Image->setObjectName(QStringLiteral("Panel_Image"));
-  setBackground(Panel_Image, Qt::black);
+  msgbox::SetBackground(Panel_Image, Qt::black);
   imgInfo = makePicture(Panel_Image, QStringLiteral("imgInfo"), msgbox::TPicture::Info);
   imgWarn = makePicture(Panel_Image, QStringLiteral("imgWarn"), msgbox::TPicture::Warning);
   imgStop = makePicture(Panel_Image, QStringLiteral("imgStop"), msgbox::TPicture::Stop);
@@ -193,7 +192,7 @@ void TfKnowMsg::CreateComponents() {
 
   panBottom = new QFrame(this);
   panBottom->setObjectName(QStringLiteral("panBottom"));
-  setBackground(panBottom, Qt::white);
+  msgbox::SetBackground(panBottom, Qt::white);
 
   chkNotShow = new TqivCheckBox_PV(panBottom);
   chkNotShow->setObjectName(QStringLiteral("chkNotShow"));
@@ -298,7 +297,7 @@ void ShowTips(short pType, const QString& pMsg, int pTipKey, bool pAllowCheck) {
                             : gQivLang.Text(255) + QStringLiteral(" #") + FormatHex(pTipKey));
     picture->move(0, 0);
     picture->show();
-    dlg->lblWarning->setText(displayText(pMsg));
+    dlg->lblWarning->setText(msgbox::DisplayText(pMsg));
 
     if (pTipKey >= MSG_LOGGED_KEY) {
       dlg->chkNotShow->hide();

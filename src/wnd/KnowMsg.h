@@ -88,4 +88,8 @@ int WrappedLineCount(const QString& text, const QFont& font, int width);
 // The height that fits a message of lineCount lines: (lines + 6) text
 // heights plus the fixed parts, at least 160 pixels.
 int FittedHeight(int lineCount, int textHeight, int fixedParts);
+// Windows line breaks of a message as plain line breaks.
+QString DisplayText(const QString& text);
+// A panel filled with one colour.
+void SetBackground(QWidget* w, const QColor& c);
 }  // namespace msgbox
