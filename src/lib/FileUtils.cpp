@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStorageInfo>
 
@@ -48,21 +49,24 @@ bool fu_IsSubFolderExists(const QString& pPath) {
   return !d.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty();
 }
 
-static bool searchByMask(const QString& path, const QStringList& masks, QStringList& list, bool recursive) {
+// Lists a folder's files, and those of its sub-folders when asked, to a
+// matcher. A folder reached again through a link is not read twice, so a link
+// back up the tree (or to "/") cannot make the walk run round it.
+template <class Match>
+static bool searchFolder(const QString& path, bool recursive, QSet<QString>& visited, Match match) {
   QDir d(path);
   if (!d.exists() || !d.isReadable()) return false;
+  const QString canonical = d.canonicalPath();
+  if (visited.contains(canonical)) return true;
+  visited.insert(canonical);
   const QFileInfoList entries =
       d.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
   for (const QFileInfo& fi : entries) {
     if (fi.isDir()) {
-      if (recursive) searchByMask(fi.absoluteFilePath(), masks, list, recursive);
+      if (recursive) searchFolder(fi.absoluteFilePath(), recursive, visited, match);
       continue;
     }
-    const QString suffix = fi.fileName().contains(QLatin1Char('.'))
-                               ? fi.fileName().mid(fi.fileName().lastIndexOf(QLatin1Char('.')))
-                               : QString();
-    const QString key = delphi::UpperCase(QLatin1Char('*') + suffix);
-    if (masks.contains(key)) list << fi.absoluteFilePath();
+    match(fi);
   }
   return true;
 }
@@ -71,21 +75,20 @@ bool fu_SearchFileInDrive(const QString& pPath, const QString& pMask, QStringLis
   QStringList masks;
   for (const QString& m : pMask.split(QLatin1Char(';'), Qt::SkipEmptyParts))
     masks << delphi::UpperCase(delphi::Trim(m));
-  return searchByMask(pPath, masks, pList, pRecusive);
+  QSet<QString> visited;
+  return searchFolder(pPath, pRecusive, visited, [&](const QFileInfo& fi) {
+    const QString suffix = fi.fileName().contains(QLatin1Char('.'))
+                               ? fi.fileName().mid(fi.fileName().lastIndexOf(QLatin1Char('.')))
+                               : QString();
+    if (masks.contains(delphi::UpperCase(QLatin1Char('*') + suffix))) pList << fi.absoluteFilePath();
+  });
 }
 
 bool fu_SearchFileInDrive(const QString& pPath, const QString& pFileName, QStringList& pList) {
-  QDir d(pPath);
-  if (!d.exists() || !d.isReadable()) return false;
-  const QFileInfoList entries =
-      d.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-  for (const QFileInfo& fi : entries) {
-    if (fi.isDir())
-      fu_SearchFileInDrive(fi.absoluteFilePath(), pFileName, pList);
-    else if (delphi::SameText(fi.fileName(), pFileName))
-      pList << fi.absoluteFilePath();
-  }
-  return true;
+  QSet<QString> visited;
+  return searchFolder(pPath, true, visited, [&](const QFileInfo& fi) {
+    if (delphi::SameText(fi.fileName(), pFileName)) pList << fi.absoluteFilePath();
+  });
 }
 
 void fu_LoadDirListFromDir(const QString& pDir, QStringList& pList) {

@@ -61,6 +61,20 @@ TEST_F(FileUtilsTest, SearchMatchesExtensionsInAnyCaseOnly) {
   EXPECT_FALSE(fu_SearchFileInDrive(root() + "missing", "*.jpg", found, false));
 }
 
+TEST_F(FileUtilsTest, SearchVisitsAFolderReachedThroughALinkOnce) {
+  touch("a.jpg");
+  touch("sub/b.jpg");
+  // A link back up the tree, as a link to "/" or to a parent folder makes.
+  ASSERT_TRUE(QFile::link(root(), root() + "sub/up"));
+  QStringList found;
+  EXPECT_TRUE(fu_SearchFileInDrive(root(), "*.jpg", found, true));
+  found.sort();
+  EXPECT_EQ(found, (QStringList{root() + "a.jpg", root() + "sub/b.jpg"}));
+  found.clear();
+  EXPECT_TRUE(fu_SearchFileInDrive(root(), QString("A.JPG"), found));
+  EXPECT_EQ(found, QStringList{root() + "a.jpg"});
+}
+
 TEST_F(FileUtilsTest, ListingsOfFoldersAndFiles) {
   QStringList l;
   fu_LoadDirListFromDir(" " + root() + " ", l);
