@@ -201,18 +201,18 @@ QByteArray TIBDatabase::buildDpb(bool create) const {
   });
 }
 
-void TIBDatabase::Open() {
-  if (Connected()) return;
-  if (FDatabaseName.isEmpty()) DatabaseError(QStringLiteral("Database name is missing"));
-  const QByteArray dpb = buildDpb(false);
-  const QByteArray name = FDatabaseName.toUtf8();
-  FAttachment = Guard([&] {
+namespace {
+// Attaches to the file, or creates it, through the client library's dispatcher.
+IAttachment* attachOrCreate(const QString& file, const QByteArray& dpb, bool create) {
+  const QByteArray name = file.toUtf8();
+  return Guard([&] {
     TStatus st;
     IProvider* prov = ibint::Master()->getDispatcher();
     IAttachment* att = nullptr;
     try {
-      att = prov->attachDatabase(&st, name.constData(), unsigned(dpb.size()),
-                                 reinterpret_cast<const unsigned char*>(dpb.constData()));
+      const auto* buf = reinterpret_cast<const unsigned char*>(dpb.constData());
+      att = create ? prov->createDatabase(&st, name.constData(), unsigned(dpb.size()), buf)
+                   : prov->attachDatabase(&st, name.constData(), unsigned(dpb.size()), buf);
     } catch (...) {
       prov->release();
       throw;
@@ -221,26 +221,18 @@ void TIBDatabase::Open() {
     return att;
   });
 }
+}  // namespace
+
+void TIBDatabase::Open() {
+  if (Connected()) return;
+  if (FDatabaseName.isEmpty()) DatabaseError(QStringLiteral("Database name is missing"));
+  FAttachment = attachOrCreate(FDatabaseName, buildDpb(false), false);
+}
 
 void TIBDatabase::CreateDatabase() {
   if (Connected()) DatabaseError(QStringLiteral("The connection is already open"));
   if (FDatabaseName.isEmpty()) DatabaseError(QStringLiteral("Database name is missing"));
-  const QByteArray dpb = buildDpb(true);
-  const QByteArray name = FDatabaseName.toUtf8();
-  FAttachment = Guard([&] {
-    TStatus st;
-    IProvider* prov = ibint::Master()->getDispatcher();
-    IAttachment* att = nullptr;
-    try {
-      att = prov->createDatabase(&st, name.constData(), unsigned(dpb.size()),
-                                 reinterpret_cast<const unsigned char*>(dpb.constData()));
-    } catch (...) {
-      prov->release();
-      throw;
-    }
-    prov->release();
-    return att;
-  });
+  FAttachment = attachOrCreate(FDatabaseName, buildDpb(true), true);
 }
 
 void TIBDatabase::Close() {

@@ -6,6 +6,25 @@
 
 using ibint::TValue;
 
+namespace {
+// Finds the parameters of a statement text once for each text; a parameter
+// whose name is met again keeps its value.
+void parseParams(const QString& text, bool paramCheck, QString& parsedText, QString& sqlText, TParams& params) {
+  const QString key = (paramCheck ? QStringLiteral("1") : QStringLiteral("0")) + text;
+  if (key == parsedText && !sqlText.isEmpty()) return;
+  QStringList names;
+  sqlText = paramCheck ? ibint::ParseParams(text, &names) : text;
+  TParams old = params;
+  params.Clear();
+  for (const QString& n : names) {
+    params.Add(n);
+    if (!n.isEmpty())
+      if (TParam* p = old.FindParam(n)) params[params.Count() - 1].Value = p->Value;
+  }
+  parsedText = key;
+}
+}  // namespace
+
 TIBQuery::TIBQuery() = default;
 
 TIBQuery::~TIBQuery() {
@@ -18,19 +37,7 @@ TIBQuery::~TIBQuery() {
 
 void TIBQuery::syncParams() {
   // The parameters depend on the text and on whether they are looked for.
-  const QString text = SQLText();
-  const QString key = (ParamCheck ? QStringLiteral("1") : QStringLiteral("0")) + text;
-  if (key == FParsedText && !FSqlText.isEmpty()) return;
-  QStringList names;
-  FSqlText = ParamCheck ? ibint::ParseParams(text, &names) : text;
-  TParams old = FParams;
-  FParams.Clear();
-  for (const QString& n : names) {
-    FParams.Add(n);
-    if (!n.isEmpty())
-      if (TParam* p = old.FindParam(n)) FParams[FParams.Count() - 1].Value = p->Value;
-  }
-  FParsedText = key;
+  parseParams(SQLText(), ParamCheck, FParsedText, FSqlText, FParams);
 }
 
 TParams& TIBQuery::Params() {
@@ -89,19 +96,7 @@ TIBSQL::TIBSQL() = default;
 TIBSQL::~TIBSQL() { FreeHandle(); }
 
 void TIBSQL::syncParams() {
-  const QString text = SQL.join(QLatin1Char('\n'));
-  const QString key = (ParamCheck ? QStringLiteral("1") : QStringLiteral("0")) + text;
-  if (key == FParsedText && !FSqlText.isEmpty()) return;
-  QStringList names;
-  FSqlText = ParamCheck ? ibint::ParseParams(text, &names) : text;
-  TParams old = FParams;
-  FParams.Clear();
-  for (const QString& n : names) {
-    FParams.Add(n);
-    if (!n.isEmpty())
-      if (TParam* p = old.FindParam(n)) FParams[FParams.Count() - 1].Value = p->Value;
-  }
-  FParsedText = key;
+  parseParams(SQL.join(QLatin1Char('\n')), ParamCheck, FParsedText, FSqlText, FParams);
 }
 
 TParams& TIBSQL::Params() {
