@@ -287,12 +287,22 @@ void TqivMemo_Lan::SetText(const QString& value) {
 void TqivMemo_Lan::ContentsChanged() {
   if (FSettingText > 0) return;
   if (FMaxLength > 0 && toPlainText().size() > FMaxLength) {
-    // Typing or pasting past the limit keeps only what fits.
+    // Typing or pasting past the limit keeps only what fits of the new text:
+    // what was inserted last, just before the caret, goes, never the text
+    // that already stood after it.
     ++FSettingText;
+    const int excess = toPlainText().size() - FMaxLength;
     QTextCursor c = textCursor();
-    c.movePosition(QTextCursor::End);
-    c.setPosition(FMaxLength, QTextCursor::KeepAnchor);
+    const int caret = c.position();
+    if (caret >= excess) {
+      c.setPosition(caret - excess);
+      c.setPosition(caret, QTextCursor::KeepAnchor);
+    } else {
+      c.movePosition(QTextCursor::End);
+      c.setPosition(FMaxLength, QTextCursor::KeepAnchor);
+    }
     c.removeSelectedText();
+    setTextCursor(c);
     --FSettingText;
   }
   DoChange();

@@ -341,3 +341,26 @@ TEST(CtlThumbnail, LaysOutItsImageAndSpeaksForItsParts) {
   QTest::mousePress(t.Image(), Qt::LeftButton, {}, QPoint(2, 2));
   EXPECT_EQ(senders, QList<QObject*>({&t, &t, &t}));
 }
+
+TEST(CtlMemo, TypingIntoAFullMemoKeepsTheTextAlreadyThere) {
+  TqivMemo_PV memo;
+  memo.SetMaxLength(10);
+  memo.SetText("0123456789");
+  QTextCursor c = memo.textCursor();
+  c.setPosition(0);
+  memo.setTextCursor(c);
+  QTest::keyClick(&memo, Qt::Key_X);
+  EXPECT_EQ(memo.Text(), "0123456789") << "the character that does not fit is the one refused";
+
+  // A paste keeps what fits of the pasted text, and the rest of the memo.
+  memo.SetMaxLength(12);
+  c.setPosition(5);
+  memo.setTextCursor(c);
+  memo.insertPlainText("ABCD");
+  EXPECT_EQ(memo.Text(), "01234AB56789");
+  EXPECT_EQ(memo.textCursor().position(), 7);
+
+  memo.SetText("");
+  QTest::keyClicks(&memo, "abcdefghijklmn");
+  EXPECT_EQ(memo.Text(), "abcdefghijkl");
+}
