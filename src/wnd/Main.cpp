@@ -905,22 +905,16 @@ void TfMain::actView_VisibleExplorerExecute() {
 
 // ------------------------------------------------------------------ enabling rules
 
+// Read from the cursor's place, never by moving it: a move would post a page
+// row being edited and make the picture table read its rows again.
 bool TfMain::IsPageBof() {
-  TIBTable& page = DM->ibPage;
-  if (page.Bof()) return true;
-  const int moved = page.MoveBy(-1);
-  const bool first = page.Bof();
-  if (moved != 0) page.MoveBy(-moved);
-  return first;
+  const TIBTable& page = DM->ibPage;
+  return page.IsEmpty() || page.RecNo() <= 1;
 }
 
 bool TfMain::IsPageEof() {
-  TIBTable& page = DM->ibPage;
-  if (page.Eof()) return true;
-  const int moved = page.MoveBy(1);
-  const bool last = page.Eof();
-  if (moved != 0) page.MoveBy(-moved);
-  return last;
+  const TIBTable& page = DM->ibPage;
+  return page.IsEmpty() || page.RecNo() >= page.RecordCount();
 }
 
 TMenuInputs TfMain::MenuInputs() {

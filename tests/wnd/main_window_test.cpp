@@ -321,6 +321,22 @@ TEST_F(MainWindowTest, RulesAppliedToTheCatalogue) {
   EXPECT_FALSE(w->FCopyImage.HoldsExistingPicture());
 }
 
+TEST_F(MainWindowTest, RulesLeaveAPageBeingEditedAlone) {
+  addAlbum("Album");
+  addPage("one");
+  addPage("two");
+  openWindow();
+  dm->ibPage.First();
+  dm->ibPage.Edit();
+  dm->ibPageNAME->SetAsString("renamed, not saved");
+  w->UpdateMenuStates();
+  EXPECT_EQ(dm->ibPage.State(), dsEdit) << "working out the rules must not post the row";
+  EXPECT_FALSE(enabled(maPage_Previous));
+  EXPECT_TRUE(enabled(maPage_Next));
+  dm->ibPage.Cancel();
+  EXPECT_EQ(dm->ibPageNAME->AsString(), "one");
+}
+
 TEST_F(MainWindowTest, LockButtonsTurnsCommandsOffAndBack) {
   addAlbum("A");
   addPage("P");
