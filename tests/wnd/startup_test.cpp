@@ -202,7 +202,7 @@ TEST(ErrorWindow, WebLinkOpensTheProductAddress) {
   EXPECT_EQ(env.ui.opened, QStringList{PV_WEB_ADDRESS});
 }
 
-TEST(Splash, DebugParameterClosesAtFirstStepAndFullRunTakesHundredSteps) {
+TEST(Splash, FullRunTakesHundredStepsOfFiftyMilliseconds) {
   TTestEnv env;
   TfLogo logo;
   for (int i = 0; i < 99; ++i) logo.TimerTimer();
