@@ -461,6 +461,8 @@ void TqivComboBox_Lan::ConnectEdit() {
 }
 
 void TqivComboBox_Lan::SetDropDownList(bool value) {
+  // The same style again keeps the edit part, already connected.
+  if (isEditable() == !value) return;
   setEditable(!value);
   if (!value) {
     setInsertPolicy(QComboBox::NoInsert);

@@ -364,3 +364,16 @@ TEST(CtlMemo, TypingIntoAFullMemoKeepsTheTextAlreadyThere) {
   QTest::keyClicks(&memo, "abcdefghijklmn");
   EXPECT_EQ(memo.Text(), "abcdefghijkl");
 }
+
+TEST(CtlChanges, ComboBoxStyleSetAgainStillReportsEachKeyOnce) {
+  TqivComboBox_PV cb;
+  QSignalSpy spy(&cb, &TqivComboBox_Lan::Change);
+  cb.SetDropDownList(false);
+  QTest::keyClick(&cb, Qt::Key_A);
+  EXPECT_EQ(spy.count(), 1);
+  cb.SetDropDownList(true);
+  cb.SetDropDownList(false);
+  cb.SetDropDownList(false);
+  QTest::keyClick(&cb, Qt::Key_B);
+  EXPECT_EQ(spy.count(), 2);
+}
