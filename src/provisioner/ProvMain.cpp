@@ -98,7 +98,12 @@ void TfMain::showEvent(QShowEvent* e) {
   setWindowTitle(GetLanguageText(QStringLiteral("Updating database to release ") + PROV_SOFT_VERSION,
                                  QStringLiteral("Migration des données en version ") + PROV_SOFT_VERSION));
   if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
-  if (!FFinished) Timer->start();
+  // The sequence runs once: a window shown again (restored) while it runs
+  // must not start it a second time.
+  if (!FStarted) {
+    FStarted = true;
+    Timer->start();
+  }
 }
 
 void TfMain::closeEvent(QCloseEvent* e) {

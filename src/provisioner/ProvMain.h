@@ -58,6 +58,7 @@ class TfMain : public QDialog {
   TDM* FDM = nullptr;
   bool FSucceeded = false;
   bool FFinished = false;
+  bool FStarted = false;
 };
 
 }  // namespace prov

@@ -180,4 +180,25 @@ TEST_F(SequenceTest, AfterAFailureClosingTheWindowEndsTheRun) {
   EXPECT_EQ(finished.count(), 1);
 }
 
+TEST_F(SequenceTest, ShowingTheWindowAgainDuringTheRunDoesNotStartItTwice) {
+  prov::TfMain w;
+  w.Timer->setInterval(0);
+  w.show();
+  // A window restored while the steps run is shown again (here at the first log line).
+  bool reshown = false;
+  QObject::connect(w.memLog, &QPlainTextEdit::textChanged, &w, [&w, &reshown] {
+    if (reshown) return;
+    reshown = true;
+    w.hide();
+    w.show();
+  });
+  QSignalSpy finished(&w, &QDialog::finished);
+  for (int i = 0; i < 200 && finished.isEmpty(); ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(finished.count(), 1);
+  EXPECT_TRUE(reshown) << "the window was shown again while the steps ran";
+  EXPECT_TRUE(w.Succeeded()) << w.memLog->toPlainText().toStdString();
+  EXPECT_EQ(w.memLog->toPlainText().count("Migration starting..."), 1) << w.memLog->toPlainText().toStdString();
+  EXPECT_TRUE(env.ui.messages.isEmpty());
+}
+
 }  // namespace
