@@ -204,8 +204,8 @@ TDM::~TDM() {
   } catch (const std::exception&) {
   }
   try {
-    // Work nobody committed is not kept, as when the program ends.
-    if (PictavoTransaction.InTransaction()) PictavoTransaction.Rollback();
+    // Closing the catalogue keeps what was posted, as closing the connection always did.
+    if (PictavoTransaction.InTransaction()) PictavoTransaction.Commit();
     PictavoDatabase.Close();
   } catch (const std::exception&) {
   }

@@ -147,6 +147,9 @@ bool TfSkinSelect::ListSkins() {
   }
   const QString current =
       TIniFile(SettingsFile()).ReadString(QStringLiteral("Config"), QStringLiteral("Skin"), PV_SKIN_SETUP_DEFAULT);
+  // Nothing is selected unless the current skin is listed: closing then
+  // leaves the settings file alone.
+  cboSkin->setCurrentIndex(-1);
   for (int i = 0; i < FSkinNames.size(); ++i)
     if (delphi::SameText(FSkinNames[i], current)) {
       cboSkin->setCurrentIndex(i);

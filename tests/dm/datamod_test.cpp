@@ -145,6 +145,13 @@ TEST_F(DataModTest, InsertsDrawKeysAndDefaults) {
   EXPECT_EQ(dm->ibAlbumALBUM_KEY->AsInteger(), a2) << "and the row";
 }
 
+TEST_F(DataModTest, ClosingTheModuleKeepsPostedWork) {
+  open();
+  addAlbum("Posted, not committed");
+  dm.reset();
+  EXPECT_EQ(QueryTestScalar(env.path("PICTAVO.GDB"), "SELECT NAME FROM ALBUM").toString(), "Posted, not committed");
+}
+
 TEST_F(DataModTest, FailedKeyDrawRefusesTheInsert) {
   open({"DROP GENERATOR GEN_ALBUM"});
   EXPECT_THROW(dm->ibAlbum.Append(), EAbort);

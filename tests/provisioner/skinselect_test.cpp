@@ -86,6 +86,16 @@ TEST_F(SkinSelectTest, ConfirmedCurrentSkinLeavesTheSettingsFileAlone) {
   EXPECT_EQ(ReadTextFile(env.path("ZazEvi.ini")).toUtf8(), original);
 }
 
+TEST_F(SkinSelectTest, SavedSkinNoLongerInstalledSelectsNothingAndWritesNothing) {
+  makeSkin("CLASSICAL", "Classical", "Classique");
+  WriteTextFile(env.path("ZazEvi.ini"), "[Config]\r\nSkin=GONE\r\n");
+  prov::TfSkinSelect w;
+  ASSERT_TRUE(w.ListSkins());
+  EXPECT_EQ(w.cboSkin->currentIndex(), -1);
+  w.done(mrOk);
+  EXPECT_EQ(skinSetting(), "GONE");
+}
+
 TEST_F(SkinSelectTest, ChoosingAnotherSkinWritesItsFolderName) {
   makeSkin("CLASSICAL", "Classical", "Classique");
   makeSkin("PRESTIGIOUS", "Prestigious", "Prestige");
