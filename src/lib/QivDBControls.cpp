@@ -25,6 +25,23 @@ bool IsEditingKey(const QKeyEvent* e) {
   return !t.isEmpty() && t.at(0).unicode() >= 32 && !(e->modifiers() & Qt::ControlModifier);
 }
 
+// A key that would change the text: refused (and consumed) when the field
+// cannot take the character or the row cannot be edited.
+bool TypingRefused(TqivFieldDataLink& link, QKeyEvent* e) {
+  if (!IsEditingKey(e)) return false;
+  const QString t = e->text();
+  if (t.size() == 1 && !QivFieldAcceptsChar(link.Field(), t.at(0))) {
+    QApplication::beep();
+    e->accept();
+    return true;
+  }
+  if (!link.Edit()) {
+    e->accept();
+    return true;
+  }
+  return false;
+}
+
 // Leaving a control writes its value into the field; a refused value keeps
 // the user in the control with the text selected.
 template <class W, class SelectAll>
@@ -180,18 +197,7 @@ void TqivDBEdit_Lan::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
-  if (IsEditingKey(e)) {
-    const QString t = e->text();
-    if (t.size() == 1 && !QivFieldAcceptsChar(FDataLink.Field(), t.at(0))) {
-      QApplication::beep();
-      e->accept();
-      return;
-    }
-    if (!FDataLink.Edit()) {
-      e->accept();
-      return;
-    }
-  }
+  if (TypingRefused(FDataLink, e)) return;
   TqivEdit_Lan::keyPressEvent(e);
 }
 
@@ -346,18 +352,7 @@ void TqivDBComboBox_Lan::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
-  if (IsEditingKey(e)) {
-    const QString t = e->text();
-    if (t.size() == 1 && !QivFieldAcceptsChar(FDataLink.Field(), t.at(0))) {
-      QApplication::beep();
-      e->accept();
-      return;
-    }
-    if (!FDataLink.Edit()) {
-      e->accept();
-      return;
-    }
-  }
+  if (TypingRefused(FDataLink, e)) return;
   TqivComboBox_Lan::keyPressEvent(e);
 }
 
