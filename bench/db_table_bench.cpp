@@ -14,7 +14,7 @@
 #include "db/IBDatabase.h"
 #include "db/IBSQL.h"
 #include "db/IBTable.h"
-#include "lib/AppServices.h"
+#include "lib/app/AppServices.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   {
     TIBDatabase db;
     db.SetDatabaseName(file);
-    db.Params = TIBDatabase::DefaultCreateParams(4096);
+    db.Params = DatabaseCreateParams(4096);
     db.CreateDatabase();
     TIBTransaction tr;
     tr.SetDefaultDatabase(&db);

@@ -14,8 +14,8 @@
 
 #include <jpeglib.h>
 
-#include "lib/ImageUtils.h"
-#include "lib/JpegCodec.h"
+#include "lib/picture/ImageUtils.h"
+#include "lib/jpeg/JpegCodec.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "lib/Frames.h"
-#include "lib/JpegCodec.h"
+#include "lib/picture/Frames.h"
+#include "lib/jpeg/JpegCodec.h"
 #include "platform/IniFile.h"
 #include "platform/WinColor.h"
 

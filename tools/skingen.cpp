@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "lib/JpegCodec.h"
+#include "lib/jpeg/JpegCodec.h"
 #include "platform/IniFile.h"
 #include "platform/WinColor.h"
 

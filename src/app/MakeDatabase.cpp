@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "lib/app/AppServices.h"
 #include "db/IBDatabase.h"
 #include "db/IBErrors.h"
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
   try {
     TIBDatabase db;
     db.SetDatabaseName(file);
-    db.Params = TIBDatabase::DefaultCreateParams(pageSize);
+    db.Params = DatabaseCreateParams(pageSize);
     db.CreateDatabase();
     db.Close();
   } catch (const EDatabaseError& e) {

@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "lib/AppServices.h"
+#include "lib/app/AppServices.h"
 #include "platform/Seams.h"
 #include "provisioner/ProvMain.h"
 

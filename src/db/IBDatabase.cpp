@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "db/IBInternal.h"
-#include "lib/AppServices.h"
 
 using namespace Firebird;
 using ibint::Guard;
@@ -147,14 +146,14 @@ TIBDatabase::~TIBDatabase() {
   for (TIBTransaction* t : FTransactions) t->FDatabase = nullptr;
 }
 
-QStringList TIBDatabase::DefaultLoginParams() {
-  return {QStringLiteral("user_name=") + PV_DB_USER, QStringLiteral("password=") + DatabasePassword()};
+QStringList TIBDatabase::LoginParams(const QString& AUser, const QString& APassword) {
+  return {QStringLiteral("user_name=") + AUser, QStringLiteral("password=") + APassword};
 }
 
-QStringList TIBDatabase::DefaultCreateParams(int APageSize) {
-  QString pw = DatabasePassword();
+QStringList TIBDatabase::CreateParams(const QString& AUser, const QString& APassword, int APageSize) {
+  QString pw = APassword;
   pw.replace(QLatin1Char('\''), QStringLiteral("''"));
-  return {QStringLiteral("user '") + PV_DB_USER + QLatin1Char('\''), QStringLiteral("password '") + pw + QLatin1Char('\''),
+  return {QStringLiteral("user '") + AUser + QLatin1Char('\''), QStringLiteral("password '") + pw + QLatin1Char('\''),
           QStringLiteral("page_size ") + QString::number(APageSize)};
 }
 

@@ -69,11 +69,12 @@ class TIBDatabase {
   TIBDatabase(const TIBDatabase&) = delete;
   TIBDatabase& operator=(const TIBDatabase&) = delete;
 
-  // The administrator login lines "user_name=..." and "password=..." from
-  // the settings (the password is never written anywhere else).
-  static QStringList DefaultLoginParams();
+  // The login lines "user_name=..." and "password=..."; whoever opens the
+  // connection hands the credentials down (the application services read
+  // them from the settings, so the password is written nowhere else).
+  static QStringList LoginParams(const QString& AUser, const QString& APassword);
   // The creation lines "user '...'", "password '...'", "page_size N".
-  static QStringList DefaultCreateParams(int APageSize = 4096);
+  static QStringList CreateParams(const QString& AUser, const QString& APassword, int APageSize = 4096);
 
   const QString& DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const QString& AName);  // raises while connected

@@ -4,10 +4,10 @@
 #include <climits>
 
 #include "db/IBErrors.h"
-#include "lib/AppServices.h"
-#include "lib/QivLan.h"
-#include "lib/Thumbnails.h"
-#include "wnd/KnowMsg.h"
+#include "lib/app/AppServices.h"
+#include "lib/lan/QivLan.h"
+#include "lib/picture/Thumbnails.h"
+#include "lib/forms/KnowMsg.h"
 #include "platform/Delphi.h"
 #include "platform/Registry.h"
 #include "platform/Seams.h"
@@ -184,6 +184,7 @@ TDM::TDM() {
     ibSetting.FetchAll();
     tSchPicture.Open();
     SetShowTipsReader([this] { return ibSettingSHOW_TIPS->AsString(); });
+    SetKeyDatabase(&PictavoDatabase);
   } catch (...) {
     gQivLang.ClearLanguageTable();
     DM = nullptr;
@@ -193,6 +194,7 @@ TDM::TDM() {
 
 TDM::~TDM() {
   SetShowTipsReader(nullptr);
+  SetKeyDatabase(nullptr);
   if (gQivLang.LanguageTable() == &ibDictionary) gQivLang.ClearLanguageTable();
   for (TIBCustomDataSet* t : std::initializer_list<TIBCustomDataSet*>{
            &ibPicture, &ibPage, &ibAlbum, &ibTag, &tSchPage, &tSchPicture, &tSchTag, &ibTpl, &ibTplEle, &ibSetting,
@@ -216,7 +218,7 @@ void TDM::OpenAlbumDatabase() {
   PictavoDatabase.Close();
   PictavoDatabase.SetDatabaseName(gDatabasePath);
   PictavoDatabase.LoginPrompt = false;
-  PictavoDatabase.Params = TIBDatabase::DefaultLoginParams();
+  PictavoDatabase.Params = DatabaseLoginParams();
   PictavoDatabase.Open();
   PictavoTransaction.StartTransaction();
   for (TIBTable* t : {&ibAlbum, &ibPage, &ibPicture, &ibTag}) {
@@ -230,7 +232,7 @@ void TDM::OpenThumbDatabase() {
   ThumbDatabase.Close();
   ThumbDatabase.SetDatabaseName(gThumbDataPath);
   ThumbDatabase.LoginPrompt = false;
-  ThumbDatabase.Params = TIBDatabase::DefaultLoginParams();
+  ThumbDatabase.Params = DatabaseLoginParams();
   try {
     ThumbDatabase.Open();
     ThumbTransaction.StartTransaction();
@@ -239,10 +241,10 @@ void TDM::OpenThumbDatabase() {
     // reported, never replaced by an empty one.
     if (QFileInfo::exists(gThumbDataPath)) throw;
     ThumbDatabase.Close();
-    ThumbDatabase.Params = TIBDatabase::DefaultCreateParams(4096);
+    ThumbDatabase.Params = DatabaseCreateParams(4096);
     ThumbDatabase.CreateDatabase();
     ThumbDatabase.Close();
-    ThumbDatabase.Params = TIBDatabase::DefaultLoginParams();
+    ThumbDatabase.Params = DatabaseLoginParams();
     ThumbDatabase.Open();
     ThumbTransaction.StartTransaction();
     ibThumbsInit.ExecSQL();

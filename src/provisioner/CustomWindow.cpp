@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "lib/AppServices.h"
-#include "lib/FileUtils.h"
-#include "lib/Skins.h"
+#include "lib/app/AppServices.h"
+#include "lib/app/FileUtils.h"
+#include "lib/skin/Skins.h"
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "lib/AppServices.h"
+#include "lib/app/AppServices.h"
 #include "platform/TextCodec.h"
 
 namespace prov {
@@ -37,7 +37,7 @@ TDM::~TDM() {
 void TDM::OpenWith(TIBDatabase& db, TIBTransaction& tr) {
   if (!db.Connected()) {
     db.LoginPrompt = false;
-    db.Params = TIBDatabase::DefaultLoginParams();
+    db.Params = DatabaseLoginParams();
     db.Open();
   }
   if (!tr.InTransaction()) tr.StartTransaction();

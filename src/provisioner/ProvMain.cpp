@@ -12,7 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "lib/AppServices.h"
+#include "lib/app/AppServices.h"
 #include "platform/Seams.h"
 #include "provisioner/CustomWindow.h"
 #include "provisioner/ProvData.h"

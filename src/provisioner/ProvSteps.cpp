@@ -1,10 +1,10 @@
 // The database steps of the set-up sequence.
 #include <QFile>
 
-#include "lib/AppServices.h"
-#include "lib/IBGenerator_Tesk.h"
-#include "lib/PassCode.h"
-#include "lib/QivLan.h"
+#include "lib/app/AppServices.h"
+#include "lib/app/IBGenerator_Tesk.h"
+#include "lib/app/PassCode.h"
+#include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
 #include "platform/TextCodec.h"
 #include "provisioner/ProvData.h"

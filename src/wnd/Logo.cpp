@@ -9,8 +9,8 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "lib/AppServices.h"
-#include "lib/Frames.h"
+#include "lib/app/AppServices.h"
+#include "lib/picture/Frames.h"
 #include "platform/Seams.h"
 
 TfLogo::TfLogo(QWidget* parent) : QDialog(parent) {

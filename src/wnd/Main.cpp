@@ -15,20 +15,20 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "lib/AppInstance.h"
-#include "lib/AppServices.h"
-#include "lib/FileUtils.h"
-#include "lib/ImageUtils.h"
-#include "lib/PvCpn.h"
-#include "lib/QivLan.h"
-#include "lib/Skins.h"
+#include "lib/app/AppInstance.h"
+#include "lib/app/AppServices.h"
+#include "lib/app/FileUtils.h"
+#include "lib/picture/ImageUtils.h"
+#include "lib/lan/PvCpn.h"
+#include "lib/lan/QivLan.h"
+#include "lib/skin/Skins.h"
 #include "platform/CoolBar.h"
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
 #include "platform/Seams.h"
 #include "platform/WinColor.h"
-#include "wnd/AskMsg.h"
-#include "wnd/KnowMsg.h"
+#include "lib/forms/AskMsg.h"
+#include "lib/forms/KnowMsg.h"
 
 TfMain* fMain = nullptr;
 

@@ -7,8 +7,8 @@
 #include <QImage>
 #include <QTimer>
 
-#include "lib/AppInstance.h"
-#include "lib/PvCpn.h"
+#include "lib/app/AppInstance.h"
+#include "lib/lan/PvCpn.h"
 #include "platform/Delphi.h"
 #include "platform/WinColor.h"
 #include "wnd/Main.h"

@@ -6,15 +6,15 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "lib/AppInstance.h"
-#include "lib/AppServices.h"
+#include "lib/app/AppInstance.h"
+#include "lib/app/AppServices.h"
 #include "dm/DataMod.h"
-#include "lib/FileUtils.h"
-#include "lib/Skins.h"
+#include "lib/app/FileUtils.h"
+#include "lib/skin/Skins.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "platform/Seams.h"
-#include "wnd/ErrorMessage.h"
+#include "lib/forms/ErrorMessage.h"
 #include "wnd/Logo.h"
 #include "wnd/Main.h"
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "lib/app/AppServices.h"
 #include "db/IBDatabase.h"
 #include "db/IBSQL.h"
 #include "db/IBTable.h"
@@ -19,7 +20,7 @@ struct TDbFixture {
   explicit TDbFixture(const QStringList& sql, int pageSize = 4096) {
     file = CreateTestDatabase(env.path("test.gdb"), sql, pageSize);
     db.SetDatabaseName(file);
-    db.Params = TIBDatabase::DefaultLoginParams();
+    db.Params = DatabaseLoginParams();
     db.Open();
     tr.SetDefaultDatabase(&db);
     tr.Params = QStringList{"read_committed", "rec_version", "nowait"};

@@ -4,7 +4,7 @@
 
 #include "DbFixture.h"
 #include "db/IBQuery.h"
-#include "lib/AppServices.h"
+#include "lib/app/AppServices.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ TEST(IBDatabase, CreatesWithThePageSizeAskedAndListsUserTables) {
                                             pageSize);
     TIBDatabase db;
     db.SetDatabaseName(file);
-    db.Params = TIBDatabase::DefaultLoginParams();
+    db.Params = DatabaseLoginParams();
     db.Open();
     EXPECT_EQ(db.PageSize(), pageSize);
     QStringList names;
@@ -29,11 +29,11 @@ TEST(IBDatabase, CreatesWithThePageSizeAskedAndListsUserTables) {
 
 TEST(IBDatabase, LoginComesFromTheSettingsAndFailuresRaise) {
   TTestEnv env;
-  EXPECT_EQ(TIBDatabase::DefaultLoginParams().value(0), "user_name=sysdba");
-  EXPECT_EQ(TIBDatabase::DefaultCreateParams().value(2), "page_size 4096");
+  EXPECT_EQ(DatabaseLoginParams().value(0), "user_name=sysdba");
+  EXPECT_EQ(DatabaseCreateParams().value(2), "page_size 4096");
   TIBDatabase db;
   db.SetDatabaseName(env.path("missing.gdb"));
-  db.Params = TIBDatabase::DefaultLoginParams();
+  db.Params = DatabaseLoginParams();
   try {
     db.Open();
     FAIL() << "a missing file opens";

@@ -6,9 +6,9 @@
 #include "db/IBDatabase.h"
 #include "db/IBErrors.h"
 #include "dm/DataMod.h"
-#include "lib/AppServices.h"
-#include "lib/JpegCodec.h"
-#include "lib/QivLan.h"
+#include "lib/app/AppServices.h"
+#include "lib/jpeg/JpegCodec.h"
+#include "lib/lan/QivLan.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
@@ -67,7 +67,7 @@ TEST(DataModScript, ShippedScriptBuildsEveryTableIndexAndGenerator) {
   MakeTestCatalogue(env);
   TIBDatabase db;
   db.SetDatabaseName(env.path("PICTAVO.GDB"));
-  db.Params = TIBDatabase::DefaultLoginParams();
+  db.Params = DatabaseLoginParams();
   db.Open();
   QStringList tables;
   db.GetTableNames(tables);

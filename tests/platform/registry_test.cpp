@@ -1,7 +1,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include "lib/AppServices.h"
+#include "lib/app/AppServices.h"
 #include "platform/Registry.h"
 #include "support/TestEnv.h"
 

@@ -8,8 +8,8 @@
 
 #include "db/IBDatabase.h"
 #include "db/IBQuery.h"
-#include "lib/AppServices.h"
-#include "lib/PassCode.h"
+#include "lib/app/AppServices.h"
+#include "lib/app/PassCode.h"
 #include "provisioner/ProvData.h"
 #include "provisioner/ProvLanguage.h"
 #include "provisioner/ProvMain.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "lib/AppServices.h"
+#include "lib/app/AppServices.h"
 #include "platform/IniFile.h"
 #include "provisioner/CustomWindow.h"
 #include "provisioner/ProvLanguage.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "dm/DataMod.h"
-#include "lib/AppServices.h"
+#include "lib/app/AppServices.h"
 #include "platform/TextCodec.h"
 #include "provisioner/ProvData.h"
 #include "support/TestCatalogue.h"

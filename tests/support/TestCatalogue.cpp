@@ -1,6 +1,6 @@
 #include "support/TestCatalogue.h"
 
-#include "lib/AppServices.h"
+#include "lib/app/AppServices.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
 

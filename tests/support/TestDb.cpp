@@ -1,3 +1,4 @@
+#include "lib/app/AppServices.h"
 #include "support/TestDb.h"
 
 #include <QFile>
@@ -27,7 +28,7 @@ QString CreateTestDatabase(const QString& fileName, const QStringList& statement
   TIBDatabase db;
   db.SetDatabaseName(fileName);
   // Scratch files: no synchronous writes, so a test does not wait for the disc.
-  db.Params = TIBDatabase::DefaultCreateParams(pageSize) << QStringLiteral("force_write 0");
+  db.Params = DatabaseCreateParams(pageSize) << QStringLiteral("force_write 0");
   db.CreateDatabase();
   runAll(db, statements);
   db.Close();
@@ -37,7 +38,7 @@ QString CreateTestDatabase(const QString& fileName, const QStringList& statement
 void RunTestSql(const QString& fileName, const QStringList& statements) {
   TIBDatabase db;
   db.SetDatabaseName(fileName);
-  db.Params = TIBDatabase::DefaultLoginParams();
+  db.Params = DatabaseLoginParams();
   db.Open();
   runAll(db, statements);
   db.Close();
@@ -54,7 +55,7 @@ QStringList CatalogueScript() { return ReadSqlScript(QStringLiteral(PV_SOURCE_DI
 QVariant QueryTestScalar(const QString& fileName, const QString& select) {
   TIBDatabase db;
   db.SetDatabaseName(fileName);
-  db.Params = TIBDatabase::DefaultLoginParams();
+  db.Params = DatabaseLoginParams();
   db.Open();
   TIBTransaction t;
   t.SetDefaultDatabase(&db);

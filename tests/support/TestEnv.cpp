@@ -5,8 +5,9 @@
 #include <QFile>
 #include <QLabel>
 
-#include "lib/AppInstance.h"
-#include "lib/AppServices.h"
+#include "lib/app/AppInstance.h"
+#include "lib/app/AppServices.h"
+#include "lib/skin/Skins.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 
@@ -39,6 +40,7 @@ TTestEnv::TTestEnv() {
   seams::SetUi(&ui);
   seams::SetClock(&clock);
   ResetAppServices();
+  ClearSkinCaches();
 }
 
 TTestEnv::~TTestEnv() {
@@ -51,6 +53,7 @@ TTestEnv::~TTestEnv() {
   qputenv("PICTAVO_USER_REGISTRY", FOldUser);
   qputenv("XDG_RUNTIME_DIR", FOldRuntime);
   ResetAppServices();
+  ClearSkinCaches();
 }
 
 QString TTestEnv::home() const { return FDir.path() + QStringLiteral("/home/"); }

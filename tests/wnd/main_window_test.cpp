@@ -12,11 +12,11 @@
 #include <QTimer>
 
 #include "dm/DataMod.h"
-#include "lib/AppServices.h"
-#include "lib/FileUtils.h"
-#include "lib/ImageUtils.h"
-#include "lib/PvCpn.h"
-#include "lib/QivLan.h"
+#include "lib/app/AppServices.h"
+#include "lib/app/FileUtils.h"
+#include "lib/picture/ImageUtils.h"
+#include "lib/lan/PvCpn.h"
+#include "lib/lan/QivLan.h"
 #include "platform/CoolBar.h"
 #include "platform/IniFile.h"
 #include "support/TestCatalogue.h"

@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-#include "lib/AppInstance.h"
-#include "lib/AppServices.h"
-#include "lib/Frames.h"
+#include "lib/app/AppInstance.h"
+#include "lib/app/AppServices.h"
+#include "lib/picture/Frames.h"
 #include "platform/Registry.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
-#include "wnd/ErrorMessage.h"
+#include "lib/forms/ErrorMessage.h"
 #include "wnd/Logo.h"
 #include "wnd/Startup.h"
 

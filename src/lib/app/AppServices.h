@@ -1,0 +1,76 @@
+#pragma once
+// Where the program's folders and files are, the application log, the program
+// parameters (also those handed over by a second start), the database version
+// and new primary keys.
+#include <QString>
+#include <QStringList>
+
+// File names the system fixes, spelled once.
+extern const QString PV_SETTINGS_FILE;    // "ZazEvi.ini"
+extern const QString PV_LOG_FILE;         // "Pictavo.log"
+extern const QString PV_CMDPARAM_FILE;    // "cmdparam.ini"
+extern const QString PV_CHECKRIGHT_FILE;  // "checkright.txt"
+extern const QString PV_INSTALL_LOG;      // "install.log"
+extern const QString PV_DATABASE_FILE;    // "PICTAVO.GDB"
+extern const QString PV_THUMB_FILE;       // "THUMBNAILS.GDB"
+extern const QString PV_IMAGES_FOLDER;    // "IMAGES"
+extern const QString PV_WORK_FOLDER;      // "WORK"
+extern const QString PV_SKINS_FOLDER;     // "SKINS"
+extern const QString PV_FRAMES_FOLDER;    // "FRAMES"
+extern const QString PV_SOFT_VERSION;     // "2007b"
+extern const QString PV_REGISTRY_KEY;     // "Software\Pictavo"
+// The database administrator; the password is a setting ([Database]
+// Password in the settings file) whose default is the installation's.
+extern const QString PV_DB_USER;
+QString DatabasePassword();
+// The administrator's login and creation lines for a connection.
+QStringList DatabaseLoginParams();
+QStringList DatabaseCreateParams(int APageSize = 4096);
+
+extern QString gDatabasePath;   // database folder + "PICTAVO.GDB"
+extern QString gThumbDataPath;  // database folder + "THUMBNAILS.GDB"
+
+// Runs the unit's initialization (parameters, database paths); the program and
+// the tests call it once the application object exists.
+void InitAppServices();
+// Forgets what was computed once a process (database folder, version, parameters).
+void ResetAppServices();
+
+QString GetProgramFolder();  // with trailing "/"
+QString GetSettingsFile();   // program folder + "ZazEvi.ini"
+QString GetDatabaseFolder();
+QString GetImagesFolder();
+QString GetWorkFolder();
+QString GetSkinFolder();
+QString GetFrameFolder();
+QString GetImageFilePath(const QString& AFileName);
+QString GetTempFolder();
+QString GetUniqueImageFile();
+bool DeleteIfIntegrated(const QString& AFileName);
+bool IsIntegratedFile(const QString& AFileName);
+// A name joined to one of the program's folders must be a bare file name:
+// no separator, no "..", not absolute, not empty.
+bool IsBareFileName(const QString& AFileName);
+// Finds an entry of a folder whose name equals AName ignoring case; returns
+// the full path of that entry, or folder + AName when none exists.
+QString FindNameNoCase(const QString& AFolder, const QString& AName);
+
+void LogAppend(const QString& pInfo);
+
+void PictavoReinitParams();
+int PictavoParamCount();
+QString PictavoParamStr(int AIndex);
+bool IsAppParam(const QString& AParam);
+
+// Trimmed SETTING.SOFT_VERSION, read once through a connection of its own.
+QString GetDatabaseVersion();
+class TIBDatabase;
+// The album database's owner (the data module) names its connection here
+// while it is open; nullptr when it closes.
+void SetKeyDatabase(TIBDatabase* db);
+// Next value of "GEN_" + ATable on the album database; -1 on failure.
+int GenerateKey(const QString& ATable);
+// The same on a given connection, in a short transaction of its own.
+int GenerateKey(TIBDatabase* db, const QString& ATable);
+
+QString iif(bool pEval, const QString& pTrue, const QString& pFalse);

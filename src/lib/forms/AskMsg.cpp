@@ -1,0 +1,147 @@
+#include "lib/forms/AskMsg.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+#include "lib/lan/PvCpn.h"
+#include "lib/lan/QivLan.h"
+#include "platform/Seams.h"
+#include "lib/forms/KnowMsg.h"
+
+namespace {
+constexpr int kDesignWidth = 430;
+constexpr int kDesignHeight = 248;
+constexpr int kSeparatorTop = 33;
+constexpr int kImageWidth = 64;
+constexpr int kTextLeft = 72;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
+}  // namespace
+
+TfAskMsg::TfAskMsg(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("fAskMsg"));
+  QivBuildComponents(this, [this] { CreateComponents(); });
+  FormCreate();
+}
+
+void TfAskMsg::CreateComponents() {
+  setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setSizeGripEnabled(true);
+  resize(kDesignWidth, kDesignHeight);
+
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  msgbox::SetBackground(Panel1, Qt::white);
+
+  Panel_Image = new QFrame(Panel1);
+  Panel_Image->setObjectName(QStringLiteral("Panel_Image"));
+  msgbox::SetBackground(Panel_Image, Qt::black);
+  imgQuestion = new QLabel(Panel_Image);
+  imgQuestion->setObjectName(QStringLiteral("imgQuestion"));
+  imgQuestion->setPixmap(msgbox::Picture(msgbox::TPicture::Question));
+  imgQuestion->setGeometry(0, 0, kImageWidth, kImageWidth);
+
+  lblHeader = new TqivLabel_PV(Panel1);
+  lblHeader->setObjectName(QStringLiteral("lblHeader"));
+  lblHeader->CaptionKey()->SetKey(533);
+  QFont hf = lblHeader->font();
+  hf.setBold(true);
+  lblHeader->setFont(hf);
+  lblHeader->setTextFormat(Qt::PlainText);
+
+  Panel_Separator = new QFrame(Panel1);
+  Panel_Separator->setObjectName(QStringLiteral("Panel_Separator"));
+  Panel_Separator->setFrameShape(QFrame::HLine);
+  Panel_Separator->setFrameShadow(QFrame::Sunken);
+
+  lblQuestion = new QLabel(Panel1);
+  lblQuestion->setObjectName(QStringLiteral("lblQuestion"));
+  lblQuestion->setTextFormat(Qt::PlainText);
+  lblQuestion->setWordWrap(true);
+  lblQuestion->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  memMemo = new QPlainTextEdit(Panel1);
+  memMemo->setObjectName(QStringLiteral("memMemo"));
+  memMemo->setReadOnly(true);
+  memMemo->hide();
+
+  btnOk = new TqivBitBtn_PV(Panel1);
+  btnOk->setObjectName(QStringLiteral("btnOk"));
+  btnOk->resize(kButtonWidth, kButtonHeight);
+  btnOk->setDefault(true);
+  connect(btnOk, &QPushButton::clicked, this, [this] { done(mrOk); });
+
+  btnCancel = new TqivBitBtn_PV(Panel1);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  btnCancel->resize(kButtonWidth, kButtonHeight);
+  btnCancel->setAutoDefault(false);
+  connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+
+  LayoutComponents();
+}
+
+void TfAskMsg::FormCreate() {
+  setWindowTitle(QString());
+  FAskMode = amOkCancel;
+}
+
+void TfAskMsg::SetAskMode(TAskMode value) {
+  FAskMode = value;
+  if (value == amOkCancel) {
+    btnOk->SetCaption(gQivLang.Text(531));
+    btnCancel->SetCaption(gQivLang.Text(532));
+  } else {
+    btnOk->SetCaption(gQivLang.Text(764));
+    btnCancel->SetCaption(gQivLang.Text(765));
+  }
+}
+
+// The question follows every side of the window, the buttons its bottom
+// right corner.
+void TfAskMsg::LayoutComponents() {
+  if (!Panel1) return;
+  const int w = width();
+  const int h = height();
+  Panel1->setGeometry(0, 0, w, h);
+  Panel_Image->setGeometry(0, 0, kImageWidth, h);
+  lblHeader->setGeometry(kTextLeft, 8, qMax(10, w - kTextLeft - 8), 24);
+  Panel_Separator->setGeometry(kImageWidth, kSeparatorTop, w - kImageWidth, 2);
+  const int buttonTop = h - kButtonHeight - 8;
+  btnCancel->move(w - kButtonWidth - 8, buttonTop);
+  btnOk->move(btnCancel->x() - kButtonWidth - 6, buttonTop);
+  lblQuestion->setGeometry(kTextLeft, 40, qMax(10, w - kTextLeft - 8), qMax(10, buttonTop - 40 - 4));
+  memMemo->setGeometry(kTextLeft, 40, lblQuestion->width(), 40);
+}
+
+void TfAskMsg::resizeEvent(QResizeEvent* ev) {
+  QDialog::resizeEvent(ev);
+  LayoutComponents();
+}
+
+void TfAskMsg::FormShow() {
+  LayoutComponents();
+  memMemo->setPlainText(lblQuestion->text());
+  memMemo->resize(lblQuestion->width(), memMemo->height());
+  const int lines = msgbox::WrappedLineCount(memMemo->toPlainText(), lblQuestion->font(), memMemo->width());
+  const int textHeight = QFontMetrics(lblQuestion->font()).height();
+  resize(width(), msgbox::FittedHeight(lines, textHeight, lblQuestion->y() + btnCancel->height()));
+  LayoutComponents();
+}
+
+void TfAskMsg::reject() { done(mrCancel); }
+
+bool Ask(QWidget* AForm, const QString& ATitle, const QString& ACaption, TAskMode AButtons) {
+  QPointer<TfAskMsg> dlg = new TfAskMsg(AForm);
+  // Freed on every way out (its owner may already have freed it).
+  struct TFree {
+    QPointer<TfAskMsg>& p;
+    ~TFree() { delete p; }
+  } free{dlg};
+  dlg->lblHeader->SetCaption(ATitle);
+  dlg->lblQuestion->setText(msgbox::DisplayText(ACaption));
+  dlg->SetAskMode(AButtons);
+  dlg->FormShow();
+  return seams::Ui().ExecModal(dlg) == mrOk;
+}

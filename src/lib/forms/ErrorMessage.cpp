@@ -1,0 +1,123 @@
+#include "lib/forms/ErrorMessage.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include "lib/app/FileUtils.h"
+#include "platform/Delphi.h"
+#include "platform/Seams.h"
+#include "platform/WinColor.h"
+
+const QString PV_WEB_ADDRESS = QStringLiteral("https://www.pictavo.net");
+
+TfErrorMessage::TfErrorMessage(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("fErrorMessage"));
+  CreateComponents();
+}
+
+void TfErrorMessage::CreateComponents() {
+  setWindowTitle(QStringLiteral("Pictavo"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
+                 Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setFixedSize(361, 237);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, wincolor::ToQColor(0x00B1DEF7));
+  pal.setColor(QPalette::WindowText, Qt::black);
+  setPalette(pal);
+
+  Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(40, 40));
+  Image1->setGeometry(5, 7, 40, 40);
+
+  lblError = new QLabel(this);
+  lblError->setObjectName(QStringLiteral("lblError"));
+  QFont f = lblError->font();
+  f.setBold(true);
+  f.setPixelSize(20);
+  lblError->setFont(f);
+  QPalette ep = lblError->palette();
+  ep.setColor(QPalette::WindowText, wincolor::ToQColor(0x000404FF));
+  lblError->setPalette(ep);
+  lblError->setGeometry(56, 16, 290, 28);
+
+  Shape1 = new QFrame(this);
+  Shape1->setObjectName(QStringLiteral("Shape1"));
+  Shape1->setFrameShape(QFrame::Box);
+  Shape1->setStyleSheet(QStringLiteral("QFrame#Shape1 { border: 1px solid gray; background: white; }"));
+  Shape1->setGeometry(4, 60, 353, 113);
+
+  lblMessage = new QLabel(this);
+  lblMessage->setObjectName(QStringLiteral("lblMessage"));
+  lblMessage->setWordWrap(true);
+  lblMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblMessage->setGeometry(8, 69, 345, 97);
+
+  lblWebCaption = new QLabel(QStringLiteral("Web :"), this);
+  lblWebCaption->setObjectName(QStringLiteral("lblWebCaption"));
+  lblWebCaption->setGeometry(8, 186, 40, 18);
+
+  lblWeb = new QLabel(PV_WEB_ADDRESS, this);
+  lblWeb->setObjectName(QStringLiteral("lblWeb"));
+  QFont wf = lblWeb->font();
+  wf.setBold(true);
+  wf.setUnderline(true);
+  lblWeb->setFont(wf);
+  lblWeb->setStyleSheet(QStringLiteral("color: navy;"));
+  lblWeb->setCursor(Qt::WhatsThisCursor);
+  lblWeb->setGeometry(48, 186, 220, 18);
+  lblWeb->installEventFilter(this);
+
+  btnOK = new QPushButton(QStringLiteral("&OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setDefault(true);
+  btnOK->setGeometry(276, 204, 75, 25);
+  connect(btnOK, &QPushButton::clicked, this, [this] { done(mrOk); });
+}
+
+bool TfErrorMessage::eventFilter(QObject* obj, QEvent* ev) {
+  if (obj == lblWeb) {
+    if (ev->type() == QEvent::Enter)
+      lblWeb->setStyleSheet(QStringLiteral("color: red;"));
+    else if (ev->type() == QEvent::Leave)
+      lblWeb->setStyleSheet(QStringLiteral("color: navy;"));
+    else if (ev->type() == QEvent::MouseButtonRelease)
+      lblWebClick();
+  }
+  return QDialog::eventFilter(obj, ev);
+}
+
+void TfErrorMessage::lblWebClick() { fu_ShellExecute(QStringLiteral("open"), PV_WEB_ADDRESS); }
+
+void _Show(const QString& AMessage, const QString& AErrorID) {
+  TfErrorMessage dlg;
+  dlg.lblError->setText(AErrorID);
+  dlg.lblMessage->setText(AMessage);
+  if (QScreen* s = QGuiApplication::primaryScreen())
+    dlg.move(s->availableGeometry().center() - dlg.rect().center());
+  seams::Ui().ExecModal(&dlg);
+}
+
+void GlobalMessage(const QString& AErrorID, const QString& ALanguage, const QStringList& AStrings) {
+  const QString title = delphi::UpperCase(ALanguage) == QLatin1String("FRENCH")
+                            ? QStringLiteral("ERREUR-") + AErrorID
+                            : QStringLiteral("ERROR-") + AErrorID;
+  QString collected;
+  for (const QString& element : AStrings) {
+    const int colon = element.indexOf(QLatin1Char(':'));
+    const QString message = colon >= 0 ? element.mid(colon + 1) : element;
+    if (!collected.isEmpty()) collected += QStringLiteral("\r\n\r\n");
+    collected += message;
+    if (delphi::SameText(element.left(ALanguage.size()), ALanguage)) {
+      _Show(message, title);
+      return;
+    }
+  }
+  _Show(collected, title);
+}

@@ -1,0 +1,708 @@
+#include "lib/picture/ImageUtils.h"
+
+#include <QFileInfo>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "lib/app/FileUtils.h"
+#include "lib/jpeg/JpegCodec.h"
+#include "platform/Delphi.h"
+
+QString IMAGEUTIL_0001 = QStringLiteral("Can only work with a 32 bits bitmap.");
+QString IMAGEUTIL_0002 = QStringLiteral("Can only rotate a 32 bits bitmap.");
+QString IMAGEUTIL_0003 = QStringLiteral("The angle is not positive value or a multiple of 90 degrees.");
+const QString IU_FLIP24_ERROR = QStringLiteral("Can Flip/Reverse only 24-bit bitmap");
+const QString IU_ROTATE24_ERROR = QStringLiteral("Can Rotate90 only 24-bit bitmap");
+const QString IU_ANGLE24_ERROR = QStringLiteral("Rotate90:  Angle not positive multiple of 90 degrees");
+
+namespace {
+
+inline int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+bool isByteOrder32(const QImage& img) {
+  return img.format() == QImage::Format_RGB32 || img.format() == QImage::Format_ARGB32;
+}
+
+// A private 32-bit copy to work in; a picture of another layout is converted,
+// since its scan lines cannot be read as four-byte pixels.
+QImage workCopy32(const QImage& src) {
+  if (src.isNull()) return QImage();
+  return isByteOrder32(src) ? src.copy() : src.convertToFormat(QImage::Format_RGB32);
+}
+
+// Calls f(r, g, b) with references to the channels of every pixel of a
+// 32-bit working copy; the new values are limited to 0..255.
+template <class F>
+QImage mapPixels(const QImage& src, F f) {
+  QImage r = workCopy32(src);
+  const int w = r.width(), h = r.height();
+  for (int y = 0; y < h; ++y) {
+    uchar* p = r.scanLine(y);
+    for (int x = 0; x < w; ++x, p += 4) {
+      int red = p[2], green = p[1], blue = p[0];
+      f(red, green, blue);
+      p[2] = uchar(clamp255(red));
+      p[1] = uchar(clamp255(green));
+      p[0] = uchar(clamp255(blue));
+    }
+  }
+  return r;
+}
+
+// ------------------------------------------------------------ hue, saturation, lightness
+
+void rgbToHsl(int R, int G, int B, float& H, float& S, float& L) {
+  const float r = R / 255.0f, g = G / 255.0f, b = B / 255.0f;
+  const float mx = std::max(r, std::max(g, b));
+  const float mn = std::min(r, std::min(g, b));
+  L = (mx + mn) / 2.0f;
+  if (mx == mn) {
+    H = 0.0f;
+    S = 0.0f;
+    return;
+  }
+  const float d = mx - mn;
+  S = L >= 0.5f ? d / (2.0f - mx - mn) : d / (mx + mn);
+  if (r == mx)
+    H = (g - b) / d;
+  else if (g != mx)
+    H = (r - g) / d + 4.0f;
+  else
+    H = (b - r) / d + 2.0f;
+  H = H / 6.0f;
+  if (H < 0.0f) H += 1.0f;
+}
+
+float hueToValue(float m1, float m2, float h) {
+  h = h - std::floor(h);
+  if (6.0f * h < 1.0f) return m1 + (m2 - m1) * 6.0f * h;
+  if (2.0f * h < 1.0f) return m2;
+  if (3.0f * h < 2.0f) return m1 + (m2 - m1) * (2.0f / 3.0f - h) * 6.0f;
+  return m1;
+}
+
+int toChannel(float v) { return clamp255(int(delphi::Round(double(v * 255.0f)))); }
+
+void hslToRgb(float H, float S, float L, int& R, int& G, int& B) {
+  if (S == 0.0f) {
+    R = G = B = toChannel(L);
+    return;
+  }
+  const float m2 = L <= 0.5f ? L * (1.0f + S) : L + S - L * S;
+  const float m1 = 2.0f * L - m2;
+  R = toChannel(hueToValue(m1, m2, H + 1.0f / 3.0f));
+  G = toChannel(hueToValue(m1, m2, H));
+  B = toChannel(hueToValue(m1, m2, H - 1.0f / 3.0f));
+}
+
+float limitUnit(float v) {
+  if (v >= 1.0f) return 0.999f;
+  if (v <= 0.0f) return 0.001f;
+  return v;
+}
+
+// ------------------------------------------------------------ filters
+
+struct TKernel {
+  int w[9];
+  int divisor;
+};
+
+const TKernel kKernels[13] = {
+    {{0, 0, 0, 0, 1, 0, 0, 0, 0}, 1},              // neutral
+    {{0, 0, 0, 0, 1, 1, 0, 1, 1}, 4},              // anti-alias
+    {{1, 2, 1, 2, 20, 2, 1, 2, 1}, 32},            // soften
+    {{2, 1, 2, 1, 20, 1, 2, 1, 2}, 32},            // soften more
+    {{-1, -2, -1, -2, 28, -2, -1, -2, -1}, 16},    // sharpen
+    {{0, -1, 0, -1, 6, -1, 0, -1, 0}, 2},          // sharpen more
+    {{-5, -5, -5, -5, 42, -5, -5, -5, -5}, 2},     // intaglio
+    {{-1, -1, -1, -1, 9, -1, -1, -1, -1}, 1},      // glaze engraved
+    {{0, -1, 0, -1, 1, 1, 0, 1, 0}, 1},            // relief
+    {{0, 0, 0, 0, 1, 0, 0, 0, 0}, 1},              // stamp
+    {{1, 1, 1, 1, -8, 1, 1, 1, 1}, 1},             // feature
+    {{3, 3, 3, 3, -25, 3, 3, 3, 3}, 1},            // wax
+    {{0, -1, -1, 0, 2, 0, 0, 0, 0}, 1},            // sculpture
+};
+
+inline void writeFiltered(uchar* d, int red, int green, int blue, bool grey) {
+  if (grey) {
+    const int avg = (red + green + blue) / 3;
+    red = green = blue = avg;
+  }
+  d[2] = uchar(clamp255(red));
+  d[1] = uchar(clamp255(green));
+  d[0] = uchar(clamp255(blue));
+}
+
+QImage filterByMatrix(const QImage& src, const TKernel& k, bool grey) {
+  const QImage s = isByteOrder32(src) ? src : src.convertToFormat(QImage::Format_RGB32);
+  QImage r = s.copy();
+  const int w = r.width(), h = r.height();
+  if (w == 0 || h == 0) return r;
+  std::vector<const uchar*> srcRows(static_cast<size_t>(h));
+  std::vector<uchar*> dstRows(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    srcRows[size_t(y)] = s.constScanLine(y);
+    dstRows[size_t(y)] = r.scanLine(y);
+  }
+  for (int y = 0; y < h; ++y) {
+    const bool rowInside = y > 0 && y < h - 1;
+    for (int x = 0; x < w; ++x) {
+      const bool inside = rowInside && x > 0 && x < w - 1;
+      int sr = 0, sg = 0, sb = 0;
+      int i = 0;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx, ++i) {
+          const int wt = k.w[i];
+          if (wt == 0) continue;
+          int nx = x + dx, ny = y + dy;
+          // A neighbour outside the picture is replaced by the pixel itself.
+          if (!inside && (nx < 0 || nx >= w || ny < 0 || ny >= h)) {
+            nx = x;
+            ny = y;
+          }
+          const uchar* p = srcRows[size_t(ny)] + nx * 4;
+          sb += p[0] * wt;
+          sg += p[1] * wt;
+          sr += p[2] * wt;
+        }
+      }
+      writeFiltered(dstRows[size_t(y)] + x * 4, sr / k.divisor, sg / k.divisor, sb / k.divisor, grey);
+    }
+  }
+  return r;
+}
+
+// T[i] = round((i / 255) ^ 0.33 * 128).
+const int* balanceTable() {
+  static const std::vector<int> table = [] {
+    std::vector<int> t(256);
+    for (int i = 0; i < 256; ++i) t[size_t(i)] = int(delphi::Round(std::pow(i / 255.0, 0.33) * 128.0));
+    return t;
+  }();
+  return table.data();
+}
+
+QImage filterByScanLine(const QImage& src, int id, bool grey) {
+  const int* T = (id == FILTER_FOG) ? nullptr : balanceTable();
+  QImage r = workCopy32(src);
+  const int w = r.width(), h = r.height();
+  for (int y = 0; y < h; ++y) {
+    uchar* p = r.scanLine(y);
+    for (int x = 0; x < w; ++x, p += 4) {
+      const int R = p[2], G = p[1], B = p[0];
+      int nr, ng, nb;
+      if (id == FILTER_FOG) {
+        nr = (3 * R + 255) / 4;
+        ng = (3 * G + 255) / 4;
+        nb = (3 * B + 255) / 4;
+      } else {
+        const int wt = T[(R + G + B) / 3];
+        if (id == FILTER_BALANCE_FLESH) {
+          nr = R + ((4 - wt) * 16) / 256;
+          ng = G + ((8 - wt) * 4) / 256;
+          nb = B + (wt * 10) / 256;
+        } else {
+          nr = R + ((4 - wt) * 14) / 256;
+          ng = G + ((8 - wt) * 2) / 256;
+          nb = B + (wt * 9) / 256;
+        }
+      }
+      writeFiltered(p, nr, ng, nb, grey);
+    }
+  }
+  return r;
+}
+
+// ------------------------------------------------------------ quarter turns
+
+// q as the original computes it: (angle div 90) mod 4, both truncating, so
+// negative angles give a negative q.
+int quarterOf(int angle) { return (angle / 90) % 4; }
+
+template <int BPP>
+QImage quarterTurn(const QImage& src, int q) {
+  if (q == 0) return src.copy();
+  if (q == 2) return src.mirrored(true, true);
+  const int W = src.width(), H = src.height();
+  QImage r(H, W, src.format());
+  if (r.isNull()) return r;
+  for (int dy = 0; dy < W; ++dy) {
+    uchar* d = r.scanLine(dy);
+    for (int dx = 0; dx < H; ++dx, d += BPP) {
+      // q = 1: (x, y) goes to (y, W - 1 - x); q = 3: (x, y) goes to (H - 1 - y, x).
+      const int sx = q == 1 ? W - 1 - dy : dy;
+      const int sy = q == 1 ? dx : H - 1 - dx;
+      std::memcpy(d, src.constScanLine(sy) + sx * BPP, BPP);
+    }
+  }
+  return r;
+}
+
+bool is24(const QImage& img) {
+  return img.format() == QImage::Format_BGR888 || img.format() == QImage::Format_RGB888;
+}
+
+// ------------------------------------------------------------ resampling
+
+// Each destination sample is a weighted sum of a run of source samples; the
+// weights are fixed point and add up to exactly 1 << kWeightBits.
+constexpr int kWeightBits = 14;
+
+struct TContrib {
+  int start;
+  int count;
+  int offset;  // into the weight table
+};
+
+void buildContribs(int srcLen, int dstLen, std::vector<TContrib>& contribs, std::vector<int>& weights) {
+  contribs.resize(size_t(dstLen));
+  weights.clear();
+  const double scale = double(srcLen) / double(dstLen);
+  std::vector<double> w;
+  for (int d = 0; d < dstLen; ++d) {
+    int first = 0;
+    w.clear();
+    if (scale >= 1.0) {
+      // Area average: each source sample counts by how much of it the
+      // destination sample covers.
+      const double a = d * scale, b = std::min(double(srcLen), (d + 1) * scale);
+      first = std::min(srcLen - 1, int(std::floor(a)));
+      const int last = std::max(first, std::min(srcLen - 1, int(std::ceil(b)) - 1));
+      for (int i = first; i <= last; ++i) w.push_back(std::max(0.0, std::min(b, i + 1.0) - std::max(a, double(i))));
+    } else {
+      // Enlargement: linear between the two nearest source samples.
+      double centre = (d + 0.5) * scale - 0.5;
+      centre = std::max(0.0, std::min(double(srcLen - 1), centre));
+      first = int(std::floor(centre));
+      const double frac = centre - first;
+      w.push_back(1.0 - frac);
+      if (first + 1 < srcLen) w.push_back(frac);
+    }
+    // Drop empty weights at both ends.
+    size_t lo = 0, hi = w.size();
+    while (hi - lo > 1 && w[lo] <= 0.0) ++lo;
+    while (hi - lo > 1 && w[hi - 1] <= 0.0) --hi;
+    double sum = 0;
+    for (size_t i = lo; i < hi; ++i) sum += w[i];
+    if (sum <= 0) sum = 1;
+    TContrib c{first + int(lo), int(hi - lo), int(weights.size())};
+    int total = 0, biggest = 0;
+    for (size_t i = lo; i < hi; ++i) {
+      const int iw = int(std::lround(w[i] / sum * (1 << kWeightBits)));
+      weights.push_back(iw);
+      total += iw;
+      if (iw > weights[size_t(c.offset + biggest)]) biggest = int(i - lo);
+    }
+    weights[size_t(c.offset + biggest)] += (1 << kWeightBits) - total;
+    contribs[size_t(d)] = c;
+  }
+}
+
+// Blends the source rows of one result row into 16-bit samples holding
+// value * 128. Two rows at a time, sixteen bytes at a time where the
+// processor has SSE2.
+constexpr int kMidShift = kWeightBits - 7;
+
+void blendRows(const uchar* const* rows, const int* w, int count, size_t len, int16_t* mid) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi32(1 << (kMidShift - 1));
+  for (; k + 16 <= len; k += 16) {
+    __m128i a0 = half, a1 = half, a2 = half, a3 = half;
+    for (int i = 0; i < count; i += 2) {
+      const bool pair = i + 1 < count;
+      const int w1 = pair ? w[i + 1] : 0;
+      const __m128i wp = _mm_set1_epi32(int((uint32_t(w1) << 16) | uint32_t(w[i] & 0xFFFF)));
+      const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[i] + k));
+      const __m128i r1 = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[i + 1] + k)) : zero;
+      const __m128i r0l = _mm_unpacklo_epi8(r0, zero), r0h = _mm_unpackhi_epi8(r0, zero);
+      const __m128i r1l = _mm_unpacklo_epi8(r1, zero), r1h = _mm_unpackhi_epi8(r1, zero);
+      a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi16(r0l, r1l), wp));
+      a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi16(r0l, r1l), wp));
+      a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi16(r0h, r1h), wp));
+      a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi16(r0h, r1h), wp));
+    }
+    a0 = _mm_srai_epi32(a0, kMidShift);
+    a1 = _mm_srai_epi32(a1, kMidShift);
+    a2 = _mm_srai_epi32(a2, kMidShift);
+    a3 = _mm_srai_epi32(a3, kMidShift);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mid + k), _mm_packs_epi32(a0, a1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mid + k + 8), _mm_packs_epi32(a2, a3));
+  }
+#endif
+  for (; k < len; ++k) {
+    int32_t a = 1 << (kMidShift - 1);
+    for (int i = 0; i < count; ++i) a += int32_t(rows[i][k]) * w[i];
+    mid[k] = int16_t(a >> kMidShift);
+  }
+}
+
+// Row by row: the source rows of a result row are blended first, then each
+// result pixel blends its run of the blended samples.
+template <int BPP>
+void resample(const QImage& src, QImage& dst) {
+  const int sw = src.width(), sh = src.height();
+  const int dw = dst.width(), dh = dst.height();
+  std::vector<TContrib> cx, cy;
+  std::vector<int> wx, wy;
+  buildContribs(sw, dw, cx, wx);
+  buildContribs(sh, dh, cy, wy);
+
+  const size_t rowLen = size_t(sw) * BPP;
+  std::vector<int16_t> mid(rowLen);
+  std::vector<const uchar*> rows;
+  for (int y = 0; y < dh; ++y) {
+    const TContrib& c = cy[size_t(y)];
+    rows.clear();
+    for (int i = 0; i < c.count; ++i) rows.push_back(src.constScanLine(c.start + i));
+    blendRows(rows.data(), wy.data() + c.offset, c.count, rowLen, mid.data());
+
+    uchar* d = dst.scanLine(y);
+    constexpr int shift = kWeightBits + 7;
+    for (int x = 0; x < dw; ++x, d += 3) {
+      const TContrib& h = cx[size_t(x)];
+      const int* w = wx.data() + h.offset;
+      const int16_t* p = mid.data() + size_t(h.start) * BPP;
+      int32_t b = 1 << (shift - 1), g = b, r = b;
+      for (int i = 0; i < h.count; ++i, p += BPP) {
+        b += int32_t(p[0]) * w[i];
+        g += int32_t(p[1]) * w[i];
+        r += int32_t(p[2]) * w[i];
+      }
+      d[0] = uchar(clamp255(b >> shift));
+      d[1] = uchar(clamp255(g >> shift));
+      d[2] = uchar(clamp255(r >> shift));
+    }
+  }
+}
+
+TRect ordered(const TRect& r) {
+  return TRect{std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+               std::max(r.Top, r.Bottom)};
+}
+
+}  // namespace
+
+// ============================================================ colours and filters
+
+QImage IU_ModifyRGB(const QImage& pBitmap, int pRed, int pGreen, int pBlue) {
+  return mapPixels(pBitmap, [=](int& r, int& g, int& b) {
+    r += pRed;
+    g += pGreen;
+    b += pBlue;
+  });
+}
+
+QImage IU_ModifyContrast(const QImage& pBitmap, int pLevel) {
+  const int k = pLevel * 256 / 100;
+  return mapPixels(pBitmap, [=](int& r, int& g, int& b) {
+    r += (k * (r - 127)) / 256;
+    g += (k * (g - 127)) / 256;
+    b += (k * (b - 127)) / 256;
+  });
+}
+
+QImage IU_ModifyBrightness(const QImage& pBitmap, int pLevel) {
+  const int f = pLevel + 256;
+  return mapPixels(pBitmap, [=](int& r, int& g, int& b) {
+    r = (r * f) / 256;
+    g = (g * f) / 256;
+    b = (b * f) / 256;
+  });
+}
+
+QImage IU_ModifyHueSaturation(const QImage& pBitmap, float pHue, float pSaturation, float pLightness) {
+  return mapPixels(pBitmap, [=](int& r, int& g, int& b) {
+    float h, s, l;
+    rgbToHsl(r, g, b, h, s, l);
+    // Hue is an angle: a shift goes round the colour circle.
+    h += pHue;
+    h -= std::floor(h);
+    s = limitUnit(s + pSaturation);
+    l = limitUnit(l + pLightness);
+    hslToRgb(h, s, l, r, g, b);
+  });
+}
+
+QImage IU_ChangeBackground(const QImage& pBitmap, TColor pNewColor) {
+  QImage r = workCopy32(pBitmap);
+  if (r.isNull() || r.width() == 0 || r.height() == 0) return r;
+  const QColor c = wincolor::ToQColor(pNewColor);
+  const uchar nb = uchar(c.blue()), ng = uchar(c.green()), nr = uchar(c.red());
+  const uchar* tl = r.constScanLine(0);
+  const uchar kb = tl[0], kg = tl[1], kr = tl[2];
+  for (int y = 0; y < r.height(); ++y) {
+    uchar* p = r.scanLine(y);
+    for (int x = 0; x < r.width(); ++x, p += 4) {
+      if (p[0] == kb && p[1] == kg && p[2] == kr) {
+        p[0] = nb;
+        p[1] = ng;
+        p[2] = nr;
+      }
+    }
+  }
+  return r;
+}
+
+QImage IU_GrayScale(const QImage& pBitmap) { return IU_Filter(pBitmap, FILTER_NEUTRAL, true); }
+
+QImage IU_AntiAlias(const QImage& pBitmap) { return IU_Filter(pBitmap, FILTER_ANTI_ALIAS, false); }
+
+QImage IU_RemoveRedEyes(const QImage& pImage) {
+  QImage r = workCopy32(pImage);
+  const int w = r.width(), h = r.height();
+  if (w == 0 || h == 0) return r;
+  // The ellipse inscribed in the rectangle from the first to the last pixel,
+  // its outline included: a pixel counts when its centre lies inside.
+  const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
+  const double rx = w / 2.0, ry = h / 2.0;
+  for (int y = 0; y < h; ++y) {
+    uchar* p = r.scanLine(y);
+    const double ny = (y - cy) / ry;
+    for (int x = 0; x < w; ++x, p += 4) {
+      const double nx = (x - cx) / rx;
+      if (nx * nx + ny * ny <= 1.0) p[2] = std::min(p[1], p[0]);
+    }
+  }
+  return r;
+}
+
+QImage IU_Filter(const QImage& pBitmap, int pFilterID, bool pGrayScale) {
+  if (pBitmap.isNull()) return QImage();
+  if (pFilterID >= FILTER_NEUTRAL && pFilterID <= FILTER_SCULPTURE)
+    return filterByMatrix(pBitmap, kKernels[pFilterID], pGrayScale);
+  if (pFilterID >= FILTER_FOG && pFilterID <= FILTER_BALANCE_LANDSCAPE)
+    return filterByScanLine(pBitmap, pFilterID, pGrayScale);
+  return QImage();
+}
+
+// ============================================================ geometry
+
+QImage IU_FlipMirror(bool pFlip, bool pMirror, const QImage& pBitmap) {
+  if (pBitmap.depth() != 32) throw EBitmapError(IMAGEUTIL_0001);
+  return pBitmap.mirrored(pMirror, pFlip);
+}
+
+QImage IU_RotateScanLine(int pAngle, const QImage& pBitmap) {
+  if (pBitmap.depth() != 32) throw EBitmapError(IMAGEUTIL_0002);
+  if (pAngle >= 0 && pAngle % 90 != 0) throw EBitmapError(IMAGEUTIL_0003);
+  const int q = quarterOf(pAngle);
+  // A turn by a negative quarter is refused rather than answered with no
+  // picture, which no caller checks for.
+  if (q < 0) throw EBitmapError(IMAGEUTIL_0003);
+  return quarterTurn<4>(pBitmap, q);
+}
+
+QImage IU_CropImage(const QImage& pBitmap, const TRect& pRect) {
+  if (pBitmap.isNull()) return QImage();
+  TRect r = ordered(pRect);
+  r.Left = std::max(r.Left, 0);
+  r.Top = std::max(r.Top, 0);
+  r.Right = std::min(r.Right, pBitmap.width() - 1);
+  r.Bottom = std::min(r.Bottom, pBitmap.height() - 1);
+  if (r.Left > r.Right || r.Top > r.Bottom) return QImage();
+  const QImage part = pBitmap.copy(QRect(r.Left, r.Top, r.Right - r.Left + 1, r.Bottom - r.Top + 1));
+  return part.format() == QImage::Format_RGB32 ? part : part.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage IU_MergeBitmap(const QImage& pBack, const QImage& pFront, const TRect& pRect) {
+  QImage r = workCopy32(pBack);
+  if (r.isNull() || pFront.isNull()) return r;
+  const QImage front = isByteOrder32(pFront) ? pFront : pFront.convertToFormat(QImage::Format_RGB32);
+  const TRect z = ordered(pRect);
+  const int x0 = std::max(z.Left, 0), y0 = std::max(z.Top, 0);
+  const int x1 = std::min({z.Right, r.width(), z.Left + front.width()});
+  const int y1 = std::min({z.Bottom, r.height(), z.Top + front.height()});
+  for (int y = y0; y < y1; ++y) {
+    uchar* d = r.scanLine(y) + x0 * 4;
+    const uchar* s = front.constScanLine(y - z.Top) + (x0 - z.Left) * 4;
+    for (int x = x0; x < x1; ++x, d += 4, s += 4) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+    }
+  }
+  return r;
+}
+
+QImage IU_BitmapResize(const QImage& pSrc, int pNewWidth, int pNewHeight) {
+  if (pSrc.isNull() || pSrc.width() == 0 || pSrc.height() == 0 || pNewWidth <= 0 || pNewHeight <= 0)
+    return QImage();
+  try {
+    QImage src = pSrc;
+    if (src.format() != QImage::Format_BGR888 && !isByteOrder32(src))
+      src = src.convertToFormat(QImage::Format_BGR888);
+    if (src.isNull()) return QImage();
+    if (src.width() == pNewWidth && src.height() == pNewHeight)
+      return src.format() == QImage::Format_BGR888 ? src.copy() : src.convertToFormat(QImage::Format_BGR888);
+    QImage dst(pNewWidth, pNewHeight, QImage::Format_BGR888);
+    if (dst.isNull()) return QImage();
+    if (src.depth() == 32)
+      resample<4>(src, dst);
+    else
+      resample<3>(src, dst);
+    return dst;
+  } catch (const std::bad_alloc&) {
+    return QImage();
+  }
+}
+
+bool IU_JpegFileResize(const QString& pInput, const QString& pOutput, int pNewWidth, int pNewHeight,
+                       int pResizeMode, int pCompQuality, bool pAutoIfTooBig) {
+  if (pCompQuality < 1 || pCompQuality > 100) return false;
+  const QString input = fu_FormatPath(pInput);
+  if (!QFileInfo(input).isFile()) return false;
+  const QImage picture = jpegcodec::DecodeFile(input);
+  int w = pNewWidth, h = pNewHeight;
+  if (pAutoIfTooBig && (picture.width() > 1200 || picture.height() >= 1025)) {
+    w -= int(delphi::Trunc(w * 0.4));
+    h -= int(delphi::Trunc(h * 0.4));
+  }
+  if (pResizeMode == RESIZE_MODE_PERCENT) {
+    w = int(qint64(picture.width()) * w / 100);
+    h = int(qint64(picture.height()) * h / 100);
+  }
+  const QImage resized = IU_BitmapResize(picture, w, h);
+  if (resized.isNull()) return false;
+  jpegcodec::EncodeFile(resized, pOutput, pCompQuality);
+  return true;
+}
+
+QImage IU_AdjustAngle(QImage& ABitmap, TColor AForeground, double AAngle) {
+  if (ABitmap.isNull() || !std::isfinite(AAngle)) return QImage();
+  double a = std::fmod(AAngle, 360.0);
+  if (a < 0) a += 360.0;
+  if (a >= 360.0) a -= 360.0;
+  // Quarter turns use exact values, and a zero takes the sign it has just
+  // past the quarter, so that they move every pixel without loss.
+  double c, s;
+  if (a == 0.0) {
+    c = 1;
+    s = 0;
+  } else if (a == 90.0) {
+    c = 0;
+    s = 1;
+  } else if (a == 180.0) {
+    c = -1;
+    s = 0;
+  } else if (a == 270.0) {
+    c = 0;
+    s = -1;
+  } else {
+    const double rad = a * M_PI / 180.0;
+    c = std::cos(rad);
+    s = std::sin(rad);
+  }
+  const bool cNegative = c < 0 || (c == 0 && s > 0);
+  const bool sNegative = s < 0 || (s == 0 && c < 0);
+
+  const int W = ABitmap.width(), H = ABitmap.height();
+  int width, height;
+  if (c * s >= 0) {
+    width = int(delphi::Round(std::fabs(c * W + s * H)));
+    height = int(delphi::Round(std::fabs(s * W + c * H)));
+  } else {
+    width = int(delphi::Round(std::fabs(c * W - s * H)));
+    height = int(delphi::Round(std::fabs(s * W - c * H)));
+  }
+  if (ABitmap.format() != QImage::Format_BGR888) ABitmap = ABitmap.convertToFormat(QImage::Format_BGR888);
+  if (width <= 0 || height <= 0) return QImage();
+  QImage result(width, height, QImage::Format_BGR888);
+  if (result.isNull()) return QImage();
+  result.fill(wincolor::ToQColor(AForeground));
+
+  const int rcx = width / 2, rcy = height / 2;
+  const int scx = W / 2 - (cNegative ? 1 : 0);
+  const int scy = H / 2 - (sNegative ? 1 : 0);
+  for (int y = 0; y < height; ++y) {
+    uchar* d = result.scanLine(y);
+    const int py = y - rcy;
+    for (int x = 0; x < width; ++x, d += 3) {
+      const int px = x - rcx;
+      const qint64 sx = delphi::Round(c * px - s * py) + scx;
+      const qint64 sy = delphi::Round(s * px + c * py) + scy;
+      if (sx >= 0 && sx < W && sy >= 0 && sy < H) {
+        const uchar* p = ABitmap.constScanLine(int(sy)) + sx * 3;
+        d[0] = p[0];
+        d[1] = p[1];
+        d[2] = p[2];
+      }
+    }
+  }
+  return result.convertToFormat(QImage::Format_RGB32);
+}
+
+TRect ShowMagnifier(QImage& AControl, const QSize& AControlSize, const QImage& ABuffer, int X, int Y,
+                    int ARadius, int AZoomFactor, const TRect& APriorRect, bool AShowBorder,
+                    TColor ABorderColor, bool AStretch) {
+  const int W = ABuffer.width(), H = ABuffer.height();
+  int x = X, y = Y;
+  if (AStretch && AControlSize.width() > 0 && AControlSize.height() > 0) {
+    x = int(delphi::Round(double(X) * W / AControlSize.width()));
+    y = int(delphi::Round(double(Y) * H / AControlSize.height()));
+  }
+  const int zoom = std::max(1, AZoomFactor);
+  const int r = std::max(2, int(delphi::Round(double(ARadius) / zoom)));
+  const int z = zoom * r;
+  TRect t{x - z, y - z, x + z, y + z};
+  if (t.Left < 4) {
+    t.Right += 4 - t.Left;
+    t.Left = 4;
+  }
+  if (t.Top < 4) {
+    t.Bottom += 4 - t.Top;
+    t.Top = 4;
+  }
+  if (t.Right > W - 4) {
+    t.Left -= t.Right - (W - 4);
+    t.Right = W - 4;
+  }
+  if (t.Bottom > H - 4) {
+    t.Top -= t.Bottom - (H - 4);
+    t.Bottom = H - 4;
+  }
+  x = std::min(std::max(x, r), W - r);
+  y = std::min(std::max(y, r), H - r);
+
+  const TRect result{std::max(0, t.Left - 8), std::max(0, t.Top - 8), std::min(W, t.Right + 8),
+                     std::min(H, t.Bottom + 8)};
+  if (AControl.isNull() || ABuffer.isNull()) return result;
+
+  QPainter p(&AControl);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  if (APriorRect.Left != -1) {
+    const TRect pr = ordered(APriorRect);
+    const QRect back(pr.Left, pr.Top, pr.Right - pr.Left, pr.Bottom - pr.Top);
+    p.drawImage(back.topLeft(), ABuffer, back);
+  }
+  if (AShowBorder)
+    p.fillRect(QRect(t.Left - 4, t.Top - 4, t.Right - t.Left + 8, t.Bottom - t.Top + 8),
+               wincolor::ToQColor(ABorderColor));
+  p.drawImage(QRect(t.Left, t.Top, t.Right - t.Left, t.Bottom - t.Top), ABuffer,
+              QRect(x - r, y - r, 2 * r, 2 * r));
+  return result;
+}
+
+QImage FlipReverseScanLine(bool Flip, bool Reverse, const QImage& Bitmap) {
+  if (!is24(Bitmap)) throw EBitmapError(IU_FLIP24_ERROR);
+  return Bitmap.mirrored(Reverse, Flip);
+}
+
+QImage RotateScanline90(int angle, const QImage& Bitmap) {
+  if (!is24(Bitmap)) throw EBitmapError(IU_ROTATE24_ERROR);
+  if (angle >= 0 && angle % 90 != 0) throw EBitmapError(IU_ANGLE24_ERROR);
+  const int q = quarterOf(angle);
+  if (q < 0) throw EBitmapError(IU_ANGLE24_ERROR);
+  return quarterTurn<3>(Bitmap, q);
+}

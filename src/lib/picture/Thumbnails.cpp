@@ -1,0 +1,146 @@
+#include "lib/picture/Thumbnails.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QVariantList>
+#include <algorithm>
+
+#include "db/IBCustomDataSet.h"
+#include "lib/app/FileUtils.h"
+#include "lib/picture/ImageUtils.h"
+#include "lib/jpeg/JpegCodec.h"
+#include "platform/Delphi.h"
+#include "platform/Seams.h"
+
+namespace {
+
+const QString THUMB_KEY_FIELDS = QStringLiteral("THUMB_KEY;THUMB_TYPE");
+
+void CancelPending(TIBCustomDataSet* ATable) {
+  if (ATable->State() == dsEdit || ATable->State() == dsInsert) ATable->Cancel();
+}
+
+bool LocateRow(TIBCustomDataSet* ATable, int AKey, const QString& AType) {
+  return ATable->Locate(THUMB_KEY_FIELDS, QVariantList{AKey, AType});
+}
+
+// File systems keep finer times than the TIMESTAMP column; QDateTime holds
+// whole milliseconds, which the column stores exactly, so a time written and
+// read back compares equal to the file's.
+QDateTime FileTime(const QString& AFileName) { return fu_GetModifiedFileTime(AFileName); }
+
+bool RowMatches(TIBCustomDataSet* ATable, const QString& AFileName, const QDateTime& AExpected) {
+  return ATable->FieldByName(QStringLiteral("THUMB_TIMESTAMP"))->AsDateTime() == AExpected &&
+         ATable->FieldByName(QStringLiteral("THUMB_FILENAME"))->AsString() == QFileInfo(AFileName).fileName();
+}
+
+// Nearest-pixel stretch: every target pixel takes one source pixel.
+QImage StretchDraw(const QImage& ASource, int AWidth, int AHeight) {
+  const QImage src = ASource.convertToFormat(QImage::Format_RGB32);
+  QImage out(AWidth, AHeight, QImage::Format_RGB32);
+  const int sw = src.width(), sh = src.height();
+  for (int y = 0; y < AHeight; ++y) {
+    const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(int(qint64(y) * sh / AHeight)));
+    QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < AWidth; ++x) line[x] = in[qint64(x) * sw / AWidth];
+  }
+  return out;
+}
+
+// Halving needs no resampling filter; the stretch to twice the size and the
+// anti-alias kernel smooth the result at little cost.
+QImage MakeThumbnailImage(const QImage& APicture, int AMaximumWidth, int AMaximumHeight) {
+  const int maxW = std::max(1, AMaximumWidth), maxH = std::max(1, AMaximumHeight);
+  double w = APicture.width(), h = APicture.height();
+  while (w > maxW || h > maxH) {
+    w /= 2;
+    h /= 2;
+  }
+  // A very long, thin picture would lose its short side entirely.
+  const int tw = std::max<int>(1, int(delphi::Trunc(w)));
+  const int th = std::max<int>(1, int(delphi::Trunc(h)));
+  const QImage doubled = IU_BitmapResize(APicture.convertToFormat(QImage::Format_RGB32), tw * 2, th * 2)
+                             .convertToFormat(QImage::Format_RGB32);
+  const QImage smooth = IU_AntiAlias(doubled);
+  return StretchDraw(smooth, tw, th).convertToFormat(QImage::Format_BGR888);
+}
+
+QByteArray BitmapFile(const QImage& APicture) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  // The bitmap writer stores 32-bit pictures without alpha at 24 bits.
+  if (!APicture.convertToFormat(QImage::Format_RGB32).save(&buffer, "BMP"))
+    throw EBitmapError(QStringLiteral("Cannot store the thumbnail bitmap."));
+  return bytes;
+}
+
+}  // namespace
+
+void SetThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, const QString& AFileName,
+                  int AMaximumWidth, int AMaximumHeight) {
+  CancelPending(ATable);
+  const QImage picture = jpegcodec::DecodeFile(AFileName);
+  const QByteArray bitmap = BitmapFile(MakeThumbnailImage(picture, AMaximumWidth, AMaximumHeight));
+
+  CancelPending(ATable);
+  const QDateTime now = seams::Clock().Now();
+  try {
+    if (LocateRow(ATable, AKey, AType)) {
+      ATable->Edit();
+    } else {
+      ATable->Append();
+      ATable->FieldByName(QStringLiteral("THUMB_CREATED"))->SetAsDateTime(now);
+      ATable->FieldByName(QStringLiteral("THUMB_COUNTER"))->SetAsInteger(0);
+    }
+    ATable->FieldByName(QStringLiteral("THUMB_KEY"))->SetAsInteger(AKey);
+    ATable->FieldByName(QStringLiteral("THUMB_TYPE"))->SetAsString(AType);
+    ATable->FieldByName(QStringLiteral("THUMB_TIMESTAMP"))->SetAsDateTime(FileTime(AFileName));
+    ATable->FieldByName(QStringLiteral("THUMB_MODIFIED"))->SetAsDateTime(now);
+    ATable->FieldByName(QStringLiteral("THUMB_ACCESSED"))->SetAsDateTime(now);
+    ATable->FieldByName(QStringLiteral("THUMB_FILENAME"))->SetAsString(QFileInfo(AFileName).fileName());
+    ATable->FieldByName(QStringLiteral("THUMB_IMAGE"))->SetAsBytes(bitmap);
+    ATable->Post();
+  } catch (...) {
+    CancelPending(ATable);
+    throw;
+  }
+  ATable->Transaction()->CommitRetaining();
+}
+
+QImage GetThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, const QString& AFileName,
+                    const QDateTime& AReserved) {
+  CancelPending(ATable);
+  if (!QFileInfo(AFileName).isFile()) return QImage();
+  const QDateTime expected = AReserved.isValid() ? AReserved : FileTime(AFileName);
+
+  if (LocateRow(ATable, AKey, AType) && RowMatches(ATable, AFileName, expected)) {
+    // A row whose bitmap cannot be read is made again like a stale one.
+    const QImage stored =
+        QImage::fromData(ATable->FieldByName(QStringLiteral("THUMB_IMAGE"))->AsBytes(), "BMP");
+    if (!stored.isNull()) {
+      try {
+        ATable->Edit();
+        ATable->FieldByName(QStringLiteral("THUMB_ACCESSED"))->SetAsDateTime(seams::Clock().Now());
+        TField* counter = ATable->FieldByName(QStringLiteral("THUMB_COUNTER"));
+        counter->SetAsInteger(counter->AsInteger() + 1);
+        ATable->Post();
+      } catch (...) {
+        CancelPending(ATable);
+        throw;
+      }
+      ATable->Transaction()->CommitRetaining();
+      return stored.convertToFormat(QImage::Format_BGR888);
+    }
+  }
+
+  if (AReserved.isValid()) return QImage();
+  SetThumbnail(ATable, AKey, AType, AFileName, THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE);
+  return GetThumbnail(ATable, AKey, AType, AFileName, expected);
+}
+
+bool IsThumbnailCurrent(TIBCustomDataSet* ATable, int AKey, const QString& AType, const QString& AFileName) {
+  CancelPending(ATable);
+  if (!QFileInfo(AFileName).isFile()) return false;
+  return LocateRow(ATable, AKey, AType) && RowMatches(ATable, AFileName, FileTime(AFileName));
+}

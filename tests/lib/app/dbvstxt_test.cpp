@@ -1,0 +1,139 @@
+// Text tables: the file format byte for byte and reading it back.
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "lib/app/AppServices.h"
+#include "db/IBTable.h"
+#include "lib/app/DBvsTXT.h"
+#include "support/TestDb.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+QByteArray readBytes(const QString& file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct TTextTableDb {
+  TTestEnv env;
+  TIBDatabase db;
+  TIBTransaction tr;
+  explicit TTextTableDb(const QStringList& sql) {
+    db.SetDatabaseName(CreateTestDatabase(env.path("t.gdb"), sql));
+    db.Params = DatabaseLoginParams();
+    db.Open();
+    tr.SetDefaultDatabase(&db);
+    db.SetDefaultTransaction(&tr);
+  }
+  std::unique_ptr<TIBTable> open(const QString& name) {
+    auto t = std::make_unique<TIBTable>();
+    t->SetDatabase(&db);
+    t->SetTableName(name);
+    t->Open();
+    return t;
+  }
+  // Writes every row of a table into a text table file.
+  void exportTable(const QString& name, const QString& file) {
+    auto t = open(name);
+    TDBvsTXT txt;
+    txt.PrepareNewFile();
+    txt.SetFieldsNames(t.get());
+    for (t->First(); !t->Eof(); t->Next()) txt.AddRecord(t.get());
+    txt.ExportTXT(file);
+  }
+};
+
+TEST(DBvsTXT, WritesTheFormatByteForByte) {
+  TTextTableDb d({"CREATE TABLE TX (NAME VARCHAR(10), DESCRIPTION VARCHAR(20))",
+                  "INSERT INTO TX VALUES ('A', 'x' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'y')",
+                  "CREATE TABLE TD (ID INTEGER, D DATE, TS TIMESTAMP, N NUMERIC(18,4), F DOUBLE PRECISION)",
+                  "INSERT INTO TD VALUES (1, '2007-03-15', '2026-05-17 14:30:15', 1.5, 0.25)",
+                  "INSERT INTO TD VALUES (2, NULL, NULL, NULL, NULL)"});
+  d.exportTable("TX", d.env.path("~tx.dat"));
+  EXPECT_EQ(readBytes(d.env.path("~tx.dat")), QByteArray("NAME|%|DESCRIPTION|%|\r\nA|%|x|^|y|%|\r\n"));
+  d.exportTable("TD", d.env.path("~td.dat"));
+  EXPECT_EQ(readBytes(d.env.path("~td.dat")),
+            QByteArray("ID|%|D|%|TS|%|N|%|F|%|\r\n"
+                       "1|%|**^^**20070315|%|2026-05-17 14:30:15|%|1.5|%|0.25|%|\r\n"
+                       "2|%|**^^**18991230|%||%||%||%|\r\n"));
+
+  TDBvsTXT txt;
+  ASSERT_TRUE(txt.ImportTXT(d.env.path("~td.dat")));
+  EXPECT_EQ(txt.RecordCount(), 2);
+  txt.First();
+  EXPECT_EQ(txt.GetDateValue("d"), QDate(2007, 3, 15));
+  txt.Next();
+  EXPECT_FALSE(txt.GetDateValue("D").isValid()) << "the zero date is no date";
+  EXPECT_FALSE(txt.GetDateValue("ID").isValid()) << "not a date value";
+}
+
+TEST(DBvsTXT, RoundTripKeepsAccentsAndLineBreaksAndRefusesTheSeparator) {
+  TTextTableDb d({"CREATE TABLE TX (NAME VARCHAR(20), DESCRIPTION VARCHAR(40), N NUMERIC(18,4))",
+                  "INSERT INTO TX VALUES ('\u00c9l\u00e9phant', 'one' || ASCII_CHAR(10) || 'two' || ASCII_CHAR(13) || 'three', 2.5)",
+                  "CREATE TABLE TY (NAME VARCHAR(20), DESCRIPTION VARCHAR(40), N NUMERIC(18,4), EXTRA INTEGER)"});
+  d.exportTable("TX", d.env.path("~tx.dat"));
+  EXPECT_TRUE(readBytes(d.env.path("~tx.dat")).contains("one|^|two|^|three")) << "a lone LF or CR travels like CRLF";
+
+  TDBvsTXT txt;
+  ASSERT_TRUE(txt.ImportTXT(d.env.path("~tx.dat")));
+  txt.First();
+  auto ty = d.open("TY");
+  ty->Append();
+  for (int i = 0; i < ty->FieldCount(); ++i) {
+    TField* f = ty->Fields(i);
+    if (txt.FieldExists(f->FieldName())) f->SetAsString(txt.GetValue(f->FieldName()));
+  }
+  ty->Post();
+  ty->Refresh();
+  EXPECT_EQ(ty->FieldByName("NAME")->AsString(), "\u00c9l\u00e9phant");
+  EXPECT_EQ(ty->FieldByName("DESCRIPTION")->AsString(), "one\r\ntwo\r\nthree");
+  EXPECT_DOUBLE_EQ(ty->FieldByName("N")->AsFloat(), 2.5);
+  EXPECT_TRUE(ty->FieldByName("EXTRA")->IsNull()) << "a column missing from the file stays empty";
+  EXPECT_EQ(txt.GetValue("EXTRA"), "");
+
+  ty->Edit();
+  ty->FieldByName("NAME")->SetAsString("a|%|b");
+  ty->Post();
+  TDBvsTXT out;
+  out.SetFieldsNames(ty.get());
+  EXPECT_THROW(out.AddRecord(ty.get()), EDatabaseError);
+}
+
+TEST(DBvsTXT, ReadsOlderFilesAndFindsValues) {
+  TTestEnv env;
+  // A file of an older release: Windows-1252 text, a comma as decimal separator.
+  WriteTextFile(env.path("old.dat"), QByteArray("NAME|%|KEY|%|N|%|\r\n\xC9t\xE9|%|1|%|12,5|%|\r\nb|%|2|%||%|\r\n"
+                                                 "c|%|3|%||%|\r\nbroken|%|\r\n"));
+  TDBvsTXT txt;
+  EXPECT_EQ(txt.Eof(), false) << "no file read yet";
+  ASSERT_TRUE(txt.ImportTXT(env.path("old.dat")));
+  EXPECT_EQ(txt.FieldNames(), QStringList({"NAME", "KEY", "N"}));
+  EXPECT_EQ(txt.RecordCount(), 4);
+  EXPECT_EQ(txt.GetValue("name"), "\u00c9t\u00e9");
+  EXPECT_EQ(txt.GetValue("N"), "12,5");
+  EXPECT_TRUE(txt.FieldExists("key"));
+  EXPECT_FALSE(txt.FieldExists("NOPE"));
+
+  EXPECT_TRUE(txt.FindValue("KEY", "3"));
+  EXPECT_EQ(txt.GetValue("NAME"), "c");
+  EXPECT_FALSE(txt.FindValue("NAME", "C")) << "exact, case-sensitive";
+  EXPECT_TRUE(txt.Eof());
+  EXPECT_THROW(txt.GetValue("NAME"), std::out_of_range) << "reading at the end";
+  txt.First();
+  txt.Next();
+  txt.Next();
+  txt.Next();
+  EXPECT_THROW(txt.GetValue("KEY"), std::out_of_range) << "a damaged line";
+  txt.Next();
+  txt.Next();
+  EXPECT_TRUE(txt.Eof());
+
+  EXPECT_FALSE(txt.ImportTXT(env.path("missing.dat")));
+  WriteTextFile(env.path("empty.dat"), QByteArray());
+  EXPECT_THROW(txt.ImportTXT(env.path("empty.dat")), std::out_of_range);
+  TDBvsTXT out;
+  EXPECT_THROW(out.ExportTXT(env.path("no/such/folder/x.dat")), std::runtime_error);
+}
+
+}  // namespace

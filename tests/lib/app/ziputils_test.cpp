@@ -1,0 +1,166 @@
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <zip.h>
+
+#include "lib/app/ZipUtils.h"
+#include "support/TestEnv.h"
+
+namespace {
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  WriteTextFile(path, bytes);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Entry names as stored, read with libzip itself.
+QStringList entryNames(const QString& archive) {
+  QStringList names;
+  int err = 0;
+  zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
+  if (!za) return {QStringLiteral("<cannot open>")};
+  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) names << QString::fromUtf8(zip_get_name(za, i, 0));
+  zip_discard(za);
+  names.sort();
+  return names;
+}
+
+// An archive whose entry names are written as given, as a crafted file would be.
+void writeRawArchive(const QString& archive, const QList<QPair<QByteArray, QByteArray>>& entries) {
+  int err = 0;
+  zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(za, nullptr);
+  for (const auto& e : entries) {
+    char* copy = static_cast<char*>(malloc(size_t(e.second.size()) + 1));
+    memcpy(copy, e.second.constData(), size_t(e.second.size()));
+    zip_source_t* src = zip_source_buffer(za, copy, zip_uint64_t(e.second.size()), 1);
+    ASSERT_GE(zip_file_add(za, e.first.constData(), src, ZIP_FL_ENC_RAW), 0) << e.first.constData();
+  }
+  ASSERT_EQ(zip_close(za), 0);
+}
+
+// Every file below a folder, relative, sorted.
+QStringList filesBelow(const QString& folder) {
+  QStringList out;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) out << QDir(folder).relativeFilePath(it.next());
+  out.sort();
+  return out;
+}
+
+class ZipUtilsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    src = FDir.path() + QStringLiteral("/src");
+    writeFile(src + QStringLiteral("/~album.dat"), "album rows");
+    writeFile(src + QStringLiteral("/sub/photo.jpg"), QByteArray(70000, '\xAB'));
+    writeFile(src + QStringLiteral("/sub/deeper/notes.txt"), "deep");
+  }
+  void TearDown() override { SetZipExtractLimit(-1); }
+  QString path(const QString& name) const { return FDir.path() + QLatin1Char('/') + name; }
+  QTemporaryDir FDir;
+  QString src;
+};
+}  // namespace
+
+TEST_F(ZipUtilsTest, RoundTripKeepsOrDropsFolderNames) {
+  // The archive is built inside the folder being packed, as the package export does.
+  const QString archive = src + QStringLiteral("/~tmpZipFile.zip");
+  QString msg = QStringLiteral("old");
+  ASSERT_EQ(ZipFolder(src, archive, msg, true), zrOk) << msg.toStdString();
+  EXPECT_TRUE(msg.isEmpty());
+  EXPECT_EQ(entryNames(archive),
+            (QStringList{QStringLiteral("sub/deeper/notes.txt"), QStringLiteral("sub/photo.jpg"),
+                         QStringLiteral("~album.dat")}));
+  // Packing again updates the archive, still without packing it into itself.
+  writeFile(src + QStringLiteral("/~album.dat"), "album rows, second run");
+  ASSERT_EQ(ZipFolder(src, archive, msg, true), zrOk) << msg.toStdString();
+  EXPECT_EQ(entryNames(archive).size(), 3);
+
+  ASSERT_EQ(UnzipFile(archive, path(QStringLiteral("tree")), msg, true), zrOk) << msg.toStdString();
+  EXPECT_EQ(readFile(path(QStringLiteral("tree/~album.dat"))), QByteArray("album rows, second run"));
+  EXPECT_EQ(filesBelow(path(QStringLiteral("tree"))),
+            (QStringList{QStringLiteral("sub/deeper/notes.txt"), QStringLiteral("sub/photo.jpg"),
+                         QStringLiteral("~album.dat")}));
+  EXPECT_EQ(readFile(path(QStringLiteral("tree/sub/photo.jpg"))), QByteArray(70000, '\xAB'));
+
+  ASSERT_EQ(UnzipFile(archive, path(QStringLiteral("flat")), msg, false), zrOk) << msg.toStdString();
+  EXPECT_EQ(filesBelow(path(QStringLiteral("flat"))),
+            (QStringList{QStringLiteral("notes.txt"), QStringLiteral("photo.jpg"), QStringLiteral("~album.dat")}));
+  EXPECT_EQ(readFile(path(QStringLiteral("flat/notes.txt"))), QByteArray("deep"));
+}
+
+TEST_F(ZipUtilsTest, PackingWithoutFolderNames) {
+  const QString archive = path(QStringLiteral("pack.zip"));
+  QString msg;
+  ASSERT_EQ(ZipFolder(src, archive, msg, false), zrOk) << msg.toStdString();
+  EXPECT_EQ(entryNames(archive),
+            (QStringList{QStringLiteral("notes.txt"), QStringLiteral("photo.jpg"), QStringLiteral("~album.dat")}));
+
+  // Two files that would share one entry name are refused, and no archive is left.
+  writeFile(src + QStringLiteral("/other/notes.txt"), "clash");
+  const QString clash = path(QStringLiteral("clash.zip"));
+  EXPECT_EQ(ZipFolder(src, clash, msg, false), zrDuplicateName);
+  EXPECT_TRUE(msg.contains(QStringLiteral("notes.txt")));
+  EXPECT_FALSE(QFile::exists(clash));
+
+  EXPECT_EQ(ZipFolder(path(QStringLiteral("nowhere")), clash, msg, true), zrNothingToDo);
+  QDir().mkpath(path(QStringLiteral("empty")));
+  EXPECT_EQ(ZipFolder(path(QStringLiteral("empty")), clash, msg, true), zrNothingToDo);
+  EXPECT_FALSE(msg.isEmpty());
+}
+
+TEST_F(ZipUtilsTest, ExtractsListedItemsOnlyAndOverwrites) {
+  const QString archive = path(QStringLiteral("pack.zip"));
+  QString msg;
+  ASSERT_EQ(ZipFolder(src, archive, msg, false), zrOk);
+  const QString dest = path(QStringLiteral("dest"));
+  writeFile(dest + QStringLiteral("/~album.dat"), "stale and longer than the new content");
+
+  ASSERT_EQ(UnzipFileByItems(archive, dest, msg, {QStringLiteral("~ALBUM.dat")}, false), zrOk) << msg.toStdString();
+  EXPECT_EQ(filesBelow(dest), QStringList{QStringLiteral("~album.dat")});
+  EXPECT_EQ(readFile(dest + QStringLiteral("/~album.dat")), QByteArray("album rows"));
+
+  EXPECT_EQ(UnzipFileByItems(archive, dest, msg, {QStringLiteral("missing.dat")}, false), zrNothingToDo);
+  EXPECT_EQ(UnzipFile(path(QStringLiteral("absent.zip")), dest, msg, false), zrOpenFailed);
+  EXPECT_FALSE(msg.isEmpty());
+  WriteTextFile(path(QStringLiteral("notzip.zip")), "plain text, not an archive");
+  EXPECT_EQ(UnzipFile(path(QStringLiteral("notzip.zip")), dest, msg, false), zrOpenFailed);
+}
+
+TEST_F(ZipUtilsTest, CraftedEntryNamesAreRefusedBeforeWriting) {
+  const QList<QByteArray> unsafe = {"../evil.txt", "sub/../../evil.txt", "/tmp/evil.txt", "..\\evil.txt",
+                                    "C:/evil.txt", "a/b/.."};
+  for (const QByteArray& name : unsafe) {
+    for (bool dirNames : {true, false}) {
+      SCOPED_TRACE(std::string(name.constData()) + (dirNames ? " with folders" : " flat"));
+      const QString archive = path(QStringLiteral("crafted.zip"));
+      writeRawArchive(archive, {{"good.txt", "fine"}, {name, "evil"}});
+      const QString dest = path(QStringLiteral("box/dest"));
+      QString msg;
+      EXPECT_EQ(UnzipFile(archive, dest, msg, dirNames), zrUnsafeEntry);
+      EXPECT_TRUE(msg.contains(QString::fromUtf8(name)));
+      EXPECT_EQ(UnzipFileByItems(archive, dest, msg, {QStringLiteral("good.txt")}, dirNames), zrUnsafeEntry);
+      EXPECT_TRUE(filesBelow(path(QStringLiteral("box"))).isEmpty());
+      EXPECT_FALSE(QFile::exists(path(QStringLiteral("evil.txt"))));
+    }
+  }
+}
+
+TEST_F(ZipUtilsTest, ExtractionStopsAtTheSizeLimit) {
+  const QString archive = path(QStringLiteral("pack.zip"));
+  QString msg;
+  ASSERT_EQ(ZipFolder(src, archive, msg, true), zrOk);
+  SetZipExtractLimit(70000);
+  const QString dest = path(QStringLiteral("dest"));
+  EXPECT_EQ(UnzipFile(archive, dest, msg, true), zrTooLarge);
+  EXPECT_TRUE(filesBelow(dest).isEmpty());
+  // Only what is extracted counts.
+  EXPECT_EQ(UnzipFileByItems(archive, dest, msg, {QStringLiteral("sub/photo.jpg")}, true), zrOk) << msg.toStdString();
+}

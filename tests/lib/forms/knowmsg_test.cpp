@@ -1,0 +1,261 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "lib/app/AppServices.h"
+#include "lib/lan/lan_fixture.h"
+#include "lib/lan/PvCpn.h"
+#include "lib/lan/QivLan.h"
+#include "platform/IniFile.h"
+#include "platform/WinColor.h"
+#include "support/TestEnv.h"
+#include "lib/forms/AskMsg.h"
+#include "lib/forms/KnowMsg.h"
+
+namespace {
+// What a shown box looked like.
+struct TSeen {
+  QString title, header, message, picture;
+  QColor headerColor;
+  bool checkVisible = false;
+};
+
+class KnowMsgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gHistoryTips.clear();
+    SetShowTipsReader([this] { return showTips; });
+    env.ui.answer = [this](QDialog* dlg) {
+      auto* box = qobject_cast<TfKnowMsg*>(dlg);
+      EXPECT_NE(box, nullptr);
+      if (!box) return int(mrOk);
+      TSeen s;
+      s.title = box->windowTitle();
+      s.header = box->lblHeader->text();
+      s.headerColor = box->lblHeader->palette().color(QPalette::WindowText);
+      s.message = box->lblWarning->text();
+      s.checkVisible = box->chkNotShow->isVisibleTo(box);
+      for (QLabel* img : {box->imgInfo, box->imgWarn, box->imgStop, box->imgExcl})
+        if (img->isVisibleTo(box)) s.picture += img->objectName();
+      seen << s;
+      return onShow ? onShow(box) : int(mrOk);
+    };
+  }
+  void TearDown() override {
+    SetShowTipsReader(nullptr);
+    gHistoryTips.clear();
+  }
+  QString logText() const { return ReadTextFile(env.path(PV_LOG_FILE)); }
+  bool silenced(int key) const {
+    return TIniFile(GetSettingsFile()).ReadBool(PV_TIPS_SECTION, QString::number(key), false);
+  }
+  static void tick(TfKnowMsg* box) {
+    box->show();
+    QTest::mouseClick(box->chkNotShow, Qt::LeftButton, Qt::NoModifier, QPoint(6, 8));
+  }
+
+  TTestEnv env;
+  QString showTips = QStringLiteral("T");
+  QList<TSeen> seen;
+  std::function<int(TfKnowMsg*)> onShow;
+};
+}  // namespace
+
+TEST(FormatHexTest, UpperCaseAtLeastSevenDigits) {
+  EXPECT_EQ(FormatHex(0x9000044), QStringLiteral("9000044"));
+  EXPECT_EQ(FormatHex(16), QStringLiteral("0000010"));
+  EXPECT_EQ(FormatHex(0), QStringLiteral("0000000"));
+  EXPECT_EQ(FormatHex(0xABCDEF), QStringLiteral("0ABCDEF"));
+  EXPECT_EQ(FormatHex(0x1ABCDEF0), QStringLiteral("1ABCDEF0"));
+  EXPECT_EQ(FormatHex(-1), QStringLiteral("FFFFFFFF"));
+}
+
+TEST_F(KnowMsgTest, MessageTable) {
+  const QString boxCaption = gQivLang.Text(255) + QStringLiteral(" #");
+  const QColor black = wincolor::ToQColor(wincolor::clBlack), red = wincolor::ToQColor(wincolor::clRed),
+               amber = wincolor::ToQColor(0x0003B8DE);
+  struct Case {
+    short type;
+    int key;
+    bool allowCheck;
+    QString tips;  // SETTING.SHOW_TIPS
+    bool shown;
+    bool checkVisible;
+    QString title, header, picture;
+    QColor color;
+    QString logged;  // what follows the date in the log, empty for none
+  } cases[] = {
+      {4, 0x9000044, true, "F", true, false, boxCaption + "9000044", gQivLang.Text(251), "imgStop", red, "[ERRO 9000044] m"},
+      {3, 0x8000001, false, "", true, false, boxCaption + "8000001", gQivLang.Text(252), "imgWarn", amber, "[WARN 8000001] m"},
+      {2, 0x8000031, true, "T", true, false, boxCaption + "8000031", gQivLang.Text(249), "imgExcl", black, "[SORR 8000031] m"},
+      {5, 0x8000002, false, "T", true, false, boxCaption + "8000002", gQivLang.Text(250), "imgStop", red, "[ 8000002] m"},
+      {1, 0x8000005, true, "F", true, false, "", gQivLang.Text(248), "imgInfo", black, "[KNOW 8000005] m"},
+      {1, 16, true, "T", true, true, "", gQivLang.Text(248), "imgInfo", black, ""},
+      {1, 17, false, "", true, false, "", gQivLang.Text(248), "imgInfo", black, ""},
+      {1, 18, true, "F", false, false, "", "", "", black, ""},
+      {1, 0x1000001, true, " T ", true, true, "", gQivLang.Text(248), "imgInfo", black, ""},
+      {3, 0x1000009, true, "F", true, true, boxCaption + "1000009", gQivLang.Text(252), "imgWarn", amber, ""},
+      {2, 0x1000005, false, "F", true, false, boxCaption + "1000005", gQivLang.Text(249), "imgExcl", black, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("kind %1 key %2").arg(c.type).arg(FormatHex(c.key)).toStdString());
+    seen.clear();
+    gHistoryTips.clear();
+    QFile::remove(env.path(PV_LOG_FILE));
+    showTips = c.tips;
+    ShowTips(c.type, QStringLiteral("m"), c.key, c.allowCheck);
+    ASSERT_EQ(seen.size(), c.shown ? 1 : 0);
+    if (c.shown) {
+      EXPECT_EQ(seen[0].title, c.title);
+      EXPECT_EQ(seen[0].header, c.header);
+      EXPECT_EQ(seen[0].headerColor, c.color);
+      EXPECT_EQ(seen[0].picture, c.picture);
+      EXPECT_EQ(seen[0].message, QStringLiteral("m"));
+      EXPECT_EQ(seen[0].checkVisible, c.checkVisible);
+    }
+    // The log's date and time come first: "[yyyy-mm-dd hh:nn:ss] ".
+    EXPECT_EQ(logText().mid(22), c.logged.isEmpty() ? QString() : c.logged + QLatin1Char('\n'));
+  }
+  EXPECT_TRUE(env.ui.messages.isEmpty());
+}
+
+TEST_F(KnowMsgTest, LoggedErrorIsOneLineAndShownEveryTime) {
+  // Even a silencing value in the settings file does not hold a logged message.
+  TIniFile(GetSettingsFile()).WriteBool(PV_TIPS_SECTION, QString::number(0x9000044), true);
+  ShowTips(TYPE_MSG_ERROR, QStringLiteral("Disk full\r\nnothing saved"), 0x9000044, true);
+  ShowTips(TYPE_MSG_ERROR, QStringLiteral("Disk full\r\nnothing saved"), 0x9000044, true);
+  ASSERT_EQ(seen.size(), 2);
+  EXPECT_EQ(seen[0].message, QStringLiteral("Disk full\nnothing saved"));
+  const QString line = QStringLiteral("[2026-05-17 14:30:15] [ERRO 9000044] Disk full   nothing saved\n");
+  EXPECT_EQ(logText(), line + line);
+}
+
+TEST_F(KnowMsgTest, TipShowsOnceARunAndTheCheckBoxSilencesItForGood) {
+  onShow = [](TfKnowMsg* box) {
+    tick(box);
+    // Closed with Escape: the tick has been written already.
+    return int(mrCancel);
+  };
+  ShowTips(TYPE_MSG_YOUKNOW, QStringLiteral("Did you know?"), 16, true);
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_TRUE(silenced(16));
+  EXPECT_EQ(gHistoryTips, QStringList{QStringLiteral("16")});
+
+  onShow = nullptr;
+  ShowTips(TYPE_MSG_YOUKNOW, QStringLiteral("Did you know?"), 16, true);
+  gHistoryTips.clear();  // a later run
+  ShowTips(TYPE_MSG_YOUKNOW, QStringLiteral("Did you know?"), 16, true);
+  EXPECT_EQ(seen.size(), 1);
+  // Silenced tips are still remembered for the run.
+  EXPECT_EQ(gHistoryTips, QStringList{QStringLiteral("16")});
+
+  // Unticking writes false, and the tip shows again in a later run.
+  onShow = [](TfKnowMsg* box) {
+    tick(box);
+    tick(box);
+    return int(mrOk);
+  };
+  TIniFile(GetSettingsFile()).WriteBool(PV_TIPS_SECTION, QStringLiteral("16"), false);
+  gHistoryTips.clear();
+  ShowTips(TYPE_MSG_YOUKNOW, QStringLiteral("Did you know?"), 16, true);
+  EXPECT_EQ(seen.size(), 2);
+  EXPECT_TRUE(TIniFile(GetSettingsFile()).ValueExists(PV_TIPS_SECTION, QStringLiteral("16")));
+  EXPECT_FALSE(silenced(16));
+}
+
+TEST_F(KnowMsgTest, KeyboardAloneWritesNothing) {
+  onShow = [](TfKnowMsg* box) {
+    box->show();
+    box->chkNotShow->setFocus();
+    QTest::keyClick(box->chkNotShow, Qt::Key_Space);
+    EXPECT_TRUE(box->chkNotShow->isChecked());
+    return int(mrOk);
+  };
+  ShowTips(TYPE_MSG_YOUKNOW, QStringLiteral("tip"), 20, true);
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_FALSE(TIniFile(GetSettingsFile()).ValueExists(PV_TIPS_SECTION, QStringLiteral("20")));
+}
+
+TEST_F(KnowMsgTest, TipsOffAreNotRemembered) {
+  showTips = QStringLiteral("F");
+  ShowTips(TYPE_MSG_YOUKNOW, QStringLiteral("tip"), 21, true);
+  EXPECT_TRUE(seen.isEmpty());
+  EXPECT_TRUE(gHistoryTips.isEmpty());
+  showTips = QStringLiteral("T");
+  ShowTips(TYPE_MSG_YOUKNOW, QStringLiteral("tip"), 21, true);
+  EXPECT_EQ(seen.size(), 1);
+  // No reader yet (the data module is not open): as an empty setting.
+  SetShowTipsReader(nullptr);
+  ShowTips(TYPE_MSG_YOUKNOW, QStringLiteral("tip"), 22, true);
+  EXPECT_EQ(seen.size(), 2);
+}
+
+TEST_F(KnowMsgTest, SilenceableWarningFollowsTheSettingsFileOnly) {
+  const int key = 0x1000009;
+  ShowTips(TYPE_MSG_WARNING, QStringLiteral("w"), key, false);
+  ShowTips(TYPE_MSG_WARNING, QStringLiteral("w"), key, false);
+  EXPECT_EQ(seen.size(), 2);
+  TIniFile(GetSettingsFile()).WriteString(PV_TIPS_SECTION, QString::number(key), QStringLiteral("1"));
+  ShowTips(TYPE_MSG_WARNING, QStringLiteral("w"), key, false);
+  EXPECT_EQ(seen.size(), 2);
+  TIniFile(GetSettingsFile()).WriteString(PV_TIPS_SECTION, QString::number(key), QStringLiteral("0"));
+  ShowTips(TYPE_MSG_WARNING, QStringLiteral("w"), key, false);
+  EXPECT_EQ(seen.size(), 3);
+  EXPECT_EQ(logText(), QString());
+}
+
+TEST_F(KnowMsgTest, WindowFitsTheMessage) {
+  struct Fit {
+    int height, width, buttonTop, buttonLeft, lineHeight;
+  };
+  QList<Fit> fits;
+  onShow = [&fits](TfKnowMsg* box) {
+    fits << Fit{box->height(), box->width(), box->btnClose->y(), box->btnClose->x(),
+                QFontMetrics(box->lblWarning->font()).height()};
+    return int(mrOk);
+  };
+  ShowTips(TYPE_MSG_ERROR, QStringLiteral("short"), 0x9000001, false);
+  QStringList lines;
+  for (int i = 1; i <= 12; ++i) lines << QStringLiteral("line %1").arg(i);
+  ShowTips(TYPE_MSG_ERROR, lines.join(QStringLiteral("\r\n")), 0x9000001, false);
+  ASSERT_EQ(fits.size(), 2);
+  const int th = fits[0].lineHeight;
+  EXPECT_EQ(fits[0].height, qMax(160, 7 * th + 40 + 21));
+  EXPECT_EQ(fits[1].height, qMax(160, 18 * th + 40 + 21));
+  for (const Fit& f : fits) {
+    EXPECT_EQ(f.buttonTop, 33 / 2 - 25 / 2);
+    EXPECT_EQ(f.buttonLeft, f.width - 75 - 6);
+  }
+  // A long line wraps at the label's width.
+  EXPECT_GT(msgbox::WrappedLineCount(QString(400, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("word ")),
+                                     QFont(), 300),
+            3);
+}
+
+// The boxes' own texts come from the dictionary in the current language.
+TEST(MessageBoxTexts, FromTheDictionary) {
+  TLanFixture lan({DictRow(248, "Did you know?", "Le saviez-vous ?", "Label"), DictRow(251, "Error", "Erreur", "Label"),
+                   DictRow(253, "Header", "Titre", "Label"), DictRow(254, "Close", "Fermer"),
+                   DictRow(255, "Message", "Message", "Form"), DictRow(256, "Do not show again", "Ne plus afficher", "CheckBox"),
+                   DictRow(531, "OK", "OK"), DictRow(532, "Cancel", "Annuler"), DictRow(533, "Question", "Question", "Label"),
+                   DictRow(764, "Yes", "Oui"), DictRow(765, "No", "Non")});
+  QStringList seen;
+  lan.env.ui.answer = [&seen](QDialog* dlg) {
+    if (auto* box = qobject_cast<TfKnowMsg*>(dlg))
+      seen << box->windowTitle() << box->lblHeader->text() << box->btnClose->text() << box->chkNotShow->text();
+    if (auto* ask = qobject_cast<TfAskMsg*>(dlg))
+      seen << ask->lblHeader->text() << ask->btnOk->text() << ask->btnCancel->text();
+    return int(mrOk);
+  };
+  ShowTips(TYPE_MSG_ERROR, QStringLiteral("e"), 0x9000044, false);
+  EXPECT_EQ(seen, (QStringList{"Message #9000044", "Error", "Close", "Do not show again"}));
+  seen.clear();
+  gQivLang.SetLangCode(lcFrench);
+  ShowTips(TYPE_MSG_YOUKNOW, QStringLiteral("t"), 10, true);
+  EXPECT_EQ(seen, (QStringList{"", "Le saviez-vous ?", "Fermer", "Ne plus afficher"}));
+  seen.clear();
+  EXPECT_TRUE(Ask(nullptr, QStringLiteral("Supprimer"), QStringLiteral("Supprimer la page ?"), amYesNo));
+  EXPECT_EQ(seen, (QStringList{"Supprimer", "Oui", "Non"}));
+  gHistoryTips.clear();
+}

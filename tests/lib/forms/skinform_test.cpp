@@ -1,0 +1,375 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <stdexcept>
+
+#include "lib/app/AppServices.h"
+#include "lib/lan/PvCpn.h"
+#include "lib/skin/Skins.h"
+#include "platform/IniFile.h"
+#include "support/TestEnv.h"
+#include "lib/forms/SkinForm.h"
+
+namespace {
+
+// A skin folder in the test's program folder, chosen as the current skin.
+class SkinFormTest : public ::testing::Test {
+ protected:
+  TTestEnv env;
+
+  void SetUp() override {
+    ClearSkinCaches();
+    ASSERT_TRUE(QDir().mkpath(skinDir()));
+    WriteTextFile(skinDir() + PV_SKIN_SETTINGS_FILE, "[SKIN]\r\nGroupBox=255\r\n");
+    LoadSkinColor();
+  }
+  void TearDown() override { ClearSkinCaches(); }
+
+  QString skinDir() const { return GetSkinFolder() + QLatin1Char('/') + PV_SKIN_CLASSICAL + QLatin1Char('/'); }
+  void writePicture(int id, int w, int h, QColor c) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    ASSERT_TRUE(img.save(skinDir() + SkinBitmapFileName(id), "BMP"));
+  }
+};
+
+// Every kind of control the options pass meets, named as windows name them.
+class TOptionsForm : public TfSkinForm {
+ public:
+  explicit TOptionsForm(QWidget* parent = nullptr) : TfSkinForm(parent) {
+    QivBuildComponents(this, [this] { CreateComponents(); });
+    FormCreate();
+  }
+  TqivPanel_PV* panOptions = nullptr;
+  TqivCheckBox_PV* chkWriteAlbum = nullptr;
+  QCheckBox* chkPlain = nullptr;
+  TqivCheckBox_PV* chkDisabled = nullptr;
+  TqivEdit_PV* edtFolder = nullptr;
+  QLineEdit* edtPlain = nullptr;
+  TqivEditNum_PV* edtWidth = nullptr;
+  TqivEdit_PV* edtPassword = nullptr;
+  TqivDBCheckBox_PV* chkDbShared = nullptr;
+  TqivDBEdit_PV* edtDbName = nullptr;
+  QSpinBox* speCount = nullptr;
+  QComboBox* cboKind = nullptr;
+  QPlainTextEdit* memNotes = nullptr;
+  QLineEdit* unnamed = nullptr;
+
+ private:
+  template <class T>
+  T* make(QWidget* parent, const char* name) {
+    T* w = new T(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+  }
+  void CreateComponents() {
+    panOptions = make<TqivPanel_PV>(this, "panOptions");
+    chkWriteAlbum = make<TqivCheckBox_PV>(panOptions, "chkWriteAlbum");
+    chkPlain = make<QCheckBox>(this, "chkPlain");
+    chkDisabled = make<TqivCheckBox_PV>(panOptions, "chkDisabled");
+    edtFolder = make<TqivEdit_PV>(panOptions, "edtFolder");
+    edtPlain = make<QLineEdit>(this, "edtPlain");
+    edtWidth = make<TqivEditNum_PV>(this, "edtWidth");
+    edtPassword = make<TqivEdit_PV>(this, "edtPassword");
+    edtPassword->setEchoMode(QLineEdit::Password);
+    chkDbShared = make<TqivDBCheckBox_PV>(this, "chkDbShared");
+    edtDbName = make<TqivDBEdit_PV>(this, "edtDbName");
+    speCount = make<QSpinBox>(this, "speCount");
+    cboKind = make<QComboBox>(this, "cboKind");
+    cboKind->setEditable(true);
+    memNotes = make<QPlainTextEdit>(this, "memNotes");
+    unnamed = new QLineEdit(this);
+  }
+};
+
+void fill(TOptionsForm& f, bool checked, const QString& text) {
+  f.chkWriteAlbum->setChecked(checked);
+  f.chkPlain->setChecked(checked);
+  f.chkDisabled->setChecked(checked);
+  f.edtFolder->setText(text + "/folder");
+  f.edtPlain->setText(text + " plain");
+  f.edtWidth->setText("640");
+  f.edtPassword->setText("secret");
+  f.chkDbShared->setChecked(checked);
+  f.edtDbName->setText(text + " db");
+  f.speCount->setValue(7);
+  f.cboKind->setEditText("kind");
+  f.memNotes->setPlainText("notes");
+  f.unnamed->setText("nobody");
+}
+
+TEST_F(SkinFormTest, DefaultsRoundTripOverTheWindowsOwnOptions) {
+  {
+    TOptionsForm f;
+    fill(f, true, "A");
+    f.SaveDefaults("EXPORTIMAGE");
+  }
+  const TIniFile ini(GetSettingsFile());
+  // Only plain check boxes and plain edits, by name; the marker comes last.
+  EXPECT_EQ(ini.ReadSection("EXPORTIMAGE"),
+            QStringList({"chkWriteAlbum", "chkDisabled", "edtFolder", "chkPlain", "edtPlain", "edtWidth",
+                         "EXPORTIMAGE_defined"}));
+  EXPECT_TRUE(ini.ReadBool("EXPORTIMAGE", "chkWriteAlbum", false));
+  EXPECT_EQ(ini.ReadString("EXPORTIMAGE", "edtFolder", ""), "A/folder");
+  EXPECT_FALSE(ReadTextFile(GetSettingsFile()).contains("secret"));
+
+  TOptionsForm g;
+  fill(g, false, "B");
+  g.LoadDefaults("EXPORTIMAGE");
+  EXPECT_TRUE(g.chkWriteAlbum->isChecked());
+  EXPECT_TRUE(g.chkPlain->isChecked());
+  EXPECT_EQ(g.edtFolder->text(), "A/folder");
+  EXPECT_EQ(g.edtPlain->text(), "A plain");
+  EXPECT_EQ(g.edtWidth->text(), "640");
+  // Not the window's remembered options: left as they were.
+  EXPECT_EQ(g.edtPassword->text(), "secret");
+  EXPECT_FALSE(g.chkDbShared->isChecked());
+  EXPECT_EQ(g.edtDbName->text(), "B db");
+  EXPECT_EQ(g.speCount->value(), 7);
+  EXPECT_EQ(g.cboKind->currentText(), "kind");
+  EXPECT_EQ(g.unnamed->text(), "nobody");
+}
+
+TEST_F(SkinFormTest, DisabledOptionKeepsItsStoredValue) {
+  TOptionsForm f;
+  fill(f, true, "A");
+  f.SaveDefaults("WEBGEN");
+  f.chkDisabled->setEnabled(false);
+  f.chkDisabled->setChecked(false);
+  f.chkWriteAlbum->setChecked(false);
+  // Disabled only through its panel: the box itself is still enabled.
+  f.panOptions->setEnabled(false);
+  f.edtFolder->setText("C");
+  f.SaveDefaults("WEBGEN");
+  const TIniFile ini(GetSettingsFile());
+  EXPECT_TRUE(ini.ReadBool("WEBGEN", "chkDisabled", false));
+  EXPECT_FALSE(ini.ReadBool("WEBGEN", "chkWriteAlbum", true));
+  EXPECT_EQ(ini.ReadString("WEBGEN", "edtFolder", ""), "C");
+
+  // A disabled box still takes the stored value back.
+  f.LoadDefaults("WEBGEN");
+  EXPECT_TRUE(f.chkDisabled->isChecked());
+}
+
+TEST_F(SkinFormTest, NothingIsLoadedWithoutTheMarker) {
+  TIniFile ini(GetSettingsFile());
+  ini.WriteBool("MAILGEN", "chkWriteAlbum", true);
+  ini.WriteString("MAILGEN", "edtFolder", "stored");
+  TOptionsForm f;
+  fill(f, false, "mine");
+  f.LoadDefaults("MAILGEN");
+  EXPECT_FALSE(f.chkWriteAlbum->isChecked());
+  EXPECT_EQ(f.edtFolder->text(), "mine/folder");
+
+  // With the marker, a value the section lacks reads as its default.
+  ini.WriteBool("MAILGEN", "MAILGEN_defined", true);
+  f.LoadDefaults("MAILGEN");
+  EXPECT_TRUE(f.chkWriteAlbum->isChecked());
+  EXPECT_EQ(f.edtFolder->text(), "stored");
+  EXPECT_FALSE(f.chkPlain->isChecked());
+  EXPECT_EQ(f.edtPlain->text(), "");
+}
+
+TEST_F(SkinFormTest, SettingsFileFailureReachesTheCaller) {
+  // A folder where the settings file should be cannot be written.
+  ASSERT_TRUE(QDir().mkpath(GetSettingsFile()));
+  TOptionsForm f;
+  EXPECT_THROW(f.SaveDefaults("EXPORTIMAGE"), std::runtime_error);
+}
+
+// Counts what reaches the two handlers; Escape is refused while AllowCancel
+// is off, as derived windows do.
+class TKeyForm : public TfSkinFormHBand {
+ public:
+  TKeyForm() {
+    QivBuildComponents(this, [this] {
+      edtName = new TqivEdit_PV(this);
+      edtName->setObjectName("edtName");
+      memNotes = new QPlainTextEdit(this);
+      memNotes->setObjectName("memNotes");
+      btnOther = new QPushButton("Other", this);
+      btnOther->setObjectName("btnOther");
+      connect(btnOther, &QPushButton::clicked, this, [this] { ++otherClicks; });
+      btnSave = new QPushButton("Save", this);
+      btnSave->setObjectName("btnSave");
+      connect(btnSave, &QPushButton::clicked, this, [this] { ++saveClicks; });
+    });
+    FormCreate();
+  }
+  void DoEnterPress() override {
+    TfSkinFormHBand::DoEnterPress();
+    ++enter;
+    if (throwOnEnter) throw std::runtime_error("enter failed");
+  }
+  void DoEscapePress() override {
+    TfSkinFormHBand::DoEscapePress();
+    if (!AllowCancel()) return;
+    ++escape;
+    done(mrCancel);
+  }
+  TqivEdit_PV* edtName = nullptr;
+  QPlainTextEdit* memNotes = nullptr;
+  QPushButton* btnOther = nullptr;
+  QPushButton* btnSave = nullptr;
+  int enter = 0, escape = 0, saveClicks = 0, otherClicks = 0;
+  bool throwOnEnter = false;
+};
+
+TEST_F(SkinFormTest, EnterAndEscapeReachTheDerivedWindowOnce) {
+  TKeyForm f;
+  f.show();
+  f.edtName->setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  EXPECT_TRUE(f.AllowCancel());
+
+  QTest::keyClick(f.edtName, Qt::Key_Return);  // the edit passes it on to the window
+  QTest::keyClick(f.memNotes, Qt::Key_Enter);  // the memo keeps it, but the window saw it first
+  QTest::keyClick(&f, Qt::Key_Return);
+  QTest::keyClick(f.edtName, Qt::Key_A);
+  EXPECT_EQ(f.enter, 3);
+  EXPECT_EQ(f.memNotes->toPlainText(), "\n");
+  EXPECT_EQ(f.edtName->text(), "a");
+  EXPECT_EQ(f.saveClicks + f.otherClicks, 0);
+  EXPECT_TRUE(f.isVisible());
+
+  // Escape is only the window's handler: refused, nothing closes.
+  f.SetAllowCancel(false);
+  QTest::keyClick(f.edtName, Qt::Key_Escape);
+  EXPECT_EQ(f.escape, 0);
+  EXPECT_TRUE(f.isVisible());
+  f.SetAllowCancel(true);
+  QTest::keyClick(f.edtName, Qt::Key_Escape);
+  EXPECT_EQ(f.escape, 1);
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(f.result(), mrCancel);
+}
+
+TEST_F(SkinFormTest, EnterTakenByAButtonIsNotPreviewed) {
+  TKeyForm f;
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  // The focused button is clicked, once.
+  f.btnOther->setFocus();
+  QTest::keyClick(f.btnOther, Qt::Key_Return);
+  EXPECT_EQ(f.otherClicks, 1);
+  // The default button takes Enter from an edit.
+  f.btnSave->setDefault(true);
+  f.edtName->setFocus();
+  QTest::keyClick(f.edtName, Qt::Key_Return);
+  EXPECT_EQ(f.saveClicks, 1);
+  EXPECT_EQ(f.enter, 0);
+  // A disabled default button leaves Enter to the window.
+  f.btnSave->setEnabled(false);
+  QTest::keyClick(f.edtName, Qt::Key_Return);
+  EXPECT_EQ(f.saveClicks, 1);
+  EXPECT_EQ(f.enter, 1);
+}
+
+TEST_F(SkinFormTest, FocusPassingOverAButtonDoesNotMakeItTheDefault) {
+  TKeyForm f;
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  QApplication::setActiveWindow(&f);
+  f.btnOther->setFocus();
+  f.edtName->setFocus();
+  QTest::keyClick(f.edtName, Qt::Key_Return);
+  EXPECT_EQ(f.otherClicks, 0);
+  EXPECT_EQ(f.enter, 1);
+}
+
+TEST_F(SkinFormTest, HandlerFailureIsReportedNotThrownIntoTheEventLoop) {
+  TKeyForm f;
+  f.throwOnEnter = true;
+  f.show();
+  QTest::keyClick(&f, Qt::Key_Return);
+  EXPECT_EQ(env.ui.messages, QStringList({"enter failed"}));
+}
+
+TEST_F(SkinFormTest, KeysOfAnotherWindowAreNotPreviewed) {
+  TKeyForm f;
+  QDialog other(&f);
+  QLineEdit* edit = new QLineEdit(&other);
+  f.show();
+  other.show();
+  QTest::keyClick(edit, Qt::Key_Return);
+  QTest::keyClick(&other, Qt::Key_Escape);
+  EXPECT_EQ(f.enter + f.escape, 0);
+}
+
+TEST_F(SkinFormTest, CloseButtonAnswersCancel) {
+  TKeyForm f;
+  f.show();
+  f.close();
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(f.result(), mrCancel);
+}
+
+TEST_F(SkinFormTest, BackgroundAndSkinColours) {
+  writePicture(1, 40, 30, Qt::green);
+  TKeyForm f;
+  ASSERT_FALSE(f.imgBck->Picture().isNull());
+  EXPECT_EQ(f.imgBck->Picture().size(), QSize(40, 30));
+  EXPECT_EQ(f.imgBck->Picture().pixelColor(0, 0), QColor(Qt::green));
+  EXPECT_EQ(f.panHBand->palette().color(QPalette::Window), QColor(Qt::red));  // the skin's GroupBox colour
+  f.resize(500, 350);
+  f.show();
+  EXPECT_EQ(f.imgBck->geometry(), QRect(0, 0, 500, 350));
+}
+
+TEST_F(SkinFormTest, UnreadableBackgroundFailsTheWindowsCreation) {
+  WriteTextFile(skinDir() + SkinBitmapFileName(1), "not a picture");
+  EXPECT_THROW(TKeyForm(), std::runtime_error);
+}
+
+class TVBandForm : public TfSkinFormVBand {
+ public:
+  TVBandForm() { FormCreate(); }
+};
+
+TEST_F(SkinFormTest, VerticalBandSitsOnTheBottomEdge) {
+  writePicture(3, 58, 120, Qt::blue);
+  writePicture(12, 58, 400, Qt::yellow);
+  TVBandForm f;
+  EXPECT_TRUE(f.AllowCancel());
+  EXPECT_EQ(f.size(), QSize(417, 298));
+
+  f.SetBandBitmap(5);  // missing picture: the band stays as designed
+  EXPECT_TRUE(f.imgBookmark->Picture().isNull());
+  EXPECT_EQ(f.panHBand->geometry(), QRect(0, 0, 60, 298));
+
+  f.SetBandBitmap(3);
+  EXPECT_EQ(f.imgBookmark->geometry(), QRect(1, 298 - 120, 58, 120));
+  EXPECT_EQ(f.shpBookmark->geometry(), QRect(0, 0, 60, 298));
+  EXPECT_EQ(f.shpBookmark->BrushStyle(), Qt::NoBrush);
+
+  // Taller than the window: cut at the top, the bottom stays in view.
+  f.SetBandBitmap(12);
+  EXPECT_EQ(f.imgBookmark->geometry(), QRect(1, 298 - 400, 58, 400));
+
+  f.resize(417, 450);
+  f.show();
+  EXPECT_EQ(f.panHBand->height(), 450);
+  EXPECT_EQ(f.imgBookmark->geometry(), QRect(1, 50, 58, 400));
+  EXPECT_EQ(f.shpBookmark->geometry(), QRect(0, 0, 60, 450));
+}
+
+TEST_F(SkinFormTest, HorizontalBandFollowsItsPicture) {
+  writePicture(4, 300, 48, Qt::blue);
+  TKeyForm f;
+  EXPECT_EQ(f.panHBand->height(), 60);
+  f.SetBandBitmap(4);
+  EXPECT_EQ(f.imgBookmark->geometry(), QRect(0, 0, 300, 48));
+  EXPECT_EQ(f.panHBand->geometry(), QRect(0, 0, 417, 48));
+  EXPECT_EQ(f.Shape2->geometry(), QRect(0, 48, 417, 1));
+  f.resize(600, 300);
+  f.show();
+  EXPECT_EQ(f.panHBand->geometry(), QRect(0, 0, 600, 48));
+  EXPECT_EQ(f.Shape2->geometry(), QRect(0, 48, 600, 1));
+}
+
+}  // namespace

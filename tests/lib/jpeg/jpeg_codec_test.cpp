@@ -1,0 +1,235 @@
+// The JPEG codec over libjpeg-turbo: byte order, quality, foreign colour
+// spaces, and failures that carry the library's message number.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "lib/jpeg/JpegCodec.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+QImage gradient(int w, int h) {
+  QImage img(w, h, QImage::Format_BGR888);
+  for (int y = 0; y < h; ++y) {
+    uchar* p = img.scanLine(y);
+    for (int x = 0; x < w; ++x, p += 3) {
+      p[0] = uchar(x * 255 / qMax(1, w - 1));  // blue
+      p[1] = uchar(y * 255 / qMax(1, h - 1));  // green
+      p[2] = uchar(200);                       // red
+    }
+  }
+  return img;
+}
+
+QImage filled(int w, int h, int r, int g, int b) {
+  QImage img(w, h, QImage::Format_BGR888);
+  img.fill(QColor(r, g, b));
+  return img;
+}
+
+// Largest channel difference between two pictures of the same size.
+int maxDiff(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+  int d = 0;
+  for (int j = 0; j < x.height(); ++j)
+    for (int i = 0; i < x.width(); ++i) {
+      const QRgb p = x.pixel(i, j), q = y.pixel(i, j);
+      d = qMax(d, qAbs(qRed(p) - qRed(q)));
+      d = qMax(d, qAbs(qGreen(p) - qGreen(q)));
+      d = qMax(d, qAbs(qBlue(p) - qBlue(q)));
+    }
+  return d;
+}
+
+// A JPEG in a colour space the program never writes (grey, Adobe CMYK),
+// made with the library directly.
+QByteArray rawJpeg(int w, int h, int components, J_COLOR_SPACE space, const unsigned char* pixel) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = JDIMENSION(w);
+  cinfo.image_height = JDIMENSION(h);
+  cinfo.input_components = components;
+  cinfo.in_color_space = space;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 95, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<unsigned char> row(size_t(w * components));
+  for (int x = 0; x < w; ++x)
+    for (int c = 0; c < components; ++c) row[size_t(x * components + c)] = pixel[c];
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  QByteArray result(reinterpret_cast<const char*>(out), qsizetype(size));
+  std::free(out);
+  return result;
+}
+
+// Decodes and expects a library error; returns it for further checks.
+EJpegError decodeError(const QByteArray& data) {
+  try {
+    jpegcodec::Decode(data);
+  } catch (const EJpegError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "decoding succeeded";
+  return EJpegError(-2, QString());
+}
+
+}  // namespace
+
+TEST(JpegCodec, RoundTripKeepsTheByteOrderAndSize) {
+  const QImage src = gradient(64, 48);
+  const QImage back = jpegcodec::Decode(jpegcodec::Encode(src));
+  ASSERT_EQ(back.format(), QImage::Format_BGR888);
+  ASSERT_EQ(back.size(), src.size());
+  EXPECT_LE(maxDiff(src, back), 10);
+
+  // Pure red must come back with red in the third byte of each pixel.
+  const QImage red = jpegcodec::Decode(jpegcodec::Encode(filled(16, 16, 255, 0, 0)));
+  const uchar* p = red.constScanLine(8) + 8 * 3;
+  EXPECT_LE(int(p[0]), 4);
+  EXPECT_LE(int(p[1]), 4);
+  EXPECT_GE(int(p[2]), 250);
+}
+
+TEST(JpegCodec, EncodesEveryPictureLayoutAlike) {
+  const QImage src = gradient(40, 30);
+  const QImage fromBgr = jpegcodec::Decode(jpegcodec::Encode(src));
+  for (QImage::Format f : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888,
+                           QImage::Format_ARGB32_Premultiplied}) {
+    const QImage other = jpegcodec::Decode(jpegcodec::Encode(src.convertToFormat(f)));
+    EXPECT_EQ(maxDiff(fromBgr, other), 0) << "format " << int(f);
+  }
+}
+
+TEST(JpegCodec, QualityDefaultsToNinetyAndChangesTheSize) {
+  const QImage src = gradient(120, 90);
+  EXPECT_EQ(jpegcodec::Encode(src), jpegcodec::Encode(src, 90));
+  EXPECT_LT(jpegcodec::Encode(src, 10).size(), jpegcodec::Encode(src, 95).size());
+}
+
+TEST(JpegCodec, DecodesGreyAndCmykFilesInColour) {
+  const unsigned char grey[1] = {120};
+  const QImage g = jpegcodec::Decode(rawJpeg(8, 8, 1, JCS_GRAYSCALE, grey));
+  ASSERT_EQ(g.format(), QImage::Format_BGR888);
+  const uchar* p = g.constScanLine(3) + 3 * 3;
+  EXPECT_NEAR(p[0], 120, 2);
+  EXPECT_NEAR(p[1], 120, 2);
+  EXPECT_NEAR(p[2], 120, 2);
+
+  // The library marks CMYK files as Adobe's, whose values are inverted:
+  // no cyan, full magenta and yellow, no black is red.
+  const unsigned char cmyk[4] = {255, 0, 0, 255};
+  const QImage c = jpegcodec::Decode(rawJpeg(8, 8, 4, JCS_CMYK, cmyk));
+  ASSERT_EQ(c.format(), QImage::Format_BGR888);
+  p = c.constScanLine(3) + 3 * 3;
+  EXPECT_LE(int(p[0]), 4);
+  EXPECT_LE(int(p[1]), 4);
+  EXPECT_GE(int(p[2]), 250);
+}
+
+TEST(JpegCodec, FailuresCarryTheLibraryMessageNumber) {
+  const QByteArray good = jpegcodec::Encode(gradient(64, 48));
+  const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
+
+  struct Case {
+    const char* name;
+    QByteArray data;
+    int code;
+  } cases[] = {
+      {"not a JPEG", png, JERR_NO_SOI},
+      {"empty", QByteArray(), JERR_INPUT_EMPTY},
+      {"cut before the picture data", good.left(20), JERR_NO_IMAGE},
+  };
+  for (const Case& c : cases) {
+    const EJpegError e = decodeError(c.data);
+    EXPECT_EQ(e.Code(), c.code) << c.name;
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("JPEG error #%1: ").arg(c.code)))
+        << c.name << ": " << e.Message().toStdString();
+  }
+  EXPECT_TRUE(decodeError(png).Message().contains(QStringLiteral("Not a JPEG file")));
+}
+
+TEST(JpegCodec, DataCutShortInsideThePictureIsOnlyAWarning) {
+  QImage src(128, 128, QImage::Format_BGR888);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) src.setPixel(x, y, qRgb((x * y) & 0xFF, (x ^ y) * 2 & 0xFF, x + y));
+  const QByteArray good = jpegcodec::Encode(src);
+  const QImage full = jpegcodec::Decode(good);
+  const QImage part = jpegcodec::Decode(good.left(good.size() * 4 / 5));
+  ASSERT_EQ(part.size(), src.size());
+  // The top rows were in the file and are intact; the lost bottom is not.
+  EXPECT_EQ(maxDiff(part.copy(0, 0, 128, 16), full.copy(0, 0, 128, 16)), 0);
+  EXPECT_GT(maxDiff(part.copy(0, 112, 128, 16), full.copy(0, 112, 128, 16)), 0);
+}
+
+TEST(JpegCodec, AHugeClaimedSizeIsRefusedBeforeAnyMemoryIsTaken) {
+  QByteArray data = jpegcodec::Encode(gradient(16, 16));
+  const int sof = data.indexOf(QByteArray::fromHex("ffc0"));
+  ASSERT_GT(sof, 0);
+  // Height and width follow the marker, its length and the precision byte.
+  data[sof + 5] = char(0xEA);
+  data[sof + 6] = char(0x60);
+  data[sof + 7] = char(0xEA);
+  data[sof + 8] = char(0x60);
+  const EJpegError e = decodeError(data);
+  EXPECT_EQ(e.Code(), JERR_IMAGE_TOO_BIG);
+  EXPECT_TRUE(e.Message().contains(QStringLiteral("#%1").arg(JERR_IMAGE_TOO_BIG)));
+}
+
+TEST(JpegCodec, CorruptBytesNeverEndTheProgram) {
+  const QByteArray good = jpegcodec::Encode(gradient(48, 48));
+  std::srand(7);
+  for (int round = 0; round < 60; ++round) {
+    QByteArray bad = good;
+    for (int i = 0; i < 6; ++i) bad[2 + std::rand() % (bad.size() - 2)] = char(std::rand() & 0xFF);
+    try {
+      const QImage img = jpegcodec::Decode(bad);
+      EXPECT_FALSE(img.isNull());
+    } catch (const EJpegError& e) {
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("#%1").arg(e.Code())));
+    }
+  }
+}
+
+TEST(JpegCodec, FilesAreReadAndReplacedWhole) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("a.jpg");
+  jpegcodec::EncodeFile(filled(20, 10, 0, 0, 255), file);
+  const QImage first = jpegcodec::DecodeFile(file);
+  EXPECT_EQ(first.size(), QSize(20, 10));
+
+  jpegcodec::EncodeFile(filled(30, 15, 0, 255, 0), file, 75);
+  EXPECT_EQ(jpegcodec::DecodeFile(file).size(), QSize(30, 15));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.jpg"});  // no temporary left behind
+
+  try {
+    jpegcodec::DecodeFile(dir.filePath("missing.jpg"));
+    ADD_FAILURE() << "missing file decoded";
+  } catch (const EJpegError& e) {
+    EXPECT_EQ(e.Code(), JERR_FILE_READ);
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("JPEG error #36: ")));
+  }
+  try {
+    jpegcodec::EncodeFile(filled(4, 4, 1, 2, 3), dir.filePath("no/such/folder/b.jpg"));
+    ADD_FAILURE() << "wrote into a missing folder";
+  } catch (const EJpegError& e) {
+    EXPECT_EQ(e.Code(), JERR_FILE_WRITE);
+  }
+  EXPECT_THROW(jpegcodec::Encode(QImage()), EJpegError);
+}

@@ -1,0 +1,343 @@
+// Flips, quarter turns, crop and merge, resizing of pictures and JPEG files,
+// free rotation and the magnifier.
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "lib/picture/ImageUtils.h"
+#include "lib/jpeg/JpegCodec.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+// Every pixel distinct: red = x, green = y, blue = 7.
+QImage numbered(int w, int h, QImage::Format f = QImage::Format_RGB32) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x, y, 7));
+  return img.convertToFormat(f);
+}
+
+QRgb px(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+QRgb rgb(int r, int g, int b) { return qRgb(r, g, b) & 0xFFFFFF; }
+
+QString errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EBitmapError& e) {
+    return e.Message();
+  }
+  return QStringLiteral("<no error>");
+}
+
+bool samePixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (px(a, x, y) != px(b, x, y)) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST(ImageGeometry, QuarterTurns) {
+  const QImage src = numbered(3, 2);
+  struct Case {
+    int angle;
+    QSize size;
+    QPoint topLeftFrom;     // the source pixel that lands top left
+    QPoint bottomLeftFrom;  // and bottom left
+  } cases[] = {
+      {0, {3, 2}, {0, 0}, {0, 1}},   {90, {2, 3}, {2, 0}, {0, 0}}, {180, {3, 2}, {2, 1}, {2, 0}},
+      {270, {2, 3}, {0, 1}, {2, 1}}, {360, {3, 2}, {0, 0}, {0, 1}}, {450, {2, 3}, {2, 0}, {0, 0}},
+      {-1, {3, 2}, {0, 0}, {0, 1}},  {-89, {3, 2}, {0, 0}, {0, 1}}, {-360, {3, 2}, {0, 0}, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    const QImage r = IU_RotateScanLine(c.angle, src);
+    ASSERT_EQ(r.size(), c.size) << c.angle;
+    EXPECT_EQ(px(r, 0, 0), px(src, c.topLeftFrom.x(), c.topLeftFrom.y())) << c.angle;
+    EXPECT_EQ(px(r, 0, r.height() - 1), px(src, c.bottomLeftFrom.x(), c.bottomLeftFrom.y())) << c.angle;
+    // The 24-bit family turns the same way.
+    const QImage r24 = RotateScanline90(c.angle, src.convertToFormat(QImage::Format_BGR888));
+    EXPECT_EQ(r24.format(), QImage::Format_BGR888);
+    EXPECT_TRUE(samePixels(r, r24)) << c.angle;
+  }
+}
+
+TEST(ImageGeometry, QuarterTurnErrors) {
+  const QImage p32 = numbered(3, 2), p24 = numbered(3, 2, QImage::Format_BGR888);
+  EXPECT_EQ(errorOf([&] { IU_RotateScanLine(45, p32); }), IMAGEUTIL_0003);
+  // Negative quarters are refused rather than answered with no picture.
+  for (int angle : {-90, -180, -270, -450})
+    EXPECT_EQ(errorOf([&] { IU_RotateScanLine(angle, p32); }), IMAGEUTIL_0003) << angle;
+  EXPECT_EQ(errorOf([&] { IU_RotateScanLine(90, p24); }), IMAGEUTIL_0002);
+  EXPECT_EQ(errorOf([&] { IU_FlipMirror(true, false, p24); }), IMAGEUTIL_0001);
+
+  EXPECT_EQ(errorOf([&] { RotateScanline90(90, p32); }), QStringLiteral("Can Rotate90 only 24-bit bitmap"));
+  EXPECT_EQ(errorOf([&] { RotateScanline90(30, p24); }),
+            QStringLiteral("Rotate90:  Angle not positive multiple of 90 degrees"));
+  EXPECT_EQ(errorOf([&] { RotateScanline90(-90, p24); }),
+            QStringLiteral("Rotate90:  Angle not positive multiple of 90 degrees"));
+  EXPECT_EQ(errorOf([&] { FlipReverseScanLine(true, true, p32); }),
+            QStringLiteral("Can Flip/Reverse only 24-bit bitmap"));
+
+  // The texts are the ones in force when raised (the dictionary replaces them).
+  const QString saved = IMAGEUTIL_0003;
+  IMAGEUTIL_0003 = QStringLiteral("Angle?");
+  EXPECT_EQ(errorOf([&] { IU_RotateScanLine(10, p32); }), QStringLiteral("Angle?"));
+  IMAGEUTIL_0003 = saved;
+}
+
+TEST(ImageGeometry, FlipsAndMirrors) {
+  for (QImage::Format f : {QImage::Format_RGB32, QImage::Format_BGR888}) {
+    const QImage src = numbered(3, 2, f);
+    const auto run = [&](bool flip, bool mirror) {
+      return f == QImage::Format_RGB32 ? IU_FlipMirror(flip, mirror, src) : FlipReverseScanLine(flip, mirror, src);
+    };
+    EXPECT_EQ(px(run(true, false), 0, 0), rgb(0, 1, 7));
+    EXPECT_EQ(px(run(false, true), 0, 0), rgb(2, 0, 7));
+    EXPECT_EQ(px(run(true, true), 0, 0), rgb(2, 1, 7));
+    EXPECT_EQ(px(run(false, false), 2, 1), rgb(2, 1, 7));
+    EXPECT_EQ(run(true, true).format(), f);
+  }
+}
+
+TEST(ImageGeometry, CropRectangles) {
+  const QImage src = numbered(5, 4, QImage::Format_BGR888);
+  struct Case {
+    TRect rect;
+    QSize size;
+    QRgb topLeft;
+  } cases[] = {
+      {Rect(1, 1, 3, 2), {3, 2}, rgb(1, 1, 7)},
+      {Rect(3, 2, 1, 1), {3, 2}, rgb(1, 1, 7)},   // corners in the other order
+      {Rect(3, 1, 10, 2), {2, 2}, rgb(3, 1, 7)},  // cut at the last column
+      {Rect(2, 2, 2, 2), {1, 1}, rgb(2, 2, 7)},
+      {Rect(-2, -1, 1, 9), {2, 4}, rgb(0, 0, 7)},  // cut on every side
+  };
+  for (const Case& c : cases) {
+    const QImage r = IU_CropImage(src, c.rect);
+    ASSERT_EQ(r.size(), c.size) << c.rect.Left << "," << c.rect.Top << "," << c.rect.Right << "," << c.rect.Bottom;
+    EXPECT_EQ(r.format(), QImage::Format_RGB32);
+    EXPECT_EQ(px(r, 0, 0), c.topLeft);
+  }
+  EXPECT_TRUE(IU_CropImage(src, Rect(6, 0, 9, 3)).isNull());
+}
+
+TEST(ImageGeometry, MergeWritesAllButTheLastColumnAndRow) {
+  const QImage back = numbered(6, 5);
+  const TRect zone = Rect(1, 1, 3, 3);
+  QImage front = IU_CropImage(back, zone);
+  front.fill(qRgb(255, 255, 255));
+  const QImage r = IU_MergeBitmap(back, front, Rect(3, 3, 1, 1));
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const bool written = x >= 1 && x < 3 && y >= 1 && y < 3;
+      EXPECT_EQ(px(r, x, y), written ? rgb(255, 255, 255) : px(back, x, y)) << x << "," << y;
+    }
+  EXPECT_TRUE(samePixels(back, numbered(6, 5)));
+
+  // A front smaller than the rectangle, and a rectangle past the picture,
+  // write only what both pictures hold.
+  const QImage small(1, 1, QImage::Format_RGB32);
+  QImage dot = small;
+  dot.fill(qRgb(9, 9, 9));
+  const QImage r2 = IU_MergeBitmap(back, dot, Rect(4, 3, 40, 30));
+  EXPECT_EQ(px(r2, 4, 3), rgb(9, 9, 9));
+  EXPECT_EQ(px(r2, 5, 3), px(back, 5, 3));
+  EXPECT_EQ(px(r2, 4, 4), px(back, 4, 4));
+  const QImage r3 = IU_MergeBitmap(back, front, Rect(-1, -1, 1, 1));
+  EXPECT_EQ(px(r3, 0, 0), rgb(255, 255, 255));
+  EXPECT_EQ(px(r3, 1, 1), px(back, 1, 1));
+}
+
+TEST(ImageResize, AreaAverageWhenReducingLinearWhenEnlarging) {
+  QImage row(3, 1, QImage::Format_BGR888);
+  row.setPixel(0, 0, qRgb(0, 0, 0));
+  row.setPixel(1, 0, qRgb(90, 90, 90));
+  row.setPixel(2, 0, qRgb(180, 180, 180));
+  const QImage down = IU_BitmapResize(row, 2, 1);
+  ASSERT_EQ(down.format(), QImage::Format_BGR888);
+  EXPECT_EQ(px(down, 0, 0), rgb(30, 30, 30));    // (0 + 90 / 2) / 1.5
+  EXPECT_EQ(px(down, 1, 0), rgb(150, 150, 150));  // (90 / 2 + 180) / 1.5
+
+  QImage two(2, 1, QImage::Format_RGB32);
+  two.setPixel(0, 0, qRgb(0, 0, 0));
+  two.setPixel(1, 0, qRgb(200, 100, 40));
+  const QImage up = IU_BitmapResize(two, 4, 1);
+  EXPECT_EQ(px(up, 0, 0), rgb(0, 0, 0));
+  EXPECT_EQ(px(up, 1, 0), rgb(50, 25, 10));
+  EXPECT_EQ(px(up, 2, 0), rgb(150, 75, 30));
+  EXPECT_EQ(px(up, 3, 0), rgb(200, 100, 40));
+
+  // Halving averages each 2 x 2 block, halves rounding up, across a row
+  // long enough for the wide blending path.
+  QImage blocks(64, 2, QImage::Format_BGR888);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 64; ++x) blocks.setPixel(x, y, qRgb((x * 37 + y * 91) & 0xFF, (x * x + y) & 0xFF, 255 - x));
+  const QImage half = IU_BitmapResize(blocks, 32, 1);
+  for (int x = 0; x < 32; ++x) {
+    int sum[3] = {0, 0, 0};
+    for (int dy = 0; dy < 2; ++dy)
+      for (int dx = 0; dx < 2; ++dx) {
+        const QRgb p = blocks.pixel(2 * x + dx, dy);
+        sum[0] += qRed(p);
+        sum[1] += qGreen(p);
+        sum[2] += qBlue(p);
+      }
+    EXPECT_EQ(px(half, x, 0), rgb((sum[0] + 2) / 4, (sum[1] + 2) / 4, (sum[2] + 2) / 4)) << x;
+  }
+
+  // A plain colour stays exactly that colour at any ratio.
+  QImage plain(97, 61, QImage::Format_RGB32);
+  plain.fill(qRgb(201, 13, 77));
+  for (QSize s : {QSize(10, 7), QSize(96, 60), QSize(300, 5), QSize(1, 1)}) {
+    const QImage r = IU_BitmapResize(plain, s.width(), s.height());
+    ASSERT_EQ(r.size(), s);
+    EXPECT_EQ(px(r, s.width() - 1, s.height() - 1), rgb(201, 13, 77));
+    EXPECT_EQ(px(r, 0, 0), rgb(201, 13, 77));
+  }
+}
+
+TEST(ImageResize, EmptySizesGiveNone) {
+  const QImage src = numbered(4, 4);
+  EXPECT_TRUE(IU_BitmapResize(src, 0, 10).isNull());
+  EXPECT_TRUE(IU_BitmapResize(src, 10, -1).isNull());
+  EXPECT_TRUE(IU_BitmapResize(QImage(), 10, 10).isNull());
+  const QImage same = IU_BitmapResize(src, 4, 4);
+  EXPECT_EQ(same.format(), QImage::Format_BGR888);
+  EXPECT_TRUE(samePixels(same, src));
+}
+
+class ImageJpegResize : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  QString make(int w, int h) {
+    const QString f = dir.filePath(QStringLiteral("in%1x%2.jpg").arg(w).arg(h));
+    QImage img(w, h, QImage::Format_BGR888);
+    img.fill(QColor(30, 120, 200));
+    jpegcodec::EncodeFile(img, f);
+    return f;
+  }
+  QString out() const { return dir.filePath("out.jpg"); }
+};
+
+TEST_F(ImageJpegResize, SizesAndTheTooBigThresholds) {
+  struct Case {
+    QSize source;
+    int w, h, mode;
+    bool autoTooBig;
+    QSize written;
+  } cases[] = {
+      {{1000, 800}, 50, 50, RESIZE_MODE_PERCENT, false, {500, 400}},
+      {{1600, 1200}, 1000, 750, RESIZE_MODE_PIXEL, true, {600, 450}},
+      {{1200, 1024}, 1000, 750, RESIZE_MODE_PIXEL, true, {1000, 750}},  // neither threshold
+      {{1201, 100}, 1000, 750, RESIZE_MODE_PIXEL, true, {600, 450}},    // wider than 1200
+      {{100, 1025}, 1000, 750, RESIZE_MODE_PIXEL, true, {600, 450}},    // 1025 high
+      {{1600, 1200}, 1000, 750, RESIZE_MODE_PIXEL, false, {1000, 750}},
+      {{1600, 1200}, 50, 50, RESIZE_MODE_PERCENT, true, {480, 360}},  // 50 - 20 percent
+      {{333, 101}, 33, 50, RESIZE_MODE_PERCENT, false, {109, 50}},
+  };
+  for (const Case& c : cases) {
+    const QString in = make(c.source.width(), c.source.height());
+    ASSERT_TRUE(IU_JpegFileResize(in, out(), c.w, c.h, c.mode, 90, c.autoTooBig));
+    EXPECT_EQ(jpegcodec::DecodeFile(out()).size(), c.written) << c.source.width() << "x" << c.source.height();
+  }
+}
+
+TEST_F(ImageJpegResize, RefusalsLeaveTheOutputAlone) {
+  const QString in = make(40, 30);
+  const QString keep = dir.filePath("keep.jpg");
+  QFile::copy(in, keep);
+  QFile f(keep);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray before = f.readAll();
+  f.close();
+
+  EXPECT_FALSE(IU_JpegFileResize(in, keep, 10, 10, RESIZE_MODE_PIXEL, 0, false));
+  EXPECT_FALSE(IU_JpegFileResize(in, keep, 10, 10, RESIZE_MODE_PIXEL, 101, false));
+  EXPECT_FALSE(IU_JpegFileResize(dir.filePath("none.jpg"), keep, 10, 10, RESIZE_MODE_PIXEL, 90, false));
+  EXPECT_FALSE(IU_JpegFileResize(in, keep, 0, 10, RESIZE_MODE_PIXEL, 90, false));
+  EXPECT_FALSE(IU_JpegFileResize(in, keep, 1, 1, RESIZE_MODE_PERCENT, 90, false));  // 40 x 1 % = 0
+
+  const QString notJpeg = dir.filePath("text.jpg");
+  WriteTextFile(notJpeg, "not a picture");
+  EXPECT_THROW(IU_JpegFileResize(notJpeg, keep, 10, 10, RESIZE_MODE_PIXEL, 90, false), EJpegError);
+
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
+  f.close();
+  EXPECT_FALSE(QFile::exists(out()));
+
+  // Resizing a file onto itself works.
+  ASSERT_TRUE(IU_JpegFileResize(keep, keep, 20, 15, RESIZE_MODE_PIXEL, 90, false));
+  EXPECT_EQ(jpegcodec::DecodeFile(keep).size(), QSize(20, 15));
+}
+
+TEST(ImageAdjustAngle, QuarterTurnsMoveEveryPixel) {
+  const QImage ref = numbered(4, 2);
+  for (int angle : {0, 90, 180, 270}) {
+    QImage src = ref;
+    const QImage r = IU_AdjustAngle(src, wincolor::clWhite, angle);
+    EXPECT_EQ(r.format(), QImage::Format_RGB32);
+    EXPECT_TRUE(samePixels(r, IU_RotateScanLine(angle, ref))) << angle;
+    EXPECT_EQ(src.format(), QImage::Format_BGR888);  // the source is made 24-bit
+    EXPECT_TRUE(samePixels(src, ref));
+  }
+  // Angles out of range, however far, come back into it at once.
+  const double far = 360.0 * std::ldexp(1.0, 40) + 90.0;
+  for (double angle : {450.0, -270.0, far, -far + 180.0}) {
+    QImage src = ref;
+    EXPECT_TRUE(samePixels(IU_AdjustAngle(src, wincolor::clWhite, angle), IU_RotateScanLine(90, ref)))
+        << angle;
+  }
+  QImage src = ref;
+  EXPECT_FALSE(IU_AdjustAngle(src, wincolor::clWhite, 1e300).isNull());
+  EXPECT_TRUE(IU_AdjustAngle(src, wincolor::clWhite, std::numeric_limits<double>::infinity()).isNull());
+  EXPECT_TRUE(IU_AdjustAngle(src, wincolor::clWhite, std::nan("")).isNull());
+}
+
+TEST(ImageAdjustAngle, UncoveredCornersTakeTheForeground) {
+  QImage src(10, 10, QImage::Format_RGB32);
+  src.fill(qRgb(0, 0, 0));
+  const QImage r = IU_AdjustAngle(src, 0x0000FF, 45);  // Windows value: red
+  ASSERT_EQ(r.size(), QSize(14, 14));
+  EXPECT_EQ(px(r, 0, 0), rgb(255, 0, 0));
+  EXPECT_EQ(px(r, 13, 13), rgb(255, 0, 0));
+  EXPECT_EQ(px(r, 7, 7), rgb(0, 0, 0));
+}
+
+TEST(ImageMagnifier, SquareKeptInsideAndPriorSquareErased) {
+  const QImage buffer = numbered(100, 80);
+  QImage control = buffer.copy();
+  const TRect none = Rect(-1, -1, -1, -1);
+
+  // Radius 20, zoom 2: source half-size 10, square 40 wide.
+  const TRect first = ShowMagnifier(control, QSize(100, 80), buffer, 0, 0, 20, 2, none, true, 0x00FF00, false);
+  EXPECT_EQ(first, Rect(0, 0, 52, 52));
+  EXPECT_EQ(px(control, 4, 4), px(buffer, 0, 0));
+  EXPECT_EQ(px(control, 5, 5), px(buffer, 0, 0));
+  EXPECT_EQ(px(control, 6, 7), px(buffer, 1, 1));
+  EXPECT_EQ(px(control, 43, 43), px(buffer, 19, 19));
+  EXPECT_EQ(px(control, 0, 0), rgb(0, 255, 0));    // border
+  EXPECT_EQ(px(control, 47, 20), rgb(0, 255, 0));
+  EXPECT_EQ(px(control, 48, 20), px(buffer, 48, 20));
+
+  // Near the bottom-right corner the square stops 4 pixels short of the edge.
+  const TRect second = ShowMagnifier(control, QSize(100, 80), buffer, 99, 79, 20, 2, first, false, 0, false);
+  EXPECT_EQ(second, Rect(48, 28, 100, 80));
+  EXPECT_TRUE(samePixels(control.copy(0, 0, 48, 28), buffer.copy(0, 0, 48, 28)));  // first square erased
+  EXPECT_EQ(px(control, 95, 75), px(buffer, 99, 79));
+  EXPECT_EQ(px(control, 56, 36), px(buffer, 80, 60));
+
+  // A stretched control: positions are read in buffer coordinates.
+  QImage c3 = buffer.copy();
+  const TRect third = ShowMagnifier(c3, QSize(200, 160), buffer, 100, 80, 4, 1, none, false, 0, true);
+  EXPECT_EQ(third, Rect(38, 28, 62, 52));
+  EXPECT_EQ(px(c3, 46, 36), px(buffer, 46, 36));
+  EXPECT_EQ(px(c3, 53, 43), px(buffer, 53, 43));
+}

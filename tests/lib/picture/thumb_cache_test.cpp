@@ -1,0 +1,259 @@
+// The thumbnail cache over a real THUMBNAIL table in a database of its own.
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <memory>
+
+#include "lib/app/AppServices.h"
+#include "db/IBDatabase.h"
+#include "db/IBTable.h"
+#include "lib/jpeg/JpegCodec.h"
+#include "lib/picture/Thumbnails.h"
+#include "support/TestDb.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+const QString kThumbnailTable = QStringLiteral(
+    "CREATE TABLE THUMBNAIL (THUMB_KEY INTEGER NOT NULL, THUMB_TYPE CHAR(1) NOT NULL, "
+    "THUMB_IMAGE BLOB SUB_TYPE -1 SEGMENT SIZE 80, THUMB_CREATED TIMESTAMP NOT NULL, "
+    "THUMB_MODIFIED TIMESTAMP NOT NULL, THUMB_ACCESSED TIMESTAMP NOT NULL, THUMB_COUNTER INTEGER NOT NULL, "
+    "THUMB_TIMESTAMP TIMESTAMP NOT NULL, THUMB_FILENAME VARCHAR(255), "
+    "CONSTRAINT IDX_PRIMARY_THUMBNAIL PRIMARY KEY (THUMB_KEY, THUMB_TYPE))");
+
+class ThumbCache : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateTestDatabase(env.path("THUMBNAILS.GDB"), {kThumbnailTable});
+    db.SetDatabaseName(env.path("THUMBNAILS.GDB"));
+    db.Params = DatabaseLoginParams();
+    db.Open();
+    tr.SetDefaultDatabase(&db);
+    tr.StartTransaction();
+    table.SetDatabase(&db);
+    table.SetTransaction(&tr);
+    table.SetTableName(QStringLiteral("THUMBNAIL"));
+    table.Open();
+  }
+  void TearDown() override {
+    table.Close();
+    if (tr.InTransaction()) tr.Commit();
+    db.Close();
+  }
+
+  // A JPEG of that size with a gradient, so pictures of two sizes differ.
+  QString Jpeg(const QString& AName, int AWidth, int AHeight, const QDateTime& ATime = QDateTime()) {
+    QImage img(AWidth, AHeight, QImage::Format_RGB32);
+    for (int y = 0; y < AHeight; ++y)
+      for (int x = 0; x < AWidth; ++x) img.setPixel(x, y, qRgb(x * 255 / AWidth, y * 255 / AHeight, 90));
+    const QString file = env.path(AName);
+    jpegcodec::EncodeFile(img, file);
+    SetTime(file, ATime.isValid() ? ATime : QDateTime(QDate(2025, 3, 1), QTime(10, 0, 0, 123)));
+    return file;
+  }
+  static void SetTime(const QString& AFile, const QDateTime& ATime) {
+    QFile f(AFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(ATime, QFileDevice::FileModificationTime));
+  }
+
+  // The row as another connection sees it: proves every write was committed.
+  struct Row {
+    bool found = false;
+    QDateTime created, modified, accessed, timestamp;
+    int counter = -1;
+    QString fileName;
+    QByteArray image;
+  };
+  Row Committed(int AKey, const QString& AType) {
+    TIBDatabase other;
+    other.SetDatabaseName(env.path("THUMBNAILS.GDB"));
+    other.Params = DatabaseLoginParams();
+    other.Open();
+    TIBTransaction otr;
+    otr.SetDefaultDatabase(&other);
+    otr.StartTransaction();
+    TIBTable t;
+    t.SetDatabase(&other);
+    t.SetTransaction(&otr);
+    t.SetTableName(QStringLiteral("THUMBNAIL"));
+    t.Open();
+    Row r;
+    if (t.Locate(QStringLiteral("THUMB_KEY;THUMB_TYPE"), QVariantList{AKey, AType})) {
+      r.found = true;
+      r.created = t.FieldByName("THUMB_CREATED")->AsDateTime();
+      r.modified = t.FieldByName("THUMB_MODIFIED")->AsDateTime();
+      r.accessed = t.FieldByName("THUMB_ACCESSED")->AsDateTime();
+      r.timestamp = t.FieldByName("THUMB_TIMESTAMP")->AsDateTime();
+      r.counter = t.FieldByName("THUMB_COUNTER")->AsInteger();
+      r.fileName = t.FieldByName("THUMB_FILENAME")->AsString();
+      r.image = t.FieldByName("THUMB_IMAGE")->AsBytes();
+    }
+    t.Close();
+    otr.Commit();
+    other.Close();
+    return r;
+  }
+
+  TTestEnv env;
+  TIBDatabase db;
+  TIBTransaction tr;
+  TIBTable table;
+};
+
+// Bits per pixel of a Windows bitmap file.
+int BitCount(const QByteArray& ABmp) {
+  if (ABmp.size() < 30) return -1;
+  return uchar(ABmp[28]) | (uchar(ABmp[29]) << 8);
+}
+
+}  // namespace
+
+TEST_F(ThumbCache, SizesFollowTheHalvingRule) {
+  struct Case {
+    int w, h, tw, th;
+  };
+  const Case cases[] = {
+      {1600, 1200, 200, 150},  // halved three times
+      {150, 100, 150, 100},    // fits: kept (stretched, smoothed, drawn back)
+      {201, 50, 100, 25},      // trunc of 100.5
+      {200, 200, 200, 200},    // exactly the limit
+      {50, 1000, 6, 125},      // the height decides
+      {3000, 2, 187, 1},       // a side that would vanish keeps one pixel
+  };
+  int key = 1;
+  for (const Case& c : cases) {
+    const QString file = Jpeg(QStringLiteral("p%1.jpg").arg(key), c.w, c.h);
+    SetThumbnail(&table, key, "P", file, 200, 200);
+    const Row r = Committed(key, "P");
+    ASSERT_TRUE(r.found) << c.w << "x" << c.h;
+    ASSERT_TRUE(r.image.startsWith("BM")) << "a bitmap file with its header";
+    EXPECT_EQ(BitCount(r.image), 24);
+    EXPECT_EQ(QImage::fromData(r.image, "BMP").size(), QSize(c.tw, c.th)) << c.w << "x" << c.h;
+    const QImage served = GetThumbnail(&table, key, "P", file);
+    EXPECT_EQ(served.size(), QSize(c.tw, c.th));
+    EXPECT_EQ(served.format(), QImage::Format_BGR888);
+    ++key;
+  }
+  // Other limits are honoured too.
+  const QString file = Jpeg("wide.jpg", 640, 480);
+  SetThumbnail(&table, 99, "B", file, 100, 100);
+  EXPECT_EQ(QImage::fromData(Committed(99, "B").image, "BMP").size(), QSize(80, 60));
+}
+
+TEST_F(ThumbCache, ThumbnailLooksLikeItsPicture) {
+  const QString file = Jpeg("look.jpg", 800, 600);
+  const QImage t = GetThumbnail(&table, 1, "P", file);
+  ASSERT_EQ(t.size(), QSize(200, 150));
+  // The gradient runs red left to right and green top to bottom.
+  const QColor tl = t.pixelColor(5, 5), br = t.pixelColor(194, 144);
+  EXPECT_LT(tl.red(), 20);
+  EXPECT_GT(br.red(), 235);
+  EXPECT_LT(tl.green(), 20);
+  EXPECT_GT(br.green(), 230);
+  EXPECT_NEAR(t.pixelColor(100, 75).blue(), 90, 12);
+}
+
+TEST_F(ThumbCache, UnchangedFileIsServedFromTheRow) {
+  const QString file = Jpeg("same.jpg", 400, 300);
+  const QDateTime t0 = env.clock.now;
+  const QImage first = GetThumbnail(&table, 7, "P", file);
+  ASSERT_FALSE(first.isNull());
+  Row r = Committed(7, "P");
+  EXPECT_EQ(r.counter, 1) << "built, then served once";
+  EXPECT_EQ(r.created, t0);
+  EXPECT_EQ(r.modified, t0);
+  EXPECT_EQ(r.fileName, "same.jpg");
+  EXPECT_EQ(r.timestamp, QDateTime(QDate(2025, 3, 1), QTime(10, 0, 0, 123)));
+
+  // Served twice more without rebuilding: the counter goes up by two, the
+  // build time stays, even when the row's picture is no longer the file's.
+  const QByteArray marker = [] {
+    QImage m(3, 2, QImage::Format_RGB32);
+    m.fill(Qt::blue);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    m.save(&buf, "BMP");
+    return b;
+  }();
+  table.Edit();
+  table.FieldByName("THUMB_IMAGE")->SetAsBytes(marker);
+  table.Post();
+  tr.CommitRetaining();
+
+  env.clock.now = t0.addSecs(60);
+  EXPECT_EQ(GetThumbnail(&table, 7, "P", file).size(), QSize(3, 2));
+  env.clock.now = t0.addSecs(120);
+  EXPECT_EQ(GetThumbnail(&table, 7, "P", file).size(), QSize(3, 2));
+  r = Committed(7, "P");
+  EXPECT_EQ(r.counter, 3);
+  EXPECT_EQ(r.modified, t0);
+  EXPECT_EQ(r.accessed, t0.addSecs(120));
+  EXPECT_TRUE(IsThumbnailCurrent(&table, 7, "P", file));
+}
+
+TEST_F(ThumbCache, ChangedFileIsRebuiltInPlace) {
+  const QString file = Jpeg("photo.jpg", 400, 300);
+  const QDateTime t0 = env.clock.now;
+  GetThumbnail(&table, 3, "P", file);
+  GetThumbnail(&table, 3, "P", file);
+  ASSERT_EQ(Committed(3, "P").counter, 2);
+
+  // Rewritten with another picture and a later time: rebuilt, the creation
+  // time kept and the counter going on (this read adds one).
+  Jpeg("photo.jpg", 100, 400, QDateTime(QDate(2025, 3, 2), QTime(8, 30, 0, 7)));
+  EXPECT_FALSE(IsThumbnailCurrent(&table, 3, "P", file));
+  env.clock.now = t0.addDays(1);
+  EXPECT_EQ(GetThumbnail(&table, 3, "P", file).size(), QSize(50, 200));
+  Row r = Committed(3, "P");
+  EXPECT_EQ(r.created, t0);
+  EXPECT_EQ(r.modified, t0.addDays(1));
+  EXPECT_EQ(r.counter, 3);
+  EXPECT_EQ(r.timestamp, QDateTime(QDate(2025, 3, 2), QTime(8, 30, 0, 7)));
+
+  // Renamed in place with the same time: rebuilt, since the name differs.
+  const QString renamed = env.path("Photo.jpg");
+  ASSERT_TRUE(QFile::rename(file, renamed));
+  env.clock.now = t0.addDays(2);
+  EXPECT_FALSE(GetThumbnail(&table, 3, "P", renamed).isNull());
+  r = Committed(3, "P");
+  EXPECT_EQ(r.fileName, "Photo.jpg");
+  EXPECT_EQ(r.modified, t0.addDays(2));
+  EXPECT_EQ(r.counter, 4);
+  EXPECT_EQ(r.created, t0);
+  EXPECT_EQ(table.RecordCount(), 1);
+}
+
+TEST_F(ThumbCache, MissingFilesStaleExpectationsAndBadPictures) {
+  // No file: nothing, and no row.
+  EXPECT_TRUE(GetThumbnail(&table, 5, "P", env.path("absent.jpg")).isNull());
+  EXPECT_FALSE(Committed(5, "P").found);
+  EXPECT_FALSE(IsThumbnailCurrent(&table, 5, "P", env.path("absent.jpg")));
+
+  // An expected time that the row does not carry forbids rebuilding.
+  const QString file = Jpeg("x.jpg", 64, 48);
+  EXPECT_TRUE(GetThumbnail(&table, 5, "P", file, QDateTime(QDate(2001, 1, 1), QTime(0, 0))).isNull());
+  EXPECT_FALSE(Committed(5, "P").found);
+
+  // Types are told apart: a background of the same key is its own row.
+  ASSERT_FALSE(GetThumbnail(&table, 5, "P", file).isNull());
+  ASSERT_FALSE(GetThumbnail(&table, 5, "B", file).isNull());
+  EXPECT_EQ(table.RecordCount(), 2);
+
+  // A file that is not a JPEG raises the codec's error and leaves the table
+  // ready for the next call.
+  WriteTextFile(env.path("fake.jpg"), "not a picture at all");
+  EXPECT_THROW(GetThumbnail(&table, 6, "P", env.path("fake.jpg")), EJpegError);
+  EXPECT_THROW(SetThumbnail(&table, 6, "P", env.path("fake.jpg"), 200, 200), EJpegError);
+  EXPECT_EQ(table.State(), dsBrowse);
+  EXPECT_FALSE(Committed(6, "P").found);
+
+  // A pending edit of the caller is cancelled, not posted.
+  table.Locate("THUMB_KEY;THUMB_TYPE", QVariantList{5, "P"});
+  table.Edit();
+  table.FieldByName("THUMB_FILENAME")->SetAsString("edited");
+  EXPECT_FALSE(GetThumbnail(&table, 5, "P", file).isNull());
+  EXPECT_EQ(Committed(5, "P").fileName, "x.jpg");
+}
