@@ -24,7 +24,7 @@ struct SequenceTest : ::testing::Test {
   void SetUp() override {
     prov::SetParams({"/PICTAVO", "/ENGLISH"});
     CreateTestDatabase(env.path("DATINSTALL.GDB"), {}, 8192);
-    ASSERT_TRUE(QFile::copy(PV_SOURCE_DIR "/assets/SQLINSTALL.SQL", env.path("SQLINSTALL.SQL")));
+    ASSERT_TRUE(QFile::copy(SourcePath("/assets/SQLINSTALL.SQL"), env.path("SQLINSTALL.SQL")));
     WriteTextFile(env.path("pictavo.dic"),
                   "1|%|CAPT|%|Label|%|Albums|%|Albums|%|\r\n"
                   "2|%|CAPT|%|Button|%|Close|%|Fermer|%|\r\n");

@@ -17,7 +17,7 @@
 
 namespace {
 
-QString Asset(const char* name) { return QStringLiteral(PV_SOURCE_DIR "/assets/") + QLatin1String(name); }
+QString Asset(const char* name) { return SourcePath("/assets/") + QLatin1String(name); }
 
 QStringList Records(const QString& file) {
   QFile f(file);

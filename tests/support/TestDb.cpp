@@ -1,3 +1,4 @@
+#include "support/TestEnv.h"
 #include "lib/app/AppServices.h"
 #include "support/TestDb.h"
 
@@ -50,7 +51,7 @@ QStringList ReadSqlScript(const QString& fileName) {
   return prov::SplitSqlScript(QString::fromUtf8(f.readAll()));
 }
 
-QStringList CatalogueScript() { return ReadSqlScript(QStringLiteral(PV_SOURCE_DIR "/assets/SQLINSTALL.SQL")); }
+QStringList CatalogueScript() { return ReadSqlScript(SourcePath("/assets/SQLINSTALL.SQL")); }
 
 QVariant QueryTestScalar(const QString& fileName, const QString& select) {
   TIBDatabase db;

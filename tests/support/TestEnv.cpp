@@ -1,6 +1,7 @@
 #include "support/TestEnv.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -75,4 +76,10 @@ void WriteTextFile(const QString& fileName, const QByteArray& bytes) {
   QFile f(fileName);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << fileName.toStdString();
   f.write(bytes);
+}
+
+QString SourcePath(const QString& rel) {
+  QString root = qEnvironmentVariable("PV_SOURCE_DIR");
+  if (root.isEmpty()) root = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath();
+  return root + rel;
 }

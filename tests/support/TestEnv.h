@@ -72,6 +72,11 @@ class TTestEnv {
   QByteArray FOldHome, FOldMachine, FOldUser, FOldRuntime;
 };
 
+// A file of the source tree, rel starting with "/"; CTest names the tree in
+// $PV_SOURCE_DIR (kept out of the compile so that every checkout shares one
+// build cache), else it is the build folder's parent.
+QString SourcePath(const QString& rel);
+
 // Reads a whole file as text ("" when missing).
 QString ReadTextFile(const QString& fileName);
 void WriteTextFile(const QString& fileName, const QByteArray& bytes);

@@ -39,7 +39,7 @@ struct MainWindowTest : ::testing::Test {
     env.writeMachineKey(language);
     MakeTestCatalogue(env);
     dm = std::make_unique<TDM>();
-    ASSERT_TRUE(gQivLang.ImpDictFromFile(QStringLiteral(PV_SOURCE_DIR "/assets/pictavo.dic")));
+    ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
   }
   void openWindow() {
     w = std::make_unique<TfMain>();
@@ -469,7 +469,7 @@ TEST(MainWindowFrench, TextsFollowTheInstallationLanguage) {
   env.writeMachineKey("FRENCH");
   MakeTestCatalogue(env);
   TDM dm;
-  ASSERT_TRUE(gQivLang.ImpDictFromFile(QStringLiteral(PV_SOURCE_DIR "/assets/pictavo.dic")));
+  ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
   TfMain w;
   EXPECT_EQ(w.lblHeadAlbumName->text(), "(aucun album)");
   EXPECT_EQ(w.btnWiz->text(), "Créer un album");
@@ -480,7 +480,7 @@ TEST(MainWindowFrench, TextsFollowTheInstallationLanguage) {
 
 // The installation copies every icon the window names from the icon theme.
 TEST(MainIcons, EveryIconIsInstalledFromTheTheme) {
-  QFile f(QStringLiteral(PV_SOURCE_DIR "/cmake/Icons.cmake"));
+  QFile f(SourcePath("/cmake/Icons.cmake"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QString cmake = QString::fromUtf8(f.readAll());
   const QRegularExpression list(R"(set\(PV_ICONS\s+([^)]*)\))");

@@ -28,10 +28,6 @@ class TReadOnlyFiles : public TFileSeam {
   }
 };
 
-QString shownTitle(const TRecordingUi& ui) {
-  return ui.shown.isEmpty() ? QString() : ui.shown.last().title;
-}
-
 struct StartErrorCase {
   const char* name;
   const char* language;  // nullptr: no machine key
@@ -61,7 +57,9 @@ TEST_P(StartupErrors, ShowTheirWindowInTheInstallationLanguage) {
   EXPECT_FALSE(QFile::exists(env.path("Pictavo.log"))) << "start-up errors log nothing";
   EXPECT_TRUE(QDir(GetImagesFolder()).exists());
   EXPECT_TRUE(QDir(GetWorkFolder()).exists());
-  if (c.readOnly) EXPECT_FALSE(QFile::exists(env.path("cmdparam.ini"))) << "the hand-over file follows the write test";
+  if (c.readOnly) {
+    EXPECT_FALSE(QFile::exists(env.path("cmdparam.ini"))) << "the hand-over file follows the write test";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include "support/TestEnv.h"
 #include "lib/app/AppServices.h"
 #include "lan_fixture.h"
 #include "platform/TextCodec.h"
@@ -27,7 +28,7 @@ struct TDicEntry {
   QStringList values;  // DICT_KEY, CONTROLNAME, CONTROLTYPE, TEXTENGLISH, TEXTFRENCH
 };
 
-QString DicFile() { return QStringLiteral(PV_SOURCE_DIR "/assets/pictavo.dic"); }
+QString DicFile() { return SourcePath("/assets/pictavo.dic"); }
 
 QMap<int, TDicEntry> ReadDic(QStringList& problems) {
   QMap<int, TDicEntry> out;
@@ -71,13 +72,13 @@ QMap<int, QString> KeysInSources() {
   const QRegularExpression items(R"(SetItemsKey\(([^)]*)\))");
   const QRegularExpression quoted(R"re("(\d+)")re");
   const QRegularExpression marker(R"(//\s*dict:\s*([0-9 ,]+))");
-  QDirIterator it(QStringLiteral(PV_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+  QDirIterator it(SourcePath("/src"), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString file = it.next();
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) continue;
     const QString src = QString::fromUtf8(f.readAll());
-    const QString where = file.mid(QStringLiteral(PV_SOURCE_DIR).size() + 1);
+    const QString where = file.mid(SourcePath("").size() + 1);
     auto add = [&](const QString& number) {
       const int k = number.toInt();
       if (k != 0 && !keys.contains(k)) keys[k] = where;

@@ -27,7 +27,7 @@ class ExiftoolFixtures : public ::testing::Test {
     ASSERT_TRUE(img.save(base, "JPG"));
     ASSERT_FALSE(QStandardPaths::findExecutable("exiftool").isEmpty()) << "exiftool is installed by install-deps.sh";
     QProcess script;
-    script.start("sh", {QStringLiteral(PV_SOURCE_DIR "/tests/lib/photo/make_exif_fixtures.sh"), base, FDir->path()});
+    script.start("sh", {SourcePath("/tests/lib/photo/make_exif_fixtures.sh"), base, FDir->path()});
     ASSERT_TRUE(script.waitForFinished(60000));
     ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
 

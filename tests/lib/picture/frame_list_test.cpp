@@ -123,7 +123,7 @@ TEST(FramesList, PictureMissingAtFirstUseRaises) {
 
 TEST(FramesList, ShippedFramesAreValidAndDraw) {
   TTestEnv env;
-  const QString shipped = QStringLiteral(PV_SOURCE_DIR "/assets/FRAMES/");
+  const QString shipped = SourcePath("/assets/FRAMES/");
   const QString folder = GetFrameFolder() + "/";
   QDir().mkpath(folder);
   for (const QString& f : QDir(shipped).entryList(QDir::Files)) ASSERT_TRUE(QFile::copy(shipped + f, folder + f));

@@ -320,7 +320,7 @@ TEST_F(SkinTest, ChoosersListFoldersWithSettings) {
 
 // The skins shipped with the program: complete, decodable, sized for their windows.
 TEST(ShippedSkins, AreComplete) {
-  const QString root = QStringLiteral(PV_SOURCE_DIR "/assets/SKINS");
+  const QString root = SourcePath("/assets/SKINS");
   const QList<TSkinInfo> skins = ListSkinFolders(root);
   QStringList names;
   for (const TSkinInfo& s : skins) names << s.FolderName;
