@@ -8,27 +8,27 @@ namespace {
 // First change after entering an edit: a lone character becomes a capital
 // and the caret goes to the end, once per entry.
 template <class Edit>
-void AutoUpperLineEdit(Edit* ed, bool use, bool& isAutoUpper) {
-  if (!use || !isAutoUpper || ed->text().isEmpty()) return;
+void AutoUpperLineEdit(Edit* ed, TAutoUpper& state) {
+  if (!state.Use || !state.Pending || ed->text().isEmpty()) return;
   if (ed->text().size() == 1) ed->setText(ed->text().toUpper());
   ed->deselect();
   ed->setCursorPosition(ed->text().size());
-  isAutoUpper = false;
+  state.Pending = false;
 }
 
 template <class Memo>
-void AutoUpperMemo(Memo* m, bool use, bool& isAutoUpper) {
-  if (!use || !isAutoUpper || m->Text().isEmpty()) return;
+void AutoUpperMemo(Memo* m, TAutoUpper& state) {
+  if (!state.Use || !state.Pending || m->Text().isEmpty()) return;
   if (m->Text().size() == 1) m->SetText(m->Text().toUpper());
   QTextCursor c = m->textCursor();
   c.movePosition(QTextCursor::End);
   m->setTextCursor(c);
-  isAutoUpper = false;
+  state.Pending = false;
 }
 
 template <class Combo>
-void AutoUpperCombo(Combo* cb, bool use, bool& isAutoUpper) {
-  if (!use || !isAutoUpper) return;
+void AutoUpperCombo(Combo* cb, TAutoUpper& state) {
+  if (!state.Use || !state.Pending) return;
   const QString t = cb->EditText();
   if (t.isEmpty()) return;
   cb->SetText(t.left(1).toUpper() + t.mid(1));
@@ -36,63 +36,28 @@ void AutoUpperCombo(Combo* cb, bool use, bool& isAutoUpper) {
     le->deselect();
     le->setCursorPosition(le->text().size());
   }
-  isAutoUpper = false;
+  state.Pending = false;
 }
 }  // namespace
 
-void TqivEdit_PV::DoEnter() {
-  FIsAutoUpper = true;
-  TqivEdit_Lan::DoEnter();
-}
-void TqivEdit_PV::DoChange() {
-  AutoUpperLineEdit(this, FUseAutoUpper, FIsAutoUpper);
-  TqivEdit_Lan::DoChange();
-}
+#define PV_AUTO_UPPER_HANDLERS(Name, Base, Apply) \
+  void Name::DoEnter() {                          \
+    FAutoUpper.Pending = true;                    \
+    Base::DoEnter();                              \
+  }                                               \
+  void Name::DoChange() {                         \
+    Apply(this, FAutoUpper);                      \
+    Base::DoChange();                             \
+  }
 
-void TqivMemo_PV::DoEnter() {
-  FIsAutoUpper = true;
-  TqivMemo_Lan::DoEnter();
-}
-void TqivMemo_PV::DoChange() {
-  AutoUpperMemo(this, FUseAutoUpper, FIsAutoUpper);
-  TqivMemo_Lan::DoChange();
-}
+PV_AUTO_UPPER_HANDLERS(TqivEdit_PV, TqivEdit_Lan, AutoUpperLineEdit)
+PV_AUTO_UPPER_HANDLERS(TqivMemo_PV, TqivMemo_Lan, AutoUpperMemo)
+PV_AUTO_UPPER_HANDLERS(TqivDBEdit_PV, TqivDBEdit_Lan, AutoUpperLineEdit)
+PV_AUTO_UPPER_HANDLERS(TqivDBMemo_PV, TqivDBMemo_Lan, AutoUpperMemo)
+PV_AUTO_UPPER_HANDLERS(TqivComboBox_PV, TqivComboBox_Lan, AutoUpperCombo)
+PV_AUTO_UPPER_HANDLERS(TqivDBComboBox_PV, TqivDBComboBox_Lan, AutoUpperCombo)
 
-void TqivDBEdit_PV::DoEnter() {
-  FIsAutoUpper = true;
-  TqivDBEdit_Lan::DoEnter();
-}
-void TqivDBEdit_PV::DoChange() {
-  AutoUpperLineEdit(this, FUseAutoUpper, FIsAutoUpper);
-  TqivDBEdit_Lan::DoChange();
-}
-
-void TqivDBMemo_PV::DoEnter() {
-  FIsAutoUpper = true;
-  TqivDBMemo_Lan::DoEnter();
-}
-void TqivDBMemo_PV::DoChange() {
-  AutoUpperMemo(this, FUseAutoUpper, FIsAutoUpper);
-  TqivDBMemo_Lan::DoChange();
-}
-
-void TqivComboBox_PV::DoEnter() {
-  FIsAutoUpper = true;
-  TqivComboBox_Lan::DoEnter();
-}
-void TqivComboBox_PV::DoChange() {
-  AutoUpperCombo(this, FUseAutoUpper, FIsAutoUpper);
-  TqivComboBox_Lan::DoChange();
-}
-
-void TqivDBComboBox_PV::DoEnter() {
-  FIsAutoUpper = true;
-  TqivDBComboBox_Lan::DoEnter();
-}
-void TqivDBComboBox_PV::DoChange() {
-  AutoUpperCombo(this, FUseAutoUpper, FIsAutoUpper);
-  TqivDBComboBox_Lan::DoChange();
-}
+#undef PV_AUTO_UPPER_HANDLERS
 
 // ---------------------------------------------------------------- image and shape
 

@@ -48,102 +48,37 @@ class TqivFormCfg_PV : public TqivFormCfg_Lan {
 
 // Automatic capitalisation: with UseAutoUpper on, the first change after
 // entering the control capitalises a text of one character (combo boxes:
-// the first letter of the text) and puts the caret at the end.
-class TqivEdit_PV : public TqivEdit_Lan {
-  Q_OBJECT
- public:
-  explicit TqivEdit_PV(QWidget* parent = nullptr) : TqivEdit_Lan(parent) {}
-  bool UseAutoUpper() const { return FUseAutoUpper; }
-  void SetUseAutoUpper(bool v) { FUseAutoUpper = v; }
-
- protected:
-  void DoEnter() override;
-  void DoChange() override;
-
- private:
-  bool FUseAutoUpper = false;
-  bool FIsAutoUpper = false;
+// the first letter of the text) and puts the caret at the end. One state
+// and one pair of handlers serve every edit kind.
+struct TAutoUpper {
+  bool Use = false;      // the control's UseAutoUpper
+  bool Pending = false;  // set on entering, spent by the first change
 };
 
-class TqivMemo_PV : public TqivMemo_Lan {
-  Q_OBJECT
- public:
-  explicit TqivMemo_PV(QWidget* parent = nullptr) : TqivMemo_Lan(parent) {}
-  bool UseAutoUpper() const { return FUseAutoUpper; }
-  void SetUseAutoUpper(bool v) { FUseAutoUpper = v; }
+#define PV_AUTO_UPPER_SUBCLASS(Name, Base)                              \
+  class Name : public Base {                                            \
+    Q_OBJECT                                                            \
+   public:                                                              \
+    explicit Name(QWidget* parent = nullptr) : Base(parent) {}          \
+    bool UseAutoUpper() const { return FAutoUpper.Use; }                \
+    void SetUseAutoUpper(bool v) { FAutoUpper.Use = v; }                \
+                                                                        \
+   protected:                                                           \
+    void DoEnter() override;                                            \
+    void DoChange() override;                                           \
+                                                                        \
+   private:                                                             \
+    TAutoUpper FAutoUpper;                                              \
+  };
 
- protected:
-  void DoEnter() override;
-  void DoChange() override;
+PV_AUTO_UPPER_SUBCLASS(TqivEdit_PV, TqivEdit_Lan)
+PV_AUTO_UPPER_SUBCLASS(TqivMemo_PV, TqivMemo_Lan)
+PV_AUTO_UPPER_SUBCLASS(TqivDBEdit_PV, TqivDBEdit_Lan)
+PV_AUTO_UPPER_SUBCLASS(TqivDBMemo_PV, TqivDBMemo_Lan)
+PV_AUTO_UPPER_SUBCLASS(TqivComboBox_PV, TqivComboBox_Lan)
+PV_AUTO_UPPER_SUBCLASS(TqivDBComboBox_PV, TqivDBComboBox_Lan)
 
- private:
-  bool FUseAutoUpper = false;
-  bool FIsAutoUpper = false;
-};
-
-class TqivDBEdit_PV : public TqivDBEdit_Lan {
-  Q_OBJECT
- public:
-  explicit TqivDBEdit_PV(QWidget* parent = nullptr) : TqivDBEdit_Lan(parent) {}
-  bool UseAutoUpper() const { return FUseAutoUpper; }
-  void SetUseAutoUpper(bool v) { FUseAutoUpper = v; }
-
- protected:
-  void DoEnter() override;
-  void DoChange() override;
-
- private:
-  bool FUseAutoUpper = false;
-  bool FIsAutoUpper = false;
-};
-
-class TqivDBMemo_PV : public TqivDBMemo_Lan {
-  Q_OBJECT
- public:
-  explicit TqivDBMemo_PV(QWidget* parent = nullptr) : TqivDBMemo_Lan(parent) {}
-  bool UseAutoUpper() const { return FUseAutoUpper; }
-  void SetUseAutoUpper(bool v) { FUseAutoUpper = v; }
-
- protected:
-  void DoEnter() override;
-  void DoChange() override;
-
- private:
-  bool FUseAutoUpper = false;
-  bool FIsAutoUpper = false;
-};
-
-class TqivComboBox_PV : public TqivComboBox_Lan {
-  Q_OBJECT
- public:
-  explicit TqivComboBox_PV(QWidget* parent = nullptr) : TqivComboBox_Lan(parent) {}
-  bool UseAutoUpper() const { return FUseAutoUpper; }
-  void SetUseAutoUpper(bool v) { FUseAutoUpper = v; }
-
- protected:
-  void DoEnter() override;
-  void DoChange() override;
-
- private:
-  bool FUseAutoUpper = false;
-  bool FIsAutoUpper = false;
-};
-
-class TqivDBComboBox_PV : public TqivDBComboBox_Lan {
-  Q_OBJECT
- public:
-  explicit TqivDBComboBox_PV(QWidget* parent = nullptr) : TqivDBComboBox_Lan(parent) {}
-  bool UseAutoUpper() const { return FUseAutoUpper; }
-  void SetUseAutoUpper(bool v) { FUseAutoUpper = v; }
-
- protected:
-  void DoEnter() override;
-  void DoChange() override;
-
- private:
-  bool FUseAutoUpper = false;
-  bool FIsAutoUpper = false;
-};
+#undef PV_AUTO_UPPER_SUBCLASS
 
 // A picture reporting the mouse entering and leaving it.
 class TqivImage_PV : public TqivImage_Lan {
