@@ -160,6 +160,9 @@ const char* const kToolGlyphs[] = {"zoom-fit-best",         "zoom-original",    
 const char* const kPadlockIcon = "emblem-readonly";
 const char* const kAlbumIcon = "x-office-address-book";
 const char* const kPageIcon = "x-office-document";
+const char* const kCategoryIcon = "folder";
+const char* const kPreviousIcon = "go-previous";
+const char* const kNextIcon = "go-next";
 
 bool IsTopHeader(TMainAction AId) {
   return AId == maFile || AId == maAlbum || AId == maImage || AId == maPage || AId == maHelp || AId == maTools;
@@ -991,6 +994,12 @@ QImage TfMain::MainImage(int AIndex) {
       return IconImage(QString::fromLatin1(kAlbumIcon), 16);
     case 78:
       return IconImage(QString::fromLatin1(kPageIcon), 16);
+    case 81:
+      return IconImage(QString::fromLatin1(kCategoryIcon), 16);
+    case 82:
+      return IconImage(QString::fromLatin1(kPreviousIcon), 16);
+    case 83:
+      return IconImage(QString::fromLatin1(kNextIcon), 16);
     default:
       return QImage();
   }
@@ -1004,6 +1013,6 @@ QStringList TfMain::IconNames() {
   };
   for (const TMainActionDef& d : MainActionTable()) add(d.Icon);
   for (const char* n : kToolGlyphs) add(n);
-  for (const char* n : {kPadlockIcon, kAlbumIcon, kPageIcon}) add(n);
+  for (const char* n : {kPadlockIcon, kAlbumIcon, kPageIcon, kCategoryIcon, kPreviousIcon, kNextIcon}) add(n);
   return names;
 }

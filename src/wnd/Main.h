@@ -235,6 +235,9 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void ShowAlbumList(bool pShowCancel);
   void CreateExplorer();
   void ReleaseExplorer();
+  // Moves the current page into album AAlbumKey at the 1-based place
+  // APageIndex (-1: last; an album key of -1 asks for the album).
+  void MovePageTo(int AAlbumKey, int APageIndex);
   void timParamsTimer();
   void AppMessage(quint32 AMessage);
   void UpdateAlbumHeaders() override;
@@ -243,7 +246,8 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void RemoveAlbumHeader() override;
 
   // Images of the main window's image list that other windows show: 68 the
-  // padlock, 77 an album, 78 a page; null for any other number.
+  // padlock, 77 an album, 78 a page, 81 a category, 82 and 83 previous and
+  // next; null for any other number.
   static QImage MainImage(int AIndex);
   // An icon of the program's ICONS folder at 16 or 22 pixels; null when missing.
   static QImage IconImage(const QString& AName, int ASize);

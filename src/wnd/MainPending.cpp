@@ -1,9 +1,9 @@
 // Operations of the workspace whose full behaviour comes with the page
 // surface's picture controls, the album dialogs and pickers, the page
-// backgrounds, the explorer and the deferred start-up. Until those units take
+// backgrounds and the deferred start-up. Until those units take
 // them over, these bodies keep the workspace consistent on their own: the
 // surface holds no picture controls, a page shows its colour, the current
-// album opens as it is, and no explorer exists.
+// album opens as it is.
 #include <QImage>
 #include <QTimer>
 
@@ -109,12 +109,6 @@ void TfMain::ValidateSecurity() {
 
 void TfMain::ShowAlbumList(bool) { ValidateSecurity(); }
 
-void TfMain::CreateExplorer() {
-  if (!FExplorer) ShowNotAvailable(maView_VisibleExplorer);
-}
-
-void TfMain::ReleaseExplorer() { FExplorer = nullptr; }
-
 void TfMain::timParamsTimer() { timParams->stop(); }
 
 void TfMain::AppMessage(quint32 AMessage) {
@@ -124,10 +118,3 @@ void TfMain::AppMessage(quint32 AMessage) {
   activateWindow();
 }
 
-void TfMain::UpdateAlbumHeaders() {}
-
-void TfMain::UpdatePageHeaders() {}
-
-void TfMain::RemovePageHeader() {}
-
-void TfMain::RemoveAlbumHeader() {}

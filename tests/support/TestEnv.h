@@ -37,6 +37,7 @@ class TRecordingUi : public TUiSeam {
   // Called with the live dialog before it "closes"; returns the modal result.
   std::function<int(QDialog*)> answer = [](QDialog*) { return int(mrOk); };
   QStringList fileAnswers;  // consumed by the file and folder dialogs, in order
+  QStringList passCodes;    // consumed by the pass-code prompt; none left: cancelled
 
   int ExecModal(QDialog* dlg) override;
   void ShowMessage(const QString& text) override { messages << text; }
@@ -47,6 +48,10 @@ class TRecordingUi : public TUiSeam {
   }
   QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return next(); }
   QString GetExistingDirectory(QWidget*, const QString&, const QString&) override { return next(); }
+  QString PromptPassCode(QWidget*, const QString&, const QString&, bool* ok) override {
+    if (ok) *ok = !passCodes.isEmpty();
+    return passCodes.isEmpty() ? QString() : passCodes.takeFirst();
+  }
   bool OpenDocument(const QString& f) override {
     opened << f;
     return true;

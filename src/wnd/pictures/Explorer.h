@@ -1,0 +1,209 @@
+#pragma once
+// The album explorer: a small modeless tool window showing the catalogue as
+// a tree, albums with their pages, or categories holding albums holding
+// pages. Choosing a node makes that album or page the main window's current
+// one; categories, albums and pages are renamed in place, pages dragged to
+// other albums or places, albums dragged to other categories, and the tree
+// searched, pictures' texts included. The main window tells it about every
+// change of albums and pages; it frees itself when closed.
+#include <QDate>
+#include <QDateTime>
+#include <QTreeWidget>
+#include <memory>
+#include <vector>
+
+#include "db/DataSource.h"
+#include "db/IBTable.h"
+#include "lib/forms/SkinForm.h"
+
+class QMenu;
+class QToolBar;
+class TCoolBar;
+class TqivAction_PV;
+class TqivComboBox_PV;
+class TqivEdit_PV;
+class TqivLabel_PV;
+class TqivPanel_PV;
+class TfExplorer;
+
+constexpr int RECORD_CATEGORY = 1;
+constexpr int RECORD_ALBUM = 2;
+constexpr int RECORD_PAGE = 3;
+
+// One record a tree node, owned by the explorer's list.
+class TRecordDataCommon {
+ public:
+  explicit TRecordDataCommon(int ARecordType) : FRecordType(ARecordType) {}
+  virtual ~TRecordDataCommon() = default;
+  int RecordType() const { return FRecordType; }
+
+ private:
+  int FRecordType;
+};
+
+class TRecordCategory : public TRecordDataCommon {
+ public:
+  TRecordCategory() : TRecordDataCommon(RECORD_CATEGORY) {}
+  QString CategoryName;  // as written in ALBUM.ALBUMTHEME; empty for the albums without category
+  bool IsSystem = false;
+};
+
+class TRecordAlbum : public TRecordDataCommon {
+ public:
+  TRecordAlbum() : TRecordDataCommon(RECORD_ALBUM) {}
+  int Key = 0;
+  QString AlbumName, Description, AlbumTheme;
+  bool AskPass = false;
+  QDateTime LastModif;
+  bool LockedState = false;  // the album is protected: the node shows the padlock
+  int PageCount = 0;
+};
+
+class TRecordPage : public TRecordDataCommon {
+ public:
+  TRecordPage() : TRecordDataCommon(RECORD_PAGE) {}
+  int Key = 0;
+  int AlbumKey = 0;
+  QString PageName, Description;
+  QDate PageDate;
+  int Order = 0;
+  int ImageCount = 0;
+};
+
+enum TFindDirection { fdNext = 0, fdPrevious = 1 };
+
+// The tree of the explorer: editing and dropping are decided by the window.
+class TExplorerTree : public QTreeWidget {
+  Q_OBJECT
+ public:
+  TExplorerTree(TfExplorer* AOwner, QWidget* parent);
+
+ protected:
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  // The node under the pointer when the pointer is on its text or icon.
+  QTreeWidgetItem* dropTarget(const QPoint& pos) const;
+  TfExplorer* FOwner;
+};
+
+class TfExplorer : public TfSkinForm {
+  Q_OBJECT
+ public:
+  explicit TfExplorer(QWidget* parent = nullptr);
+  ~TfExplorer() override;
+
+  // ---- components
+  TCoolBar* CoolBar = nullptr;
+  TqivComboBox_PV* cboSortView = nullptr;
+  TqivEdit_PV* edSearch = nullptr;
+  QToolBar* tooFind = nullptr;
+  TqivAction_PV* actPrevious = nullptr;
+  TqivAction_PV* actNext = nullptr;
+  TExplorerTree* lstExplore = nullptr;
+  TqivPanel_PV* qivPanel_PV1 = nullptr;
+  TqivLabel_PV *lblData1 = nullptr, *lblData2 = nullptr, *lblData3 = nullptr;
+  TqivLabel_PV* panStatus = nullptr;
+  QMenu *popCategory = nullptr, *popAlbum = nullptr, *popPage = nullptr;
+
+  // The explorer's own tables, so that reading the catalogue never moves
+  // the data module's cursors.
+  TIBTable ibAlbum, ibPage, ibPicture;
+  TDataSource dsAlbum, dsPage;
+
+  // ---- operations the main window calls
+  void Refresh();
+  void SetNodeFocus();
+  void SetTableCursors();
+  void SetAlbumProperties(TRecordAlbum* ARecordAlbum);
+  void SetPageProperties(TRecordPage* ARecordPage);
+  void AddAlbum();
+  void AddPage();
+  void RemovePage();
+  void RemoveAlbum();
+  void MovedPageUpdate(int AOldAlbumKey, int AOldPageKey, int ANewAlbumKey, int ANewPageKey, int ANewPageIndex);
+  void UpdatePageNode();
+  void LockButtons(bool AState);
+  // Selects the first node after (or before) AStartNode whose texts, or
+  // whose page's pictures' texts, hold AKeyWord; true when one was found.
+  bool Locate(TFindDirection AFindDirection, QTreeWidgetItem* AStartNode, const QString& AKeyWord);
+
+  // ---- the tree's rules, also used by the tree's events
+  // True when ASource may be dropped on ATarget.
+  bool CanDrop(QTreeWidgetItem* ASource, QTreeWidgetItem* ATarget) const;
+  // Carries out a drop that CanDrop allowed.
+  void DropOn(QTreeWidgetItem* ASource, QTreeWidgetItem* ATarget);
+  // Editing in place is allowed now.
+  bool CanEditNode() const;
+  // The in-place rename of a node (the edited text, untrimmed).
+  void lstExploreEdited(QTreeWidgetItem* ANode, const QString& AText);
+  // The user chose a node.
+  void lstExploreChanging(QTreeWidgetItem* ANode);
+
+  // ---- state
+  bool Builded() const { return FBuilded; }
+  bool OnChangingRunning() const { return FOnChangingRunning; }
+  bool ForceSelectPage() const { return FForceSelectPage; }
+  void SetForceSelectPage(bool v) { FForceSelectPage = v; }
+  bool LockCursor() const { return FLockCursor; }
+  void SetLockCursor(bool v) { FLockCursor = v; }
+  // 0 by album, 1 by category.
+  int ViewIndex() const;
+  static TRecordDataCommon* RecordOf(const QTreeWidgetItem* ANode);
+  QTreeWidgetItem* FindAlbumNode(int AAlbumKey) const;
+  QTreeWidgetItem* FindPageNode(int AAlbumKey, int APageKey) const;
+  const QList<TRecordCategory*>& CategRecList() const { return FCategRecList; }
+
+ protected:
+  void FormCreate() override;
+  void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void CreateComponents();
+  void FormDestroy();
+  void ClearList();
+  void LoadData();
+  void LoadTreeCategory();
+  void LoadTreeView();
+  void ActiveSelected();
+  void SetInfo(TRecordDataCommon* ARecord);
+  QTreeWidgetItem* GetCategoryNode(const QString& ATheme);
+  QTreeWidgetItem* NewNode(TRecordDataCommon* ARecord, const QString& AText, int AImage);
+  void SetNodeImage(QTreeWidgetItem* ANode, int AImage);
+  void FillAlbumRecord(TRecordAlbum* ARecord, bool ATrim);
+  void FillPageRecord(TRecordPage* ARecord, bool ATrim);
+  void RenameCategory(QTreeWidgetItem* ACategNode, const QString& ANewName);
+  void RemoveCategoryNode(QTreeWidgetItem* ANode);
+  void OpenTables();
+  void panTopResize();
+  void cboSortViewChange();
+  void edSearchEnter();
+  void edSearchExit();
+  void edSearchChange();
+  void edSearchKeyReturn();
+  void ShowStatus(int AKey);
+  // Runs Body with the selection events kept off the tree.
+  void SelectNode(QTreeWidgetItem* ANode);
+
+  std::vector<std::unique_ptr<TRecordDataCommon>> FList;
+  QList<TRecordCategory*> FCategRecList;
+  bool FCanEdit = true;
+  bool FIsLoading = false;
+  bool FMustLoadCanvas = false;
+  bool FOnChangingRunning = false;
+  bool FLock_MovedPageUpdate = false;
+  bool FBuilded = false;
+  bool FForceSelectPage = false;
+  bool FLockCursor = false;
+  bool FSearchPrompt = true;  // the search box shows its grey prompt
+  bool FDestroyed = false;
+  QWidget* panTop = nullptr;
+};
+
+// Settings of the explorer in the settings file.
+extern const QString PV_EXPLORER_SECTION;  // "EXPLORER"

@@ -1,0 +1,294 @@
+// The album explorer on a real catalogue beside the main window: the two
+// views, the drop rules, drops carried out, renames, the search with the
+// pictures' texts, refresh, the header hooks and locked albums.
+#include <gtest/gtest.h>
+
+#include <QTreeWidgetItemIterator>
+
+#include "dm/DataMod.h"
+#include "lib/app/PassCode.h"
+#include "lib/lan/PvCpn.h"
+#include "lib/lan/QivLan.h"
+#include "support/TestCatalogue.h"
+#include "support/TestEnv.h"
+#include "wnd/Main.h"
+#include "wnd/pictures/Explorer.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+struct ExplorerTest : ::testing::Test {
+  TTestEnv env;
+  std::unique_ptr<TDM> dm;
+  std::unique_ptr<TfMain> w;
+
+  void SetUp() override {
+    env.writeMachineKey("ENGLISH");
+    MakeTestCatalogue(env);
+    dm = std::make_unique<TDM>();
+    ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
+  }
+  void TearDown() override {
+    if (w) w->ReleaseExplorer();
+    w.reset();
+    dm.reset();
+  }
+  void openWindow() {
+    w = std::make_unique<TfMain>();
+    w->resize(1024, 740);
+  }
+  TfExplorer* openExplorer(int AView = 1) {
+    if (!w) openWindow();
+    TIniFile(env.path("ZazEvi.ini")).WriteInteger(PV_EXPLORER_SECTION, "cboSortView", AView);
+    w->CreateExplorer();
+    return w->FExplorer;
+  }
+  int addAlbum(const QString& name, const QString& theme = QString(), const QString& password = QString()) {
+    dm->ibAlbum.Append();
+    dm->ibAlbumNAME->SetAsString(name);
+    dm->ibAlbumALBUMTHEME->SetAsString(theme);
+    dm->ibAlbumPASSWORD->SetAsString(password.isEmpty() ? QString() : HashPassCode(password));
+    dm->ibAlbum.Post();
+    dm->Commit();
+    return dm->ibAlbumALBUM_KEY->AsInteger();
+  }
+  int addPage(const QString& name, const QString& description = QString()) {
+    dm->ibPage.Append();
+    dm->ibPageNAME->SetAsString(name);
+    dm->ibPageORDER->SetAsInteger(dm->ibPage.RecordCount() + 1);
+    dm->ibPageDESCRIPTION->SetAsString(description);
+    dm->ibPage.Post();
+    dm->Commit();
+    return dm->ibPagePAGE_KEY->AsInteger();
+  }
+  void addPicture(const QString& comment) {
+    dm->ibPicture.Append();
+    dm->ibPicturePICTPATH->SetAsString("p.jpg");
+    dm->ibPictureCOMMENT->SetAsString(comment);
+    dm->ibPicture.Post();
+    dm->Commit();
+  }
+  // The tree as text: one line a node, two blanks of indent a level.
+  static QStringList tree(QTreeWidget* t) {
+    QStringList out;
+    for (QTreeWidgetItemIterator it(t); *it; ++it) {
+      int depth = 0;
+      for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
+      out << QString(depth * 2, ' ') + (*it)->text(0);
+    }
+    return out;
+  }
+  static QTreeWidgetItem* node(QTreeWidget* t, const QString& text) {
+    for (QTreeWidgetItemIterator it(t); *it; ++it)
+      if ((*it)->text(0) == text) return *it;
+    return nullptr;
+  }
+  // Page names of an album in their stored order.
+  QStringList pageOrder(int albumKey) {
+    QStringList names;
+    dm->tSchPage.Active() ? dm->tSchPage.Refresh() : dm->tSchPage.Open();
+    QList<QPair<int, QString>> rows;
+    for (dm->tSchPage.First(); !dm->tSchPage.Eof(); dm->tSchPage.Next())
+      if (dm->tSchPagePAGEALBUM_KEY->AsInteger() == albumKey)
+        rows << qMakePair(dm->tSchPageORDER->AsInteger(), dm->tSchPageNAME->AsString());
+    std::sort(rows.begin(), rows.end());
+    for (int i = 0; i < rows.size(); ++i) names << QString("%1 %2").arg(rows[i].first).arg(rows[i].second);
+    return names;
+  }
+};
+
+TEST_F(ExplorerTest, BothViewsFromMixedCaseAndBlankCategories) {
+  addAlbum("Zoo", "Travel");
+  addPage("Lions");
+  addPage("Bears");
+  addAlbum("Beach", "travel");
+  addAlbum("Aunt", "");
+  addAlbum("Cars", "   ");
+  addAlbum("Boats", "Hobbies");
+
+  TfExplorer* e = openExplorer(1);
+  // Blank categories come first under one node; "Travel" and "travel" are one.
+  EXPECT_EQ(tree(e->lstExplore), (QStringList{"(No category)", "  Aunt", "  Cars", "Hobbies", "  Boats", "Travel",
+                                              "  Beach", "  Zoo", "    Lions", "    Bears"}));
+  EXPECT_EQ(e->CategRecList().size(), 3);
+
+  e->cboSortView->setCurrentIndex(0);
+  e->Refresh();
+  EXPECT_EQ(tree(e->lstExplore),
+            (QStringList{"Aunt", "Beach", "Boats", "Cars", "Zoo", "  Lions", "  Bears"}));
+}
+
+TEST_F(ExplorerTest, DropRules) {
+  const int a = addAlbum("A", "One");
+  addPage("a1");
+  addPage("a2");
+  addAlbum("B", "Two");
+  addPage("b1");
+  addAlbum("C", "One");
+  TfExplorer* e = openExplorer(1);
+  QTreeWidget* t = e->lstExplore;
+  ASSERT_GT(a, 0);
+  struct {
+    const char* source;
+    const char* target;
+    bool allowed;
+  } cases[] = {
+      {"a1", "A", false},   // its own album
+      {"a1", "a1", false},  // itself
+      {"a1", "B", true},    {"a1", "b1", true}, {"a1", "a2", true},  // another place in its album
+      {"A", "Two", true},   {"A", "b1", true},  // any node of another category
+      {"A", "One", false},  {"A", "C", false},   {"One", "Two", false}, {"b1", "One", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(e->CanDrop(node(t, c.source), node(t, c.target)), c.allowed) << c.source << " on " << c.target;
+
+  e->cboSortView->setCurrentIndex(0);
+  e->Refresh();
+  EXPECT_FALSE(e->CanDrop(node(e->lstExplore, "A"), node(e->lstExplore, "B"))) << "albums move by category only";
+}
+
+TEST_F(ExplorerTest, PageDroppedOnAPageOfAnotherAlbumGoesBeforeIt) {
+  const int a = addAlbum("A");
+  addPage("a1");
+  addPage("a2");
+  addPage("a3");
+  const int b = addAlbum("B");
+  addPage("b1");
+  addPage("b2");
+  TfExplorer* e = openExplorer(0);
+  QTreeWidget* t = e->lstExplore;
+  // The main window shows a2 when the drag starts.
+  e->lstExploreChanging(node(t, "a2"));
+  ASSERT_EQ(dm->ibPageNAME->AsString(), "a2");
+  e->DropOn(node(t, "a2"), node(t, "b2"));
+
+  EXPECT_EQ(pageOrder(a), (QStringList{"1 a1", "2 a3"}));
+  EXPECT_EQ(pageOrder(b), (QStringList{"1 b1", "2 a2", "3 b2"}));
+  EXPECT_EQ(tree(t), (QStringList{"A", "  a1", "  a3", "B", "  b1", "  a2", "  b2"}));
+  EXPECT_EQ(dm->ibAlbumALBUM_KEY->AsInteger(), b) << "the moved page is shown in its new album";
+  EXPECT_EQ(dm->ibPageNAME->AsString(), "a2");
+  dm->Rollback();
+  EXPECT_EQ(pageOrder(b), (QStringList{"1 b1", "2 a2", "3 b2"})) << "the move is committed";
+}
+
+TEST_F(ExplorerTest, AlbumDroppedOnAnotherCategoryKeepsTheCurrentAlbum) {
+  addAlbum("A", "One");
+  const int b = addAlbum("B", "Two");
+  TfExplorer* e = openExplorer(1);
+  QTreeWidget* t = e->lstExplore;
+  e->DropOn(node(t, "A"), node(t, "B"));
+  EXPECT_EQ(tree(t), (QStringList{"One", "Two", "  B", "  A"})) << "the emptied category stays until a refresh";
+  EXPECT_EQ(dm->ibAlbumALBUM_KEY->AsInteger(), b);
+  dm->Rollback();
+  ASSERT_TRUE(dm->ibAlbum.Locate("NAME", "A"));
+  EXPECT_EQ(dm->ibAlbumALBUMTHEME->AsString(), "Two");
+}
+
+TEST_F(ExplorerTest, RenamesAreCheckedAndCommitted) {
+  addAlbum("Summer");
+  addAlbum("Winter");
+  addPage("Snow");
+  TfExplorer* e = openExplorer(0);
+  QTreeWidget* t = e->lstExplore;
+
+  e->lstExploreEdited(node(t, "Winter"), "  summer ");
+  EXPECT_EQ(node(t, "Winter") != nullptr, true) << "a name another album has in other letters is refused";
+  ASSERT_FALSE(env.ui.shown.isEmpty());
+  EXPECT_TRUE(env.ui.shown.last().texts.join(' ').contains("summer"));
+
+  e->lstExploreEdited(node(t, "Winter"), "  Cold days ");
+  e->lstExploreEdited(node(t, "Snow"), "Ice");
+  dm->Rollback();
+  EXPECT_EQ(dm->ibAlbumNAME->AsString(), "Cold days");
+  EXPECT_EQ(dm->ibPageNAME->AsString(), "Ice");
+  EXPECT_EQ(w->lblHeadAlbumName->text(), "Cold days");
+  EXPECT_NE(node(t, "Cold days"), nullptr);
+  EXPECT_NE(node(t, "Ice"), nullptr);
+}
+
+TEST_F(ExplorerTest, RenamingTheBlankCategoryGivesItsAlbumsTheName) {
+  addAlbum("A", "");
+  addAlbum("B", " ");
+  addAlbum("C", "Kept");
+  TfExplorer* e = openExplorer(1);
+  e->lstExploreEdited(node(e->lstExplore, "(No category)"), "Family");
+  dm->Rollback();
+  for (const char* name : {"A", "B"}) {
+    ASSERT_TRUE(dm->ibAlbum.Locate("NAME", name));
+    EXPECT_EQ(dm->ibAlbumALBUMTHEME->AsString(), "Family") << name;
+  }
+  ASSERT_TRUE(dm->ibAlbum.Locate("NAME", "C"));
+  EXPECT_EQ(dm->ibAlbumALBUMTHEME->AsString(), "Kept");
+}
+
+TEST_F(ExplorerTest, SearchFindsPicturesTextsAndReportsTheEnd) {
+  addAlbum("Trip", "Travel");
+  addPage("Arrival");
+  addPage("Harbour");
+  addPicture("the old LIGHTHOUSE at dusk");
+  addPage("Departure", "lighthouse again");
+  addPicture("lighthouse from the boat");
+  TfExplorer* e = openExplorer(0);
+  QTreeWidget* t = e->lstExplore;
+
+  EXPECT_TRUE(e->Locate(fdNext, t->topLevelItem(0), "lighthouse"));
+  EXPECT_EQ(t->currentItem()->text(0), "Harbour");
+  EXPECT_EQ(e->panStatus->text(), gQivLang.Text(1400));
+  EXPECT_TRUE(e->Locate(fdNext, t->currentItem(), "lighthouse"));
+  EXPECT_EQ(t->currentItem()->text(0), "Departure");
+  EXPECT_EQ(e->panStatus->text(), gQivLang.Text(1402));
+  EXPECT_FALSE(e->Locate(fdNext, t->currentItem(), "lighthouse"));
+  EXPECT_EQ(e->panStatus->text(), gQivLang.Text(1401));
+  // The start node itself is never tested: backwards onto the album.
+  EXPECT_TRUE(e->Locate(fdPrevious, node(t, "Arrival"), "TRIP"));
+  EXPECT_EQ(t->currentItem()->text(0), "Trip");
+  EXPECT_EQ(e->panStatus->text(), gQivLang.Text(1398));
+  EXPECT_FALSE(e->Locate(fdNext, t->topLevelItem(0), "Trip")) << "only after the start node";
+}
+
+TEST_F(ExplorerTest, RefreshKeepsTheSelectionAndHooksFollowChanges) {
+  addAlbum("A", "One");
+  addPage("a1");
+  addPage("a2");
+  TfExplorer* e = openExplorer(1);
+  QTreeWidget* t = e->lstExplore;
+  EXPECT_EQ(t->currentItem()->text(0), "a2") << "the current page is selected";
+  e->Refresh();
+  EXPECT_EQ(t->currentItem()->text(0), "a2");
+
+  // The album's category changed elsewhere (its properties): the node moves
+  // and the emptied category goes.
+  dm->ibAlbum.Edit();
+  dm->ibAlbumALBUMTHEME->SetAsString("Two");
+  dm->ibAlbum.Post();
+  EXPECT_EQ(tree(t), (QStringList{"Two", "  A", "    a1", "    a2"}));
+  dm->ibPage.Edit();
+  dm->ibPageNAME->SetAsString("second");
+  dm->ibPage.Post();
+  EXPECT_NE(node(t, "second"), nullptr);
+}
+
+TEST_F(ExplorerTest, ALockedAlbumChosenInTheTreeStaysClosed) {
+  addAlbum("Open");
+  addPage("o1");
+  addAlbum("Secret", "", "1234");
+  addPage("s1");
+  addPicture("hidden");
+  ASSERT_TRUE(dm->ibAlbum.Locate("NAME", "Open"));
+  openWindow();
+  w->ValidateSecurity();
+  TfExplorer* e = openExplorer(0);
+  auto locked = [e](const char* name) {
+    return static_cast<TRecordAlbum*>(TfExplorer::RecordOf(node(e->lstExplore, name)))->LockedState;
+  };
+  EXPECT_TRUE(locked("Secret")) << "the padlock shows";
+  EXPECT_FALSE(locked("Open"));
+  env.ui.passCodes = {"wrong"};
+  e->lstExploreChanging(node(e->lstExplore, "s1"));
+  EXPECT_EQ(dm->ibAlbumNAME->AsString(), "Secret");
+  EXPECT_FALSE(w->FPasswordValide);
+  EXPECT_TRUE(w->FLockView);
+  EXPECT_TRUE(w->ImgList.isEmpty()) << "no picture of the locked album is shown";
+}
+
+}  // namespace
