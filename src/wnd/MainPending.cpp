@@ -109,7 +109,10 @@ void TfMain::ValidateSecurity() {
 
 void TfMain::ShowAlbumList(bool) { ValidateSecurity(); }
 
-void TfMain::timParamsTimer() { timParams->stop(); }
+void TfMain::timParamsTimer() {
+  timParams->stop();
+  if (actView_VisibleExplorer->isChecked()) CreateExplorer();
+}
 
 void TfMain::AppMessage(quint32 AMessage) {
   if (AMessage != mMessageID) return;

@@ -205,6 +205,8 @@ void TfExplorer::CreateComponents() {
   tooFind = new QToolBar(panTop);
   tooFind->setObjectName(QStringLiteral("tooFind"));
   tooFind->setIconSize(QSize(16, 16));
+  tooFind->setMovable(false);
+  tooFind->setFloatable(false);
   actPrevious = new TqivAction_PV(this);
   actPrevious->setObjectName(QStringLiteral("actPrevious"));
   actPrevious->setText(QStringLiteral("&Next element"));
@@ -378,7 +380,7 @@ void TfExplorer::panTopResize() {
   const int w = width();
   const int comboH = cboSortView->sizeHint().height();
   const int editH = qMax(edSearch->sizeHint().height(), 24);
-  const int toolW = 2 * 24;
+  const int toolW = tooFind->sizeHint().width();
   const int topH = comboH + editH + 6;
   CoolBar->setGeometry(0, 0, w, topH);
   cboSortView->setGeometry(2, 2, w - 4, comboH);
