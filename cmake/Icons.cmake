@@ -7,10 +7,10 @@ set(PV_ICONS
   address-book-new application-exit applications-graphics applications-internet dialog-warning
   document-new document-open document-page-setup document-print document-properties document-save-as
   edit-clear edit-copy edit-cut edit-delete edit-paste emblem-photos emblem-readonly folder folder-open
-  go-jump go-next go-previous help-about help-contents help-faq image-x-generic insert-image mail-send
+  go-first go-jump go-last go-next go-previous help-about help-contents help-faq image-x-generic insert-image mail-send
   media-optical media-playback-start package-x-generic preferences-desktop-wallpaper preferences-system
   scanner system-file-manager system-search system-software-install tab-new utilities-system-monitor
-  view-fullscreen view-refresh view-restore view-sort-ascending web-browser x-office-address-book
+  view-fullscreen view-refresh view-restore view-sort-ascending web-browser window-close x-office-address-book
   x-office-document zoom-fit-best zoom-in zoom-original zoom-out)
 
 foreach(size 16 22)

@@ -245,6 +245,13 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void RemovePageHeader() override;
   void RemoveAlbumHeader() override;
 
+  // ---- full-screen viewer (MainViewer.cpp)
+  // The current album's pictures full screen, from the first; a warning
+  // when it has none.
+  void ShowFullScreen(bool ASlideShow);
+  void actTool_FullScreenExecute();
+  void actTool_SlideShowExecute();
+
   // Images of the main window's image list that other windows show: 68 the
   // padlock, 77 an album, 78 a page, 81 a category, 82 and 83 previous and
   // next; null for any other number.
