@@ -199,10 +199,11 @@ TEST_F(PictureTagsTest, UnicodeCommentAndXmpBeforeExifKeepTheirValues) {
     EXPECT_EQ(rows[0].Text, comment);
     EXPECT_EQ(rows[1].Text, "Canon");
   }
-  // The reorder really put the XMP packet first.
+  // The comment is stored as UTF-16, and the reorder really put the XMP packet first.
   QFile f(fixture("xmp-first.jpg"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray bytes = f.readAll();
+  EXPECT_TRUE(bytes.contains(QByteArray("UNICODE\0", 8)));
   EXPECT_LT(bytes.indexOf("http://ns.adobe.com/xap/1.0/"), bytes.indexOf(QByteArray("Exif\0\0", 6)));
 }
 

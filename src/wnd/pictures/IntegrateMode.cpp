@@ -2,6 +2,7 @@
 
 #include <QDateEdit>
 #include <QEvent>
+#include <QLocale>
 #include <QMouseEvent>
 
 #include "dm/DataMod.h"
@@ -143,8 +144,11 @@ void TfIntegrateMode::CreateComponents() {
   lblPosCasc = MakeLabel(panIntegrateMode, "lblPosCasc", 0, 28, 198, 440, 50);
   lblPosCasc->setWordWrap(true);
   lblPosCasc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  connect(radPosAuto, &QRadioButton::clicked, this, [this] { Guard([this] { DoRadioClick(radPosAuto); }); });
-  connect(radPosCasc, &QRadioButton::clicked, this, [this] { Guard([this] { DoRadioClick(radPosCasc); }); });
+  // Checking a button from code (a caller preselecting cascade) counts as a click.
+  for (TqivRadioButton_PV* r : {radPosAuto, radPosCasc})
+    connect(r, &QRadioButton::toggled, this, [this, r](bool AChecked) {
+      if (AChecked) Guard([this, r] { DoRadioClick(r); });
+    });
 
   // ---- step 2
   panData = MakePanel(this, "panData", kStepLeft, kStepTop, kStepWidth, kStepHeight);
@@ -160,6 +164,7 @@ void TfIntegrateMode::CreateComponents() {
   cboDate->SetItemsKey({"ComboBox", "998", "999", "1004", "1017"});
   datDate = Make<QDateEdit>(panData, "datDate", sideLeft, row(1), sideWidth, 24);
   datDate->setCalendarPopup(true);
+  datDate->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
   datDate->hide();
   lblBy = MakeLabel(panData, "lblBy", 989, labelLeft, row(2) + 3, labelWidth, 18);
   cboBy = Make<TqivComboBox_PV>(panData, "cboBy", comboLeft, row(2), comboWidth, 24);

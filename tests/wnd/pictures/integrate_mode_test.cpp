@@ -190,7 +190,21 @@ TEST_P(IntegrateModeTest, StepsButtonsAndMode) {
   EXPECT_EQ(w->result(), int(mrOk));
 }
 
-TEST_P(IntegrateModeTest, EscapeCancelsAndANoteForAPageWithPictures) {
+TEST_P(IntegrateModeTest, CallerPreselectsCascadeOnTheSecondStep) {
+  w->radPosCasc->setChecked(true);
+  w->SetPanel(1);
+  EXPECT_EQ(w->IntegrationMode(), WIZARD_CASCADE);
+  EXPECT_EQ(w->btnNext->text(), gQivLang.Text(899));
+  EXPECT_FALSE(w->panPageData->isVisibleTo(w.get()));
+  w->radPosAuto->setChecked(true);
+  EXPECT_EQ(w->IntegrationMode(), WIZARD_TEMPLATE);
+  EXPECT_TRUE(w->radPosAuto->font().bold());
+}
+
+TEST_P(IntegrateModeTest, KeysAndANoteForAPageWithPictures) {
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(w->radPosAuto, &enter);
+  EXPECT_EQ(w->PanelIndex(), 1) << "Enter moves on";
   QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(w->cboDescription, &esc);
   EXPECT_EQ(w->result(), int(mrCancel));
