@@ -245,6 +245,19 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void RemovePageHeader() override;
   void RemoveAlbumHeader() override;
 
+  // ---- picture tags (MainTags.cpp): the TAG rows of one picture
+  // The file's EXIF and IPTC values under a new tag key (0 when the file
+  // does not exist); commits.
+  int LoadImageTags(const QString& AFileName);
+  void DeleteImageTags(const QString& AType, int AKey);
+  // Every row of the key; nothing for key 0.
+  void FlushTagsByKey(int AKey);
+  // A copy of the key's rows under a new key (0 when it has none); commits.
+  int DupplicateImageTags(int AKey);
+  // Shows the picture's tags (owner ASender, or this window); false when
+  // the key has none.
+  bool ShowTags(int ATagKey, QWidget* ASender);
+
   // Images of the main window's image list that other windows show: 68 the
   // padlock, 77 an album, 78 a page, 81 a category, 82 and 83 previous and
   // next; null for any other number.
