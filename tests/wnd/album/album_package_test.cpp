@@ -472,3 +472,24 @@ TEST_F(AlbumPackageTest, AFailedImportTakesBackItsRowsAndFiles) {
   EXPECT_EQ(count("PICTURE"), 0);
   EXPECT_EQ(filesBelow(GetImagesFolder()), QStringList{"mine.jpg"});
 }
+
+TEST_F(AlbumPackageTest, AMissingFileDropsItsPictureOrBackgroundOnly) {
+  const QString file = FOut.path() + "/holes.pvpk";
+  writeArchive(file, {{"~album.dat", "ALBUM_KEY|%|NAME|%|\r\n5|%|Trous|%|\r\n"},
+                      {"~page.dat", "PAGE_KEY|%|PAGEALBUM_KEY|%|NAME|%|BGPICTPATH|%|\r\n9|%|5|%|P|%|gone-bg.jpg|%|\r\n"},
+                      {"~picture.dat", "PICT_KEY|%|PICTPAGE_KEY|%|PICTPATH|%|PICTTAG_KEY|%|\r\n"
+                                       "3|%|9|%|a.jpg|%|0|%|\r\n4|%|9|%|gone.jpg|%|0|%|\r\n"},
+                      {"~tag.dat", "TAG_TYPE|%|TAG_KEY|%|\r\n"},
+                      {"~packname.cfg", "VERSION=3.3\r\n"},
+                      {"a.jpg", jpeg(10, 10, 2)}});
+  const TImportOutcome out = ReadAlbumPackage(file, false, true, nullptr);
+  EXPECT_TRUE(out.Result);
+  ASSERT_EQ(env->ui.shown.size(), 2);
+  EXPECT_TRUE(env->ui.shown[0].texts.join(" ").contains("Trous"));
+  EXPECT_EQ(count("ALBUM"), 1);
+  EXPECT_EQ(scalar("SELECT BGPICTPATH FROM \"PAGE\"").toString(), "");
+  EXPECT_EQ(count("PICTURE"), 1);
+  EXPECT_EQ(scalar("SELECT PICTPATH FROM PICTURE").toString(), "a.jpg");
+  EXPECT_EQ(scalar("SELECT PICTTAG_KEY FROM PICTURE").toInt(), 0);
+  EXPECT_EQ(count("TAG"), 0);
+}
