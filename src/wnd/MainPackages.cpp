@@ -18,11 +18,12 @@ QString Text(int key) { return gQivLang.Text(key); }
 // The surface stays out of reach while a package is written or read.
 struct TSurfaceLock {
   QWidget* w;
-  explicit TSurfaceLock(QWidget* area) : w(area) {
+  bool was;
+  explicit TSurfaceLock(QWidget* area) : w(area), was(area && area->isEnabled()) {
     if (w) w->setEnabled(false);
   }
   ~TSurfaceLock() {
-    if (w) w->setEnabled(true);
+    if (w && was) w->setEnabled(true);
   }
 };
 }  // namespace

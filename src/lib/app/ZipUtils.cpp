@@ -217,7 +217,7 @@ int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMess
     }
   }
   int errorCode = 0;
-  zip_t* za = zip_open(QFile::encodeName(pSrcFilePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &errorCode);
+  zip_t* za = zip_open(QFile::encodeName(pSrcFilePath).constData(), ZIP_RDONLY, &errorCode);
   if (!za) return fail(pMessage, zrOpenFailed, QStringLiteral("Cannot open archive \"%1\": %2").arg(pSrcFilePath, openError(errorCode)));
   if (zip_get_num_entries(za, 0) != zip_int64_t(directory.size())) {
     zip_discard(za);
