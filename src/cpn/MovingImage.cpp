@@ -1197,6 +1197,8 @@ void TMovingImage::LoadToolInfos() {
     AButton = new TButtonImage(this);
     AButton->setObjectName(QString::fromLatin1(AName));
     AButton->resize(BUTTON_SIZE_MOVING, BUTTON_SIZE_MOVING);
+    // The glyphs stay readable over any picture and active colour.
+    SetBackgroundColor(AButton, wincolor::clWhite);
     AButton->SetGlyphType(AType);
     AButton->OnClick = [this](TButtonImage* b) { DoToolClick(b); };
     AButton->OnDblClick = [this](TButtonImage* b) { DoToolClick(b); };
