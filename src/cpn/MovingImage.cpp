@@ -266,6 +266,14 @@ void TMovingImage::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (old != size()) Self_OnResize();
 }
 
+bool TMovingImage::event(QEvent* e) {
+  const bool handled = QFrame::event(e);
+  // A control placed on a page takes its page look (the cut border, the
+  // caption cut to its line) at once.
+  if (e->type() == QEvent::ParentChange && ControlsCreated) Self_OnResize();
+  return handled;
+}
+
 void TMovingImage::resizeEvent(QResizeEvent* e) {
   QFrame::resizeEvent(e);
   Self_OnResize();

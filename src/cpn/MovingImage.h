@@ -314,6 +314,7 @@ class TMovingImage : public QFrame {
   void DoToolHint(TButtonImage* Sender, TGlyphImageType ActionType);
 
  protected:
+  bool event(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void enterEvent(QEnterEvent* e) override;
   void leaveEvent(QEvent* e) override;

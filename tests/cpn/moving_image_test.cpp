@@ -559,6 +559,9 @@ TEST_F(MovingImageTest, CopyTakesTheDataButNotTheOtherEvents) {
   EXPECT_EQ(copy->geometry(), QRect(40, 50, 200, 120));
   EXPECT_TRUE(bool(copy->OnMouseUp));
   EXPECT_FALSE(bool(copy->OnClick));
+  EXPECT_TRUE(copy->mask().isEmpty()) << "nothing to cut without a page";
+  copy->setParent(&surface);
+  EXPECT_EQ(copy->mask(), QRegion(3, 3, 194, 114)) << "placed on the page: the border is cut away";
   delete copy;
 }
 
