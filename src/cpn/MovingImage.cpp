@@ -1065,7 +1065,7 @@ bool TMovingImage::MakeCopy(TMovingImage*& obj) {
     c->SetPictureID(0);
     c->StorePictureName(FPictureName);
     c->SetDesc(FInfoDesc);
-    c->FEmptyPictPath = FEmptyPictPath;
+    c->SetEmptyPictPath(FEmptyPictPath);
     c->SetDateFrom(FInfoDate);
     c->SetInfoPlace(FInfoPlace);
     c->SetInfoBy(FInfoBy);
