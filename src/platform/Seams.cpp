@@ -11,6 +11,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QThread>
 #include <QUrl>
 #include <stdexcept>
@@ -80,6 +81,14 @@ void TFileSeam::SaveTextFile(const QString& fileName, const QStringList& lines) 
   if (f.write(data) != data.size())
     throw std::runtime_error(("Cannot write file \"" + fileName + "\". " + f.errorString()).toStdString());
   if (!f.flush())
+    throw std::runtime_error(("Cannot write file \"" + fileName + "\". " + f.errorString()).toStdString());
+}
+
+void TFileSeam::WriteFileAtomic(const QString& fileName, const QByteArray& data) {
+  QSaveFile f(fileName);
+  if (!f.open(QIODevice::WriteOnly))
+    throw std::runtime_error(("Cannot create file \"" + fileName + "\". " + f.errorString()).toStdString());
+  if (f.write(data) != data.size() || !f.commit())
     throw std::runtime_error(("Cannot write file \"" + fileName + "\". " + f.errorString()).toStdString());
 }
 

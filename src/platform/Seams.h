@@ -50,6 +50,10 @@ class TFileSeam {
   virtual ~TFileSeam() = default;
   // Writes a text file (UTF-8, CRLF line ends); throws std::runtime_error on failure.
   virtual void SaveTextFile(const QString& fileName, const QStringList& lines);
+  // Writes a whole file through a temporary file beside it that replaces it
+  // only once complete: on failure (std::runtime_error) an existing file is
+  // left as it was and no partial file remains.
+  virtual void WriteFileAtomic(const QString& fileName, const QByteArray& data);
 };
 
 namespace seams {

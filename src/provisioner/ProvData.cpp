@@ -4,6 +4,7 @@
 
 #include "lib/app/AppServices.h"
 #include "platform/TextCodec.h"
+#include "provisioner/ProvSignals.h"
 
 namespace prov {
 
@@ -39,6 +40,7 @@ void TDM::OpenWith(TIBDatabase& db, TIBTransaction& tr) {
     db.LoginPrompt = false;
     db.Params = DatabaseLoginParams();
     db.Open();
+    TStopSignals::Reclaim();
   }
   if (!tr.InTransaction()) tr.StartTransaction();
 }
@@ -75,6 +77,9 @@ bool ImportTableData(TIBTable* ATable, const QString& AFileName, const QString& 
     for (const QString& line : lines) {
       if (line.isEmpty()) continue;
       QStringList values = line.split(QStringLiteral("|%|"));
+      if (values.size() == columns.size() + 1 && values.last().isEmpty()) values.removeLast();
+      // A line cut short or run into the next one is damage, not a record.
+      if (values.size() != columns.size()) throw std::runtime_error("a template line does not match its columns");
       if (values.size() < keys.size()) throw std::runtime_error("a template line lacks its key");
       QVariantList keyValues;
       for (int i = 0; i < keys.size(); ++i) keyValues << values[i];
@@ -84,7 +89,7 @@ bool ImportTableData(TIBTable* ATable, const QString& AFileName, const QString& 
         ATable->Edit();
       else
         ATable->Append();
-      for (int i = 0; i < columns.size() && i < values.size(); ++i)
+      for (int i = 0; i < columns.size(); ++i)
         ATable->FieldByName(columns[i].trimmed())->SetAsString(values[i]);
       ATable->Post();
     }

@@ -38,8 +38,9 @@ QStringList SplitSqlScript(const QString& AText);
 
 // Loads a template file into an open table: first line the column names
 // separated by ";", then one record a line with its values separated by
-// "|%|"; rows found by the key fields are updated, others appended. False
-// when a line could not be imported (nothing is shown).
+// "|%|" (a final "|%|" allowed); rows found by the key fields are updated,
+// others appended. False when a line could not be imported, a line with more
+// or fewer values than columns included (nothing is shown).
 bool ImportTableData(TIBTable* ATable, const QString& AFileName, const QString& AKeyFields);
 
 }  // namespace prov

@@ -10,17 +10,21 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QDir>
 #include <QTimer>
+#include <cstdio>
 
 #include "lib/app/AppServices.h"
 #include "platform/Seams.h"
 #include "provisioner/CustomWindow.h"
 #include "provisioner/ProvData.h"
 #include "provisioner/ProvLanguage.h"
+#include "provisioner/ProvSignals.h"
 
 namespace prov {
 
 const QString PROV_SOFT_VERSION = QStringLiteral("2007b");
+const QString PROV_SUPPORT_ADDRESS = QStringLiteral("https://www.pictavo.net/support");
 
 namespace {
 const QString kDatInstall = QStringLiteral("DATINSTALL.GDB");
@@ -29,13 +33,24 @@ const QString kSqlInstall = QStringLiteral("SQLINSTALL.SQL");
 const QString kDictFile = QStringLiteral("pictavo.dic");
 const QString kInstallLog = QStringLiteral("Install.log");
 const QString kMigrationLog = QStringLiteral("migration.log");
-const QString kSupport = QStringLiteral("https://www.pictavo.net/support");
+const QString& kSupport = PROV_SUPPORT_ADDRESS;
 
 QString inFolder(const QString& name) { return FindNameNoCase(TfMain::Folder(), name); }
 
 bool renameFile(const QString& from, const QString& to) {
   if (!QFileInfo::exists(from) || QFileInfo::exists(to)) return false;
   return QFile::rename(from, to);
+}
+
+// Thrown by the sequence when a stop signal arrived; deliberately no
+// std::exception, so that no step's own failure handling swallows it.
+struct TRunStopped {};
+
+// Catalogues that earlier swaps and rescues set aside.
+QStringList keptCatalogues() {
+  return QDir(TfMain::Folder())
+      .entryList({QStringLiteral("PVPACK*.GDB"), QStringLiteral("PVPACK*.RESC")},
+                 QDir::Files | QDir::CaseSensitive, QDir::Name);
 }
 }  // namespace
 
@@ -121,23 +136,33 @@ void TfMain::keyPressEvent(QKeyEvent* e) {
 }
 
 void TfMain::AddLog(const QString& AEnglish, const QString& AFrench) {
-  memLog->appendPlainText(GetLanguageText(AEnglish, AFrench));
+  WriteLog(GetLanguageText(AEnglish, AFrench));
   QCoreApplication::processEvents();
+  CheckStop();
   seams::Clock().Sleep(500);
+  CheckStop();
+}
+
+void TfMain::CheckStop() {
+  if (StopSignal()) throw TRunStopped();
+}
+
+void TfMain::Report(const QString& AEnglish, const QString& AFrench) {
+  AddLog(AEnglish, AFrench);
+  seams::Ui().ShowMessage(GetLanguageText(AEnglish, AFrench));
 }
 
 void TfMain::Error(int ACode, const QString& AStep, const QString& AEnglish, const QString& AFrench) {
   const QString prefix = QString::number(ACode) + QStringLiteral(" - ") + (AStep.isEmpty() ? QString() : AStep + QLatin1Char(' '));
-  AddLog(prefix + AEnglish, prefix + AFrench);
-  seams::Ui().ShowMessage(GetLanguageText(prefix + AEnglish, prefix + AFrench));
+  Report(prefix + AEnglish, prefix + AFrench);
 }
 
 void TfMain::TimerTimer() {
   Timer->stop();
   FSucceeded = RunSequence();
   FFinished = true;
-  if (FSucceeded) {
-    done(mrOk);
+  if (FSucceeded || StopSignal() || Unattended) {
+    done(FSucceeded ? mrOk : mrCancel);
   } else {
     // The failure is in the log and was shown: let the user close the window now.
     setWindowFlag(Qt::WindowCloseButtonHint, true);
@@ -150,38 +175,69 @@ bool TfMain::RunSequence() {
   try {
     AddLog(QStringLiteral("Migration starting..."), QStringLiteral("Démarrage de la migration..."));
     seams::Clock().Sleep(1000);
+    CheckStop();
     SelectSkin();
-    if (QFileInfo::exists(inFolder(PV_DATABASE_FILE))) {
+    CheckStop();
+    // A leftover of an interrupted swap is the user's catalogue even when no
+    // PICTAVO.GDB is left beside it: it is put in place and migrated.
+    if (QFileInfo::exists(inFolder(PV_DATABASE_FILE)) || QFileInfo::exists(inFolder(kDatMig))) {
       if (RescueDatabase()) {
         CreateStructure();
-        IntegrateLibraries();
-        ImportData();
-        InitGenerators();
+        if (IntegrateLibraries()) {
+          ImportData();
+          InitGenerators();
+          SetDefaultSettings();
+          if (FinalizeMigration()) {
+            AddLog(QStringLiteral("Migration terminated."), QStringLiteral("Migration terminée."));
+            ok = true;
+          }
+        }
+      }
+    } else if (const QStringList kept = keptCatalogues(); !kept.isEmpty()) {
+      // The catalogue is gone but copies of it are here: an empty catalogue
+      // would hide them behind a successful installation.
+      const QString names = kept.join(QStringLiteral(", "));
+      AddLog(QStringLiteral("No ") + PV_DATABASE_FILE + QStringLiteral(" was found, but earlier catalogues were: ") +
+                 names + QStringLiteral(". Put the right one back as ") + PV_DATABASE_FILE +
+                 QStringLiteral(" or move them out of the folder, then install again."),
+             QStringLiteral("Aucun ") + PV_DATABASE_FILE +
+                 QStringLiteral(" n'a été trouvé, mais des catalogues antérieurs l'ont été : ") + names +
+                 QStringLiteral(". Remettez le bon sous le nom ") + PV_DATABASE_FILE +
+                 QStringLiteral(" ou sortez-les du dossier, puis installez de nouveau."));
+      RescueFailed();
+    } else {
+      CreateStructure();
+      if (IntegrateLibraries()) {
         SetDefaultSettings();
-        if (FinalizeMigration()) {
+        if (InitDatabase()) {
+          QFile::remove(inFolder(kInstallLog));
           AddLog(QStringLiteral("Migration terminated."), QStringLiteral("Migration terminée."));
           ok = true;
         }
       }
-    } else {
-      CreateStructure();
-      IntegrateLibraries();
-      SetDefaultSettings();
-      if (InitDatabase()) {
-        QFile::remove(inFolder(kInstallLog));
-        AddLog(QStringLiteral("Migration terminated."), QStringLiteral("Migration terminée."));
-        ok = true;
-      }
     }
+  } catch (const TRunStopped&) {
+    // The files are as the last completed step left them; the marker stays
+    // unless the run had already finished its work.
+    WriteLog(GetLanguageText(QStringLiteral("Installation interrupted."), QStringLiteral("Installation interrompue.")));
+    ok = false;
   } catch (const std::exception& e) {
     // The step's own failure: the marker stays, so the album program keeps refusing to start.
     const QString msg = QString::fromUtf8(e.what());
-    memLog->appendPlainText(msg);
+    WriteLog(msg);
     seams::Ui().ShowMessage(msg);
   }
   QFile::remove(inFolder(kDictFile));
   SaveLog();
   return ok;
+}
+
+void TfMain::WriteLog(const QString& ALine) {
+  memLog->appendPlainText(ALine);
+  if (Unattended) {
+    std::fprintf(stdout, "%s\n", ALine.toLocal8Bit().constData());
+    std::fflush(stdout);
+  }
 }
 
 void TfMain::SaveLog() {
@@ -196,19 +252,29 @@ bool TfMain::RescueDatabase() {
   const QString mig = inFolder(kDatMig);
   if (!QFileInfo::exists(mig)) return true;
   const QString db = inFolder(PV_DATABASE_FILE);
-  const QString resc = Folder() + QStringLiteral("PVPACK") + TimeStamp() + QStringLiteral(".RESC");
-  bool ok = renameFile(db, resc);
-  if (ok && !renameFile(mig, Folder() + PV_DATABASE_FILE)) {
-    renameFile(resc, db);
-    ok = false;
+  bool ok;
+  if (!QFileInfo::exists(db)) {
+    // The swap stopped after setting the catalogue aside: the leftover is
+    // the only catalogue there is.
+    ok = renameFile(mig, Folder() + PV_DATABASE_FILE);
+  } else {
+    const QString resc = Folder() + QStringLiteral("PVPACK") + TimeStamp() + QStringLiteral(".RESC");
+    ok = renameFile(db, resc);
+    if (ok && !renameFile(mig, Folder() + PV_DATABASE_FILE)) {
+      renameFile(resc, db);
+      ok = false;
+    }
   }
-  if (!ok)
-    Error(102, QString(),
-          QStringLiteral("An error occurred while rescuing the database. Please see the support section of "
-                         "our web site: ") + kSupport,
-          QStringLiteral("Une erreur est survenue lors de la récupération de la base de données. Veuillez "
-                         "consulter la section support de notre site web : ") + kSupport);
+  if (!ok) RescueFailed();
   return ok;
+}
+
+void TfMain::RescueFailed() {
+  Error(102, QString(),
+        QStringLiteral("An error occurred while rescuing the database. Please see the support section of "
+                       "our web site: ") + kSupport,
+        QStringLiteral("Une erreur est survenue lors de la récupération de la base de données. Veuillez "
+                       "consulter la section support de notre site web : ") + kSupport);
 }
 
 bool TfMain::FinalizeMigration() {

@@ -13,6 +13,7 @@ namespace prov {
 class TDM;
 
 extern const QString PROV_SOFT_VERSION;  // the release written into SETTING
+extern const QString PROV_SUPPORT_ADDRESS;  // the support pages named in failure messages
 
 class TfMain : public QDialog {
   Q_OBJECT
@@ -24,6 +25,10 @@ class TfMain : public QDialog {
   QPlainTextEdit* memLog = nullptr;
   QTimer* Timer = nullptr;
   QStringList FLibraryTables;
+  // Set when nobody can see the window (a scripted installation): every log
+  // line is also written to the standard output, and a failure ends the run
+  // instead of waiting for the window to be closed.
+  bool Unattended = false;
 
   // Adds the text of the chosen language to the log and pauses so each step stays readable.
   void AddLog(const QString& AEnglish, const QString& AFrench);
@@ -34,7 +39,7 @@ class TfMain : public QDialog {
   // The steps, each in the installation folder.
   bool RescueDatabase();
   void CreateStructure();
-  void IntegrateLibraries();
+  bool IntegrateLibraries();  // false when a library file could not be imported
   void ImportData();
   void InitGenerators();
   void SetDefaultSettings();
@@ -54,6 +59,10 @@ class TfMain : public QDialog {
   void CreateComponents();
   void TimerTimer();
   void Error(int ACode, const QString& AStep, const QString& AEnglish, const QString& AFrench);
+  void Report(const QString& AEnglish, const QString& AFrench);  // in the log and a message box
+  void CheckStop();  // leaves the sequence when a stop signal has arrived
+  void WriteLog(const QString& ALine);
+  void RescueFailed();
   void SaveLog();
   TDM* FDM = nullptr;
   bool FSucceeded = false;

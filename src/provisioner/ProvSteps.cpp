@@ -1,5 +1,8 @@
 // The database steps of the set-up sequence.
+#include <QCoreApplication>
 #include <QFile>
+#include <functional>
+#include <limits>
 
 #include "lib/app/AppServices.h"
 #include "lib/app/IBGenerator_Tesk.h"
@@ -11,6 +14,13 @@
 #include "provisioner/ProvMain.h"
 
 namespace prov {
+
+namespace {
+QString Quoted(const QString& AName) {
+  QString n = AName;
+  return QLatin1Char('"') + n.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+}  // namespace
 
 void TfMain::CreateStructure() {
   AddLog(QStringLiteral("Creating database structure..."), QStringLiteral("Création de la structure des données..."));
@@ -29,7 +39,7 @@ void TfMain::CreateStructure() {
   TDM::CloseWith(FDM->DstDat, FDM->DstTrs);
 }
 
-void TfMain::IntegrateLibraries() {
+bool TfMain::IntegrateLibraries() {
   AddLog(QStringLiteral("Libraries integration..."), QStringLiteral("Intégration des librairies..."));
   TDM::OpenWith(FDM->DstDat, FDM->DstTrs);
   TIBTable& t = FDM->DstTbl;
@@ -42,39 +52,53 @@ void TfMain::IntegrateLibraries() {
   auto commit = [&] {
     if (FDM->DstTrs.InTransaction()) FDM->DstTrs.CommitRetaining();
   };
-  // Each library is loaded whatever became of the one before.
-  try {
-    AddLog(QStringLiteral("- Dictionary"), QStringLiteral("- Dictionnaire"));
-    reload(QStringLiteral("DICTIONARY"));
-    gQivLang.SetLanguageTable(&t, &FDM->DstTrs, QStringLiteral("DICT_KEY"), QStringLiteral("TEXTFRENCH"),
-                              QStringLiteral("TEXTENGLISH"), QStringLiteral("CONTROLTYPE"),
-                              QStringLiteral("CONTROLNAME"));
-    gQivLang.ImpDictFromFile(FindNameNoCase(Folder(), QStringLiteral("pictavo.dic")));
-    gQivLang.ClearLanguageTable();
-    commit();
-  } catch (const std::exception& e) {
-    gQivLang.ClearLanguageTable();
-    memLog->appendPlainText(QString::fromUtf8(e.what()));
-  }
-  try {
-    AddLog(QStringLiteral("- Templates"), QStringLiteral("- Modèles de présentations"));
-    reload(QStringLiteral("TPL"));
-    ImportTableData(&t, FindNameNoCase(Folder(), QStringLiteral("tpl.dic")), QStringLiteral("TPL_KEY"));
-    commit();
-  } catch (const std::exception& e) {
-    memLog->appendPlainText(QString::fromUtf8(e.what()));
-  }
-  try {
-    AddLog(QStringLiteral("- Templates Details"), QStringLiteral("- Éléments des modèles"));
-    reload(QStringLiteral("TPLELE"));
-    ImportTableData(&t, FindNameNoCase(Folder(), QStringLiteral("tplele.dic")),
-                    QStringLiteral("TPLELE_TPL_KEY;TPLELE_KEY"));
-    commit();
-  } catch (const std::exception& e) {
-    memLog->appendPlainText(QString::fromUtf8(e.what()));
-  }
+  // Each library is loaded whatever became of the one before; the files that
+  // failed are reported together at the end.
+  QStringList failed;
+  auto load = [&](const QString& AEnglish, const QString& AFrench, const QString& table, const QString& file,
+                  const std::function<bool(const QString&)>& import) {
+    AddLog(AEnglish, AFrench);
+    bool ok = false;
+    try {
+      reload(table);
+      ok = import(FindNameNoCase(Folder(), file));
+      commit();
+    } catch (const std::exception& e) {
+      gQivLang.ClearLanguageTable();
+      WriteLog(QString::fromUtf8(e.what()));
+      ok = false;
+    }
+    if (!ok) failed << file;
+  };
+  load(QStringLiteral("- Dictionary"), QStringLiteral("- Dictionnaire"), QStringLiteral("DICTIONARY"),
+       QStringLiteral("pictavo.dic"), [&](const QString& file) {
+         gQivLang.SetLanguageTable(&t, &FDM->DstTrs, QStringLiteral("DICT_KEY"), QStringLiteral("TEXTFRENCH"),
+                                   QStringLiteral("TEXTENGLISH"), QStringLiteral("CONTROLTYPE"),
+                                   QStringLiteral("CONTROLNAME"));
+         const bool ok = gQivLang.ImpDictFromFile(file);
+         gQivLang.ClearLanguageTable();
+         return ok;
+       });
+  load(QStringLiteral("- Templates"), QStringLiteral("- Modèles de présentations"), QStringLiteral("TPL"),
+       QStringLiteral("tpl.dic"),
+       [&](const QString& file) { return ImportTableData(&t, file, QStringLiteral("TPL_KEY")); });
+  load(QStringLiteral("- Templates Details"), QStringLiteral("- Éléments des modèles"), QStringLiteral("TPLELE"),
+       QStringLiteral("tplele.dic"), [&](const QString& file) {
+         return ImportTableData(&t, file, QStringLiteral("TPLELE_TPL_KEY;TPLELE_KEY"));
+       });
   t.Close();
   TDM::CloseWith(FDM->DstDat, FDM->DstTrs);
+  if (failed.isEmpty()) return true;
+  // A catalogue without its texts or templates is no installation: the
+  // marker stays and the run ends in failure.
+  const QString names = failed.join(QStringLiteral(", "));
+  Report(QStringLiteral("The installation file(s) ") + names +
+             QStringLiteral(" could not be imported. Please install Pictavo again. If the problem persists, the "
+                            "support section of our web site will help you: ") + PROV_SUPPORT_ADDRESS,
+         QStringLiteral("Le ou les fichiers d'installation ") + names +
+             QStringLiteral(" n'ont pas pu être importés. Veuillez installer Pictavo de nouveau. Si le problème "
+                            "persiste, la section support de notre site web vous aidera : ") + PROV_SUPPORT_ADDRESS);
+  return false;
 }
 
 void TfMain::ImportData() {
@@ -98,7 +122,13 @@ void TfMain::ImportData() {
     dst.SetTableName(name);
     dst.Open();
     const bool album = delphi::SameText(name, QStringLiteral("ALBUM"));
+    int copied = 0;
     for (src.First(); !src.Eof(); src.Next()) {
+      // A large catalogue takes a while: keep the window alive and a stop prompt.
+      if (++copied % 200 == 0) {
+        QCoreApplication::processEvents();
+        CheckStop();
+      }
       dst.Append();
       for (int i = 0; i < src.FieldCount(); ++i) {
         TField* from = src.Fields(i);
@@ -127,41 +157,40 @@ void TfMain::InitGenerators() {
   QStringList tables, oldTables;
   FDM->DstDat.GetTableNames(tables);
   FDM->SrcDat.GetTableNames(oldTables);
-  TIBTable& t = FDM->DstTbl;
+  TIBQuery q;
+  q.SetDatabase(&FDM->DstDat);
+  q.SetTransaction(&FDM->DstTrs);
   for (const QString& name : tables) {
     if (FLibraryTables.contains(name, Qt::CaseInsensitive) || name.contains(QLatin1String("EMAIL"), Qt::CaseInsensitive))
       continue;
-    t.SetTableName(name);
-    t.Open();
-    t.FetchAll();
-    t.First();
-    auto isKey = [&](int i) {
-      if (i >= t.FieldCount()) return false;
-      TField* f = t.Fields(i);
-      const bool integer = f->DataType() == TFieldType::Integer || f->DataType() == TFieldType::Smallint ||
-                           f->DataType() == TFieldType::Largeint;
-      return integer && !t.IsEmpty() && f->AsLargeInt() > 0;
-    };
-    QString keyColumn;
-    if (isKey(0))
-      keyColumn = t.Fields(0)->FieldName();
-    else if (isKey(1))
-      keyColumn = t.Fields(1)->FieldName();
-    t.Close();
-    if (keyColumn.isEmpty() || !oldTables.contains(name, Qt::CaseInsensitive)) continue;
-    AddLog(QStringLiteral("- ") + name, QStringLiteral("- ") + name);
-    TIBQuery& q = FDM->qGenInit;
-    q.SetSQL(QStringLiteral("SELECT * FROM \"%1\" ORDER BY \"%2\"").arg(name, keyColumn));
+    if (!oldTables.contains(name, Qt::CaseInsensitive)) continue;
+    // The key column is the first, else the second, integer column whose
+    // highest value is above 0: a first row keyed 0 says nothing about the
+    // rows after it. The rows are those just copied from the old catalogue.
+    q.SetSQL(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(Quoted(name)));
     q.Open();
-    q.FetchAll();
-    q.Last();
-    const int highest = q.FieldByName(keyColumn)->AsInteger();
+    QStringList candidates;
+    for (int i = 0; i < 2 && i < q.FieldCount(); ++i) {
+      const TFieldType type = q.Fields(i)->DataType();
+      if (type == TFieldType::Integer || type == TFieldType::Smallint || type == TFieldType::Largeint)
+        candidates << q.Fields(i)->FieldName();
+    }
     q.Close();
+    qint64 highest = 0;
+    for (const QString& column : candidates) {
+      q.SetSQL(QStringLiteral("SELECT MAX(%1) FROM %2").arg(Quoted(column), Quoted(name)));
+      q.Open();
+      highest = q.Fields(0)->IsNull() ? 0 : q.Fields(0)->AsLargeInt();
+      q.Close();
+      if (highest > 0) break;
+    }
+    if (highest <= 0) continue;
+    AddLog(QStringLiteral("- ") + name, QStringLiteral("- ") + name);
     TIBGenerator_Tesk gen;
     gen.SetDatabase(&FDM->DstDat);
     gen.SetTransaction(&FDM->DstTrs);
     gen.SetGeneratorName(QStringLiteral("GEN_") + name);
-    gen.Increment(highest);
+    gen.Increment(int(qMin<qint64>(highest, std::numeric_limits<int>::max())));
   }
   if (FDM->DstTrs.InTransaction()) FDM->DstTrs.CommitRetaining();
   TDM::CloseWith(FDM->DstDat, FDM->DstTrs);

@@ -17,6 +17,7 @@
 
 #include "lib/app/AppInstance.h"
 #include "lib/app/AppServices.h"
+#include "cpn/MovingImage.h"
 #include "lib/app/FileUtils.h"
 #include "lib/picture/ImageUtils.h"
 #include "lib/lan/PvCpn.h"
@@ -535,6 +536,26 @@ void TfMain::FormCreate() {
   RSC_STR_FILEUTIL_KB = gQivLang.Text(471);
   RSC_STR_FILEUTIL_MB = gQivLang.Text(472);
   RSC_STR_FILEUTIL_GB = gQivLang.Text(473);
+  RSC_STR_MOVING_1001 = gQivLang.Text(474);
+  RSC_STR_MOVING_1002 = gQivLang.Text(475);
+  RSC_STR_MOVING_1003 = gQivLang.Text(476);
+  RSC_STR_MOVING_1004 = gQivLang.Text(477);
+  RSC_STR_MOVING_1005 = gQivLang.Text(478);
+  RSC_STR_MOVING_1006 = gQivLang.Text(479);
+  RSC_STR_MOVING_1007 = gQivLang.Text(480);
+  RSC_STR_MOVING_1008 = gQivLang.Text(481);
+  RSC_STR_MOVING_1009 = gQivLang.Text(482);
+  RSC_STR_MOVING_1010 = gQivLang.Text(483);
+  RSC_STR_MOVING_1011 = gQivLang.Text(484);
+  RSC_STR_MOVING_1012 = gQivLang.Text(485);
+  RSC_STR_MOVING_1013 = gQivLang.Text(486);
+  RSC_STR_MOVING_1014 = gQivLang.Text(487);
+  RSC_STR_MOVING_1015 = gQivLang.Text(488);
+  RSC_STR_MOVING_1016 = gQivLang.Text(489);
+  RSC_STR_MOVING_1017 = gQivLang.Text(490);
+  RSC_STR_MOVING_1018 = gQivLang.Text(491);
+  RSC_STR_MOVING_1019 = gQivLang.Text(492);
+  RSC_STR_MOVING_1020 = gQivLang.Text(493);
   IMAGEUTIL_0001 = gQivLang.Text(494);
   IMAGEUTIL_0002 = gQivLang.Text(495);
   IMAGEUTIL_0003 = gQivLang.Text(496);

@@ -251,6 +251,41 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void ShowFullScreen(bool ASlideShow);
   void actTool_FullScreenExecute();
   void actTool_SlideShowExecute();
+  // ---- picture tags (MainTags.cpp): the TAG rows of one picture
+  // The file's EXIF and IPTC values under a new tag key (0 when the file
+  // does not exist); commits.
+  int LoadImageTags(const QString& AFileName);
+  void DeleteImageTags(const QString& AType, int AKey);
+  // Every row of the key; nothing for key 0.
+  void FlushTagsByKey(int AKey);
+  // A copy of the key's rows under a new key (0 when it has none); commits.
+  int DupplicateImageTags(int AKey);
+  // Shows the picture's tags (owner ASender, or this window); false when
+  // the key has none.
+  bool ShowTags(int ATagKey, QWidget* ASender);
+
+  // ---- album packages and picture exports (MainPackages.cpp)
+  // The albums the user ticks in the album check list (empty when cancelled).
+  QList<int> GetAlbumsList(QWidget* AOwner, const QString& AFormCaption, const QString& AFormTitle,
+                           const QString& AButtonCaption);
+  // Writes the albums into one package; an empty AFileName asks for it.
+  // False when cancelled, a key is missing or the package was not written.
+  bool ExportAlbums(const QList<int>& pAlbKey, bool AShowProgress, const QString& AFileName);
+  void ExportAlbum();
+  // Reads a package (an empty pFile asks for it); false after a failure, or
+  // when an album was passed over before any was imported.
+  bool ImportAlbum(const QString& pFile, bool pSaveInitCanvas, bool AShowProgress, bool AAutoCheck,
+                   bool AAutoLoadCanvas);
+  void ExportAlbumFolder(const QList<int>& pAlbKey);
+  void ExportImage(QWidget* AForm, const QString& APictureName, const QString& APicturePath);
+  void ExportBackground();
+  void actAlbum_ExportPvpkExecute();
+  void actAlbum_ExportFolderExecute();
+  void actTool_ExportAlbumExecute();
+  void actTool_ImportAlbumExecute();
+  void actTool_ExportImagesExecute();
+  void actImage_ExportImageExecute();
+  void actPage_ExportBackExecute();
 
   // Images of the main window's image list that other windows show: 68 the
   // padlock, 77 an album, 78 a page, 81 a category, 82 and 83 previous and

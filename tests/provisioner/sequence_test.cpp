@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTimer>
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include "db/IBDatabase.h"
@@ -13,6 +14,7 @@
 #include "provisioner/ProvData.h"
 #include "provisioner/ProvLanguage.h"
 #include "provisioner/ProvMain.h"
+#include "provisioner/ProvSignals.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
 
@@ -23,6 +25,12 @@ struct SequenceTest : ::testing::Test {
   TTestEnv env;
   void SetUp() override {
     prov::SetParams({"/PICTAVO", "/ENGLISH"});
+    install();
+  }
+  // Lays the installation's files out again, as the installer does on each run.
+  void install() {
+    QFile::remove(env.path("DATINSTALL.GDB"));
+    QFile::remove(env.path("SQLINSTALL.SQL"));
     CreateTestDatabase(env.path("DATINSTALL.GDB"), {}, 8192);
     ASSERT_TRUE(QFile::copy(SourcePath("/assets/SQLINSTALL.SQL"), env.path("SQLINSTALL.SQL")));
     WriteTextFile(env.path("pictavo.dic"),
@@ -42,6 +50,22 @@ struct SequenceTest : ::testing::Test {
   void TearDown() override { prov::SetParams({}); }
 
   QVariant scalar(const QString& file, const QString& sql) { return QueryTestScalar(file, sql); }
+
+  // A catalogue of the previous release holding the user's albums.
+  void makeOldCatalogue(const QString& name = "PICTAVO.GDB") {
+    CreateTestDatabase(env.path(name),
+                       {"CREATE TABLE ALBUM (ALBUM_KEY INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40))",
+                        "CREATE TABLE SETTING (SOFT_VERSION VARCHAR(8))", "INSERT INTO ALBUM VALUES (4, 'Holidays')",
+                        "INSERT INTO ALBUM VALUES (7, 'Family')", "INSERT INTO SETTING VALUES ('2006')"},
+                       4096);
+  }
+  // The user's albums, as "key name" by key.
+  QString albums(const QString& file) {
+    return scalar(file, "SELECT LIST(K, ', ') FROM (SELECT ALBUM_KEY || ' ' || NAME AS K FROM ALBUM "
+                        "ORDER BY ALBUM_KEY)").toString();
+  }
+  QStringList files(const QString& pattern) { return QDir(env.home()).entryList({pattern}, QDir::Files); }
+  static bool rename(const QString& from, const QString& to) { return QFile::rename(from, to); }
 };
 
 TEST(ProvScript, StatementsAreSplitAtSemicolonsWithLineBreaksRemoved) {
@@ -199,6 +223,165 @@ TEST_F(SequenceTest, ShowingTheWindowAgainDuringTheRunDoesNotStartItTwice) {
   EXPECT_TRUE(w.Succeeded()) << w.memLog->toPlainText().toStdString();
   EXPECT_EQ(w.memLog->toPlainText().count("Migration starting..."), 1) << w.memLog->toPlainText().toStdString();
   EXPECT_TRUE(env.ui.messages.isEmpty());
+}
+
+// Where a run of the swap was cut (a kill or a power loss between two of its
+// renames) and the files it left.
+enum class TCut { BeforeTheSwap, AfterFirstRename, AfterSecondRename, AfterThirdRename, InsideTheRescue };
+
+struct InterruptedSwap : SequenceTest, ::testing::WithParamInterface<TCut> {};
+
+std::string CutName(const ::testing::TestParamInfo<TCut>& info) {
+  const char* names[] = {"BeforeTheSwap", "AfterFirstRename", "AfterSecondRename", "AfterThirdRename",
+                         "InsideTheRescue"};
+  return names[int(info.param)];
+}
+void PrintTo(TCut c, std::ostream* os) { *os << CutName(::testing::TestParamInfo<TCut>(c, 0)); }
+
+TEST_P(InterruptedSwap, NextRunPutsTheUsersRowsBack) {
+  makeOldCatalogue();
+  {
+    prov::TfMain first;
+    ASSERT_TRUE(first.RunSequence()) << first.memLog->toPlainText().toStdString();
+  }
+  // From a completed swap (new catalogue in place, the old one kept) back to
+  // the files of the cut.
+  const QStringList kept = files("PVPACK*.GDB");
+  ASSERT_EQ(kept.size(), 1);
+  const QString db = env.path("PICTAVO.GDB"), mig = env.path("DATINSTALL.MIG"), old = env.path(kept[0]);
+  switch (GetParam()) {
+    case TCut::BeforeTheSwap:  // the data was still being copied
+      ASSERT_TRUE(QFile::remove(db));
+      ASSERT_TRUE(rename(old, db));
+      break;
+    case TCut::AfterFirstRename:  // the filled file became DATINSTALL.MIG
+      ASSERT_TRUE(rename(db, mig));
+      ASSERT_TRUE(rename(old, db));
+      break;
+    case TCut::AfterSecondRename:  // and the catalogue was set aside: no PICTAVO.GDB at all
+      ASSERT_TRUE(rename(db, mig));
+      break;
+    case TCut::AfterThirdRename:  // in place, but the marker not yet removed
+      break;
+    case TCut::InsideTheRescue:  // a rescue set the catalogue aside and stopped
+      ASSERT_TRUE(rename(db, mig));
+      ASSERT_TRUE(rename(old, QString(old).replace(".GDB", ".RESC")));
+      break;
+  }
+  install();
+  prov::TfMain w;
+  ASSERT_TRUE(w.RunSequence()) << w.memLog->toPlainText().toStdString();
+  EXPECT_EQ(albums(db), "4 Holidays, 7 Family") << "the user's rows, not an empty catalogue";
+  EXPECT_EQ(scalar(db, "SELECT GEN_ID(GEN_ALBUM, 0) FROM RDB$DATABASE").toInt(), 7);
+  EXPECT_EQ(scalar(db, "SELECT SOFT_VERSION FROM SETTING").toString(), "2007b");
+  EXPECT_FALSE(QFileInfo::exists(mig));
+  EXPECT_FALSE(QFileInfo::exists(env.path("Install.log")));
+  EXPECT_TRUE(env.ui.messages.isEmpty()) << env.ui.messages.join('\n').toStdString();
+  EXPECT_TRUE(ReadTextFile(env.path("migration.log")).contains("Data importation..."));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRename, InterruptedSwap,
+                         ::testing::Values(TCut::BeforeTheSwap, TCut::AfterFirstRename, TCut::AfterSecondRename,
+                                           TCut::AfterThirdRename, TCut::InsideTheRescue),
+                         CutName);
+
+TEST_F(SequenceTest, KeptCataloguesWithoutACatalogueStopTheRunInsteadOfAnEmptyOne) {
+  makeOldCatalogue("PVPACK202601011530.GDB");
+  prov::TfMain w;
+  EXPECT_FALSE(w.RunSequence());
+  EXPECT_FALSE(QFileInfo::exists(env.path("PICTAVO.GDB")));
+  EXPECT_TRUE(QFileInfo::exists(env.path("Install.log")));
+  EXPECT_EQ(albums(env.path("PVPACK202601011530.GDB")), "4 Holidays, 7 Family");
+  ASSERT_EQ(env.ui.messages.size(), 1);
+  EXPECT_TRUE(env.ui.messages[0].startsWith("102 - ")) << env.ui.messages[0].toStdString();
+  EXPECT_TRUE(ReadTextFile(env.path("migration.log")).contains("PVPACK202601011530.GDB"));
+}
+
+TEST_F(SequenceTest, DamagedLibraryFileFailsTheRunAndKeepsTheMarker) {
+  struct TDamage {
+    const char* file;
+    QByteArray text;  // empty: the file is missing
+  };
+  const TDamage damages[] = {
+      {"tpl.dic", "TPL_KEY;TPL_GROUP;TPL_ORDER;NAME;TPL_OCCURENCES;TPL_DICT_KEY\r\n1|%|1|%|1|%|One|%|1|%|2001|%|\r\n2|%|2|%|"},
+      {"tpl.dic", "TPL_KEY;TPL_GROUP;TPL_ORDER;NAME;TPL_OCCURENCES;TPL_DICT_KEY\r\nx|%|1|%|1|%|One|%|1|%|2001|%|\r\n"},
+      {"tpl.dic", "TPL_KEY;NO_SUCH_COLUMN\r\n1|%|1|%|\r\n"},
+      {"tplele.dic", ""},
+      {"pictavo.dic", "1|%|CAPT|%|Label|%|Albums|%|Albums|%|\r\nno separator here\r\n"},
+  };
+  for (const TDamage& d : damages) {
+    SCOPED_TRACE(d.file + (" " + d.text.toStdString()));
+    install();
+    QFile::remove(env.path("PICTAVO.GDB"));
+    env.ui.messages.clear();
+    if (d.text.isEmpty())
+      QFile::remove(env.path(d.file));
+    else
+      WriteTextFile(env.path(d.file), d.text);
+    prov::TfMain w;
+    EXPECT_FALSE(w.RunSequence());
+    EXPECT_TRUE(QFileInfo::exists(env.path("Install.log")));
+    EXPECT_FALSE(QFileInfo::exists(env.path("PICTAVO.GDB"))) << "no catalogue without its libraries";
+    const QString log = ReadTextFile(env.path("migration.log"));
+    EXPECT_TRUE(log.contains(QString("The installation file(s) %1 could not be imported.").arg(d.file))) << log.toStdString();
+    EXPECT_FALSE(log.contains("Migration terminated.")) << log.toStdString();
+    ASSERT_FALSE(env.ui.messages.isEmpty());
+    EXPECT_TRUE(env.ui.messages.last().startsWith("The installation file(s) " + QString(d.file)));
+  }
+}
+
+TEST_F(SequenceTest, DamagedLibraryFileLeavesAnUpgradedCatalogueUntouched) {
+  makeOldCatalogue();
+  WriteTextFile(env.path("tpl.dic"), "TPL_KEY;TPL_GROUP;TPL_ORDER;NAME\r\n1|%|1|%|\r\n");
+  prov::TfMain w;
+  EXPECT_FALSE(w.RunSequence());
+  EXPECT_TRUE(QFileInfo::exists(env.path("Install.log")));
+  EXPECT_EQ(scalar(env.path("PICTAVO.GDB"), "SELECT SOFT_VERSION FROM SETTING").toString(), "2006")
+      << "the old catalogue stays in place";
+  EXPECT_EQ(albums(env.path("PICTAVO.GDB")), "4 Holidays, 7 Family");
+  EXPECT_TRUE(files("PVPACK*").isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(env.path("DATINSTALL.MIG")));
+}
+
+TEST_F(SequenceTest, GeneratorsFollowTheHighestKeyWhateverTheFirstRowHolds) {
+  CreateTestDatabase(env.path("PICTAVO.GDB"),
+                     {"CREATE TABLE ALBUM (ALBUM_KEY INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40))",
+                      "CREATE TABLE TAG (TAG_TYPE VARCHAR(4) NOT NULL, TAG_KEY INTEGER NOT NULL, "
+                      "TAG_ORDER INTEGER NOT NULL, PRIMARY KEY (TAG_TYPE, TAG_KEY, TAG_ORDER))",
+                      "CREATE TABLE SETTING (SOFT_VERSION VARCHAR(8))",
+                      // Key 0 first, in storage and in key order.
+                      "INSERT INTO ALBUM VALUES (0, 'First')", "INSERT INTO ALBUM VALUES (12, 'Last')",
+                      "INSERT INTO ALBUM VALUES (3, 'Middle')", "INSERT INTO TAG VALUES ('EXIF', 0, 1)",
+                      "INSERT INTO TAG VALUES ('EXIF', 5, 1)", "INSERT INTO SETTING VALUES ('2006')"},
+                     4096);
+  prov::TfMain w;
+  ASSERT_TRUE(w.RunSequence()) << w.memLog->toPlainText().toStdString();
+  const QString db = env.path("PICTAVO.GDB");
+  EXPECT_EQ(scalar(db, "SELECT GEN_ID(GEN_ALBUM, 0) FROM RDB$DATABASE").toInt(), 12);
+  EXPECT_EQ(scalar(db, "SELECT GEN_ID(GEN_TAG, 0) FROM RDB$DATABASE").toInt(), 5);
+  EXPECT_EQ(scalar(db, "SELECT GEN_ID(GEN_PAGE, 0) FROM RDB$DATABASE").toInt(), 0);
+  EXPECT_TRUE(ReadTextFile(env.path("migration.log"))
+                  .contains("Initialization of generators...\r\n- ALBUM\r\n- TAG\r\nFinalization..."));
+  EXPECT_TRUE(env.ui.messages.isEmpty());
+}
+
+TEST_F(SequenceTest, StopSignalAtTheFailureWindowEndsTheProgramAtOnce) {
+  WriteTextFile(env.path("SQLINSTALL.SQL"), "CREATE TABLE BROKEN (;\r\n");
+  prov::TStopSignals stop;
+  prov::TfMain w;
+  w.Timer->setInterval(0);
+  w.show();
+  for (int i = 0; i < 100 && env.ui.messages.isEmpty(); ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(env.ui.messages.size(), 1);
+  ASSERT_TRUE(w.isVisible()) << "the failure waits to be read";
+  QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+  guard.start(10000);
+  EXPECT_EQ(QCoreApplication::exec(), 128 + SIGTERM);
+  EXPECT_EQ(prov::StopSignal(), SIGTERM);
+  EXPECT_TRUE(QFileInfo::exists(env.path("Install.log")));
 }
 
 }  // namespace

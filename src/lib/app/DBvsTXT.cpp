@@ -113,3 +113,10 @@ bool TDBvsTXT::FindValue(const QString& pFieldName, const QString& pValue) {
     if (GetValue(pFieldName) == pValue) return true;
   return false;
 }
+
+bool TDBvsTXT::IsWellFormed() const {
+  if (FFields.isEmpty()) return false;
+  for (const QString& line : FLines)
+    if (line.count(kSep) != FFields.size() || !line.endsWith(kSep)) return false;
+  return true;
+}

@@ -44,6 +44,10 @@ class TDBvsTXT {
   // Moves to the first record whose value equals pValue exactly; false,
   // with the cursor at the end, when none does.
   bool FindValue(const QString& pFieldName, const QString& pValue);
+  // True when the header names at least one column and every record holds
+  // exactly one value a column (a lone line break inside a value, or a cut
+  // file, breaks that).
+  bool IsWellFormed() const;
 
  private:
   int fieldIndex(const QString& name) const;

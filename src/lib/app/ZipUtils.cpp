@@ -6,10 +6,14 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStorageInfo>
+#include <algorithm>
 #include <zip.h>
 
 namespace {
-constexpr qint64 kDefaultExtractLimit = qint64(16) * 1024 * 1024 * 1024;
+// Album packages hold catalogue pictures (at most 1024 pixels a side) and a
+// few text tables: 4 GiB is far beyond any real one.
+constexpr qint64 kDefaultExtractLimit = qint64(4) * 1024 * 1024 * 1024;
 qint64 mExtractLimit = kDefaultExtractLimit;
 
 QString archiveError(zip_t* za) { return QString::fromUtf8(zip_error_strerror(zip_get_error(za))); }
@@ -49,15 +53,176 @@ struct TEntry {
   zip_uint64_t index;
   QString target;
   bool isDir;
-  qint64 size;
+  quint64 size;
 };
+
+// One entry of the archive's central directory: where its bytes lie.
+struct TCdEntry {
+  QByteArray name;
+  quint64 localOffset = 0;
+  quint64 compSize = 0;
+};
+
+quint16 le16(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
+quint32 le32(const uchar* p) { return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24); }
+quint64 le64(const uchar* p) { return quint64(le32(p)) | (quint64(le32(p + 4)) << 32); }
+
+// Reads the central directory itself, so that the places of the entries'
+// data can be checked: libzip reads an entry from wherever the directory
+// points, also into the bytes of another entry.
+bool readCentralDirectory(QFile& f, QList<TCdEntry>& out, quint64& cdOffset) {
+  const qint64 size = f.size();
+  if (size < 22) return false;
+  const qint64 tailSize = std::min<qint64>(size, 22 + 65535);
+  f.seek(size - tailSize);
+  const QByteArray tail = f.read(tailSize);
+  if (tail.size() != tailSize) return false;
+  qint64 eocd = -1;
+  for (qint64 i = tailSize - 22; i >= 0; --i)
+    if (le32(reinterpret_cast<const uchar*>(tail.constData() + i)) == 0x06054b50) {
+      eocd = i;
+      break;
+    }
+  if (eocd < 0) return false;
+  const uchar* e = reinterpret_cast<const uchar*>(tail.constData() + eocd);
+  quint64 count = le16(e + 10);
+  quint64 cdSize = le32(e + 12);
+  cdOffset = le32(e + 16);
+  if (count == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) {
+    // ZIP64: the locator lies just before the end record.
+    const qint64 locPos = size - tailSize + eocd - 20;
+    if (locPos < 0) return false;
+    f.seek(locPos);
+    const QByteArray loc = f.read(20);
+    if (loc.size() != 20 || le32(reinterpret_cast<const uchar*>(loc.constData())) != 0x07064b50) return false;
+    const quint64 z64 = le64(reinterpret_cast<const uchar*>(loc.constData()) + 8);
+    if (z64 > quint64(size) - 56) return false;
+    f.seek(qint64(z64));
+    const QByteArray rec = f.read(56);
+    if (rec.size() != 56 || le32(reinterpret_cast<const uchar*>(rec.constData())) != 0x06064b50) return false;
+    const uchar* r = reinterpret_cast<const uchar*>(rec.constData());
+    count = le64(r + 32);
+    cdSize = le64(r + 40);
+    cdOffset = le64(r + 48);
+  }
+  if (cdOffset > quint64(size) || cdSize > quint64(size) - cdOffset) return false;
+  f.seek(qint64(cdOffset));
+  const QByteArray cd = f.read(qint64(cdSize));
+  if (quint64(cd.size()) != cdSize) return false;
+  const uchar* p = reinterpret_cast<const uchar*>(cd.constData());
+  quint64 pos = 0;
+  for (quint64 i = 0; i < count; ++i) {
+    if (cdSize - pos < 46 || le32(p + pos) != 0x02014b50) return false;
+    const uchar* h = p + pos;
+    TCdEntry entry;
+    entry.compSize = le32(h + 20);
+    quint64 uncompSize = le32(h + 24);
+    const quint16 nameLen = le16(h + 28), extraLen = le16(h + 30), commentLen = le16(h + 32);
+    entry.localOffset = le32(h + 42);
+    if (cdSize - pos < 46ULL + nameLen + extraLen + commentLen) return false;
+    entry.name = QByteArray(reinterpret_cast<const char*>(h + 46), nameLen);
+    // The ZIP64 extra field holds, in this order, the values set to all ones.
+    const uchar* x = h + 46 + nameLen;
+    for (quint32 xp = 0; xp + 4 <= extraLen;) {
+      const quint16 id = le16(x + xp), len = le16(x + xp + 2);
+      if (xp + 4 + len > extraLen) break;
+      if (id == 0x0001) {
+        const uchar* v = x + xp + 4;
+        quint32 vp = 0;
+        auto take = [&](quint64& field) {
+          if (vp + 8 <= len) {
+            field = le64(v + vp);
+            vp += 8;
+          }
+        };
+        if (uncompSize == 0xFFFFFFFF) take(uncompSize);
+        if (entry.compSize == 0xFFFFFFFF) take(entry.compSize);
+        if (entry.localOffset == 0xFFFFFFFF) take(entry.localOffset);
+      }
+      xp += 4 + len;
+    }
+    out << entry;
+    pos += 46ULL + nameLen + extraLen + commentLen;
+  }
+  return true;
+}
+
+// True when every entry's bytes (local header, name, extra field, data) lie
+// apart from every other entry's and before the central directory.
+bool entriesApart(QFile& f, const QList<TCdEntry>& entries, quint64 cdOffset) {
+  QList<QPair<quint64, quint64>> spans;
+  for (const TCdEntry& e : entries) {
+    if (e.localOffset > cdOffset || cdOffset - e.localOffset < 30) return false;
+    f.seek(qint64(e.localOffset));
+    const QByteArray h = f.read(30);
+    if (h.size() != 30 || le32(reinterpret_cast<const uchar*>(h.constData())) != 0x04034b50) return false;
+    const quint64 header = 30ULL + le16(reinterpret_cast<const uchar*>(h.constData()) + 26) +
+                           le16(reinterpret_cast<const uchar*>(h.constData()) + 28);
+    const quint64 room = cdOffset - e.localOffset;
+    if (header > room || e.compSize > room - header) return false;
+    spans << qMakePair(e.localOffset, e.localOffset + header + e.compSize);
+  }
+  std::sort(spans.begin(), spans.end());
+  for (int i = 1; i < spans.size(); ++i)
+    if (spans[i].first < spans[i - 1].second) return false;
+  return true;
+}
+
+// What an extraction wrote, so that a failure can take it all back.
+struct TWritten {
+  QStringList files;
+  QStringList dirs;  // created by this extraction, parents first
+  bool mkpath(const QString& dir) {
+    QStringList missing;
+    for (QString d = QDir::cleanPath(dir); !QFileInfo::exists(d); d = QFileInfo(d).absolutePath()) {
+      missing.prepend(d);
+      if (d == QFileInfo(d).absolutePath()) break;
+    }
+    if (!QDir().mkpath(dir)) return false;
+    dirs << missing;
+    return true;
+  }
+  void undo() {
+    for (const QString& f : files) QFile::remove(f);
+    for (int i = int(dirs.size()) - 1; i >= 0; --i) QDir().rmdir(dirs[i]);
+    files.clear();
+    dirs.clear();
+  }
+};
+
+// Free space kept on the destination's disk after the largest extraction.
+constexpr qint64 kFreeSpaceReserve = qint64(64) * 1024 * 1024;
 
 int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage, const QStringList* pFileItems,
             bool pExtrDirNames) {
   pMessage.clear();
+  QList<TCdEntry> directory;
+  {
+    QFile raw(pSrcFilePath);
+    quint64 cdOffset = 0;
+    if (!raw.open(QIODevice::ReadOnly))
+      return fail(pMessage, zrOpenFailed, QStringLiteral("Cannot open archive \"%1\": %2").arg(pSrcFilePath, raw.errorString()));
+    if (!readCentralDirectory(raw, directory, cdOffset))
+      return fail(pMessage, zrOpenFailed, QStringLiteral("Cannot open archive \"%1\": not a ZIP archive").arg(pSrcFilePath));
+    if (!entriesApart(raw, directory, cdOffset))
+      return fail(pMessage, zrOverlappingEntries,
+                  QStringLiteral("Archive \"%1\" has entries that overlap or lie outside its data").arg(pSrcFilePath));
+    QSet<QString> seen;
+    for (const TCdEntry& e : directory) {
+      const QString name = QString::fromUtf8(e.name).toLower();
+      if (seen.contains(name))
+        return fail(pMessage, zrDuplicateName,
+                    QStringLiteral("Entry name \"%1\" repeats in archive \"%2\"").arg(QString::fromUtf8(e.name), pSrcFilePath));
+      seen.insert(name);
+    }
+  }
   int errorCode = 0;
   zip_t* za = zip_open(QFile::encodeName(pSrcFilePath).constData(), ZIP_RDONLY, &errorCode);
   if (!za) return fail(pMessage, zrOpenFailed, QStringLiteral("Cannot open archive \"%1\": %2").arg(pSrcFilePath, openError(errorCode)));
+  if (zip_get_num_entries(za, 0) != zip_int64_t(directory.size())) {
+    zip_discard(za);
+    return fail(pMessage, zrOpenFailed, QStringLiteral("Cannot read archive \"%1\": inconsistent directory").arg(pSrcFilePath));
+  }
 
   QSet<QString> wanted;
   if (pFileItems)
@@ -66,7 +231,9 @@ int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMess
   // Every entry is checked before anything is written, so a crafted archive
   // leaves the destination untouched.
   QList<TEntry> entries;
-  qint64 total = 0;
+  QSet<QString> names, targets;
+  quint64 declared = 0;
+  const qint64 limit = mExtractLimit;
   const zip_int64_t count = zip_get_num_entries(za, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
@@ -83,59 +250,81 @@ int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMess
       zip_discard(za);
       return fail(pMessage, zrUnsafeEntry, QStringLiteral("Unsafe entry name \"%1\" in archive \"%2\"").arg(name, pSrcFilePath));
     }
-    if (pFileItems && !wanted.contains(name.toLower())) continue;
+    // Two entries of one name (or one target) would silently replace each
+    // other; names are compared as the file systems of the users compare them.
+    const QString key = name.toLower();
+    if (names.contains(key) || (!target.isEmpty() && !isDir && targets.contains(target.toLower()))) {
+      zip_discard(za);
+      return fail(pMessage, zrDuplicateName, QStringLiteral("Entry name \"%1\" repeats in archive \"%2\"").arg(name, pSrcFilePath));
+    }
+    names.insert(key);
+    if (!target.isEmpty() && !isDir) targets.insert(target.toLower());
+    if (pFileItems && !wanted.contains(key)) continue;
     if (target.isEmpty()) continue;
-    const qint64 size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
-    if (!isDir) total += size;
+    const quint64 size = (st.valid & ZIP_STAT_SIZE) ? quint64(st.size) : 0;
+    if (!isDir) {
+      // Declared sizes only serve to refuse early; what is written counts.
+      if (size > quint64(limit) || declared + size > quint64(limit)) {
+        zip_discard(za);
+        return fail(pMessage, zrTooLarge,
+                    QStringLiteral("Archive \"%1\" declares more than the limit of %2 bytes").arg(pSrcFilePath).arg(limit));
+      }
+      declared += size;
+    }
     entries << TEntry{zip_uint64_t(i), target, isDir, size};
   }
   if (pFileItems && entries.isEmpty()) {
     zip_discard(za);
     return fail(pMessage, zrNothingToDo, QStringLiteral("Nothing to do: no entry of \"%1\" matches").arg(pSrcFilePath));
   }
-  if (total > mExtractLimit) {
-    zip_discard(za);
-    return fail(pMessage, zrTooLarge,
-                QStringLiteral("Archive \"%1\" would extract %2 bytes, more than the limit of %3")
-                    .arg(pSrcFilePath).arg(total).arg(mExtractLimit));
-  }
 
+  TWritten written;
   const QString base = QDir::cleanPath(QDir(pDestDir).absolutePath());
-  if (!QDir().mkpath(base)) {
+  if (!written.mkpath(base)) {
     zip_discard(za);
     return fail(pMessage, zrWriteFailed, QStringLiteral("Cannot create folder \"%1\"").arg(base));
   }
+  // No extraction may fill the disk.
+  qint64 cap = limit;
+  QStorageInfo storage(base);
+  if (storage.isValid() && storage.bytesAvailable() >= 0)
+    cap = std::min(cap, std::max<qint64>(0, storage.bytesAvailable() - kFreeSpaceReserve));
+  if (declared > quint64(cap)) {
+    written.undo();
+    zip_discard(za);
+    return fail(pMessage, zrTooLarge,
+                QStringLiteral("Archive \"%1\" would extract %2 bytes, more than the %3 bytes allowed")
+                    .arg(pSrcFilePath).arg(declared).arg(cap));
+  }
+  auto failAll = [&](int code, const QString& text) {
+    written.undo();
+    zip_discard(za);
+    return fail(pMessage, code, text);
+  };
+  qint64 total = 0;
   QByteArray buffer(64 * 1024, Qt::Uninitialized);
   for (const TEntry& e : entries) {
     const QString path = QDir::cleanPath(base + QLatin1Char('/') + e.target);
-    if (!path.startsWith(base + QLatin1Char('/'))) {
-      zip_discard(za);
-      return fail(pMessage, zrUnsafeEntry, QStringLiteral("Unsafe entry name \"%1\"").arg(e.target));
-    }
+    if (!path.startsWith(base + QLatin1Char('/')))
+      return failAll(zrUnsafeEntry, QStringLiteral("Unsafe entry name \"%1\"").arg(e.target));
     if (e.isDir) {
-      if (!QDir().mkpath(path)) {
-        zip_discard(za);
-        return fail(pMessage, zrWriteFailed, QStringLiteral("Cannot create folder \"%1\"").arg(path));
-      }
+      if (!written.mkpath(path)) return failAll(zrWriteFailed, QStringLiteral("Cannot create folder \"%1\"").arg(path));
       continue;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!written.mkpath(QFileInfo(path).absolutePath()))
+      return failAll(zrWriteFailed, QStringLiteral("Cannot create folder \"%1\"").arg(QFileInfo(path).absolutePath()));
     // Replace whatever is there (a link included) instead of writing through it.
     if (QFileInfo(path).isSymLink() || QFileInfo::exists(path)) QFile::remove(path);
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      zip_discard(za);
-      return fail(pMessage, zrWriteFailed, QStringLiteral("Cannot create file \"%1\": %2").arg(path, out.errorString()));
-    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      return failAll(zrWriteFailed, QStringLiteral("Cannot create file \"%1\": %2").arg(path, out.errorString()));
+    written.files << path;
     zip_file_t* zf = zip_fopen_index(za, e.index, 0);
     if (!zf) {
-      const QString text = archiveError(za);
       out.close();
-      out.remove();
-      zip_discard(za);
-      return fail(pMessage, zrReadFailed, QStringLiteral("Cannot read entry \"%1\": %2").arg(e.target, text));
+      return failAll(zrReadFailed, QStringLiteral("Cannot read entry \"%1\": %2").arg(e.target, archiveError(za)));
     }
-    qint64 written = 0;
+    quint64 entryBytes = 0;
     QString error;
     int code = zrOk;
     for (;;) {
@@ -147,10 +336,16 @@ int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMess
         break;
       }
       if (n == 0) break;
-      written += n;
-      if (written > e.size) {
+      entryBytes += quint64(n);
+      total += n;
+      if (entryBytes > e.size) {
         code = zrTooLarge;
         error = QStringLiteral("Entry \"%1\" is larger than it declares").arg(e.target);
+        break;
+      }
+      if (total > cap) {
+        code = zrTooLarge;
+        error = QStringLiteral("Archive \"%1\" extracts more than the %2 bytes allowed").arg(pSrcFilePath).arg(cap);
         break;
       }
       if (out.write(buffer.constData(), n) != n) {
@@ -165,11 +360,7 @@ int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMess
       error = QStringLiteral("Cannot write file \"%1\": %2").arg(path, out.errorString());
     }
     out.close();
-    if (code != zrOk) {
-      out.remove();
-      zip_discard(za);
-      return fail(pMessage, code, error);
-    }
+    if (code != zrOk) return failAll(code, error);
   }
   zip_discard(za);
   return zrOk;

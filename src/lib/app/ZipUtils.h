@@ -13,7 +13,8 @@ enum TZipResult {
   zrWriteFailed = 4,    // the archive or an extracted file cannot be written
   zrUnsafeEntry = 5,    // an entry name would leave the destination folder
   zrTooLarge = 6,       // the entries to extract exceed the extraction limit
-  zrDuplicateName = 7,  // two files would get the same entry name
+  zrDuplicateName = 7,  // two files would get the same entry name, or two entries share one
+  zrOverlappingEntries = 8,  // entries whose data overlap (a crafted archive)
 };
 
 // Packs every file of pSourcePath and of its sub-folders (hidden files
@@ -25,8 +26,11 @@ int ZipFolder(const QString& pSourcePath, const QString& pDestFilePath, QString&
 
 // Unpacks the whole archive into pDestDir, overwriting existing files.
 // Entries keep their folder names when pExtrDirNames, else they are written
-// under their file names only. An archive with an entry name that is
-// absolute, holds ".." or a backslash is refused before anything is written.
+// under their file names only. Refused before anything is written: an entry
+// name that is absolute, holds ".." or a backslash; two entries of one name
+// (case ignored) or one target; entries whose data overlap. The bytes
+// actually written may not pass the extraction limit nor the destination's
+// free space; after any failure everything the call wrote is removed again.
 int UnzipFile(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage, bool pExtrDirNames);
 
 // As UnzipFile, but only the entries whose names pFileItems lists (compared
@@ -34,6 +38,6 @@ int UnzipFile(const QString& pSrcFilePath, const QString& pDestDir, QString& pMe
 int UnzipFileByItems(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage,
                      const QStringList& pFileItems, bool pExtrDirNames);
 
-// Most bytes one extraction may write (the sum of the entries' sizes).
+// Most bytes one extraction may write (4 GiB unless set; -1 restores it).
 qint64 ZipExtractLimit();
 void SetZipExtractLimit(qint64 pBytes);

@@ -416,6 +416,27 @@ QString FlashCallBack(const QString& AText) {
 
 QString ExtractComment(const QString& AText) { return AText.mid(8); }
 
+QString UserCommentText(const QByteArray& ARaw, bool AMotorolaOrder) {
+  const QByteArray body = ARaw.mid(8);
+  if (!ARaw.startsWith(QByteArray("UNICODE\0", 8))) return Bytes(body);
+  // UTF-16 in the byte order of the file, as the standard and today's tools
+  // write it; an odd last byte is no character.
+  QString out;
+  out.reserve(body.size() / 2);
+  const auto* p = reinterpret_cast<const uchar*>(body.constData());
+  for (int i = 0; i + 1 < body.size(); i += 2)
+    out += QChar(AMotorolaOrder ? ushort(p[i] << 8 | p[i + 1]) : ushort(p[i + 1] << 8 | p[i]));
+  // A surrogate without its partner would not survive the trip to UTF-8.
+  for (int i = 0; i < out.size(); ++i) {
+    if (out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate()) {
+      ++i;
+    } else if (out[i].isSurrogate()) {
+      out[i] = QChar::ReplacementCharacter;
+    }
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------- tEndInd
 
 quint32 tEndInd::Get16u(qint64 APos) const {
@@ -583,7 +604,7 @@ void TImageInfo::ProcessExifDir(qint64 ADirStart, qint64 AOffsetBase, int ATagTy
       // Without the 8-byte character code. The comment has no terminator of
       // its own: padding zeros and blanks go with the trimming, so the last
       // character of an unpadded comment stays.
-      text = delphi::Trim(Bytes(raw.mid(8)));
+      text = delphi::Trim(UserCommentText(raw, MotorolaOrder));
     }
 
     if (tag == 0x014A || tag == 0x8769 || tag == 0xA005) {
@@ -679,11 +700,15 @@ bool TimgData::ReadJpegSections(QIODevice& AFile) {
 
     if (marker == 0xD9 || marker == 0xDA) break;
     if (marker == 0xE1) {
-      if (SectionCnt <= 5 && ExifSegment < 0) {
+      // APP1 also carries XMP packets, which many tools place before the
+      // EXIF block: only a section with the EXIF header is taken, and the
+      // search goes on past any other.
+      const bool exifHeader = s.Data.size() >= 7 && std::memcmp(s.Data.constData() + 2, "Exif\0", 5) == 0;
+      if (SectionCnt <= 5 && ExifSegment < 0 && exifHeader) {
         sections.append(s);
         ExifSegment = sections.size() - 1;
         ProcessEXIF();
-      } else {
+      } else if (ExifSegment >= 0) {
         --SectionCnt;  // further APP1 sections (XMP...) do not count
       }
       continue;

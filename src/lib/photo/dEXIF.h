@@ -85,6 +85,9 @@ QString DecodeField(const QString& AList, const QString& AValue);
 // Text callbacks of the tag table.
 QString FlashCallBack(const QString& AText);
 QString ExtractComment(const QString& AText);
+// The text of a UserComment value (its 8-byte character code first):
+// "UNICODE" as UTF-16 in the file's byte order, any other code as bytes.
+QString UserCommentText(const QByteArray& ARaw, bool AMotorolaOrder);
 
 // Byte order and the bytes being walked. Positions count from 1.
 class tEndInd {

@@ -125,9 +125,27 @@ TEST(DBvsTXT, ReadsOlderFilesAndFindsValues) {
   txt.Next();
   txt.Next();
   EXPECT_THROW(txt.GetValue("KEY"), std::out_of_range) << "a damaged line";
+  EXPECT_FALSE(txt.IsWellFormed());
   txt.Next();
   txt.Next();
   EXPECT_TRUE(txt.Eof());
+
+  // Well formed: one value a column on every line; a lone line feed inside
+  // a value splits its record.
+  const QList<QPair<QByteArray, bool>> shapes = {
+      {"A|%|B|%|\r\nx|%|y|%|\r\n", true},
+      {"A|%|B|%|\r\n", true},
+      {"A|%|B|%|\r\nx|%|y\nz|%|\r\n", false},
+      {"A|%|B|%|\r\nx|%|y|%|z|%|\r\n", false},
+      {"A|%|B|%|\r\nx|%|y\r\n", false},
+      {"\r\nx|%|\r\n", false},
+  };
+  for (const auto& shape : shapes) {
+    WriteTextFile(env.path("shape.dat"), shape.first);
+    TDBvsTXT t;
+    ASSERT_TRUE(t.ImportTXT(env.path("shape.dat")));
+    EXPECT_EQ(t.IsWellFormed(), shape.second) << shape.first.constData();
+  }
 
   EXPECT_FALSE(txt.ImportTXT(env.path("missing.dat")));
   WriteTextFile(env.path("empty.dat"), QByteArray());

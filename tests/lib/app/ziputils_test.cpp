@@ -6,6 +6,7 @@
 
 #include "lib/app/ZipUtils.h"
 #include "support/TestEnv.h"
+#include "support/ZipCraft.h"
 
 namespace {
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -163,4 +164,75 @@ TEST_F(ZipUtilsTest, ExtractionStopsAtTheSizeLimit) {
   EXPECT_TRUE(filesBelow(dest).isEmpty());
   // Only what is extracted counts.
   EXPECT_EQ(UnzipFileByItems(archive, dest, msg, {QStringLiteral("sub/photo.jpg")}, true), zrOk) << msg.toStdString();
+}
+
+
+TEST_F(ZipUtilsTest, OverlappingOrRepeatedEntriesAreRefusedBeforeWriting) {
+  struct Case {
+    const char* what;
+    QList<QByteArray> blocks;
+    QList<TRawEntry> directory;
+    int code;
+  };
+  const QList<Case> cases = {
+      {"two names, one stream", {QByteArray(4000, 'z')}, {{"a.jpg", 0}, {"b.jpg", 0}}, zrOverlappingEntries},
+      {"six names, one stream",
+       {QByteArray(4000, 'z')},
+       {{"1.jpg", 0}, {"2.jpg", 0}, {"3.jpg", 0}, {"4.jpg", 0}, {"5.jpg", 0}, {"6.jpg", 0}},
+       zrOverlappingEntries},
+      {"one name twice", {"first", "second"}, {{"same.jpg", 0}, {"same.jpg", 1}}, zrDuplicateName},
+      {"one name in two cases", {"first", "second"}, {{"Same.jpg", 0}, {"same.JPG", 1}}, zrDuplicateName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString archive = path(QStringLiteral("crafted.zip"));
+    WriteTextFile(archive, rawArchive(c.blocks, c.directory));
+    const QString dest = path(QStringLiteral("box/dest"));
+    QString msg;
+    EXPECT_EQ(UnzipFile(archive, dest, msg, false), c.code) << msg.toStdString();
+    EXPECT_FALSE(msg.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("box"))));
+  }
+  // Sanity: the same builder with entries apart is a good archive.
+  WriteTextFile(path(QStringLiteral("good.zip")), rawArchive({"one", "two"}, {{"a.txt", 0}, {"b.txt", 1}}));
+  QString msg;
+  ASSERT_EQ(UnzipFile(path(QStringLiteral("good.zip")), path(QStringLiteral("good")), msg, false), zrOk)
+      << msg.toStdString();
+  EXPECT_EQ(readFile(path(QStringLiteral("good/b.txt"))), QByteArray("two"));
+}
+
+TEST_F(ZipUtilsTest, WrittenBytesCountAndAFailureLeavesNothing) {
+  // A stream that inflates far beyond the size its entry declares.
+  const QString archive = path(QStringLiteral("liar.zip"));
+  writeRawArchive(archive, {{"a.txt", "small"}, {"big.bin", QByteArray(3 * 1024 * 1024, '\0')}});
+  QByteArray bytes = readFile(archive);
+  // Patch both headers of big.bin to declare 100 bytes.
+  for (const QByteArray& sig : {QByteArray("PK\x03\x04", 4), QByteArray("PK\x01\x02", 4)}) {
+    for (int at = bytes.indexOf(sig); at >= 0; at = bytes.indexOf(sig, at + 4)) {
+      const int nameAt = at + (sig[2] == '\x03' ? 30 : 46);
+      if (bytes.mid(nameAt, 7) != "big.bin") continue;
+      const int sizeAt = at + (sig[2] == '\x03' ? 22 : 24);
+      QByteArray v;
+      ZipPut32(v, 100);
+      bytes.replace(sizeAt, 4, v);
+    }
+  }
+  WriteTextFile(archive, bytes);
+  const QString dest = path(QStringLiteral("box/dest"));
+  QString msg;
+  EXPECT_NE(UnzipFile(archive, dest, msg, false), zrOk);
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("box"))));
+
+  // An archive past the limit writes nothing, not even its folder.
+  const QString honest = path(QStringLiteral("honest.zip"));
+  writeRawArchive(honest, {{"a.txt", QByteArray(1000, 'a')}, {"b.txt", QByteArray(1000, 'b')}});
+  SetZipExtractLimit(1500);
+  EXPECT_EQ(UnzipFile(honest, dest, msg, false), zrTooLarge);
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("box"))));
+  // Files already in a destination stay when a later extraction fails.
+  writeFile(dest + QStringLiteral("/mine.txt"), "mine");
+  EXPECT_EQ(UnzipFile(honest, dest, msg, false), zrTooLarge);
+  EXPECT_EQ(filesBelow(dest), QStringList{QStringLiteral("mine.txt")});
+  SetZipExtractLimit(-1);
+  EXPECT_EQ(ZipExtractLimit(), qint64(4) * 1024 * 1024 * 1024);
 }

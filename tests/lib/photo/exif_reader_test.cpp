@@ -140,6 +140,29 @@ TEST(ExifReader, UserCommentKeepsItsLastCharacter) {
   }
 }
 
+TEST(ExifReader, UnicodeUserCommentIsUtf16InTheFilesByteOrder) {
+  // En dash, euro sign, a CJK character and a character beyond the basic plane.
+  const QString text = QString::fromUtf8("Lac \u2013 5 \u20AC \u6E56 \U0001F600");
+  for (const bool mm : {true, false}) {
+    QByteArray raw("UNICODE\0", 8);
+    for (const QChar c : text) {
+      const ushort u = c.unicode();
+      raw += char(mm ? u >> 8 : u & 0xFF);
+      raw += char(mm ? u & 0xFF : u >> 8);
+    }
+    raw += QByteArray(4, '\0');  // padding
+    Dir d;
+    d.entries = {Undef(0x9286, raw)};
+    Read r(Jpeg({App1Exif(Tiff(mm).build({d}))}));
+    EXPECT_EQ(r.text(0x9286), text) << (mm ? "MM" : "II");
+  }
+  // A lone surrogate and an odd last byte do not break the text.
+  Dir d;
+  d.entries = {Undef(0x9286, QByteArray("UNICODE\0\xD8\x00\x00\x41\x00", 13))};
+  Read r(Jpeg({App1Exif(Tiff(true).build({d}))}));
+  EXPECT_EQ(r.text(0x9286), QString(QChar::ReplacementCharacter) + "A");
+}
+
 TEST(ExifReader, IntegerConversionKeepsTheLow32BitsUnsigned) {
   TimgData data;
   dEXIF::TImageInfo w(&data);
@@ -258,7 +281,9 @@ TEST(ExifReader, MetadataMustComeInTheFirstFiveSections) {
       {"EXIF fifth after four without metadata", {Jfif(), dqt, app2, dqt, exif}, false, false, 0},
       {"EXIF fifth after a comment", {Jfif(), com, app2, dqt, exif}, true, true, 1},
       {"EXIF sixth", {Jfif(), com, app2, dqt, dqt, exif}, true, false, 0},
-      {"XMP before EXIF", {Jfif(), xmp, exif}, true, true, 0},
+      {"XMP before EXIF is passed over", {Jfif(), xmp, exif}, true, true, 1},
+      {"XMP only", {Jfif(), xmp}, false, false, 0},
+      {"XMP counts among the first five", {Jfif(), xmp, app2, dqt, exif}, false, false, 0},
       {"XMP after EXIF does not count", {Jfif(), exif, xmp, xmp, xmp, xmp, iptc}, true, true, 1},
       {"nothing", {Jfif(), dqt}, false, false, 0},
   };
@@ -289,9 +314,11 @@ TEST(ExifReader, SegmentsAndTheirLimits) {
   Read scan(afterScan);
   EXPECT_FALSE(scan.ok);
 
-  // Not an EXIF header, or an unknown byte order: metadata without tags.
+  // Not an EXIF header: passed over like an XMP packet. An unknown byte
+  // order: metadata without tags.
   Read notExif(Jpeg({Segment(0xE1, "Exig\0\0MM\0\x2a\0\0\0\x08\0\0")}));
-  EXPECT_TRUE(notExif.ok);
+  EXPECT_FALSE(notExif.ok);
+  EXPECT_FALSE(notExif.data.HasEXIF());
   EXPECT_EQ(notExif.count(), 0);
   Read badOrder(Jpeg({Segment(0xE1, QByteArray("Exif\0\0XX\0\x2a\0\0\0\x08\0\0", 16))}));
   EXPECT_TRUE(badOrder.ok);

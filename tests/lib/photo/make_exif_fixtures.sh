@@ -5,6 +5,7 @@
 #   camera-mm.jpg, camera-ii.jpg  the stored EXIF and IPTC values, big- and
 #                                 little-endian
 #   apex-mm.jpg, apex-ii.jpg      shutter speed and aperture as APEX values only
+#   unicode-mm.jpg, unicode-ii.jpg  a UNICODE user comment and an XMP packet
 set -eu
 base="$1"
 out="$2"
@@ -37,3 +38,14 @@ camera camera-mm.jpg MM
 camera camera-ii.jpg II
 apex apex-mm.jpg MM
 apex apex-ii.jpg II
+
+# A user comment beyond Latin-1 is written with the character code UNICODE;
+# the tests move the XMP segment before the EXIF one.
+unicode() {
+  cp "$base" "$out/$1"
+  exiftool -q -overwrite_original -ExifByteOrder="$2" \
+    -EXIF:Make=Canon -EXIF:UserComment="Lac – 5 € 湖" -XMP:Title="Lake" "$out/$1"
+}
+
+unicode unicode-mm.jpg MM
+unicode unicode-ii.jpg II

@@ -1,0 +1,82 @@
+#include "provisioner/ProvSignals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <cerrno>
+
+namespace prov {
+
+namespace {
+int mPipe[2] = {-1, -1};
+int mStop = 0;
+TStopSignals* mActive = nullptr;
+struct sigaction mOldTerm, mOldInt;
+const int kSignals[] = {SIGTERM, SIGINT};
+
+// Only async-signal-safe calls here.
+void OnSignal(int sig) {
+  const int saved = errno;
+  const char c = char(sig);
+  if (mPipe[1] >= 0) (void)!::write(mPipe[1], &c, 1);
+  errno = saved;
+}
+
+void Claim() {
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : kSignals) sigaction(sig, &sa, nullptr);
+}
+}  // namespace
+
+TStopSignals::TStopSignals() {
+  if (mActive) return;  // one owner at a time; a second one stays inert
+  if (::pipe2(mPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    mPipe[0] = mPipe[1] = -1;
+    return;
+  }
+  mActive = this;
+  mStop = 0;
+  sigaction(SIGTERM, nullptr, &mOldTerm);
+  sigaction(SIGINT, nullptr, &mOldInt);
+  FNotifier = new QSocketNotifier(mPipe[0], QSocketNotifier::Read, this);
+  connect(FNotifier, &QSocketNotifier::activated, this, &TStopSignals::Arrived);
+  Claim();
+}
+
+TStopSignals::~TStopSignals() {
+  if (mActive != this) return;
+  sigaction(SIGTERM, &mOldTerm, nullptr);
+  sigaction(SIGINT, &mOldInt, nullptr);
+  delete FNotifier;
+  ::close(mPipe[0]);
+  ::close(mPipe[1]);
+  mPipe[0] = mPipe[1] = -1;
+  mActive = nullptr;
+}
+
+void TStopSignals::Reclaim() {
+  if (mActive) Claim();
+}
+
+void TStopSignals::Arrived() {
+  char buf[16];
+  ssize_t n;
+  while ((n = ::read(mPipe[0], buf, sizeof buf)) > 0)
+    if (mStop == 0) mStop = buf[0];
+  if (mStop == 0) return;
+  // Every running event loop ends (a modal window's too) and new ones return
+  // at once; the sequence notices the stop at its next step.
+  QCoreApplication::exit(StopExitCode());
+}
+
+int StopSignal() { return mStop; }
+
+int StopExitCode() { return mStop ? 128 + mStop : 0; }
+
+}  // namespace prov

@@ -1,0 +1,625 @@
+#include "wnd/album/AlbumPackage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+#include <memory>
+#include <stdexcept>
+
+#include "db/IBErrors.h"
+#include "db/IBQuery.h"
+#include "db/IBTable.h"
+#include "dm/DataMod.h"
+#include "lib/app/AppServices.h"
+#include "lib/app/DBvsTXT.h"
+#include "lib/app/FileUtils.h"
+#include "lib/app/PassCode.h"
+#include "lib/app/ZipUtils.h"
+#include "lib/forms/AskMsg.h"
+#include "lib/forms/KnowMsg.h"
+#include "lib/forms/Waiting.h"
+#include "lib/lan/QivLan.h"
+#include "platform/Delphi.h"
+#include "platform/Seams.h"
+#include "platform/TextCodec.h"
+
+const QString PV_PACKAGE_EXT = QStringLiteral(".pvpk");
+const QString PV_PACKAGE_VERSION = QStringLiteral("3.3");
+
+namespace {
+const QString kAlbumFile = QStringLiteral("~album.dat");
+const QString kPageFile = QStringLiteral("~page.dat");
+const QString kPictureFile = QStringLiteral("~picture.dat");
+const QString kTagFile = QStringLiteral("~tag.dat");
+const QString kVersionFile = QStringLiteral("~packname.cfg");
+const QString kZipFile = QStringLiteral("~tmpZipFile.zip");
+const QString kNewLines = QStringLiteral("\r\n\r\n");
+
+TAlbumCheckList mCheckList;
+
+QString Text(int key) { return gQivLang.Text(key); }
+
+// The work folder of one operation, removed with everything in it.
+class TTempFolder {
+ public:
+  TTempFolder() : FPath(GetTempFolder()) {
+    if (!QDir().mkpath(FPath)) throw std::runtime_error(("Cannot create folder " + FPath).toStdString());
+  }
+  ~TTempFolder() { fu_FlushFolder(FPath); }
+  QString File(const QString& name) const { return FPath + QLatin1Char('/') + name; }
+  const QString& Path() const { return FPath; }
+
+ private:
+  QString FPath;
+};
+
+// The progress window of one operation (none when not asked for).
+// dict: 207 208 209 223 724
+class TProgress {
+ public:
+  TProgress(bool show, QWidget* owner, int caption, int task = 0) {
+    if (!show) return;
+    // The window turns the cursor into the hourglass; it pushes a cursor of
+    // its own only when none was set.
+    FPushed = !QGuiApplication::overrideCursor();
+    FWindow = std::make_unique<TfWaiting>(owner);
+    FWindow->SetCaptionMessage(Text(caption));
+    FWindow->show();
+    if (task) FWindow->SetTask(Text(task));
+  }
+  ~TProgress() { Close(); }
+  void Task(const QString& text) {
+    if (FWindow) FWindow->SetTask(text);
+  }
+  void Close() {
+    if (!FWindow) return;
+    FWindow.reset();
+    if (FPushed) QGuiApplication::restoreOverrideCursor();
+  }
+
+ private:
+  std::unique_ptr<TfWaiting> FWindow;
+  bool FPushed = false;
+};
+
+class THourglass {
+ public:
+  THourglass() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~THourglass() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+QString what(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// ---------------------------------------------------------------- export
+
+void ExportRows(TDBvsTXT& txt, TIBQuery& q) {
+  for (q.First(); !q.Eof(); q.Next()) txt.AddRecord(&q);
+}
+
+}  // namespace
+
+void SetAlbumCheckList(TAlbumCheckList AList) { mCheckList = std::move(AList); }
+bool AlbumCheckListConnected() { return bool(mCheckList); }
+QList<int> ShowAlbumCheckList(const TAlbumCheckRequest& ARequest) {
+  return mCheckList ? mCheckList(ARequest) : QList<int>();
+}
+
+QString PackageFileName(const QString& AChosenName) {
+  const int slash = AChosenName.lastIndexOf(QLatin1Char('/'));
+  const int dot = AChosenName.lastIndexOf(QLatin1Char('.'));
+  const QString stem = dot > slash ? AChosenName.left(dot) : AChosenName;
+  return stem + PV_PACKAGE_EXT;
+}
+
+bool WriteAlbumPackage(const QList<int>& pAlbKey, bool AShowProgress, const QString& AFileName,
+                       bool AReplaceConfirmed, QWidget* AOwner) {
+  TDM& dm = *DM;
+  TDBvsTXT albums, pages, pictures, tags;
+  QCoreApplication::processEvents();
+  THourglass hourglass;
+  TProgress progress(AShowProgress, AOwner, 207);
+  try {
+    TTempFolder temp;
+    TIBQuery qAlbum, qPage, qPicture, qTag;
+    for (TIBQuery* q : {&qAlbum, &qPage, &qPicture, &qTag}) q->SetDatabase(&dm.PictavoDatabase);
+    qAlbum.SetSQL(QStringLiteral("SELECT * FROM ALBUM WHERE ALBUM_KEY = ?"));
+    qPage.SetSQL(QStringLiteral("SELECT * FROM \"PAGE\" WHERE PAGEALBUM_KEY = ? ORDER BY \"ORDER\", PAGE_KEY"));
+    qPicture.SetSQL(QStringLiteral("SELECT * FROM PICTURE WHERE PICTPAGE_KEY = ? ORDER BY PICT_KEY"));
+    qTag.SetSQL(QStringLiteral("SELECT * FROM TAG WHERE TAG_KEY = ? ORDER BY TAG_TYPE, TAG_ORDER"));
+    // The column lists come from the tables as they are now.
+    for (TIBQuery* q : {&qAlbum, &qPage, &qPicture, &qTag}) q->Params()[0].SetAsInteger(-1);
+    TDBvsTXT* texts[] = {&albums, &pages, &pictures, &tags};
+    TIBQuery* queries[] = {&qAlbum, &qPage, &qPicture, &qTag};
+    for (int i = 0; i < 4; ++i) {
+      queries[i]->Open();
+      texts[i]->PrepareNewFile();
+      texts[i]->SetFieldsNames(queries[i]);
+      queries[i]->Close();
+    }
+
+    QSet<QString> packed;
+    // Copies one images-folder file into the package; false when it is
+    // missing, cannot be copied, or its name is not a bare file name.
+    auto pack = [&](const QString& name) {
+      if (!IsBareFileName(name)) return false;
+      if (packed.contains(name)) return true;
+      if (!fu_CopyFile(GetImageFilePath(name), temp.File(name), true)) return false;
+      packed.insert(name);
+      return true;
+    };
+    for (int key : pAlbKey) {
+      qAlbum.Close();
+      qAlbum.Params()[0].SetAsInteger(key);
+      qAlbum.Open();
+      if (qAlbum.IsEmpty()) {
+        ShowTips(TYPE_MSG_ERROR, Text(941), 0x900000A, false);
+        return false;
+      }
+      const QString albumName = qAlbum.FieldByName(QStringLiteral("NAME"))->AsString();
+      progress.Task(Text(723) + QLatin1Char(' ') + albumName);
+      albums.AddRecord(&qAlbum);
+      bool faulty = false;
+      qPage.Close();
+      qPage.Params()[0].SetAsInteger(key);
+      qPage.Open();
+      for (qPage.First(); !qPage.Eof(); qPage.Next()) {
+        QCoreApplication::processEvents();
+        pages.AddRecord(&qPage);
+        const QString bg = qPage.FieldByName(QStringLiteral("BGPICTPATH"))->AsString();
+        if (!bg.isEmpty() && !pack(bg)) faulty = true;
+        qPicture.Close();
+        qPicture.Params()[0].SetAsInteger(qPage.FieldByName(QStringLiteral("PAGE_KEY"))->AsInteger());
+        qPicture.Open();
+        for (qPicture.First(); !qPicture.Eof(); qPicture.Next()) {
+          pictures.AddRecord(&qPicture);
+          if (!pack(qPicture.FieldByName(QStringLiteral("PICTPATH"))->AsString())) faulty = true;
+          const int tagKey = qPicture.FieldByName(QStringLiteral("PICTTAG_KEY"))->AsInteger();
+          if (tagKey != 0) {
+            qTag.Close();
+            qTag.Params()[0].SetAsInteger(tagKey);
+            qTag.Open();
+            ExportRows(tags, qTag);
+          }
+        }
+      }
+      if (faulty) ShowTips(TYPE_MSG_ERROR, delphi::Format(Text(940), {albumName}), 0x900000A, false);
+    }
+    for (TIBQuery* q : queries) q->Close();
+
+    albums.ExportTXT(temp.File(kAlbumFile));
+    pages.ExportTXT(temp.File(kPageFile));
+    pictures.ExportTXT(temp.File(kPictureFile));
+    tags.ExportTXT(temp.File(kTagFile));
+    seams::Files().SaveTextFile(temp.File(kVersionFile), {QStringLiteral("VERSION=") + PV_PACKAGE_VERSION});
+    progress.Task(Text(225));
+
+    QString message;
+    const QString archive = temp.File(kZipFile);
+    if (ZipFolder(temp.Path(), archive, message, false) != zrOk) {
+      ShowTips(TYPE_MSG_ERROR, Text(134) + kNewLines + Text(137) + QLatin1Char(' ') + message, 0x9000011, false);
+      return false;
+    }
+    const QString target = PackageFileName(AFileName);
+    // Only the package's own name is replaced, and only when the user agreed.
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+      const bool asked = AReplaceConfirmed && target == AFileName;
+      if (!asked) {
+        progress.Close();
+        if (!Ask(AOwner, Text(147), Text(146), amYesNo)) return false;
+      }
+      QFile::remove(target);
+    }
+    if (!fu_MoveFile(archive, target)) {
+      ShowTips(TYPE_MSG_ERROR, Text(206), 0x9000008, false);
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    progress.Close();
+    ShowTips(TYPE_MSG_ERROR, Text(134) + kNewLines + Text(135) + QLatin1Char(' ') + what(e), 0x9000009, false);
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------- import
+
+QString FreeAlbumName(const QString& AName, int AMaxLength, const std::function<bool(const QString&)>& AExists) {
+  for (int n = 2;; ++n) {
+    const QString suffix = QStringLiteral(" (%1)").arg(n);
+    QString base = AName;
+    if (AMaxLength > 0 && base.size() + suffix.size() > AMaxLength) base = base.left(std::max(0, int(AMaxLength - suffix.size())));
+    const QString candidate = base + suffix;
+    if (!AExists(candidate)) return candidate;
+  }
+}
+
+namespace {
+
+// A package refused before anything is written to the catalogue.
+struct EBadPackage : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class TPackageImport {
+ public:
+  TPackageImport(bool showProgress, bool autoCheck, QWidget* owner)
+      : FShowProgress(showProgress), FAutoCheck(autoCheck), FOwner(owner) {}
+  TImportOutcome Run(const QString& file);
+
+ private:
+  bool ReadTables(const QString& file, QString& version);
+  QList<int> ChooseAlbums();
+  void CheckTable(const TDBvsTXT& t, const QStringList& fileColumns);
+  void Copy(bool current);
+  void ImportAlbum(bool current, const QString& name);
+  void DuplicateRecord(TDBvsTXT& src, TIBTable& dst, const QVariant& first, const QVariant& parent, int tagOrder);
+  QString PlaceFile(const QString& name);
+  bool GetAlbumName(const QString& name, QString& accepted);
+  void Undo();
+  void PackageError(const QString& message) {
+    ShowTips(TYPE_MSG_ERROR, Text(224) + kNewLines + Text(136) + QLatin1Char(' ') + message, 0x900000A, false);
+  }
+
+  bool FShowProgress, FAutoCheck;
+  QWidget* FOwner;
+  std::unique_ptr<TTempFolder> FTemp;
+  std::unique_ptr<TProgress> FProgress;
+  TDBvsTXT FAlbums, FPages, FPictures, FTags;
+  QSet<int> FChecked;
+  TIBTable tAlbum, tPage, tPicture, tTag;
+  QStringList FPlacedFiles;  // files this import put into the images folder
+  QList<int> FNewPictures;   // picture keys whose thumbnails it made
+  int FRenamed = 0;
+  bool FAnyImported = false;
+  TImportOutcome FOut;
+};
+
+void TPackageImport::CheckTable(const TDBvsTXT& t, const QStringList& fileColumns) {
+  if (!t.IsWellFormed()) throw EBadPackage("damaged text table");
+  TDBvsTXT copy = t;
+  for (copy.First(); !copy.Eof(); copy.Next())
+    for (const QString& column : fileColumns) {
+      const QString name = copy.GetValue(column);
+      if (!name.isEmpty() && !IsBareFileName(name))
+        throw EBadPackage(("file name \"" + name + "\" is not a bare file name").toStdString());
+    }
+}
+
+bool TPackageImport::ReadTables(const QString& file, QString& version) {
+  QString message;
+  if (UnzipFileByItems(file, FTemp->Path(), message, {kAlbumFile, kPageFile, kPictureFile, kVersionFile}, false) !=
+      zrOk) {
+    PackageError(message);
+    return false;
+  }
+  if (!QFileInfo(FTemp->File(kVersionFile)).isFile()) {
+    ShowTips(TYPE_MSG_WARNING, Text(138) + QStringLiteral("\r\n") + Text(139), 0x8000003, false);
+    return false;
+  }
+  try {
+    if (!FAlbums.ImportTXT(FTemp->File(kAlbumFile)) || !FPages.ImportTXT(FTemp->File(kPageFile)) ||
+        !FPictures.ImportTXT(FTemp->File(kPictureFile)))
+      throw EBadPackage("a text table is missing");
+    CheckTable(FAlbums, {});
+    CheckTable(FPages, {QStringLiteral("BGPICTPATH")});
+    CheckTable(FPictures, {QStringLiteral("PICTPATH")});
+    for (FAlbums.First(); !FAlbums.Eof(); FAlbums.Next()) {
+      bool ok = false;
+      FAlbums.GetValue(QStringLiteral("Album_Key")).toInt(&ok);
+      if (!ok) throw EBadPackage("an album has no key");
+    }
+    QFile cfg(FTemp->File(kVersionFile));
+    if (!cfg.open(QIODevice::ReadOnly)) throw EBadPackage("the version file cannot be read");
+    version.clear();
+    for (const QString& line : textcodec::Decode(cfg.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+      if (line.startsWith(QStringLiteral("VERSION="))) {
+        version = line.mid(8);
+        break;
+      }
+  } catch (const std::exception& e) {
+    PackageError(what(e));
+    return false;
+  }
+  // A package older than the first format is refused.
+  if ((version.isEmpty() || version[0] < QLatin1Char('1')) && version != QLatin1String("101000")) {
+    ShowTips(TYPE_MSG_WARNING, Text(140) + QStringLiteral("\r\n") + Text(141), 0x8000007, false);
+    return false;
+  }
+  return true;
+}
+
+QList<int> TPackageImport::ChooseAlbums() {
+  TAlbumCheckRequest request;
+  request.Owner = FOwner;
+  request.Label = Text(196);
+  request.Title = Text(197);
+  request.Button = Text(199);
+  const bool dated = FAlbums.FieldExists(QStringLiteral("LastModif"));
+  for (FAlbums.First(); !FAlbums.Eof(); FAlbums.Next()) {
+    QString text = FAlbums.GetValue(QStringLiteral("Name"));
+    if (dated) {
+      const QDate d = FAlbums.GetDateValue(QStringLiteral("LastModif"));
+      if (d.isValid()) text += QStringLiteral(" [") + QLocale().toString(d, QLocale::ShortFormat) + QLatin1Char(']');
+    }
+    request.Rows << qMakePair(FAlbums.GetValue(QStringLiteral("Album_Key")).toInt(), text);
+  }
+  if (FAutoCheck) {
+    QList<int> all;
+    for (const auto& row : request.Rows) all << row.first;
+    return all;
+  }
+  return ShowAlbumCheckList(request);
+}
+
+void TPackageImport::DuplicateRecord(TDBvsTXT& src, TIBTable& dst, const QVariant& first, const QVariant& parent,
+                                     int tagOrder) {
+  dst.Append();
+  for (int i = 0; i < dst.FieldCount(); ++i) {
+    TField* f = dst.Fields(i);
+    if (i == 0) {
+      f->SetAsVariant(first);
+    } else if (i == 1 && parent.isValid()) {
+      f->SetAsVariant(parent);
+    } else if (!f->ReadOnly() && src.FieldExists(f->FieldName())) {
+      if (f->DataType() == TFieldType::Date)
+        f->SetAsDate(src.GetDateValue(f->FieldName()));
+      else
+        f->SetAsString(src.GetValue(f->FieldName()));
+    }
+  }
+  if (tagOrder > 0) dst.FieldByName(QStringLiteral("TAG_ORDER"))->SetAsInteger(tagOrder);
+}
+
+// Copies a package file into the images folder, under a new name when its
+// own is taken there; empty when it could not be placed.
+QString TPackageImport::PlaceFile(const QString& name) {
+  const QString source = FTemp->File(name);
+  if (!IsBareFileName(name) || !QFileInfo(source).isFile()) return QString();
+  QDir().mkpath(GetImagesFolder());
+  QString target = name;
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  const QString ext = dot >= 0 ? name.mid(dot) : QString();
+  while (QFileInfo::exists(FindNameNoCase(GetImagesFolder(), target))) {
+    ++FRenamed;
+    target = delphi::FloatToStr(delphi::DateTimeToDouble(seams::Clock().Now())) + QString::number(FRenamed) + ext;
+  }
+  if (!fu_CopyFile(source, GetImageFilePath(target), true)) return QString();
+  FPlacedFiles << GetImageFilePath(target);
+  return target;
+}
+
+bool TPackageImport::GetAlbumName(const QString& name, QString& accepted) {
+  const int size = tAlbum.FieldByName(QStringLiteral("NAME"))->Size();
+  const QString own = size > 0 ? name.left(size) : name;
+  auto exists = [](const QString& n) { return DM->IsAlbumNameExists(n, -1); };
+  if (!exists(own)) {
+    accepted = own;
+    return true;
+  }
+  const QString candidate = FreeAlbumName(own, size, exists);
+  if (!Ask(FOwner, Text(1029), delphi::Format(Text(1028), {own, candidate}), amYesNo)) return false;
+  accepted = candidate;
+  return true;
+}
+
+void TPackageImport::ImportAlbum(bool current, const QString& name) {
+  const QString packKey = FAlbums.GetValue(QStringLiteral("Album_Key"));
+  const int albumKey = GenerateKey(QStringLiteral("ALBUM"));
+  if (albumKey < 0) throw EAbort("key generator");
+  DuplicateRecord(FAlbums, tAlbum, albumKey, QVariant(), 0);
+  tAlbum.FieldByName(QStringLiteral("NAME"))->SetAsString(name);
+  // Pass codes travel as stored; a clear one from an old package is hashed.
+  TField* password = tAlbum.FindField(QStringLiteral("PASSWORD"));
+  if (password) password->SetAsString(StoredPassCode(FAlbums.GetValue(QStringLiteral("PASSWORD"))));
+  tAlbum.Post();
+  if (FProgress) FProgress->Task(Text(725) + QLatin1Char(' ') + name);
+
+  for (FPages.First(); !FPages.Eof(); FPages.Next()) {
+    if (FPages.GetValue(QStringLiteral("PageAlbum_Key")) != packKey) continue;
+    QCoreApplication::processEvents();
+    const int pageKey = GenerateKey(QStringLiteral("PAGE"));
+    if (pageKey < 0) throw EAbort("key generator");
+    DuplicateRecord(FPages, tPage, pageKey, albumKey, 0);
+    const QString pageName = FPages.GetValue(QStringLiteral("NAME"));
+    const QString bg = FPages.GetValue(QStringLiteral("BGPICTPATH"));
+    if (!bg.isEmpty()) {
+      const QString placed = PlaceFile(bg);
+      if (placed.isEmpty() && !current) throw std::runtime_error(("Cannot place the file " + bg).toStdString());
+      tPage.FieldByName(QStringLiteral("BGPICTPATH"))->SetAsString(placed);
+      if (placed.isEmpty())
+        ShowTips(TYPE_MSG_ERROR, delphi::Format(Text(939), {name, pageName}) + QLatin1Char(' ') + Text(938), 0x9000038,
+                 false);
+    }
+    tPage.Post();
+    ++FOut.PagesImported;
+
+    const QString packPage = FPages.GetValue(QStringLiteral("Page_Key"));
+    for (FPictures.First(); !FPictures.Eof(); FPictures.Next()) {
+      if (FPictures.GetValue(QStringLiteral("PictPage_Key")) != packPage) continue;
+      const int pictKey = GenerateKey(QStringLiteral("PICTURE"));
+      if (pictKey < 0) throw EAbort("key generator");
+      DuplicateRecord(FPictures, tPicture, pictKey, pageKey, 0);
+      const QString placed = PlaceFile(FPictures.GetValue(QStringLiteral("PICTPATH")));
+      if (placed.isEmpty()) {
+        if (!current)
+          throw std::runtime_error(
+              ("Cannot place the file " + FPictures.GetValue(QStringLiteral("PICTPATH"))).toStdString());
+        tPicture.Cancel();
+        ShowTips(TYPE_MSG_ERROR, delphi::Format(Text(937), {name, pageName}) + QLatin1Char(' ') + Text(938), 0x9000037,
+                 false);
+        continue;
+      }
+      TField* tagField = tPicture.FieldByName(QStringLiteral("PICTTAG_KEY"));
+      const int packTag = FPictures.GetValue(QStringLiteral("PictTag_Key")).toInt();
+      int newTag = 0;
+      // Tag keys of the package mean nothing here: a picture with tags gets a
+      // new key (an old package brings no tag rows, its key gets one too).
+      if (!tagField->IsNull() && tagField->AsInteger() != 0) {
+        newTag = GenerateKey(QStringLiteral("TAG"));
+        if (newTag < 0) throw EAbort("key generator");
+        tagField->SetAsInteger(newTag);
+      }
+      tPicture.FieldByName(QStringLiteral("PICTPATH"))->SetAsString(placed);
+      if (current) {
+        DM->SetThumbnail(pictKey, QStringLiteral("P"), GetImageFilePath(placed), 200, 200);
+        FNewPictures << pictKey;
+        if (newTag != 0 && packTag != 0) {
+          int order = 0;
+          const QString packTagText = QString::number(packTag);
+          for (FTags.First(); !FTags.Eof(); FTags.Next()) {
+            if (FTags.GetValue(QStringLiteral("Tag_Key")).trimmed() != packTagText) continue;
+            DuplicateRecord(FTags, tTag, FTags.GetValue(QStringLiteral("Tag_Type")), newTag, ++order);
+            tTag.Post();
+          }
+        }
+        tPicture.Post();
+      } else {
+        tPicture.Post();
+        DM->SetThumbnail(pictKey, QStringLiteral("P"), GetImageFilePath(placed), 200, 200);
+        FNewPictures << pictKey;
+      }
+    }
+  }
+  FOut.LastAlbumKey = albumKey;
+  ++FOut.AlbumsImported;
+}
+
+void TPackageImport::Copy(bool current) {
+  for (FAlbums.First(); !FAlbums.Eof(); FAlbums.Next()) {
+    const int key = FAlbums.GetValue(QStringLiteral("Album_Key")).toInt();
+    QString name = FAlbums.GetValue(QStringLiteral("Name"));
+    if (!current) {
+      if (!FChecked.contains(key)) continue;
+      const int size = tAlbum.FieldByName(QStringLiteral("NAME"))->Size();
+      ImportAlbum(false, size > 0 ? name.left(size) : name);
+      FAnyImported = true;
+      continue;
+    }
+    QString accepted;
+    if (FChecked.contains(key) && GetAlbumName(name, accepted)) {
+      ImportAlbum(true, accepted);
+      FAnyImported = true;
+    } else if (!FAnyImported) {
+      FOut.Result = false;
+    }
+  }
+}
+
+void TPackageImport::Undo() {
+  try {
+    DM->Rollback();
+  } catch (const std::exception& e) {
+    LogAppend(QStringLiteral("Rollback of a package import: ") + what(e));
+  }
+  for (const QString& f : FPlacedFiles) QFile::remove(f);
+  for (int key : FNewPictures) {
+    try {
+      DM->DeleteThumb(key, QStringLiteral("P"));
+    } catch (const std::exception&) {
+      // A thumbnail left behind is made again if the key ever returns.
+    }
+  }
+}
+
+TImportOutcome TPackageImport::Run(const QString& file) {
+  THourglass hourglass;
+  FProgress = std::make_unique<TProgress>(FShowProgress, FOwner, 209, 724);
+  QString version;
+  try {
+    FTemp = std::make_unique<TTempFolder>();
+  } catch (const std::exception& e) {
+    FProgress->Close();
+    ShowTips(TYPE_MSG_ERROR, Text(224) + kNewLines + Text(135) + QLatin1Char(' ') + what(e), 0x900000B, false);
+    FOut.Result = false;
+    FOut.Failed = true;
+    return FOut;
+  }
+  if (!ReadTables(file, version)) {
+    FOut.Result = false;
+    FOut.Failed = true;
+    return FOut;
+  }
+  FProgress->Close();
+  const QList<int> checked = ChooseAlbums();
+  if (checked.isEmpty()) return FOut;
+  FChecked = QSet<int>(checked.begin(), checked.end());
+  FProgress = std::make_unique<TProgress>(FShowProgress, FOwner, 208, 223);
+
+  QString message;
+  if (UnzipFile(file, FTemp->Path(), message, false) != zrOk) {
+    FProgress->Close();
+    PackageError(message);
+    FOut.Result = false;
+    FOut.Failed = true;
+    return FOut;
+  }
+  const bool current = version.left(3) >= PV_PACKAGE_VERSION;
+  try {
+    // The whole package is read and checked again before anything is written.
+    TDBvsTXT* tables[] = {&FAlbums, &FPages, &FPictures};
+    const QString files[] = {kAlbumFile, kPageFile, kPictureFile};
+    for (int i = 0; i < 3; ++i)
+      if (!tables[i]->ImportTXT(FTemp->File(files[i]))) throw EBadPackage("a text table is missing");
+    CheckTable(FAlbums, {});
+    CheckTable(FPages, {QStringLiteral("BGPICTPATH")});
+    CheckTable(FPictures, {QStringLiteral("PICTPATH")});
+    if (current) {
+      if (!FTags.ImportTXT(FTemp->File(kTagFile))) throw EBadPackage("the tag table is missing");
+      CheckTable(FTags, {});
+    }
+  } catch (const std::exception& e) {
+    FProgress->Close();
+    PackageError(what(e));
+    FOut.Result = false;
+    FOut.Failed = true;
+    return FOut;
+  }
+
+  FOut.Ran = true;
+  TDM& dm = *DM;
+  try {
+    // Work pending before the import is kept; a failed import takes back
+    // only its own rows.
+    dm.Commit();
+    const QString names[] = {QStringLiteral("ALBUM"), QStringLiteral("PAGE"), QStringLiteral("PICTURE"),
+                             QStringLiteral("TAG")};
+    TIBTable* objects[] = {&tAlbum, &tPage, &tPicture, &tTag};
+    for (int i = 0; i < 4; ++i) {
+      objects[i]->SetDatabase(&dm.PictavoDatabase);
+      objects[i]->SetTableName(names[i]);
+      objects[i]->Open();
+    }
+    Copy(current);
+    for (TIBTable* t : objects) t->Close();
+    dm.Commit();
+  } catch (const std::exception& e) {
+    for (TIBTable* t : {&tAlbum, &tPage, &tPicture, &tTag}) {
+      try {
+        if (t->Active()) t->Cancel();
+        t->Close();
+      } catch (const std::exception&) {
+      }
+    }
+    Undo();
+    FProgress->Close();
+    ShowTips(TYPE_MSG_ERROR, Text(224) + kNewLines + Text(135) + QLatin1Char(' ') + what(e), 0x900000B, false);
+    FOut = TImportOutcome();
+    FOut.Result = false;
+    FOut.Failed = true;
+    FOut.Ran = true;
+    return FOut;
+  }
+  return FOut;
+}
+
+}  // namespace
+
+TImportOutcome ReadAlbumPackage(const QString& pFile, bool AShowProgress, bool AAutoCheck, QWidget* AOwner) {
+  TPackageImport import(AShowProgress, AAutoCheck, AOwner);
+  return import.Run(pFile);
+}

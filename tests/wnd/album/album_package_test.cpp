@@ -1,0 +1,495 @@
+// Album packages on real catalogues, real JPEG files and real ZIP archives:
+// the package's layout, a round trip into a fresh catalogue, name clashes,
+// old packages, and hostile packages that must leave nothing behind.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <memory>
+#include <zip.h>
+
+#include "db/IBQuery.h"
+#include "dm/DataMod.h"
+#include "lib/app/AppServices.h"
+#include "lib/app/PassCode.h"
+#include "lib/app/ZipUtils.h"
+#include "lib/jpeg/JpegCodec.h"
+#include "lib/lan/QivLan.h"
+#include "support/TestCatalogue.h"
+#include "support/TestDb.h"
+#include "support/TestEnv.h"
+#include "support/ZipCraft.h"
+#include "wnd/album/AlbumPackage.h"
+
+namespace {
+
+// Every entry of an archive and its bytes.
+QMap<QString, QByteArray> archiveEntries(const QString& archive) {
+  QMap<QString, QByteArray> out;
+  int err = 0;
+  zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
+  if (!za) return out;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(za, zip_uint64_t(i), 0, &st);
+    QByteArray data(qsizetype(st.size), '\0');
+    zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
+    zip_fread(f, data.data(), st.size);
+    zip_fclose(f);
+    out.insert(QString::fromUtf8(st.name), data);
+  }
+  zip_discard(za);
+  return out;
+}
+
+// An archive of the given entries, as a package writer would leave it.
+void writeArchive(const QString& archive, const QMap<QByteArray, QByteArray>& entries) {
+  QFile::remove(archive);
+  int err = 0;
+  zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(za, nullptr);
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    char* copy = static_cast<char*>(malloc(size_t(it.value().size()) + 1));
+    memcpy(copy, it.value().constData(), size_t(it.value().size()));
+    zip_source_t* src = zip_source_buffer(za, copy, zip_uint64_t(it.value().size()), 1);
+    ASSERT_GE(zip_file_add(za, it.key().constData(), src, ZIP_FL_ENC_RAW), 0) << it.key().constData();
+  }
+  ASSERT_EQ(zip_close(za), 0);
+}
+
+QByteArray jpeg(int w, int h, QRgb color) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(color);
+  return jpegcodec::Encode(img);
+}
+
+QStringList filesBelow(const QString& folder) {
+  QStringList out;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) out << QDir(folder).relativeFilePath(it.next());
+  out.sort();
+  return out;
+}
+
+struct TRow {
+  QVariantList values;
+};
+
+class AlbumPackageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { open(); }
+  void TearDown() override {
+    dm.reset();
+    env.reset();
+  }
+  // A new program folder with its own catalogue.
+  void open(const QStringList& extra = {}) {
+    dm.reset();
+    env.reset();
+    env = std::make_unique<TTestEnv>();
+    env->writeMachineKey("ENGLISH");
+    QStringList sql = {"SET GENERATOR GEN_ALBUM TO 100", "SET GENERATOR GEN_PAGE TO 200",
+                       "SET GENERATOR GEN_PICTURE TO 300", "SET GENERATOR GEN_TAG TO 400"};
+    MakeTestCatalogue(*env, sql + extra);
+    dm = std::make_unique<TDM>();
+    ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
+    QDir().mkpath(GetImagesFolder());
+  }
+  void image(const QString& name, QRgb color = 0xFF3366) {
+    WriteTextFile(GetImageFilePath(name), jpeg(40, 30, color));
+  }
+  // The source album of most tests: accents, line breaks, a pass code, a
+  // background, two pictures written in reverse key order, tags on one.
+  void sourceAlbum() {
+    FHash = HashPassCode("secret");
+    RunTestSql(gDatabasePath,
+               {"INSERT INTO ALBUM VALUES (7, 'Été à Noël', 'ligne 1' || ASCII_CHAR(10) || 'ligne 2', 'Voyages', 'F', '" +
+                    FHash + "', 'F', '2007-03-15')",
+                "INSERT INTO \"PAGE\" VALUES (12, 7, 2, 'Seconde', NULL, 'F', NULL, NULL, 16777215)",
+                "INSERT INTO \"PAGE\" VALUES (11, 7, 1, 'Plage', 'bg.jpg', 'T', 'Sable' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'chaud', "
+                "'2007-03-15', 15532031)",
+                "INSERT INTO PICTURE VALUES (22, 11, 'p2.jpg', 10, 20, 30, 40, 'Deuxième', 'Moi', 'Nice', NULL, 'F', 0, "
+                "NULL, 'Frame1', 1, 2, 3, 4, 5, 'F')",
+                "INSERT INTO PICTURE VALUES (21, 11, 'p1.jpg', 1, 2, 3, 4, 'Première', 'Lui', 'Sète', '2007-03-16', 'T', 31, "
+                "'Très bien', NULL, NULL, NULL, NULL, NULL, NULL, NULL)",
+                "INSERT INTO TAG VALUES ('EXIF', 31, 2, 'Model', NULL, NULL, NULL, 'Boîtier')",
+                "INSERT INTO TAG VALUES ('EXIF', 31, 1, 'FNumber', NULL, 2.8, NULL, NULL)",
+                "INSERT INTO TAG VALUES ('IPTC', 31, 1, 'City', NULL, NULL, NULL, 'Sète')",
+                "INSERT INTO TAG VALUES ('EXIF', 99, 1, 'Other', NULL, NULL, NULL, 'not exported')"});
+    image("bg.jpg", 0x00FF00);
+    image("p1.jpg", 0xFF0000);
+    image("p2.jpg", 0x0000FF);
+  }
+  QString exportSource() {
+    const QString file = FOut.path() + "/album.pvpk";
+    EXPECT_TRUE(WriteAlbumPackage({7}, false, file, false, nullptr));
+    return file;
+  }
+  int count(const QString& table) { return QueryTestScalar(gDatabasePath, "SELECT COUNT(*) FROM " + table).toInt(); }
+  QVariant scalar(const QString& select) { return QueryTestScalar(gDatabasePath, select); }
+  QStringList messages() const {
+    QStringList out;
+    for (const auto& s : env->ui.shown) out << s.className + ": " + s.texts.join(" | ");
+    return out;
+  }
+
+  std::unique_ptr<TTestEnv> env;
+  std::unique_ptr<TDM> dm;
+  QTemporaryDir FOut;
+  QString FHash;
+};
+
+}  // namespace
+
+TEST_F(AlbumPackageTest, PackageLayoutByteForByte) {
+  sourceAlbum();
+  // A chosen name with another extension is left alone: the package takes .pvpk.
+  const QString chosen = FOut.path() + "/mine.txt";
+  WriteTextFile(chosen, "keep me");
+  ASSERT_TRUE(WriteAlbumPackage({7}, false, chosen, false, nullptr)) << messages().join("\n").toStdString();
+  EXPECT_EQ(ReadTextFile(chosen), "keep me");
+  const QMap<QString, QByteArray> e = archiveEntries(FOut.path() + "/mine.pvpk");
+  EXPECT_EQ(e.keys(), QStringList({"bg.jpg", "p1.jpg", "p2.jpg", "~album.dat", "~packname.cfg", "~page.dat",
+                                   "~picture.dat", "~tag.dat"}));
+  EXPECT_EQ(e["~packname.cfg"], QByteArray("VERSION=3.3\r\n"));
+  EXPECT_EQ(QString::fromUtf8(e["~album.dat"]),
+            "ALBUM_KEY|%|NAME|%|DESCRIPTION|%|ALBUMTHEME|%|ASKPASS|%|PASSWORD|%|READONLY|%|LASTMODIF|%|\r\n"
+            "7|%|Été à Noël|%|ligne 1|^|ligne 2|%|Voyages|%|F|%|" + FHash + "|%|F|%|**^^**20070315|%|\r\n");
+  EXPECT_EQ(QString::fromUtf8(e["~page.dat"]),
+            "PAGE_KEY|%|PAGEALBUM_KEY|%|ORDER|%|NAME|%|BGPICTPATH|%|BGPICTSTRECH|%|DESCRIPTION|%|PAGEDATE|%|BGCOLOR|%|\r\n"
+            "11|%|7|%|1|%|Plage|%|bg.jpg|%|T|%|Sable|^|chaud|%|**^^**20070315|%|15532031|%|\r\n"
+            "12|%|7|%|2|%|Seconde|%||%|F|%||%|**^^**18991230|%|16777215|%|\r\n");
+  EXPECT_EQ(QString::fromUtf8(e["~picture.dat"]),
+            "PICT_KEY|%|PICTPAGE_KEY|%|PICTPATH|%|TOP|%|LEFT|%|HEIGHT|%|WIDTH|%|DESCRIPTION|%|BY|%|PLACE|%|DATE|%|"
+            "SHOWDATE|%|PICTTAG_KEY|%|COMMENT|%|FRAME|%|DESCCOLOR|%|TITLECOLOR|%|VALUECOLOR|%|DROPCOLOR|%|"
+            "BORDERCOLOR|%|PERSOCOLOR|%|\r\n"
+            "21|%|11|%|p1.jpg|%|1|%|2|%|3|%|4|%|Première|%|Lui|%|Sète|%|**^^**20070316|%|T|%|31|%|Très bien|%||%||%|"
+            "|%||%||%||%||%|\r\n"
+            "22|%|11|%|p2.jpg|%|10|%|20|%|30|%|40|%|Deuxième|%|Moi|%|Nice|%|**^^**18991230|%|F|%|0|%||%|Frame1|%|1|%|"
+            "2|%|3|%|4|%|5|%|F|%|\r\n");
+  EXPECT_EQ(QString::fromUtf8(e["~tag.dat"]),
+            "TAG_TYPE|%|TAG_KEY|%|TAG_ORDER|%|TAG_CODE|%|VAL_INTEGER|%|VAL_FLOAT|%|VAL_DATETIME|%|VAL_TEXT|%|\r\n"
+            "EXIF|%|31|%|1|%|FNumber|%||%|2.8|%|**^^**18991230|%||%|\r\n"
+            "EXIF|%|31|%|2|%|Model|%||%||%|**^^**18991230|%|Boîtier|%|\r\n"
+            "IPTC|%|31|%|1|%|City|%||%||%|**^^**18991230|%|Sète|%|\r\n");
+  QFile p1(GetImageFilePath("p1.jpg"));
+  ASSERT_TRUE(p1.open(QIODevice::ReadOnly));
+  EXPECT_EQ(e["p1.jpg"], p1.readAll());
+  EXPECT_TRUE(messages().isEmpty()) << messages().join("\n").toStdString();
+  // The work folder holds nothing once the package is written.
+  EXPECT_TRUE(filesBelow(GetWorkFolder()).isEmpty());
+}
+
+TEST_F(AlbumPackageTest, ExportReportsMissingFilesAndUnknownAlbums) {
+  sourceAlbum();
+  QFile::remove(GetImageFilePath("bg.jpg"));
+  const QString file = FOut.path() + "/a.pvpk";
+  // A missing background: the package is written, the album reported.
+  EXPECT_TRUE(WriteAlbumPackage({7}, false, file, false, nullptr));
+  ASSERT_EQ(env->ui.shown.size(), 1);
+  EXPECT_TRUE(env->ui.shown[0].texts.join(" ").contains("Été à Noël"));
+  EXPECT_TRUE(archiveEntries(file).contains("~page.dat"));
+  EXPECT_FALSE(archiveEntries(file).contains("bg.jpg"));
+
+  // An existing package is replaced only when the user agrees.
+  env->ui.shown.clear();
+  env->ui.answer = [](QDialog*) { return int(mrNo); };
+  EXPECT_FALSE(WriteAlbumPackage({7}, false, file, false, nullptr));
+  ASSERT_EQ(env->ui.shown.size(), 2);  // the missing file, then the question
+  EXPECT_EQ(env->ui.shown[1].className, "TfAskMsg");
+  env->ui.answer = [](QDialog*) { return int(mrOk); };
+  EXPECT_TRUE(WriteAlbumPackage({7}, false, file, false, nullptr));
+
+  env->ui.shown.clear();
+  EXPECT_FALSE(WriteAlbumPackage({7, 12345}, false, FOut.path() + "/b.pvpk", false, nullptr));
+  EXPECT_FALSE(QFile::exists(FOut.path() + "/b.pvpk"));
+  EXPECT_TRUE(messages().last().contains(gQivLang.Text(941)));
+}
+
+TEST_F(AlbumPackageTest, RoundTripIntoAFreshCatalogue) {
+  sourceAlbum();
+  const QString package = exportSource();
+  const QString copy = FOut.path() + "/moved.pvpk";
+  ASSERT_TRUE(QFile::copy(package, copy));
+  open();  // another installation
+  const TImportOutcome out = ReadAlbumPackage(copy, false, true, nullptr);
+  ASSERT_TRUE(out.Result) << messages().join("\n").toStdString();
+  EXPECT_EQ(out.AlbumsImported, 1);
+  EXPECT_EQ(out.PagesImported, 2);
+  EXPECT_TRUE(messages().isEmpty()) << messages().join("\n").toStdString();
+
+  // New keys, links rebuilt, texts and accents intact.
+  EXPECT_EQ(out.LastAlbumKey, 101);
+  EXPECT_EQ(scalar("SELECT NAME FROM ALBUM WHERE ALBUM_KEY = 101").toString(), "Été à Noël");
+  EXPECT_EQ(scalar("SELECT DESCRIPTION FROM ALBUM WHERE ALBUM_KEY = 101").toString(), "ligne 1\r\nligne 2");
+  EXPECT_EQ(scalar("SELECT LASTMODIF FROM ALBUM WHERE ALBUM_KEY = 101").toDate(), QDate(2007, 3, 15));
+  // The pass code travels as stored and still opens the album.
+  const QString stored = scalar("SELECT PASSWORD FROM ALBUM WHERE ALBUM_KEY = 101").toString();
+  EXPECT_EQ(stored, FHash);
+  EXPECT_TRUE(CheckPassCode("secret", stored));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM \"PAGE\" WHERE PAGEALBUM_KEY = 101").toInt(), 2);
+  EXPECT_EQ(scalar("SELECT NAME FROM \"PAGE\" WHERE PAGE_KEY = 201").toString(), "Plage");
+  EXPECT_EQ(scalar("SELECT DESCRIPTION FROM \"PAGE\" WHERE PAGE_KEY = 201").toString(), "Sable\r\nchaud");
+  EXPECT_EQ(scalar("SELECT BGPICTPATH FROM \"PAGE\" WHERE PAGE_KEY = 201").toString(), "bg.jpg");
+  EXPECT_EQ(scalar("SELECT BGCOLOR FROM \"PAGE\" WHERE PAGE_KEY = 201").toInt(), 15532031);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM PICTURE WHERE PICTPAGE_KEY = 201").toInt(), 2);
+  // Pictures in key order: p1 first.
+  EXPECT_EQ(scalar("SELECT PICTPATH FROM PICTURE WHERE PICT_KEY = 301").toString(), "p1.jpg");
+  EXPECT_EQ(scalar("SELECT PLACE FROM PICTURE WHERE PICT_KEY = 301").toString(), "Sète");
+  EXPECT_EQ(scalar("SELECT \"DATE\" FROM PICTURE WHERE PICT_KEY = 301").toDate(), QDate(2007, 3, 16));
+  EXPECT_EQ(scalar("SELECT PICTTAG_KEY FROM PICTURE WHERE PICT_KEY = 301").toInt(), 401);
+  EXPECT_EQ(scalar("SELECT PICTTAG_KEY FROM PICTURE WHERE PICT_KEY = 302").toInt(), 0);
+  EXPECT_TRUE(scalar("SELECT \"DATE\" FROM PICTURE WHERE PICT_KEY = 302").isNull());
+  EXPECT_EQ(scalar("SELECT BORDERCOLOR FROM PICTURE WHERE PICT_KEY = 302").toInt(), 5);
+  // Tags renumbered under the new key, in file order, each keeping its type.
+  EXPECT_EQ(count("TAG"), 3);
+  EXPECT_EQ(scalar("SELECT VAL_TEXT FROM TAG WHERE TAG_TYPE = 'EXIF' AND TAG_KEY = 401 AND TAG_ORDER = 2").toString(),
+            "Boîtier");
+  EXPECT_DOUBLE_EQ(
+      scalar("SELECT VAL_FLOAT FROM TAG WHERE TAG_TYPE = 'EXIF' AND TAG_KEY = 401 AND TAG_ORDER = 1").toDouble(), 2.8);
+  EXPECT_EQ(scalar("SELECT VAL_TEXT FROM TAG WHERE TAG_TYPE = 'IPTC' AND TAG_KEY = 401 AND TAG_ORDER = 3").toString(),
+            "Sète");
+  EXPECT_EQ(filesBelow(GetImagesFolder()), QStringList({"bg.jpg", "p1.jpg", "p2.jpg"}));
+  EXPECT_FALSE(dm->GetThumbnail(301, "P", GetImageFilePath("p1.jpg")).isNull());
+  EXPECT_TRUE(filesBelow(GetWorkFolder()).isEmpty());
+}
+
+TEST_F(AlbumPackageTest, ThreeImportsTakeNumberedNamesAndNewFiles) {
+  sourceAlbum();
+  const QString copy = FOut.path() + "/moved.pvpk";
+  ASSERT_TRUE(QFile::copy(exportSource(), copy));
+  open();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(ReadAlbumPackage(copy, false, true, nullptr).Result);
+  TIBQuery q;
+  q.SetDatabase(&dm->PictavoDatabase);
+  q.SetSQL("SELECT NAME FROM ALBUM ORDER BY ALBUM_KEY");
+  q.Open();
+  QStringList names;
+  for (q.First(); !q.Eof(); q.Next()) names << q.Fields(0)->AsString();
+  EXPECT_EQ(names, QStringList({"Été à Noël", "Été à Noël (2)", "Été à Noël (3)"}));
+  // Each clash was asked about, with the old and the new name.
+  ASSERT_EQ(env->ui.shown.size(), 2);
+  EXPECT_TRUE(env->ui.shown[1].texts.join(" ").contains("Été à Noël (3)"));
+  // Every import placed files of its own.
+  EXPECT_EQ(count("PICTURE"), 6);
+  EXPECT_EQ(scalar("SELECT COUNT(DISTINCT PICTPATH) FROM PICTURE").toInt(), 6);
+  EXPECT_EQ(filesBelow(GetImagesFolder()).size(), 9);
+  q.Close();
+  q.SetSQL("SELECT PICTPATH FROM PICTURE");
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next()) EXPECT_TRUE(QFile::exists(GetImageFilePath(q.Fields(0)->AsString())));
+
+  // Declined: the album is passed over, nothing is written, the result says so.
+  env->ui.answer = [](QDialog*) { return int(mrNo); };
+  const TImportOutcome declined = ReadAlbumPackage(copy, false, true, nullptr);
+  EXPECT_FALSE(declined.Result);
+  EXPECT_FALSE(declined.Failed);
+  EXPECT_EQ(count("ALBUM"), 3);
+}
+
+TEST_F(AlbumPackageTest, ClashNamesStayWithinTheColumn) {
+  const QString forty(40, QLatin1Char('x'));
+  QSet<QString> taken = {forty};
+  auto exists = [&](const QString& n) { return taken.contains(n); };
+  EXPECT_EQ(FreeAlbumName(forty, 40, exists), QString(36, 'x') + " (2)");
+  taken << QString(36, 'x') + " (2)";
+  EXPECT_EQ(FreeAlbumName(forty, 40, exists), QString(36, 'x') + " (3)");
+  for (int n = 3; n < 10; ++n) taken << QString(36, 'x') + QString(" (%1)").arg(n);
+  EXPECT_EQ(FreeAlbumName(forty, 40, exists), QString(35, 'x') + " (10)");
+  EXPECT_EQ(FreeAlbumName("Short", 40, exists), "Short (2)");
+
+  // Through an import: a 40-character name imported twice.
+  RunTestSql(gDatabasePath, {"INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (7, '" + forty + "')"});
+  const QString file = exportSource();
+  ASSERT_TRUE(ReadAlbumPackage(file, false, true, nullptr).Result);
+  EXPECT_EQ(scalar("SELECT NAME FROM ALBUM WHERE ALBUM_KEY = 101").toString(), QString(36, 'x') + " (2)");
+}
+
+TEST_F(AlbumPackageTest, OlderPackagesAreReadWithoutTagsAndTheirKeysRenewed) {
+  image("old.jpg");
+  const QByteArray album =
+      "ALBUM_KEY|%|NAME|%|PASSWORD|%|\r\n5|%|Ancien|%|clair|%|\r\n6|%|Autre|%||%|\r\n";
+  const QByteArray page = "PAGE_KEY|%|PAGEALBUM_KEY|%|ORDER|%|NAME|%|\r\n9|%|5|%|1|%|P1|%|\r\n";
+  // Tag key 7 is taken in this catalogue by another picture's tags.
+  const QByteArray picture =
+      "PICT_KEY|%|PICTPAGE_KEY|%|PICTPATH|%|PICTTAG_KEY|%|\r\n3|%|9|%|old.jpg|%|7|%|\r\n";
+  RunTestSql(gDatabasePath, {"INSERT INTO TAG VALUES ('EXIF', 7, 1, 'Model', NULL, NULL, NULL, 'mine')"});
+  for (const char* version : {"3.2", "101000"}) {
+    SCOPED_TRACE(version);
+    const QString file = FOut.path() + "/old.pvpk";
+    writeArchive(file, {{"~album.dat", album},
+                        {"~page.dat", page},
+                        {"~picture.dat", picture},
+                        {"~packname.cfg", QByteArray("VERSION=") + version + "\r\n"},
+                        {"old.jpg", jpeg(10, 10, 0x123456)}});
+    const int albums = count("ALBUM");
+    const TImportOutcome out = ReadAlbumPackage(file, false, true, nullptr);
+    ASSERT_TRUE(out.Result) << messages().join("\n").toStdString();
+    EXPECT_EQ(count("ALBUM"), albums + 2);
+    const int key = out.LastAlbumKey - 1;  // the first album of the package
+    EXPECT_EQ(scalar(QString("SELECT NAME FROM ALBUM WHERE ALBUM_KEY = %1").arg(key)).toString(), "Ancien");
+    // A clear pass code of an old package is hashed on the way in.
+    const QString stored = scalar(QString("SELECT PASSWORD FROM ALBUM WHERE ALBUM_KEY = %1").arg(key)).toString();
+    EXPECT_TRUE(IsPassCodeHash(stored));
+    EXPECT_TRUE(CheckPassCode("clair", stored));
+    // No tag rows come, and the picture's tag key is a new one.
+    EXPECT_EQ(count("TAG"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PICTURE WHERE PICTTAG_KEY = 7").toInt(), 0);
+    EXPECT_GT(scalar("SELECT MAX(PICTTAG_KEY) FROM PICTURE").toInt(), 400);
+  }
+}
+
+TEST_F(AlbumPackageTest, OnlyTheTickedAlbumsComeAndThePassedOverFirstMakesTheResultFalse) {
+  RunTestSql(gDatabasePath, {"INSERT INTO ALBUM (ALBUM_KEY, NAME, LASTMODIF) VALUES (7, 'Un', '2007-03-15')",
+                             "INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (8, 'Deux')"});
+  const QString file = FOut.path() + "/two.pvpk";
+  ASSERT_TRUE(WriteAlbumPackage({7, 8}, false, file, false, nullptr));
+  open();
+  TAlbumCheckRequest seen;
+  SetAlbumCheckList([&](const TAlbumCheckRequest& r) {
+    seen = r;
+    return QList<int>{8};
+  });
+  const TImportOutcome out = ReadAlbumPackage(file, false, false, nullptr);
+  SetAlbumCheckList(nullptr);
+  EXPECT_FALSE(out.Result);
+  EXPECT_FALSE(out.Failed);
+  EXPECT_EQ(out.AlbumsImported, 1);
+  EXPECT_EQ(seen.Title, gQivLang.Text(197));
+  ASSERT_EQ(seen.Rows.size(), 2);
+  EXPECT_EQ(seen.Rows[0].first, 7);
+  EXPECT_EQ(seen.Rows[0].second, "Un [" + QLocale().toString(QDate(2007, 3, 15), QLocale::ShortFormat) + "]");
+  EXPECT_EQ(seen.Rows[1].second, "Deux");
+  EXPECT_EQ(scalar("SELECT NAME FROM ALBUM").toString(), "Deux");
+
+  // Closing the list imports nothing.
+  SetAlbumCheckList([](const TAlbumCheckRequest&) { return QList<int>(); });
+  EXPECT_TRUE(ReadAlbumPackage(file, false, false, nullptr).Result);
+  SetAlbumCheckList(nullptr);
+  EXPECT_EQ(count("ALBUM"), 1);
+}
+
+TEST_F(AlbumPackageTest, HostilePackagesAreRefusedAndLeaveNothing) {
+  const QByteArray album = "ALBUM_KEY|%|NAME|%|\r\n5|%|Piège|%|\r\n";
+  const QByteArray page = "PAGE_KEY|%|PAGEALBUM_KEY|%|NAME|%|BGPICTPATH|%|\r\n9|%|5|%|P|%|bg.jpg|%|\r\n";
+  const QByteArray picture = "PICT_KEY|%|PICTPAGE_KEY|%|PICTPATH|%|\r\n3|%|9|%|a.jpg|%|\r\n";
+  const QByteArray tag = "TAG_TYPE|%|TAG_KEY|%|\r\n";
+  const QByteArray version = "VERSION=3.3\r\n";
+  const QByteArray pic = jpeg(10, 10, 0xABCDEF);
+  using Entries = QMap<QByteArray, QByteArray>;
+  const Entries good = {{"~album.dat", album}, {"~page.dat", page},   {"~picture.dat", picture},
+                        {"~tag.dat", tag},     {"~packname.cfg", version}, {"bg.jpg", pic}, {"a.jpg", pic}};
+  auto with = [&](const QByteArray& key, const QByteArray& value) {
+    Entries e = good;
+    e[key] = value;
+    return e;
+  };
+  auto without = [&](const QByteArray& key) {
+    Entries e = good;
+    e.remove(key);
+    return e;
+  };
+  struct Case {
+    const char* what;
+    Entries entries;
+  };
+  const QString outside = FOut.path() + "/outside";
+  QDir().mkpath(outside);
+  const QList<Case> cases = {
+      {"entry climbing out", with("../../../../outside/evil.jpg", pic)},
+      {"absolute entry", with((outside + "/evil.jpg").toUtf8(), pic)},
+      {"path in a picture name",
+       with("~picture.dat", "PICT_KEY|%|PICTPAGE_KEY|%|PICTPATH|%|\r\n3|%|9|%|../../outside/a.jpg|%|\r\n")},
+      {"absolute background",
+       with("~page.dat", "PAGE_KEY|%|PAGEALBUM_KEY|%|NAME|%|BGPICTPATH|%|\r\n9|%|5|%|P|%|" + (outside + "/bg.jpg").toUtf8() +
+                             "|%|\r\n")},
+      {"lone line feed in a value",
+       with("~page.dat", "PAGE_KEY|%|PAGEALBUM_KEY|%|NAME|%|BGPICTPATH|%|\r\n9|%|5|%|a\nb|%|bg.jpg|%|\r\n")},
+      {"damaged tag table", with("~tag.dat", "TAG_TYPE|%|TAG_KEY|%|\r\nEXIF|%|\r\n")},
+      {"missing tag table", without("~tag.dat")},
+      {"missing version file", without("~packname.cfg")},
+      {"version too old", with("~packname.cfg", "VERSION=0.9\r\n")},
+      {"no version line", with("~packname.cfg", "NAME=x\r\n")},
+      {"zip bomb", with("a.jpg", QByteArray(8 * 1024 * 1024, '\0'))},
+  };
+  SetZipExtractLimit(4 * 1024 * 1024);
+  const QStringList home = filesBelow(env->home());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    env->ui.shown.clear();
+    const QString file = FOut.path() + "/hostile.pvpk";
+    writeArchive(file, c.entries);
+    const TImportOutcome out = ReadAlbumPackage(file, false, true, nullptr);
+    EXPECT_FALSE(out.Result);
+    EXPECT_TRUE(out.Failed);
+    EXPECT_EQ(env->ui.shown.size(), 1) << messages().join("\n").toStdString();
+    EXPECT_EQ(count("ALBUM"), 0);
+    EXPECT_EQ(count("\"PAGE\""), 0);
+    EXPECT_EQ(count("PICTURE"), 0);
+    EXPECT_TRUE(filesBelow(outside).isEmpty());
+    EXPECT_TRUE(filesBelow(GetImagesFolder()).isEmpty());
+    EXPECT_TRUE(filesBelow(GetWorkFolder()).isEmpty());
+  }
+  // Overlapping entries: two names over one stream.
+  const QString file = FOut.path() + "/overlap.pvpk";
+  WriteTextFile(file, rawArchive({album, page, picture, tag, version, pic},
+                                 {{"~album.dat", 0}, {"~page.dat", 1}, {"~picture.dat", 2}, {"~tag.dat", 3},
+                                  {"~packname.cfg", 4}, {"bg.jpg", 5}, {"a.jpg", 5}}));
+  EXPECT_TRUE(ReadAlbumPackage(file, false, true, nullptr).Failed);
+  EXPECT_EQ(count("ALBUM"), 0);
+  SetZipExtractLimit(-1);
+
+  // The good package itself goes in.
+  writeArchive(FOut.path() + "/good.pvpk", good);
+  EXPECT_TRUE(ReadAlbumPackage(FOut.path() + "/good.pvpk", false, true, nullptr).Result) << messages().join("\n").toStdString();
+  EXPECT_EQ(count("PICTURE"), 1);
+}
+
+TEST_F(AlbumPackageTest, AFailedImportTakesBackItsRowsAndFiles) {
+  // An old package whose second picture file is missing: the import fails
+  // after the first album, page and picture were written.
+  const QString file = FOut.path() + "/broken.pvpk";
+  writeArchive(file, {{"~album.dat", "ALBUM_KEY|%|NAME|%|\r\n5|%|Cassé|%|\r\n"},
+                      {"~page.dat", "PAGE_KEY|%|PAGEALBUM_KEY|%|BGPICTPATH|%|\r\n9|%|5|%|bg.jpg|%|\r\n"},
+                      {"~picture.dat", "PICT_KEY|%|PICTPAGE_KEY|%|PICTPATH|%|\r\n3|%|9|%|a.jpg|%|\r\n4|%|9|%|gone.jpg|%|\r\n"},
+                      {"~packname.cfg", "VERSION=3.0\r\n"},
+                      {"bg.jpg", jpeg(10, 10, 1)},
+                      {"a.jpg", jpeg(10, 10, 2)}});
+  RunTestSql(gDatabasePath, {"INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (1, 'Mine')"});
+  image("mine.jpg");
+  const TImportOutcome out = ReadAlbumPackage(file, false, true, nullptr);
+  EXPECT_FALSE(out.Result);
+  EXPECT_TRUE(out.Failed);
+  ASSERT_EQ(env->ui.shown.size(), 1);
+  EXPECT_TRUE(env->ui.shown[0].texts.join(" ").contains(gQivLang.Text(224)));
+  dm->Commit();
+  EXPECT_EQ(count("ALBUM"), 1);
+  EXPECT_EQ(count("\"PAGE\""), 0);
+  EXPECT_EQ(count("PICTURE"), 0);
+  EXPECT_EQ(filesBelow(GetImagesFolder()), QStringList{"mine.jpg"});
+}
+
+TEST_F(AlbumPackageTest, AMissingFileDropsItsPictureOrBackgroundOnly) {
+  const QString file = FOut.path() + "/holes.pvpk";
+  writeArchive(file, {{"~album.dat", "ALBUM_KEY|%|NAME|%|\r\n5|%|Trous|%|\r\n"},
+                      {"~page.dat", "PAGE_KEY|%|PAGEALBUM_KEY|%|NAME|%|BGPICTPATH|%|\r\n9|%|5|%|P|%|gone-bg.jpg|%|\r\n"},
+                      {"~picture.dat", "PICT_KEY|%|PICTPAGE_KEY|%|PICTPATH|%|PICTTAG_KEY|%|\r\n"
+                                       "3|%|9|%|a.jpg|%|0|%|\r\n4|%|9|%|gone.jpg|%|0|%|\r\n"},
+                      {"~tag.dat", "TAG_TYPE|%|TAG_KEY|%|\r\n"},
+                      {"~packname.cfg", "VERSION=3.3\r\n"},
+                      {"a.jpg", jpeg(10, 10, 2)}});
+  const TImportOutcome out = ReadAlbumPackage(file, false, true, nullptr);
+  EXPECT_TRUE(out.Result);
+  ASSERT_EQ(env->ui.shown.size(), 2);
+  EXPECT_TRUE(env->ui.shown[0].texts.join(" ").contains("Trous"));
+  EXPECT_EQ(count("ALBUM"), 1);
+  EXPECT_EQ(scalar("SELECT BGPICTPATH FROM \"PAGE\"").toString(), "");
+  EXPECT_EQ(count("PICTURE"), 1);
+  EXPECT_EQ(scalar("SELECT PICTPATH FROM PICTURE").toString(), "a.jpg");
+  EXPECT_EQ(scalar("SELECT PICTTAG_KEY FROM PICTURE").toInt(), 0);
+  EXPECT_EQ(count("TAG"), 0);
+}
