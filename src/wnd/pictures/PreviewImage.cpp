@@ -315,10 +315,14 @@ void TfPreviewImage::SetSlideShow(bool AValue) {
   panNavig->setVisible(!AValue);
 }
 
-int TfPreviewImage::ShowPicture(int pAlbKey, int pPicKey) {
+void TfPreviewImage::Prepare(int pAlbKey, int pPicKey) {
   FAlbKey = pAlbKey;
   FPicKey = pPicKey;
   LoadRows();
+}
+
+int TfPreviewImage::ShowPicture(int pAlbKey, int pPicKey) {
+  Prepare(pAlbKey, pPicKey);
   if (QScreen* s = QGuiApplication::primaryScreen()) setGeometry(s->geometry());
   setWindowState(windowState() | Qt::WindowFullScreen);
   return seams::Ui().ExecModal(this);

@@ -44,6 +44,8 @@ class TfPreviewImage : public QDialog {
   // Reads the album's pictures and shows the window modally from picture
   // pPicKey (-1: the first); returns the modal result.
   int ShowPicture(int pAlbKey, int pPicKey);
+  // The first half of ShowPicture: reads the pictures without showing.
+  void Prepare(int pAlbKey, int pPicKey);
 
   // ---- components
   TqivImage_PV* imgPreview = nullptr;
