@@ -172,6 +172,9 @@ void TfWindowList::FormCreate() {
   SetBitmapGlyph(imgPictavo, kLogoPicture);
   CtrlGrid->Loaded();
   CtrlGrid->SetDataSource(&dsTable);
+  // Open from the start, so that the caller's filter and the chosen row
+  // hold whether or not the window has been shown yet.
+  tTable.Open();
 }
 
 void TfWindowList::showEvent(QShowEvent* e) {
