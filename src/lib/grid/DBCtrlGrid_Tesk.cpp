@@ -150,6 +150,9 @@ int TDBCtrlGrid_Tesk::RecordCount() const {
 }
 
 int TDBCtrlGrid_Tesk::CurrentRow() const {
+  // While the panels are drawn the dataset visits each row: the selected
+  // row is the one it left.
+  if (FPainting) return FKeptRow;
   TIBCustomDataSet* ds = FLink->DataSet();
   return ds && ds->Active() && !ds->IsEmpty() ? ds->RecNo() - 1 : -1;
 }
@@ -321,8 +324,9 @@ void TDBCtrlGrid_Tesk::RefreshPanels() {
     return;
   }
   FTopRow = qBound(0, FTopRow, qMax(0, count - FRowCount));
-  FPainting = true;
   const int keep = ds->RecNo();
+  FKeptRow = keep - 1;
+  FPainting = true;
   ds->DisableControls();
   try {
     for (int i = 0; i < FRowCount && FTopRow + i < count; ++i) {

@@ -190,6 +190,7 @@ class TDBCtrlGrid_Tesk : public QWidget {
   int FPanelHeight = 30;
   int FTopRow = 0;
   bool FPainting = false;
+  int FKeptRow = -1;
   bool FDirty = true;
   int FPressZone = ZONE_NOT_FOUND;
 };
