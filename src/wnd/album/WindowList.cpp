@@ -444,7 +444,9 @@ void TfAlbumListOpenApp::CreateOpenAppComponents() {
   cboCategory->setGeometry(210, 204, kWidth - 220, 22);
   CtrlGrid->setGeometry(34, 232, kWidth - 56, 6 * kPanelHeight);
   CtrlGrid->SetRowCount(6);
+  // The base's button was translated with its own key already.
   btnOpen->CaptionKey()->SetKey(1377);
+  btnOpen->setText(gQivLang.Text(1377));
   connect(radCreateAlbum, &QRadioButton::clicked, this, [this] { radOptionClick(); });
   connect(radOpenAlbum, &QRadioButton::clicked, this, [this] { radOptionClick(); });
 }
