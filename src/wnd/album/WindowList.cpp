@@ -87,9 +87,12 @@ TCtrlGridObject* PictureObject(const QImage& picture, TColor background) {
   return o;
 }
 
+// A description on one line: each line break becomes one blank, so that the
+// words on either side stay apart.
 QString OneLine(QString text) {
-  text.remove(QLatin1Char('\r'));
-  text.remove(QLatin1Char('\n'));
+  text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
   return text;
 }
 
@@ -418,7 +421,9 @@ void TfAlbumListOpenApp::CreateOpenAppComponents() {
     auto* s = new TqivShape_PV(this);
     s->setObjectName(QLatin1String(name));
     s->setGeometry(r);
+    // Over the skin's background picture, under every control.
     s->lower();
+    imgBck->lower();
     return s;
   };
   shpAlbumCreate = shape("shpAlbumCreate", QRect(8, 96, kWidth - 16, 72));
@@ -441,7 +446,7 @@ void TfAlbumListOpenApp::CreateOpenAppComponents() {
   radOpenAlbum->CaptionKey()->SetKey(1367);
   radOpenAlbum->setGeometry(16, 180, kWidth - 40, 20);
   lblFilterCategory->setGeometry(34, 207, 170, 18);
-  cboCategory->setGeometry(210, 204, kWidth - 220, 22);
+  cboCategory->setGeometry(210, 204, kWidth - 22 - 210, 22);
   CtrlGrid->setGeometry(34, 232, kWidth - 56, 6 * kPanelHeight);
   CtrlGrid->SetRowCount(6);
   // The base's button was translated with its own key already.
