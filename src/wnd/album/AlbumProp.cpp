@@ -45,7 +45,7 @@ void MakeBold(QWidget* w) {
 }
 
 // The memo keeps Enter for its own new lines.
-bool MemoHasFocus(QWidget* memo) { return memo && memo->hasFocus(); }
+bool MemoHasFocus(QWidget* memo) { return memo && (memo->hasFocus() || memo->window()->focusWidget() == memo); }
 
 // Runs a handler at the window's boundary: nothing thrown goes further.
 template <class F>
@@ -76,7 +76,6 @@ void TfAlbumProp::CreateComponents() {
   dxAlbumName = new TqivDBEdit_PV(this);
   dxAlbumName->setObjectName(QStringLiteral("dxAlbumName"));
   dxAlbumName->setGeometry(kLeft, 30, 384, 22);
-  dxAlbumName->SetUseAutoUpper(true);
   dxAlbumName->SetDataSource(&dm.dsibAlbum);
   dxAlbumName->SetDataField(QStringLiteral("NAME"));
 
@@ -85,7 +84,6 @@ void TfAlbumProp::CreateComponents() {
   cboCategory->setObjectName(QStringLiteral("cboCategory"));
   cboCategory->setGeometry(kLeft, 78, 260, 22);
   cboCategory->setEditable(true);
-  cboCategory->SetUseAutoUpper(true);
   cboCategory->SetDataSource(&dm.dsibAlbum);
   cboCategory->SetDataField(QStringLiteral("ALBUMTHEME"));
 
@@ -96,14 +94,13 @@ void TfAlbumProp::CreateComponents() {
   chkPassword = new TqivCheckBox_PV(this);
   chkPassword->setObjectName(QStringLiteral("chkPassword"));
   chkPassword->CaptionKey()->SetKey(515);
-  chkPassword->setGeometry(kLeft, 134, 230, 20);
-  btnSetPwd = NewButton(this, "btnSetPwd", 516, QRect(306, 131, 150, 26));
+  chkPassword->setGeometry(kLeft, 134, 210, 20);
+  btnSetPwd = NewButton(this, "btnSetPwd", 516, QRect(286, 131, 170, 26));
 
   lblComment = NewLabel(this, "lblComment", 517, QRect(kLeft, 166, 380, 16));
   dxAlbumDesc = new TqivDBMemo_PV(this);
   dxAlbumDesc->setObjectName(QStringLiteral("dxAlbumDesc"));
   dxAlbumDesc->setGeometry(kLeft, 184, 384, 72);
-  dxAlbumDesc->SetUseAutoUpper(true);
   dxAlbumDesc->SetDataSource(&dm.dsibAlbum);
   dxAlbumDesc->SetDataField(QStringLiteral("DESCRIPTION"));
 
@@ -236,7 +233,6 @@ void TfPageProp::CreateComponents() {
   dxPageName = new TqivDBEdit_PV(this);
   dxPageName->setObjectName(QStringLiteral("dxPageName"));
   dxPageName->setGeometry(kLeft, 30, 384, 22);
-  dxPageName->SetUseAutoUpper(true);
   dxPageName->SetDataSource(&dm.dsibPage);
   dxPageName->SetDataField(QStringLiteral("NAME"));
 
@@ -244,7 +240,6 @@ void TfPageProp::CreateComponents() {
   dxDescPage = new TqivDBMemo_PV(this);
   dxDescPage->setObjectName(QStringLiteral("dxDescPage"));
   dxDescPage->setGeometry(kLeft, 78, 384, 72);
-  dxDescPage->SetUseAutoUpper(true);
   dxDescPage->SetDataSource(&dm.dsibPage);
   dxDescPage->SetDataField(QStringLiteral("DESCRIPTION"));
 

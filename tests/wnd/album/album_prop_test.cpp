@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
@@ -90,6 +91,28 @@ TEST_F(AlbumPropTest, NameTakenByAnotherAlbumInAnyCaseIsRefusedItsOwnAccepted) {
   EXPECT_EQ(d.result(), int(mrOk));
   EXPECT_EQ(stored(QString("SELECT NAME FROM ALBUM WHERE ALBUM_KEY = %1").arg(key)).toString(), "TRAVEL");
   EXPECT_EQ(stored(QString("SELECT \"READONLY\" FROM ALBUM WHERE ALBUM_KEY = %1").arg(key)).toString(), "T");
+}
+
+TEST_F(AlbumPropTest, WhatTheUserTypesIsSaved) {
+  const int key = addAlbum("Old title");
+  TfAlbumProp d;
+  d.show();
+  d.dxAlbumName->selectAll();
+  QTest::keyClicks(d.dxAlbumName, "Holidays");
+  d.cboCategory->lineEdit()->selectAll();
+  QTest::keyClicks(d.cboCategory->lineEdit(), "Travel");
+  d.dxAlbumDesc->setFocus();
+  QTest::keyClicks(d.dxAlbumDesc, "By the sea");
+  QTest::keyClick(d.dxAlbumDesc, Qt::Key_Return);  // a new line in the memo, no save
+  EXPECT_TRUE(d.isVisible());
+  d.dxAlbumName->setFocus();
+  QTest::keyClick(d.dxAlbumName, Qt::Key_Return);
+  EXPECT_EQ(d.result(), int(mrOk));
+  EXPECT_EQ(stored(QString("SELECT NAME FROM ALBUM WHERE ALBUM_KEY = %1").arg(key)).toString(), "Holidays");
+  EXPECT_EQ(stored(QString("SELECT ALBUMTHEME FROM ALBUM WHERE ALBUM_KEY = %1").arg(key)).toString(), "Travel");
+  EXPECT_TRUE(stored(QString("SELECT DESCRIPTION FROM ALBUM WHERE ALBUM_KEY = %1").arg(key))
+                  .toString()
+                  .startsWith("By the sea"));
 }
 
 TEST_F(AlbumPropTest, PassCodeIsStoredHashedAndClearedWhenItsBoxIsOff) {
