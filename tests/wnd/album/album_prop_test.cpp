@@ -77,13 +77,13 @@ TEST_F(AlbumPropTest, NameTakenByAnotherAlbumInAnyCaseIsRefusedItsOwnAccepted) {
   dm->ibAlbumNAME->SetAsString("FAMILY");
   d.btnSaveClick();
   EXPECT_EQ(d.result(), 0) << "stays open";
-  EXPECT_TRUE(warned("An album named \"FAMILY\" already exists: choose another title."));
+  EXPECT_TRUE(warned("An album named \"FAMILY\" already exists. Choose another name."));
   EXPECT_TRUE(ReadTextFile(env.path("Pictavo.log")).contains("[WARN 8000026]"));
 
   dm->ibAlbumNAME->SetAsString("   ");
   d.btnSaveClick();
   EXPECT_EQ(d.result(), 0);
-  EXPECT_TRUE(warned("Give the album a title before saving it."));
+  EXPECT_TRUE(warned("The album must have a name."));
 
   dm->ibAlbumNAME->SetAsString("TRAVEL");
   d.chkReadOnly->setChecked(true);
