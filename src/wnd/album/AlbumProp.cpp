@@ -388,8 +388,15 @@ void TfPageProp::btnBackColorClick() {
   dm.ibPageBGCOLOR->SetAsInteger(int(FBackColor));
 }
 
+void TfPageProp::BackgroundChoiceFailed() {
+  // Without any picture the page goes back to its colour; a picture it
+  // already has stays (saving a colour would delete it).
+  if (!FBackgroundFile.isEmpty()) return;
+  cboBackground->setCurrentIndex(0);
+  cboBackgroundChange();
+}
+
 void TfPageProp::SelectBackground() {
-  TDM& dm = *DM;
   if (cboBackground->currentIndex() == 0) {
     QColor c = wincolor::ToQColor(btnBackColor->Color());
     if (seams::Ui().ChooseColor(this, c)) {
@@ -405,20 +412,18 @@ void TfPageProp::SelectBackground() {
   if (chosen.isEmpty()) return;
   if (!QFileInfo(chosen).isFile()) {
     ShowTips(TYPE_MSG_ERROR, gQivLang.Text(1302), 0x9000048, false);
-    if (FBackgroundFile.isEmpty()) cboBackground->setCurrentIndex(0), cboBackgroundChange();
+    BackgroundChoiceFailed();
     return;
   }
   const QString name = GetUniqueImageFile();
   if (!fu_CopyFile(chosen, GetImageFilePath(name), true)) {
     ShowTips(TYPE_MSG_ERROR, gQivLang.Text(1303), 0x9000049, false);
-    cboBackground->setCurrentIndex(0);
-    cboBackgroundChange();
+    BackgroundChoiceFailed();
     return;
   }
   // The page's thumbnail follows the new file at its first request.
   SetThumbnails(name);
   FBackgroundFile = name;
-  (void)dm;
 }
 
 bool TfPageProp::eventFilter(QObject* watched, QEvent* e) {

@@ -111,5 +111,6 @@ class TfPageProp : public TfSkinFormVBand {
  private:
   void CreateComponents();
   void ShowBackgroundMode(bool APicture);
+  void BackgroundChoiceFailed();
   TColor FBackColor = 0;
 };

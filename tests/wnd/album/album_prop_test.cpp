@@ -289,6 +289,20 @@ TEST_F(AlbumPropTest, MissingChosenPictureIsAnError) {
   EXPECT_EQ(d.cboBackground->currentIndex(), 0) << "back to the colour";
 }
 
+TEST_F(AlbumPropTest, FailedPictureChoiceKeepsThePagesPicture) {
+  addAlbum("Album");
+  const QString old = picture("old.jpg");
+  addPage("Page", "old.jpg");
+  TfPageProp d;
+  d.show();
+  env.ui.fileAnswers = QStringList{env.path("nowhere.jpg")};
+  d.SelectBackground();
+  EXPECT_EQ(d.cboBackground->currentIndex(), 1);
+  d.btnSaveClick();
+  EXPECT_EQ(stored("SELECT BGPICTPATH FROM \"PAGE\"").toString(), "old.jpg");
+  EXPECT_TRUE(QFile::exists(old));
+}
+
 // ------------------------------------------------------------------ pass-code windows
 
 TEST_F(AlbumPropTest, NewPassCodeMustBeTypedTwiceTheSame) {
