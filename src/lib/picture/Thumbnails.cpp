@@ -47,9 +47,8 @@ QImage StretchDraw(const QImage& ASource, int AWidth, int AHeight) {
   return out;
 }
 
-// Halving needs no resampling filter; the stretch to twice the size and the
-// anti-alias kernel smooth the result at little cost.
-QImage MakeThumbnailImage(const QImage& APicture, int AMaximumWidth, int AMaximumHeight) {
+// The thumbnail's size: the picture halved until it fits.
+QSize ThumbnailSize(const QSize& APicture, int AMaximumWidth, int AMaximumHeight) {
   const int maxW = std::max(1, AMaximumWidth), maxH = std::max(1, AMaximumHeight);
   double w = APicture.width(), h = APicture.height();
   while (w > maxW || h > maxH) {
@@ -57,12 +56,7 @@ QImage MakeThumbnailImage(const QImage& APicture, int AMaximumWidth, int AMaximu
     h /= 2;
   }
   // A very long, thin picture would lose its short side entirely.
-  const int tw = std::max<int>(1, int(delphi::Trunc(w)));
-  const int th = std::max<int>(1, int(delphi::Trunc(h)));
-  const QImage doubled = IU_BitmapResize(APicture.convertToFormat(QImage::Format_RGB32), tw * 2, th * 2)
-                             .convertToFormat(QImage::Format_RGB32);
-  const QImage smooth = IU_AntiAlias(doubled);
-  return StretchDraw(smooth, tw, th).convertToFormat(QImage::Format_BGR888);
+  return QSize(std::max<int>(1, int(delphi::Trunc(w))), std::max<int>(1, int(delphi::Trunc(h))));
 }
 
 QByteArray BitmapFile(const QImage& APicture) {
@@ -77,11 +71,23 @@ QByteArray BitmapFile(const QImage& APicture) {
 
 }  // namespace
 
+// Halving needs no resampling filter; the stretch to twice the size and the
+// anti-alias kernel smooth the result at little cost. The file is decoded
+// straight to twice the size, never at full size.
+QImage MakeThumbnail(const QString& AFileName, int AMaximumWidth, int AMaximumHeight) {
+  QSize target;
+  const QImage doubled = IU_JpegFileDecodeTo(AFileName, [&](const QSize& s) {
+    target = ThumbnailSize(s, AMaximumWidth, AMaximumHeight);
+    return target * 2;
+  });
+  const QImage smooth = IU_AntiAlias(doubled.convertToFormat(QImage::Format_RGB32));
+  return StretchDraw(smooth, target.width(), target.height()).convertToFormat(QImage::Format_BGR888);
+}
+
 void SetThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, const QString& AFileName,
                   int AMaximumWidth, int AMaximumHeight) {
   CancelPending(ATable);
-  const QImage picture = jpegcodec::DecodeFile(AFileName);
-  const QByteArray bitmap = BitmapFile(MakeThumbnailImage(picture, AMaximumWidth, AMaximumHeight));
+  const QByteArray bitmap = BitmapFile(MakeThumbnail(AFileName, AMaximumWidth, AMaximumHeight));
 
   CancelPending(ATable);
   const QDateTime now = seams::Clock().Now();
