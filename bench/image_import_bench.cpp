@@ -29,12 +29,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,23 +96,47 @@ struct TProcessRun {
   bool ok = false;
 };
 
+// A started process inherits the peak memory of the one that started it, so
+// each run reports its own peak (VmHWM) into the file this names.
+constexpr char kPeakFileVariable[] = "PV_BENCH_PEAK_FILE";
+
+void reportPeak() {
+  const char* target = std::getenv(kPeakFileVariable);
+  if (!target) return;
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (!line.startsWith("VmHWM:")) continue;
+    QFile out(QFile::decodeName(target));
+    if (out.open(QIODevice::WriteOnly)) out.write(line.mid(6).trimmed());
+  }
+}
+
 // Starts this program with the arguments and waits for it.
-TProcessRun runSelf(const std::vector<std::string>& args) {
+TProcessRun runSelf(const std::vector<std::string>& args, const QString& peakFile) {
   std::vector<char*> argv;
   static char self[] = "/proc/self/exe";
   argv.push_back(self);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back(std::string(kPeakFileVariable) + "=" + QFile::encodeName(peakFile).toStdString());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  QFile::remove(peakFile);
+
   TProcessRun run;
   QElapsedTimer clock;
   clock.start();
   pid_t pid = 0;
-  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) return run;
+  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()) != 0) return run;
   int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  if (waitpid(pid, &status, 0) != pid) return run;
   run.ms = double(clock.nsecsElapsed()) / 1e6;
-  run.peakKb = usage.ru_maxrss;
+  QFile peak(peakFile);
+  if (peak.open(QIODevice::ReadOnly)) run.peakKb = peak.readAll().split(' ').value(0).toLong();
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }
@@ -161,9 +185,11 @@ int builtInRun() {
   std::vector<double> floorProc, importProc;
   long floorPeak = 0, importPeak = 0;
   for (int i = 0; i < kRuns; ++i) {
-    const TProcessRun f = runSelf({"--floor", fileName});
+    const QString peakFile = dir.filePath("peak");
+    const TProcessRun f = runSelf({"--floor", fileName}, peakFile);
     const TProcessRun m = runSelf({"--once", fileName, QFile::encodeName(out).toStdString(),
-                                   QFile::encodeName(thumb).toStdString()});
+                                   QFile::encodeName(thumb).toStdString()},
+                                  peakFile);
     if (!f.ok || !m.ok) {
       std::printf("a process run failed\n");
       return 1;
@@ -187,9 +213,14 @@ int main(int argc, char** argv) {
   try {
     if (argc == 5 && std::strcmp(argv[1], "--once") == 0) {
       importOnce(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), QFile::decodeName(argv[4]));
+      reportPeak();
       return 0;
     }
-    if (argc == 3 && std::strcmp(argv[1], "--floor") == 0) return bareDecode(argv[2]) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "--floor") == 0) {
+      const bool ok = bareDecode(argv[2]);
+      reportPeak();
+      return ok ? 0 : 1;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--make-photo") == 0) {
       const QByteArray jpeg = EncodeJpegAs(MakePhotoLike(kWidth, kHeight), kQuality, 2, 1);
       QFile f(QFile::decodeName(argv[2]));
