@@ -306,7 +306,8 @@ struct TJpegReader::TState : TReaderCore {
   QSize size;
   [[noreturn]] void raise() {
     if (err.code == JERR_NO_BACKING_STORE)
-      raiseLibraryError(JERR_IMAGE_TOO_BIG, tooLargeText(size) + QStringLiteral(" need more memory than one picture may take"));
+      raiseLibraryError(JERR_IMAGE_TOO_BIG,
+                        tooLargeText(size) + QStringLiteral(" (more memory than one picture may take)"));
     throw EJpegError(err.code, libraryMessage(err.code, QString::fromLocal8Bit(err.text)));
   }
   void open(const unsigned char* data, unsigned long size) {
