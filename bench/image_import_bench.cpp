@@ -1,7 +1,27 @@
-// Picture import speed: decode a 24-megapixel JPEG, reduce it by steps of 0.8
-// to at most 1024 pixels, encode it at quality 90 and make a 200 x 200
-// thumbnail; printed beside a bare libjpeg-turbo decode of the same file,
-// which is the floor. The import should stay under 1.5 times the floor.
+// Picture import speed, measured as a user's machine runs it.
+//
+//   image_import_bench                      the built-in run (below)
+//   image_import_bench --once IN OUT THUMB  the program's import of the JPEG file
+//                                           IN, once: the picture reduced by steps
+//                                           of 0.8 to at most 1024 pixels, written
+//                                           to OUT at quality 90, and the
+//                                           thumbnail made from OUT written to
+//                                           THUMB as the thumbnail cache stores it
+//   image_import_bench --floor IN           a bare libjpeg decode of IN at full
+//                                           size whose rows go nowhere
+//   image_import_bench --make-photo OUT     writes the built-in run's picture
+//
+// --once and --floor do one thing and exit, so they can be timed as whole
+// processes beside `djpeg -outfile /dev/null IN` and
+// `vipsthumbnail IN --size 1024` (hyperfine, or /usr/bin/time -v for the peak
+// memory).
+//
+// The built-in run writes a synthetic photograph of 6000 x 4000 (grain,
+// texture and hard edges; 4:2:2, quality 92, about 8 MB: a flat picture would
+// flatter the decoder) and times, run for run, the import against the floor:
+// first inside this process, then as whole processes (this program started
+// with --once and with --floor), with their peak memory. The import should
+// take no longer than the floor.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -9,124 +29,209 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <jpeglib.h>
 
-#include "lib/picture/ImageUtils.h"
 #include "lib/jpeg/JpegCodec.h"
+#include "lib/picture/ImageUtils.h"
+#include "lib/picture/Thumbnails.h"
+#include "support/TestPictures.h"
+
+extern char** environ;
 
 namespace {
 
-constexpr int kWidth = 6000, kHeight = 4000, kLimit = 1024, kRuns = 5;
+constexpr int kWidth = 6000, kHeight = 4000, kQuality = 92, kRuns = 9;
 
-// Something like a photograph: smooth gradients with fine grain and edges.
-QImage makePhoto() {
-  QImage img(kWidth, kHeight, QImage::Format_BGR888);
-  uint32_t seed = 12345;
-  for (int y = 0; y < kHeight; ++y) {
-    uchar* p = img.scanLine(y);
-    for (int x = 0; x < kWidth; ++x, p += 3) {
-      seed = seed * 1664525u + 1013904223u;
-      const int grain = int(seed >> 28) - 8;
-      const int band = ((x / 300 + y / 200) & 1) ? 40 : 0;
-      p[0] = uchar(std::clamp(x * 255 / kWidth + grain, 0, 255));
-      p[1] = uchar(std::clamp(y * 255 / kHeight + band + grain, 0, 255));
-      p[2] = uchar(std::clamp(128 + band - grain, 0, 255));
-    }
-  }
-  return img;
+// The import as the program does it (the picture control's load and the
+// thumbnail the data module makes later from the stored file).
+void importOnce(const QString& in, const QString& out, const QString& thumb) {
+  const QImage picture = IU_JpegFileDecodeReduced(in, IU_DEFAULT_MAX_RESOLUTION);
+  jpegcodec::EncodeFile(picture, out);
+  const QImage small = MakeThumbnail(out, THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE);
+  if (!small.convertToFormat(QImage::Format_RGB32).save(thumb, "BMP"))
+    throw EJpegError(-1, QStringLiteral("cannot write %1").arg(thumb));
 }
 
-// The floor: the file read and decoded by the library alone.
-void bareDecode(const QString& file) {
-  QFile f(file);
-  f.open(QIODevice::ReadOnly);
-  const QByteArray data = f.readAll();
+// The floor: the library alone decoding every pixel, each row into the same
+// buffer, as djpeg does when it writes to /dev/null.
+bool bareDecode(const char* file) {
+  std::FILE* f = std::fopen(file, "rb");
+  if (!f) return false;
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr jerr;
   cinfo.err = jpeg_std_error(&jerr);
   jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()), data.size());
+  jpeg_stdio_src(&cinfo, f);
   jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&cinfo);
-  std::vector<unsigned char> out(size_t(cinfo.output_width) * 3 * cinfo.output_height);
+  std::vector<unsigned char> row(size_t(cinfo.output_width) * 3);
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = out.data() + size_t(cinfo.output_scanline) * cinfo.output_width * 3;
-    jpeg_read_scanlines(&cinfo, &row, 1);
+    JSAMPROW r = row.data();
+    jpeg_read_scanlines(&cinfo, &r, 1);
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
+  std::fclose(f);
+  return true;
 }
 
-struct TImportTimes {
-  double decode = 0, reduce = 0, encode = 0, thumb = 0;
-  double total() const { return decode + reduce + encode + thumb; }
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct TProcessRun {
+  double ms = 0;
+  long peakKb = 0;
+  bool ok = false;
 };
 
-TImportTimes import(const QString& file, const QString& out, const QString& thumbOut) {
-  TImportTimes t;
-  QElapsedTimer clock;
-  clock.start();
-  const QImage picture = jpegcodec::DecodeFile(file);
-  t.decode = clock.nsecsElapsed() / 1e6;
+// A started process inherits the peak memory of the one that started it, so
+// each run reports its own peak (VmHWM) into the file this names.
+constexpr char kPeakFileVariable[] = "PV_BENCH_PEAK_FILE";
 
-  clock.restart();
-  int w = picture.width(), h = picture.height();
-  while (w > kLimit || h > kLimit) {
-    w = int(w * 0.8);
-    h = int(h * 0.8);
+void reportPeak() {
+  const char* target = std::getenv(kPeakFileVariable);
+  if (!target) return;
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (!line.startsWith("VmHWM:")) continue;
+    QFile out(QFile::decodeName(target));
+    if (out.open(QIODevice::WriteOnly)) out.write(line.mid(6).trimmed());
   }
-  const QImage reduced = IU_BitmapResize(picture, w, h);
-  t.reduce = clock.nsecsElapsed() / 1e6;
-
-  clock.restart();
-  jpegcodec::EncodeFile(reduced, out, 90);
-  t.encode = clock.nsecsElapsed() / 1e6;
-
-  clock.restart();
-  const double f = std::min(200.0 / w, 200.0 / h);
-  const QImage thumb = IU_BitmapResize(reduced, std::max(1, int(w * f)), std::max(1, int(h * f)));
-  jpegcodec::EncodeFile(thumb, thumbOut, 90);
-  t.thumb = clock.nsecsElapsed() / 1e6;
-  return t;
 }
 
-template <class T>
-T median(std::vector<T> v) {
-  std::sort(v.begin(), v.end(), [](const T& a, const T& b) { return a < b; });
-  return v[v.size() / 2];
+// Starts this program with the arguments and waits for it.
+TProcessRun runSelf(const std::vector<std::string>& args, const QString& peakFile) {
+  std::vector<char*> argv;
+  static char self[] = "/proc/self/exe";
+  argv.push_back(self);
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back(std::string(kPeakFileVariable) + "=" + QFile::encodeName(peakFile).toStdString());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  QFile::remove(peakFile);
+
+  TProcessRun run;
+  QElapsedTimer clock;
+  clock.start();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()) != 0) return run;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return run;
+  run.ms = double(clock.nsecsElapsed()) / 1e6;
+  QFile peak(peakFile);
+  if (peak.open(QIODevice::ReadOnly)) run.peakKb = peak.readAll().split(' ').value(0).toLong();
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+int builtInRun() {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("photo.jpg"), out = dir.filePath("imported.jpg"),
+                thumb = dir.filePath("thumb.bmp");
+  {
+    const QByteArray jpeg = EncodeJpegAs(MakePhotoLike(kWidth, kHeight), kQuality, 2, 1);
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(jpeg) != jpeg.size()) return 1;
+  }
+  std::printf("source: %d x %d, 4:2:2, quality %d, %lld bytes\n", kWidth, kHeight, kQuality,
+              (long long)QFile(file).size());
+  const std::string fileName = QFile::encodeName(file).toStdString();
+
+  // Inside this process, run for run.
+  std::vector<double> floorMs, importMs, fullMs;
+  QImage fullPathResult;
+  for (int i = 0; i < kRuns; ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    bareDecode(fileName.c_str());
+    floorMs.push_back(clock.nsecsElapsed() / 1e6);
+    clock.restart();
+    importOnce(file, out, thumb);
+    importMs.push_back(clock.nsecsElapsed() / 1e6);
+    // For the record: the same import decoding the full picture first.
+    clock.restart();
+    const QImage full = jpegcodec::DecodeFile(file);
+    const QSize size = IU_ImportSize(full.size(), IU_DEFAULT_MAX_RESOLUTION);
+    fullPathResult = IU_BitmapResize(full, size.width(), size.height());
+    fullMs.push_back(clock.nsecsElapsed() / 1e6);
+  }
+  const QImage reduced = IU_JpegFileDecodeReduced(file, IU_DEFAULT_MAX_RESOLUTION);
+  std::printf("imported picture: %d x %d; against a full decode then reduced: PSNR %.1f dB\n", reduced.width(),
+              reduced.height(), Psnr(reduced, fullPathResult));
+  std::printf("\nin this process (median of %d):\n", kRuns);
+  std::printf("  bare decode to nothing (floor)    %8.1f ms\n", median(floorMs));
+  std::printf("  import (decode, encode, thumbnail)%8.1f ms   %.2f x the floor\n", median(importMs),
+              median(importMs) / median(floorMs));
+  std::printf("  full decode then reduce (for the record) %.1f ms\n", median(fullMs));
+
+  // Whole processes, run for run.
+  std::vector<double> floorProc, importProc;
+  long floorPeak = 0, importPeak = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    const QString peakFile = dir.filePath("peak");
+    const TProcessRun f = runSelf({"--floor", fileName}, peakFile);
+    const TProcessRun m = runSelf({"--once", fileName, QFile::encodeName(out).toStdString(),
+                                   QFile::encodeName(thumb).toStdString()},
+                                  peakFile);
+    if (!f.ok || !m.ok) {
+      std::printf("a process run failed\n");
+      return 1;
+    }
+    floorProc.push_back(f.ms);
+    importProc.push_back(m.ms);
+    floorPeak = std::max(floorPeak, f.peakKb);
+    importPeak = std::max(importPeak, m.peakKb);
+  }
+  const double ratio = median(importProc) / median(floorProc);
+  std::printf("\nwhole processes (median of %d, peak memory):\n", kRuns);
+  std::printf("  --floor                           %8.1f ms  %6.1f MB\n", median(floorProc), floorPeak / 1024.0);
+  std::printf("  --once                            %8.1f ms  %6.1f MB   %.2f x the floor (%s 1.0)\n",
+              median(importProc), importPeak / 1024.0, ratio, ratio <= 1.0 ? "within" : "OVER");
+  return 0;
 }
 
 }  // namespace
 
-int main() {
-  QTemporaryDir dir;
-  const QString file = dir.filePath("photo.jpg");
-  jpegcodec::EncodeFile(makePhoto(), file, 90);
-  std::printf("source: %d x %d, %lld bytes\n", kWidth, kHeight, (long long)QFile(file).size());
-
-  std::vector<double> floor, total, decode, reduce, encode, thumb;
-  for (int i = 0; i < kRuns; ++i) {
-    QElapsedTimer clock;
-    clock.start();
-    bareDecode(file);
-    floor.push_back(clock.nsecsElapsed() / 1e6);
-    const TImportTimes t = import(file, dir.filePath("imported.jpg"), dir.filePath("thumb.jpg"));
-    total.push_back(t.total());
-    decode.push_back(t.decode);
-    reduce.push_back(t.reduce);
-    encode.push_back(t.encode);
-    thumb.push_back(t.thumb);
+int main(int argc, char** argv) {
+  try {
+    if (argc == 5 && std::strcmp(argv[1], "--once") == 0) {
+      importOnce(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), QFile::decodeName(argv[4]));
+      reportPeak();
+      return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--floor") == 0) {
+      const bool ok = bareDecode(argv[2]);
+      reportPeak();
+      return ok ? 0 : 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--make-photo") == 0) {
+      const QByteArray jpeg = EncodeJpegAs(MakePhotoLike(kWidth, kHeight), kQuality, 2, 1);
+      QFile f(QFile::decodeName(argv[2]));
+      return f.open(QIODevice::WriteOnly) && f.write(jpeg) == jpeg.size() ? 0 : 1;
+    }
+    if (argc == 1) return builtInRun();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
   }
-  const QImage written = jpegcodec::DecodeFile(dir.filePath("imported.jpg"));
-  std::printf("imported picture: %d x %d\n", written.width(), written.height());
-  std::printf("bare decode (floor): %8.1f ms\n", median(floor));
-  std::printf("import:              %8.1f ms  (decode %.1f, reduce %.1f, encode %.1f, thumbnail %.1f)\n",
-              median(total), median(decode), median(reduce), median(encode), median(thumb));
-  const double ratio = median(total) / median(floor);
-  std::printf("import / floor:      %8.2f  (%s 1.5)\n", ratio, ratio < 1.5 ? "under" : "OVER");
-  return 0;
+  std::fprintf(stderr,
+               "usage: image_import_bench [--once IN OUT THUMB | --floor IN | --make-photo OUT]\n");
+  return 2;
 }

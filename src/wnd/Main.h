@@ -229,10 +229,6 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void DisableAnimations();
   void HideDetailPanels();
   bool DrawBackground(bool AShowFirst);
-  int AlbumListOpen();
-  bool ShowAlbumProp(bool IsNew, bool ACalledFromMain);
-  void ValidateSecurity();
-  void ShowAlbumList(bool pShowCancel);
   void CreateExplorer();
   void ReleaseExplorer();
   // Moves the current page into album AAlbumKey at the 1-based place
@@ -286,6 +282,27 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void actTool_ExportImagesExecute();
   void actImage_ExportImageExecute();
   void actPage_ExportBackExecute();
+  // ---- album and page dialogs and pickers (MainAlbumDialogs.cpp)
+  // The start-up chooser: the key of the album to open, or -1 to create one.
+  int AlbumListOpen();
+  // The current album's property window (after its pass code when it has
+  // one); true when saved. A new album's row must be inserting.
+  bool ShowAlbumProp(bool IsNew, bool ACalledFromMain);
+  // The current page's property window; pShowCancel false: the page must be
+  // saved. True when saved.
+  bool ShowPageProp(QObject* AOwner, bool IsNew, bool pShowCancel, bool ACalledFromMain);
+  // How the current album may be opened: 2 full access, 1 read only,
+  // 0 cancelled, 3 wrong pass code, 4 pass-code entry cancelled.
+  int GetOpeningMode();
+  // Asks for the current album's pass code (when it has one) and opens it,
+  // locked when the code was not given.
+  void ValidateSecurity();
+  void ShowAlbumList(bool pShowCancel);
+  void ShowPageList(bool pShowCancel);
+  void actAlbum_PropertiesExecute();
+  void actPage_PropertiesExecute();
+  void actAlbum_ViewListExecute();
+  void actPage_ViewListExecute();
 
   // Images of the main window's image list that other windows show: 68 the
   // padlock, 77 an album, 78 a page, 81 a category, 82 and 83 previous and

@@ -1,9 +1,8 @@
 // Operations of the workspace whose full behaviour comes with the page
-// surface's picture controls, the album dialogs and pickers, the page
-// backgrounds and the deferred start-up. Until those units take
-// them over, these bodies keep the workspace consistent on their own: the
-// surface holds no picture controls, a page shows its colour, the current
-// album opens as it is.
+// surface's picture controls, the page backgrounds and the deferred
+// start-up. Until those units take them over, these bodies keep the
+// workspace consistent on their own: the surface holds no picture controls
+// and a page shows its colour.
 #include <QImage>
 #include <QTimer>
 
@@ -79,35 +78,6 @@ bool TfMain::DrawBackground(bool AShowFirst) {
   imgBackground->show();
   return true;
 }
-
-int TfMain::AlbumListOpen() {
-  // Without the start-up chooser: the current album, or a new one when there is none.
-  TDM& dm = *DM;
-  return dm.ibAlbum.IsEmpty() ? -1 : dm.ibAlbumALBUM_KEY->AsInteger();
-}
-
-bool TfMain::ShowAlbumProp(bool IsNew, bool) {
-  // Without the property dialog nothing is confirmed: a new album is dropped
-  // as its dialog's cancel would drop it.
-  if (IsNew) {
-    DM->ibAlbum.Cancel();
-    DM->Rollback();
-  }
-  return false;
-}
-
-void TfMain::ValidateSecurity() {
-  FAllowSaveCanvas = false;
-  TDM& dm = *DM;
-  // Without the pass-code prompt an album with a pass code stays locked.
-  const bool passed = dm.ibAlbum.IsEmpty() || delphi::Trim(dm.ibAlbumPASSWORD->AsString()).isEmpty();
-  FPasswordValide = passed;
-  FLockView = !passed;
-  DrawBackground(false);
-  LoadCanvas();
-}
-
-void TfMain::ShowAlbumList(bool) { ValidateSecurity(); }
 
 void TfMain::timParamsTimer() {
   timParams->stop();

@@ -22,6 +22,8 @@
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
 #include "wnd/Main.h"
+#include "wnd/album/AlbumProp.h"
+#include "wnd/album/WindowList.h"
 
 namespace {
 
@@ -415,7 +417,21 @@ TEST_F(MainWindowTest, CloseAsksFirst) {
 
 TEST_F(MainWindowTest, FirstShowOnAnEmptyCatalogue) {
   openWindow();
+  // The start-up chooser goes on to create an album, whose window is cancelled.
+  QStringList windows;
+  env.ui.answer = [&windows](QDialog* d) {
+    windows << d->metaObject()->className();
+    if (auto* chooser = qobject_cast<TfAlbumListOpenApp*>(d)) {
+      EXPECT_FALSE(chooser->radOpenAlbum->isEnabled());
+      chooser->btnOpenClick();
+      EXPECT_EQ(chooser->ActionMode(), oamCreate);
+    } else if (auto* prop = qobject_cast<TfAlbumProp*>(d)) {
+      prop->btnCancelClick();
+    }
+    return d->result();
+  };
   w->show();
+  EXPECT_EQ(windows, QStringList({"TfAlbumListOpenApp", "TfAlbumProp"}));
   EXPECT_FALSE(w->FirstShowEvent);
   EXPECT_EQ(w->windowTitle(), "Pictavo 2007b - Photo albums");
   EXPECT_TRUE(w->timParams->isActive());
@@ -434,6 +450,13 @@ TEST_F(MainWindowTest, FirstShowOpensTheCurrentAlbum) {
   addAlbum("Family");
   addPage("Grandma");
   openWindow();
+  // The start-up chooser: open the album it offers.
+  env.ui.answer = [](QDialog* d) {
+    auto* chooser = qobject_cast<TfAlbumListOpenApp*>(d);
+    if (!chooser) return int(mrCancel);
+    chooser->btnOpenClick();
+    return chooser->result();
+  };
   w->show();
   EXPECT_EQ(w->FCurAlbKey, dm->ibAlbumALBUM_KEY->AsInteger());
   EXPECT_EQ(w->FCurPageKey, dm->ibPagePAGE_KEY->AsInteger());

@@ -18,10 +18,6 @@ EJpegError::EJpegError(int ACode, const QString& AMessage)
 namespace jpegcodec {
 namespace {
 
-// A decode whose header claims more pixels than this is refused before any
-// memory is taken: a corrupt header must not be able to exhaust the machine.
-constexpr qint64 kMaxPixels = qint64(1) << 28;
-
 // The library reports a fatal error by calling error_exit, which must not
 // return. It jumps back to the setjmp of the function that drives the library;
 // only the library's own C frames lie in between, so no C++ object is skipped.
@@ -60,14 +56,61 @@ QString libraryMessage(int code, const QString& text) {
 
 // ---------------------------------------------------------------- decoding
 
-struct TDecodeState {
-  const unsigned char* data = nullptr;
-  unsigned long size = 0;
-  QImage image;
-  bool tooBig = false;
-  bool noMemory = false;
-  JDIMENSION width = 0, height = 0;
+// A file is read through this much buffer rather than loaded whole.
+constexpr size_t kReadBufferSize = 64 * 1024;
+
+struct TFileSource {
+  jpeg_source_mgr pub;
+  std::FILE* file;
+  unsigned char* buffer;
+  bool started;
 };
+
+void sourceInit(j_decompress_ptr) {}
+
+boolean sourceFill(j_decompress_ptr cinfo) {
+  auto* src = reinterpret_cast<TFileSource*>(cinfo->src);
+  size_t n = std::fread(src->buffer, 1, kReadBufferSize, src->file);
+  if (n == 0) {
+    if (std::ferror(src->file)) ERREXIT(cinfo, JERR_FILE_READ);
+    if (!src->started) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    // A file cut short: the library ends the picture as it can.
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->buffer[0] = 0xFF;
+    src->buffer[1] = JPEG_EOI;
+    n = 2;
+  }
+  src->pub.next_input_byte = src->buffer;
+  src->pub.bytes_in_buffer = n;
+  src->started = true;
+  return TRUE;
+}
+
+void sourceSkip(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr* src = cinfo->src;
+  if (count <= 0) return;
+  while (count > long(src->bytes_in_buffer)) {
+    count -= long(src->bytes_in_buffer);
+    sourceFill(cinfo);
+  }
+  src->next_input_byte += count;
+  src->bytes_in_buffer -= size_t(count);
+}
+
+void sourceTerm(j_decompress_ptr) {}
+
+// Each scan of a progressive file is a pass over the whole picture, so a file
+// of a few kilobytes that repeats a scan thousands of times would keep the
+// decoder busy for minutes: past the limit the picture is refused.
+void onProgress(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  const auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (dinfo->input_scan_number <= JPEG_MAX_SCANS) return;
+  auto* err = reinterpret_cast<TErrorMgr*>(cinfo->err);
+  err->code = JERR_IMAGE_TOO_BIG;
+  std::snprintf(err->text, sizeof err->text, "Too many scans in the picture: more than %d", JPEG_MAX_SCANS);
+  std::longjmp(err->jump, 1);
+}
 
 // Adobe writes CMYK inverted (0 = full ink); other writers store it plainly.
 void cmykRowToBgr(const unsigned char* in, unsigned char* out, int width, bool inverted) {
@@ -85,69 +128,98 @@ void cmykRowToBgr(const unsigned char* in, unsigned char* out, int width, bool i
   }
 }
 
-// Plain C-style driver: every object here is trivially destructible, so the
-// library's longjmp back into it is well defined.
-bool decodeInto(TDecodeState* st, TErrorMgr* err) {
+// The reader's state. The drivers below are plain C-style functions: every
+// object they hold is trivially destructible, so the library's longjmp back
+// into them is well defined; the reader turns their false into EJpegError.
+struct TReaderCore {
   jpeg_decompress_struct cinfo;
-  std::memset(&cinfo, 0, sizeof cinfo);
-  cinfo.err = &err->pub;
-  unsigned char* volatile cmykRow = nullptr;
-  if (setjmp(err->jump)) {
-    std::free(cmykRow);
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, st->data, st->size);
-  jpeg_read_header(&cinfo, TRUE);
+  TErrorMgr err;
+  jpeg_progress_mgr progress;
+  TFileSource source;
+  std::FILE* file = nullptr;
+  unsigned char* readBuffer = nullptr;
+  unsigned char* cmykRow = nullptr;
+  bool created = false;
+  bool started = false;
+  bool cmyk = false;
 
-  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
-  cinfo.scale_num = 1;
-  cinfo.scale_denom = 1;
-  st->width = cinfo.image_width;
-  st->height = cinfo.image_height;
-  if (qint64(cinfo.image_width) * qint64(cinfo.image_height) > kMaxPixels) {
-    st->tooBig = true;
-    jpeg_destroy_decompress(&cinfo);
-    return false;
+  TReaderCore() {
+    std::memset(&cinfo, 0, sizeof cinfo);
+    std::memset(&progress, 0, sizeof progress);
+    std::memset(&source, 0, sizeof source);
+    initErrorMgr(err);
+  }
+  ~TReaderCore() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+    if (file) std::fclose(file);
+    std::free(readBuffer);
+    std::free(cmykRow);
+  }
+};
+
+// Creates the decompressor with its limits and reads the header.
+bool readHeader(TReaderCore* st, const unsigned char* data, unsigned long size) {
+  st->cinfo.err = &st->err.pub;
+  if (setjmp(st->err.jump)) return false;
+  jpeg_create_decompress(&st->cinfo);
+  st->created = true;
+  // Beyond this the library would want a backing store, which it has not:
+  // it stops with JERR_NO_BACKING_STORE instead of taking the memory.
+  st->cinfo.mem->max_memory_to_use = long(JPEG_MAX_WORK_MEMORY);
+  st->progress.progress_monitor = onProgress;
+  st->cinfo.progress = &st->progress;
+  if (st->file) {
+    st->source.pub.init_source = sourceInit;
+    st->source.pub.fill_input_buffer = sourceFill;
+    st->source.pub.skip_input_data = sourceSkip;
+    st->source.pub.resync_to_restart = jpeg_resync_to_restart;
+    st->source.pub.term_source = sourceTerm;
+    st->source.file = st->file;
+    st->source.buffer = st->readBuffer;
+    st->cinfo.src = &st->source.pub;
+  } else {
+    jpeg_mem_src(&st->cinfo, data, size);
+  }
+  jpeg_read_header(&st->cinfo, TRUE);
+  return true;
+}
+
+bool startDecode(TReaderCore* st, int atLeastWidth, int atLeastHeight) {
+  if (setjmp(st->err.jump)) return false;
+  jpeg_decompress_struct& cinfo = st->cinfo;
+  st->cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = st->cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  cinfo.scale_num = 8;
+  cinfo.scale_denom = 8;
+  if (atLeastWidth > 0 && atLeastHeight > 0) {
+    for (unsigned k = 1; k <= 8; ++k) {
+      cinfo.scale_num = k;
+      jpeg_calc_output_dimensions(&cinfo);
+      if (cinfo.output_width >= JDIMENSION(atLeastWidth) && cinfo.output_height >= JDIMENSION(atLeastHeight))
+        break;
+    }
   }
   jpeg_start_decompress(&cinfo);
-
-  st->image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_BGR888);
-  if (st->image.isNull()) {
-    st->noMemory = true;
-    jpeg_destroy_decompress(&cinfo);
-    return false;
+  st->started = true;
+  if (st->cmyk) {
+    st->cmykRow = static_cast<unsigned char*>(std::malloc(size_t(cinfo.output_width) * 4));
+    if (!st->cmykRow) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 11);
   }
-  if (cmyk) {
-    cmykRow = static_cast<unsigned char*>(std::malloc(size_t(cinfo.output_width) * 4));
-    if (!cmykRow) {
-      st->noMemory = true;
-      jpeg_destroy_decompress(&cinfo);
-      return false;
-    }
-    const bool inverted = cinfo.saw_Adobe_marker;
-    while (cinfo.output_scanline < cinfo.output_height) {
-      const int y = int(cinfo.output_scanline);
-      JSAMPROW row = cmykRow;
-      if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
-      cmykRowToBgr(cmykRow, st->image.scanLine(y), int(cinfo.output_width), inverted);
-    }
-    std::free(cmykRow);
-    cmykRow = nullptr;
-  } else {
-    JSAMPROW rows[16];
-    while (cinfo.output_scanline < cinfo.output_height) {
-      const int first = int(cinfo.output_scanline);
-      const int count = qMin<int>(16, int(cinfo.output_height) - first);
-      for (int i = 0; i < count; ++i) rows[i] = st->image.scanLine(first + i);
-      if (jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count)) == 0) break;
-    }
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
   return true;
+}
+
+// *got: rows delivered into target (0 at the end of the picture).
+bool readRow(TReaderCore* st, unsigned char* target, int* got) {
+  if (setjmp(st->err.jump)) return false;
+  *got = 0;
+  if (st->cinfo.output_scanline >= st->cinfo.output_height) return true;
+  JSAMPROW rows[1] = {target};
+  *got = int(jpeg_read_scanlines(&st->cinfo, rows, 1));
+  return true;
+}
+
+QString tooLargeText(QSize size) {
+  return QStringLiteral("Picture too large: %1 x %2 pixels").arg(size.width()).arg(size.height());
 }
 
 // ---------------------------------------------------------------- encoding
@@ -225,28 +297,84 @@ bool encodeFrom(TEncodeState* st, TErrorMgr* err) {
 
 }  // namespace
 
+bool FitsDecoder(int AWidth, int AHeight) {
+  return AWidth > 0 && AHeight > 0 && AWidth <= JPEG_MAX_DIMENSION && AHeight <= JPEG_MAX_DIMENSION &&
+         qint64(AWidth) * qint64(AHeight) * 3 <= JPEG_MAX_PICTURE_BYTES;
+}
+
+struct TJpegReader::TState : TReaderCore {
+  QSize size;
+  [[noreturn]] void raise() {
+    if (err.code == JERR_NO_BACKING_STORE)
+      raiseLibraryError(JERR_IMAGE_TOO_BIG,
+                        tooLargeText(size) + QStringLiteral(" (more memory than one picture may take)"));
+    throw EJpegError(err.code, libraryMessage(err.code, QString::fromLocal8Bit(err.text)));
+  }
+  void open(const unsigned char* data, unsigned long size) {
+    if (!readHeader(this, data, size)) raise();
+    this->size = QSize(int(cinfo.image_width), int(cinfo.image_height));
+  }
+};
+
+TJpegReader::TJpegReader(const QString& AFileName) : d(std::make_unique<TState>()) {
+  d->file = std::fopen(QFile::encodeName(AFileName).constData(), "rb");
+  if (!d->file) raiseLibraryError(JERR_FILE_READ, QStringLiteral("Input file read error: %1").arg(AFileName));
+  d->readBuffer = static_cast<unsigned char*>(std::malloc(kReadBufferSize));
+  if (!d->readBuffer) raiseLibraryError(JERR_OUT_OF_MEMORY, QStringLiteral("Insufficient memory for the picture"));
+  d->open(nullptr, 0);
+}
+
+TJpegReader::TJpegReader(const QByteArray& AData) : d(std::make_unique<TState>()) {
+  d->open(reinterpret_cast<const unsigned char*>(AData.constData()), static_cast<unsigned long>(AData.size()));
+}
+
+TJpegReader::~TJpegReader() = default;
+
+QSize TJpegReader::Size() const { return d->size; }
+
+void TJpegReader::Start(const QSize& AAtLeast) {
+  if (d->started) return;
+  if (!startDecode(d.get(), AAtLeast.width(), AAtLeast.height())) d->raise();
+}
+
+QSize TJpegReader::OutputSize() const {
+  return d->started ? QSize(int(d->cinfo.output_width), int(d->cinfo.output_height)) : QSize();
+}
+
+int TJpegReader::RowsRead() const { return d->started ? int(d->cinfo.output_scanline) : 0; }
+
+bool TJpegReader::ReadRow(uchar* ARow) {
+  if (!d->started) Start();
+  int got = 0;
+  if (!readRow(d.get(), d->cmyk ? d->cmykRow : ARow, &got)) d->raise();
+  if (got == 1 && d->cmyk)
+    cmykRowToBgr(d->cmykRow, ARow, int(d->cinfo.output_width), d->cinfo.saw_Adobe_marker);
+  return got == 1;
+}
+
+namespace {
+
+QImage decodeWhole(TJpegReader& AReader) {
+  const QSize size = AReader.Size();
+  if (!FitsDecoder(size.width(), size.height())) raiseLibraryError(JERR_IMAGE_TOO_BIG, tooLargeText(size));
+  AReader.Start();
+  QImage image(AReader.OutputSize(), QImage::Format_BGR888);
+  if (image.isNull()) raiseLibraryError(JERR_OUT_OF_MEMORY, QStringLiteral("Insufficient memory for the picture"));
+  while (AReader.RowsRead() < image.height() && AReader.ReadRow(image.scanLine(AReader.RowsRead()))) {
+  }
+  return image;
+}
+
+}  // namespace
+
 QImage Decode(const QByteArray& AData) {
-  TErrorMgr err;
-  initErrorMgr(err);
-  TDecodeState st;
-  st.data = reinterpret_cast<const unsigned char*>(AData.constData());
-  st.size = static_cast<unsigned long>(AData.size());
-  if (decodeInto(&st, &err)) return st.image;
-  if (st.tooBig)
-    raiseLibraryError(JERR_IMAGE_TOO_BIG,
-                      QStringLiteral("Picture too large: %1 x %2 pixels").arg(st.width).arg(st.height));
-  if (st.noMemory) raiseLibraryError(JERR_OUT_OF_MEMORY, QStringLiteral("Insufficient memory for the picture"));
-  throw EJpegError(err.code, libraryMessage(err.code, QString::fromLocal8Bit(err.text)));
+  TJpegReader reader(AData);
+  return decodeWhole(reader);
 }
 
 QImage DecodeFile(const QString& AFileName) {
-  QFile f(AFileName);
-  if (!f.open(QIODevice::ReadOnly))
-    raiseLibraryError(JERR_FILE_READ, QStringLiteral("Input file read error: %1").arg(AFileName));
-  const QByteArray data = f.readAll();
-  if (f.error() != QFileDevice::NoError)
-    raiseLibraryError(JERR_FILE_READ, QStringLiteral("Input file read error: %1").arg(AFileName));
-  return Decode(data);
+  TJpegReader reader(AFileName);
+  return decodeWhole(reader);
 }
 
 QByteArray Encode(const QImage& AImage, int AQuality) {
@@ -263,6 +391,8 @@ QByteArray Encode(const QImage& AImage, int AQuality) {
       break;
   }
   if (source.isNull()) raiseLibraryError(JERR_OUT_OF_MEMORY, QStringLiteral("Insufficient memory for the picture"));
+  if (!FitsDecoder(source.width(), source.height()))
+    raiseLibraryError(JERR_IMAGE_TOO_BIG, tooLargeText(source.size()));
 
   TErrorMgr err;
   initErrorMgr(err);

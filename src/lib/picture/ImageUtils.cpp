@@ -17,6 +17,11 @@
 #include "lib/jpeg/JpegCodec.h"
 #include "platform/Delphi.h"
 
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstdio>
+#include <jerror.h>
+#include <jpeglib.h>
+
 QString IMAGEUTIL_0001 = QStringLiteral("Can only work with a 32 bits bitmap.");
 QString IMAGEUTIL_0002 = QStringLiteral("Can only rotate a 32 bits bitmap.");
 QString IMAGEUTIL_0003 = QStringLiteral("The angle is not positive value or a multiple of 90 degrees.");
@@ -348,44 +353,100 @@ void blendRows(const uchar* const* rows, const int* w, int count, size_t len, in
   }
 }
 
-// Row by row: the source rows of a result row are blended first, then each
-// result pixel blends its run of the blended samples.
-template <int BPP>
-void resample(const QImage& src, QImage& dst) {
-  const int sw = src.width(), sh = src.height();
-  const int dw = dst.width(), dh = dst.height();
+// The weights of a resampling from one size to another.
+struct TResamplePlan {
+  int srcWidth = 0, srcHeight = 0;
   std::vector<TContrib> cx, cy;
   std::vector<int> wx, wy;
-  buildContribs(sw, dw, cx, wx);
-  buildContribs(sh, dh, cy, wy);
+  int maxRows = 1;  // most source rows one result row blends
 
-  const size_t rowLen = size_t(sw) * BPP;
-  std::vector<int16_t> mid(rowLen);
-  std::vector<const uchar*> rows;
-  for (int y = 0; y < dh; ++y) {
-    const TContrib& c = cy[size_t(y)];
-    rows.clear();
-    for (int i = 0; i < c.count; ++i) rows.push_back(src.constScanLine(c.start + i));
-    blendRows(rows.data(), wy.data() + c.offset, c.count, rowLen, mid.data());
+  TResamplePlan(int sw, int sh, int dw, int dh) : srcWidth(sw), srcHeight(sh) {
+    buildContribs(sw, dw, cx, wx);
+    buildContribs(sh, dh, cy, wy);
+    for (const TContrib& c : cy) maxRows = std::max(maxRows, c.count);
+  }
+};
 
-    uchar* d = dst.scanLine(y);
-    constexpr int shift = kWeightBits + 7;
-    for (int x = 0; x < dw; ++x, d += 3) {
-      const TContrib& h = cx[size_t(x)];
-      const int* w = wx.data() + h.offset;
-      const int16_t* p = mid.data() + size_t(h.start) * BPP;
-      int32_t b = 1 << (shift - 1), g = b, r = b;
-      for (int i = 0; i < h.count; ++i, p += BPP) {
-        b += int32_t(p[0]) * w[i];
-        g += int32_t(p[1]) * w[i];
-        r += int32_t(p[2]) * w[i];
-      }
-      d[0] = uchar(clamp255(b >> shift));
-      d[1] = uchar(clamp255(g >> shift));
-      d[2] = uchar(clamp255(r >> shift));
+// One result row: its source rows are blended first, then each result pixel
+// blends its run of the blended samples.
+template <int BPP>
+void resampleRow(const TResamplePlan& plan, const uchar* const* rows, int y, int16_t* mid, uchar* d, int dw) {
+  const TContrib& c = plan.cy[size_t(y)];
+  blendRows(rows, plan.wy.data() + c.offset, c.count, size_t(plan.srcWidth) * BPP, mid);
+  constexpr int shift = kWeightBits + 7;
+  for (int x = 0; x < dw; ++x, d += 3) {
+    const TContrib& h = plan.cx[size_t(x)];
+    const int* w = plan.wx.data() + h.offset;
+    const int16_t* p = mid + size_t(h.start) * BPP;
+    int32_t b = 1 << (shift - 1), g = b, r = b;
+    for (int i = 0; i < h.count; ++i, p += BPP) {
+      b += int32_t(p[0]) * w[i];
+      g += int32_t(p[1]) * w[i];
+      r += int32_t(p[2]) * w[i];
     }
+    d[0] = uchar(clamp255(b >> shift));
+    d[1] = uchar(clamp255(g >> shift));
+    d[2] = uchar(clamp255(r >> shift));
   }
 }
+
+// A whole source picture into dst.
+template <int BPP>
+void resample(const QImage& src, QImage& dst) {
+  const TResamplePlan plan(src.width(), src.height(), dst.width(), dst.height());
+  std::vector<int16_t> mid(size_t(src.width()) * BPP);
+  std::vector<const uchar*> rows;
+  for (int y = 0; y < dst.height(); ++y) {
+    const TContrib& c = plan.cy[size_t(y)];
+    rows.clear();
+    for (int i = 0; i < c.count; ++i) rows.push_back(src.constScanLine(c.start + i));
+    resampleRow<BPP>(plan, rows.data(), y, mid.data(), dst.scanLine(y), dst.width());
+  }
+}
+
+// The same resampling for 24-bit source rows that arrive one at a time, top
+// to bottom (from a decoder): only the few rows the next result row still
+// needs are kept, in a ring, so the source is never held whole. A result row
+// is written as soon as its last source row is in.
+class TRowResampler {
+ public:
+  TRowResampler(int sw, int sh, QImage& dst)
+      : FPlan(sw, sh, dst.width(), dst.height()),
+        FDst(dst),
+        FRing(size_t(FPlan.maxRows) * size_t(sw) * 3),
+        FMid(size_t(sw) * 3),
+        FRows(size_t(FPlan.maxRows)) {}
+
+  // Where the next source row goes (width * 3 bytes).
+  uchar* Slot() { return slotOf(FNextSource); }
+
+  // The row in Slot() is complete.
+  void Commit() {
+    const int row = FNextSource++;
+    while (FNextResult < FDst.height()) {
+      const TContrib& c = FPlan.cy[size_t(FNextResult)];
+      if (c.start + c.count - 1 > row) break;
+      for (int i = 0; i < c.count; ++i) FRows[size_t(i)] = slotOf(c.start + i);
+      resampleRow<3>(FPlan, FRows.data(), FNextResult, FMid.data(), FDst.scanLine(FNextResult), FDst.width());
+      ++FNextResult;
+    }
+  }
+
+  int SourceRows() const { return FNextSource; }
+
+ private:
+  uchar* slotOf(int row) {
+    return FRing.data() + size_t(row % FPlan.maxRows) * size_t(FPlan.srcWidth) * 3;
+  }
+
+  TResamplePlan FPlan;
+  QImage& FDst;
+  std::vector<uchar> FRing;
+  std::vector<int16_t> FMid;
+  std::vector<const uchar*> FRows;
+  int FNextSource = 0;
+  int FNextResult = 0;
+};
 
 TRect ordered(const TRect& r) {
   return TRect{std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
@@ -558,22 +619,76 @@ QImage IU_BitmapResize(const QImage& pSrc, int pNewWidth, int pNewHeight) {
   }
 }
 
+QSize IU_ImportSize(const QSize& ASize, int AMaxResolution) {
+  const int limit = AMaxResolution > 0 ? AMaxResolution : IU_DEFAULT_MAX_RESOLUTION;
+  qint64 w = ASize.width(), h = ASize.height();
+  while (w > limit || h > limit) {
+    w = delphi::Trunc(double(w) * 0.8);
+    h = delphi::Trunc(double(h) * 0.8);
+  }
+  // A very long, thin picture would lose its short side entirely.
+  return QSize(int(std::max<qint64>(1, w)), int(std::max<qint64>(1, h)));
+}
+
+QSize IU_FitSize(const QSize& ASize, const QSize& ABox) {
+  if (ASize.isEmpty() || ABox.isEmpty()) return QSize();
+  if (ASize.width() <= ABox.width() && ASize.height() <= ABox.height()) return ASize;
+  const double f = std::min(double(ABox.width()) / ASize.width(), double(ABox.height()) / ASize.height());
+  return QSize(std::max(1, std::min(ABox.width(), int(std::lround(ASize.width() * f)))),
+               std::max(1, std::min(ABox.height(), int(std::lround(ASize.height() * f)))));
+}
+
+QImage IU_JpegFileDecodeTo(const QString& AFileName, const std::function<QSize(const QSize&)>& ATarget,
+                           QSize* AOriginalSize) {
+  jpegcodec::TJpegReader reader(AFileName);
+  if (AOriginalSize) *AOriginalSize = reader.Size();
+  const QSize target = ATarget(reader.Size());
+  if (target.isEmpty()) return QImage();
+  if (!jpegcodec::FitsDecoder(target.width(), target.height()))
+    throw EJpegError(JERR_IMAGE_TOO_BIG, QStringLiteral("JPEG error #%1: Picture too large: %2 x %3 pixels")
+                                             .arg(JERR_IMAGE_TOO_BIG)
+                                             .arg(target.width())
+                                             .arg(target.height()));
+  reader.Start(target);
+  const QSize decoded = reader.OutputSize();
+  QImage result(target, QImage::Format_BGR888);
+  if (result.isNull())
+    throw EJpegError(JERR_OUT_OF_MEMORY, QStringLiteral("JPEG error #%1: Insufficient memory for the picture")
+                                             .arg(JERR_OUT_OF_MEMORY));
+  TRowResampler rows(decoded.width(), decoded.height(), result);
+  while (rows.SourceRows() < decoded.height() && reader.ReadRow(rows.Slot())) rows.Commit();
+  return result;
+}
+
+QImage IU_JpegFileDecodeReduced(const QString& AFileName, int AMaxResolution, QSize* AOriginalSize) {
+  return IU_JpegFileDecodeTo(
+      AFileName, [AMaxResolution](const QSize& s) { return IU_ImportSize(s, AMaxResolution); }, AOriginalSize);
+}
+
+QImage IU_JpegFileDecodeToBox(const QString& AFileName, const QSize& ABox, QSize* AOriginalSize) {
+  return IU_JpegFileDecodeTo(
+      AFileName, [ABox](const QSize& s) { return IU_FitSize(s, ABox); }, AOriginalSize);
+}
+
 bool IU_JpegFileResize(const QString& pInput, const QString& pOutput, int pNewWidth, int pNewHeight,
                        int pResizeMode, int pCompQuality, bool pAutoIfTooBig) {
   if (pCompQuality < 1 || pCompQuality > 100) return false;
   const QString input = fu_FormatPath(pInput);
   if (!QFileInfo(input).isFile()) return false;
-  const QImage picture = jpegcodec::DecodeFile(input);
-  int w = pNewWidth, h = pNewHeight;
-  if (pAutoIfTooBig && (picture.width() > 1200 || picture.height() >= 1025)) {
-    w -= int(delphi::Trunc(w * 0.4));
-    h -= int(delphi::Trunc(h * 0.4));
-  }
-  if (pResizeMode == RESIZE_MODE_PERCENT) {
-    w = int(qint64(picture.width()) * w / 100);
-    h = int(qint64(picture.height()) * h / 100);
-  }
-  const QImage resized = IU_BitmapResize(picture, w, h);
+  // The new size follows from the picture's own size, so the file is decoded
+  // straight to it: a reduction never holds the full-size picture.
+  const QImage resized = IU_JpegFileDecodeTo(input, [&](const QSize& s) {
+    int w = pNewWidth, h = pNewHeight;
+    if (pAutoIfTooBig && (s.width() > 1200 || s.height() >= 1025)) {
+      w -= int(delphi::Trunc(w * 0.4));
+      h -= int(delphi::Trunc(h * 0.4));
+    }
+    if (pResizeMode == RESIZE_MODE_PERCENT) {
+      w = int(qint64(s.width()) * w / 100);
+      h = int(qint64(s.height()) * h / 100);
+    }
+    return w > 0 && h > 0 ? QSize(w, h) : QSize();
+  });
   if (resized.isNull()) return false;
   jpegcodec::EncodeFile(resized, pOutput, pCompQuality);
   return true;

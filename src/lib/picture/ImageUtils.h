@@ -13,6 +13,7 @@
 #include <QSize>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 
 #include "platform/WinColor.h"
@@ -128,9 +129,46 @@ QImage IU_BitmapResize(const QImage& pSrc, int pNewWidth, int pNewHeight);
 // Writes a resized JPEG copy of pInput into pOutput (which may be pInput).
 // False for a quality outside 1..100, a missing input or an empty new size
 // (pOutput is then left as it was); decoding and writing errors raise
-// EJpegError and leave pOutput as it was.
+// EJpegError and leave pOutput as it was, and so does a new size the codec
+// would refuse to read (#41). The file is decoded as IU_JpegFileDecodeTo.
 bool IU_JpegFileResize(const QString& pInput, const QString& pOutput, int pNewWidth, int pNewHeight,
                        int pResizeMode, int pCompQuality, bool pAutoIfTooBig);
+
+// ------------------------------------------------------------ decoding smaller
+// A JPEG decoded only to be kept or shown smaller is decoded straight to
+// that size: libjpeg decodes at the smallest of its scales (k/8) that is
+// still at least the size wanted, skipping the detail the result cannot
+// show, and its rows are reduced to the exact size (area average) as they
+// come, so the full-size picture is never held. The result is a 24-bit
+// picture (Format_BGR888); it differs from a full decode reduced with
+// IU_BitmapResize by less than the eye can see. Decoding errors raise
+// EJpegError, as do sizes the codec refuses (#41).
+
+// MAX_RESOLUTION when the setting is empty or 0.
+constexpr int IU_DEFAULT_MAX_RESOLUTION = 1024;
+
+// The size a picture takes on import: both sides times 0.8, truncated,
+// until neither exceeds AMaxResolution (IU_DEFAULT_MAX_RESOLUTION when 0 or
+// less); ASize itself when it already fits.
+QSize IU_ImportSize(const QSize& ASize, int AMaxResolution);
+// ASize reduced to fit inside ABox with its proportions (rounded, at least
+// one pixel a side); ASize itself when it fits. Never enlarges.
+QSize IU_FitSize(const QSize& ASize, const QSize& ABox);
+
+// Decodes the JPEG file AFileName straight to the size ATarget gives for the
+// file's own size (handed to AOriginalSize as well). A target larger than
+// the picture is enlarged from the full-size decode; an empty target gives
+// none.
+QImage IU_JpegFileDecodeTo(const QString& AFileName, const std::function<QSize(const QSize&)>& ATarget,
+                           QSize* AOriginalSize = nullptr);
+// The picture import: the file decoded to IU_ImportSize(its size,
+// AMaxResolution). The import compares AOriginalSize with the result's size
+// to know whether the picture was reduced.
+QImage IU_JpegFileDecodeReduced(const QString& AFileName, int AMaxResolution, QSize* AOriginalSize = nullptr);
+// A picture to show in a box (picture control, viewer, strips and lists):
+// the file decoded to IU_FitSize(its size, ABox).
+QImage IU_JpegFileDecodeToBox(const QString& AFileName, const QSize& ABox, QSize* AOriginalSize = nullptr);
+
 // Rotated by AAngle degrees (counter-clockwise on screen) into a picture
 // just large enough, the uncovered corners in AForeground; 32-bit result.
 // ABitmap is converted to 24 bits in place. None for an empty picture or an

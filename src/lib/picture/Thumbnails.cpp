@@ -34,37 +34,6 @@ bool RowMatches(TIBCustomDataSet* ATable, const QString& AFileName, const QDateT
          ATable->FieldByName(QStringLiteral("THUMB_FILENAME"))->AsString() == QFileInfo(AFileName).fileName();
 }
 
-// Nearest-pixel stretch: every target pixel takes one source pixel.
-QImage StretchDraw(const QImage& ASource, int AWidth, int AHeight) {
-  const QImage src = ASource.convertToFormat(QImage::Format_RGB32);
-  QImage out(AWidth, AHeight, QImage::Format_RGB32);
-  const int sw = src.width(), sh = src.height();
-  for (int y = 0; y < AHeight; ++y) {
-    const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(int(qint64(y) * sh / AHeight)));
-    QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < AWidth; ++x) line[x] = in[qint64(x) * sw / AWidth];
-  }
-  return out;
-}
-
-// Halving needs no resampling filter; the stretch to twice the size and the
-// anti-alias kernel smooth the result at little cost.
-QImage MakeThumbnailImage(const QImage& APicture, int AMaximumWidth, int AMaximumHeight) {
-  const int maxW = std::max(1, AMaximumWidth), maxH = std::max(1, AMaximumHeight);
-  double w = APicture.width(), h = APicture.height();
-  while (w > maxW || h > maxH) {
-    w /= 2;
-    h /= 2;
-  }
-  // A very long, thin picture would lose its short side entirely.
-  const int tw = std::max<int>(1, int(delphi::Trunc(w)));
-  const int th = std::max<int>(1, int(delphi::Trunc(h)));
-  const QImage doubled = IU_BitmapResize(APicture.convertToFormat(QImage::Format_RGB32), tw * 2, th * 2)
-                             .convertToFormat(QImage::Format_RGB32);
-  const QImage smooth = IU_AntiAlias(doubled);
-  return StretchDraw(smooth, tw, th).convertToFormat(QImage::Format_BGR888);
-}
-
 QByteArray BitmapFile(const QImage& APicture) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -80,8 +49,7 @@ QByteArray BitmapFile(const QImage& APicture) {
 void SetThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, const QString& AFileName,
                   int AMaximumWidth, int AMaximumHeight) {
   CancelPending(ATable);
-  const QImage picture = jpegcodec::DecodeFile(AFileName);
-  const QByteArray bitmap = BitmapFile(MakeThumbnailImage(picture, AMaximumWidth, AMaximumHeight));
+  const QByteArray bitmap = BitmapFile(MakeThumbnail(AFileName, AMaximumWidth, AMaximumHeight));
 
   CancelPending(ATable);
   const QDateTime now = seams::Clock().Now();

@@ -18,6 +18,12 @@ class TIBCustomDataSet;
 // The data module and the lists ask for thumbnails of at most this size.
 constexpr int THUMBNAIL_MAX_SIZE = 200;
 
+// The thumbnail of the JPEG file AFileName as SetThumbnail stores it: the
+// picture halved until it fits AMaximumWidth x AMaximumHeight (a picture
+// that fits keeps its size) and smoothed; 24 bits (Format_BGR888). The file
+// is decoded no larger than twice that size. Raises EJpegError.
+QImage MakeThumbnail(const QString& AFileName, int AMaximumWidth, int AMaximumHeight);
+
 // Builds the thumbnail of the JPEG file AFileName and writes its row: the
 // picture is halved until it fits AMaximumWidth x AMaximumHeight (a picture
 // that fits keeps its size), smoothed, and stored as a 24-bit Windows bitmap

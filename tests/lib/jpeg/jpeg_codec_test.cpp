@@ -1,6 +1,7 @@
 // The JPEG codec over libjpeg-turbo: byte order, quality, foreign colour
 // spaces, and failures that carry the library's message number.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "lib/jpeg/JpegCodec.h"
 #include "support/TestEnv.h"
+#include "support/TestPictures.h"
 
 namespace {
 
@@ -232,4 +234,145 @@ TEST(JpegCodec, FilesAreReadAndReplacedWhole) {
     EXPECT_EQ(e.Code(), JERR_FILE_WRITE);
   }
   EXPECT_THROW(jpegcodec::Encode(QImage()), EJpegError);
+}
+
+// ------------------------------------------------------------ reduced decoding and hostile files
+
+namespace {
+
+// Every row of a reader, as a picture.
+QImage readAll(jpegcodec::TJpegReader& reader, const QSize& atLeast) {
+  reader.Start(atLeast);
+  QImage img(reader.OutputSize(), QImage::Format_BGR888);
+  while (reader.RowsRead() < img.height() && reader.ReadRow(img.scanLine(reader.RowsRead()))) {
+  }
+  return img;
+}
+
+// The file with its height and width in the frame header replaced.
+QByteArray withClaimedSize(QByteArray data, int width, int height) {
+  int sof = data.indexOf(QByteArray::fromHex("ffc0"));
+  if (sof < 0) sof = data.indexOf(QByteArray::fromHex("ffc2"));
+  if (sof < 0) return QByteArray();
+  data[sof + 5] = char(height >> 8);
+  data[sof + 6] = char(height & 0xFF);
+  data[sof + 7] = char(width >> 8);
+  data[sof + 8] = char(width & 0xFF);
+  return data;
+}
+
+// A progressive file whose last scan is repeated: every copy is a pass over
+// the whole picture for the decoder, at almost no cost in bytes.
+QByteArray scanBomb(int size, int copies) {
+  const QByteArray good = EncodeJpegAs(filled(size, size, 90, 140, 200), 90, 2, 2, true);
+  const int lastScan = good.lastIndexOf(QByteArray::fromHex("ffda"));
+  const int end = good.lastIndexOf(QByteArray::fromHex("ffd9"));
+  const QByteArray scan = good.mid(lastScan, end - lastScan);
+  return good.left(end) + scan.repeated(copies) + QByteArray::fromHex("ffd9");
+}
+
+template <class F>
+EJpegError errorOf(F f) {
+  try {
+    f();
+  } catch (const EJpegError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no error";
+  return EJpegError(-2, QString());
+}
+
+}  // namespace
+
+TEST(JpegCodec, ReducedDecodingTakesTheSmallestScaleStillLargeEnough) {
+  const QByteArray data = jpegcodec::Encode(gradient(800, 600));
+  struct Case {
+    QSize atLeast, expected;
+  } cases[] = {
+      {QSize(100, 75), QSize(100, 75)},   // 1/8
+      {QSize(101, 10), QSize(200, 150)},  // 2/8
+      {QSize(10, 451), QSize(700, 525)},  // 7/8
+      {QSize(701, 1), QSize(800, 600)},   // only the full size is wide enough
+      {QSize(900, 700), QSize(800, 600)}, // larger than the picture: full size
+      {QSize(), QSize(800, 600)},
+  };
+  for (const Case& c : cases) {
+    jpegcodec::TJpegReader reader(data);
+    EXPECT_EQ(reader.Size(), QSize(800, 600));
+    const QImage img = readAll(reader, c.atLeast);
+    EXPECT_EQ(img.size(), c.expected) << c.atLeast.width() << " x " << c.atLeast.height();
+    EXPECT_EQ(reader.RowsRead(), c.expected.height());
+    QByteArray spare(c.expected.width() * 3, 0);
+    EXPECT_FALSE(reader.ReadRow(reinterpret_cast<uchar*>(spare.data())));  // nothing after the last row
+  }
+  // At full size the reader gives exactly what a whole decode gives.
+  jpegcodec::TJpegReader reader(data);
+  EXPECT_EQ(maxDiff(readAll(reader, QSize()), jpegcodec::Decode(data)), 0);
+
+  // A reduced CMYK file comes out in colour too.
+  const unsigned char cmyk[4] = {255, 0, 0, 255};
+  jpegcodec::TJpegReader cmykReader(rawJpeg(64, 64, 4, JCS_CMYK, cmyk));
+  const QImage c = readAll(cmykReader, QSize(16, 16));
+  ASSERT_EQ(c.size(), QSize(16, 16));
+  EXPECT_GE(int(c.constScanLine(8)[8 * 3 + 2]), 250);
+  EXPECT_LE(int(c.constScanLine(8)[8 * 3 + 1]), 4);
+}
+
+TEST(JpegCodec, AScanBombIsRefusedWithinASecond) {
+  // 3,000 copies of the last scan of a progressive megapixel picture: minutes
+  // of work for a decoder that takes them all.
+  const QByteArray bomb = scanBomb(1024, 3000);
+  EXPECT_LT(bomb.size(), 2 * 1024 * 1024);
+  QTemporaryDir dir;
+  const QString file = dir.filePath("bomb.jpg");
+  WriteTextFile(file, bomb);
+
+  QElapsedTimer clock;
+  clock.start();
+  const EJpegError whole = errorOf([&] { jpegcodec::Decode(bomb); });
+  const EJpegError reduced = errorOf([&] {
+    jpegcodec::TJpegReader reader(file);
+    readAll(reader, QSize(128, 128));
+  });
+  EXPECT_LT(clock.elapsed(), 1000);
+  for (const EJpegError& e : {whole, reduced}) {
+    EXPECT_EQ(e.Code(), JERR_IMAGE_TOO_BIG);
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("JPEG error #41: "))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("scans"))) << e.Message().toStdString();
+  }
+  // The same picture with its ten scans, and a few repeats, is a picture.
+  EXPECT_EQ(jpegcodec::Decode(scanBomb(256, 0)).size(), QSize(256, 256));
+  EXPECT_EQ(jpegcodec::Decode(scanBomb(256, JPEG_MAX_SCANS - 20)).size(), QSize(256, 256));
+}
+
+TEST(JpegCodec, WhatOnePictureMayTakeIsBounded) {
+  // A small file whose header claims 16384 x 16383 pixels.
+  const QByteArray baseline = withClaimedSize(jpegcodec::Encode(gradient(64, 64)), 16384, 16383);
+  const QByteArray progressive = withClaimedSize(EncodeJpegAs(gradient(64, 64), 90, 2, 2, true), 16384, 16383);
+  ASSERT_FALSE(baseline.isEmpty());
+  ASSERT_FALSE(progressive.isEmpty());
+
+  QElapsedTimer clock;
+  clock.start();
+  // Whole, the picture would take 805 MB: refused before any is taken.
+  const EJpegError whole = errorOf([&] { jpegcodec::Decode(baseline); });
+  EXPECT_EQ(whole.Code(), JERR_IMAGE_TOO_BIG);
+  EXPECT_TRUE(whole.Message().contains(QStringLiteral("16384 x 16383"))) << whole.Message().toStdString();
+  // A progressive file keeps every coefficient of the picture while it is
+  // read (another 805 MB), even for a small result.
+  const EJpegError coefficients = errorOf([&] {
+    jpegcodec::TJpegReader reader(progressive);
+    readAll(reader, QSize(1024, 1024));
+  });
+  EXPECT_EQ(coefficients.Code(), JERR_IMAGE_TOO_BIG);
+  EXPECT_TRUE(coefficients.Message().startsWith(QStringLiteral("JPEG error #41: ")))
+      << coefficients.Message().toStdString();
+  EXPECT_LT(clock.elapsed(), 1000);
+
+  // Sizes the codec decodes whole, and so writes.
+  EXPECT_TRUE(jpegcodec::FitsDecoder(10000, 10000));
+  EXPECT_TRUE(jpegcodec::FitsDecoder(65500, 1));
+  EXPECT_FALSE(jpegcodec::FitsDecoder(65501, 1));
+  EXPECT_FALSE(jpegcodec::FitsDecoder(16384, 16383));
+  EXPECT_FALSE(jpegcodec::FitsDecoder(0, 10));
 }

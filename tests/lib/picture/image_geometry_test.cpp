@@ -267,6 +267,13 @@ TEST_F(ImageJpegResize, RefusalsLeaveTheOutputAlone) {
   const QString notJpeg = dir.filePath("text.jpg");
   WriteTextFile(notJpeg, "not a picture");
   EXPECT_THROW(IU_JpegFileResize(notJpeg, keep, 10, 10, RESIZE_MODE_PIXEL, 90, false), EJpegError);
+  // Never a picture the codec would refuse to read (40000 x 30000).
+  try {
+    IU_JpegFileResize(in, keep, 100000, 100000, RESIZE_MODE_PERCENT, 90, false);
+    ADD_FAILURE() << "a picture too large to read was written";
+  } catch (const EJpegError& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("JPEG error #41: "))) << e.Message().toStdString();
+  }
 
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), before);
