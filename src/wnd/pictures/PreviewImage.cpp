@@ -80,10 +80,13 @@ QString RowFile(const TPreviewRow& ARow) {
   return IsBareFileName(name) ? GetImageFilePath(name) : QString();
 }
 
-QImage DecodeQuietly(const QString& AFile) {
+// The picture decoded straight to its size on screen: halved until it fits
+// AArea (an empty area: at full size). Null when missing or unreadable.
+QImage DecodeQuietly(const QString& AFile, const QSize& AArea = QSize()) {
   if (AFile.isEmpty() || !QFileInfo::exists(AFile)) return QImage();
   try {
-    return jpegcodec::DecodeFile(AFile);
+    if (AArea.isEmpty()) return jpegcodec::DecodeFile(AFile);
+    return IU_JpegFileDecodeTo(AFile, [AArea](const QSize& s) { return FitByHalving(s, AArea); });
   } catch (const std::exception&) {
     return QImage();
   }
@@ -524,15 +527,19 @@ void TfPreviewImage::ReadAhead(int ARow) {
   if (ARow < 0 || ARow >= FRows.size() || ARow == FAheadRow) return;
   if (FAhead.valid()) FAhead.wait();
   FAheadRow = ARow;
-  FAhead = std::async(std::launch::async, [file = RowFile(FRows[ARow])] { return DecodeQuietly(file); });
+  FAheadArea = QSize(FMaxPicWid, FMaxPicHei);
+  FAhead = std::async(std::launch::async,
+                      [file = RowFile(FRows[ARow]), area = FAheadArea] { return DecodeQuietly(file, area); });
 }
 
 QImage TfPreviewImage::DecodeRow(int ARow) {
+  const QSize area(FMaxPicWid, FMaxPicHei);
   if (ARow == FAheadRow && FAhead.valid()) {
     FAheadRow = -1;
-    return FAhead.get();
+    QImage ahead = FAhead.get();
+    if (FAheadArea == area) return ahead;
   }
-  return DecodeQuietly(RowFile(FRows[ARow]));
+  return DecodeQuietly(RowFile(FRows[ARow]), area);
 }
 
 void TfPreviewImage::PreviewCurrentPicture(int pPicKey) {
@@ -550,16 +557,14 @@ void TfPreviewImage::PreviewCurrentPicture(int pPicKey) {
       ScrollBar->setValue(row + 1);
       FCanMove = canMove;
     }
+    CalculateMaxSizes();
+    // Decoded straight to the halved size that fits, which also smooths it.
     QImage picture = row >= 0 && pPicKey != 0 ? DecodeRow(row) : QImage();
     if (!picture.isNull()) {
       ShowNotFound(false);
       FPicture = picture;
-      CalculateMaxSizes();
-      const QSize fit = FitByHalving(picture.size(), {FMaxPicWid, FMaxPicHei});
-      QImage shown = fit.width() < picture.width() ? IU_AntiAlias(picture.convertToFormat(QImage::Format_RGB32))
-                                                   : picture;
-      imgPreview->SetPicture(shown);
-      imgPreview->resize(fit);
+      imgPreview->SetPicture(picture);
+      imgPreview->resize(picture.size());
     } else {
       FPicture = QImage();
       ShowNotFound(true);

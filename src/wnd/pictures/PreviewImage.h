@@ -147,5 +147,6 @@ class TfPreviewImage : public QDialog {
   bool FCursorHidden = false;
   // The next picture, decoded on a worker while the current one is shown.
   int FAheadRow = -1;
+  QSize FAheadArea;
   std::future<QImage> FAhead;
 };
