@@ -49,7 +49,7 @@ class TqivCDBurner : public QObject {
   // BurnerDrive names one, otherwise to ImageFile).
   virtual bool Equipped() const { return FInitialized; }
   bool IsBurning() const { return FIsBurning; }
-  bool HasRecorder() const { return FBurnDrive.trimmed().size() > 0; }
+  virtual bool HasRecorder() const { return FBurnDrive.trimmed().size() > 0; }
 
   const QStringList& SourceFiles() const { return FSrcFiles; }
   const QStringList& DestinationFiles() const { return FDstFiles; }
