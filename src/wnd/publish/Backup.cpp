@@ -66,11 +66,21 @@ TqivPanel_PV* MakePanel(QWidget* AParent, const char* AName) {
 
 // The restore list's icons: a disc, an empty and a ticked box.
 QIcon GridIcon(int AIndex) {
-  if (AIndex == kIconDisc) return QApplication::style()->standardIcon(QStyle::SP_DriveCDIcon);
   QPixmap pm(14, 14);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
+  if (AIndex == kIconDisc) {
+    p.setPen(QPen(QColor(90, 90, 110), 1));
+    QRadialGradient g(QPointF(5, 5), 8);
+    g.setColorAt(0, QColor(235, 240, 250));
+    g.setColorAt(1, QColor(160, 175, 205));
+    p.setBrush(g);
+    p.drawEllipse(QRectF(0.5, 0.5, 13, 13));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(5, 5, 4, 4));
+    return QIcon(pm);
+  }
   p.setPen(QPen(Qt::black, 1));
   p.setBrush(Qt::white);
   p.drawRect(QRectF(1.5, 1.5, 11, 11));
@@ -135,8 +145,8 @@ void TfBackup::CreateComponents() {
   imgRead = Make<TqivImage_PV>(panMode, "imgRead", 16, 130, 96, 96);
   radModeRead = Make<TqivRadioButton_PV>(panMode, "radModeRead", 120, 132, textWidth + 14, 22);
   radModeRead->CaptionKey()->SetKey(1325);
-  lblModeRead = MakeLabel(panMode, "lblModeRead", 1329, textLeft, 156, textWidth, 70);
-  btnReadImage = Make<TqivButton_PV>(panMode, "btnReadImage", textLeft, 232, 260, 28);
+  lblModeRead = MakeLabel(panMode, "lblModeRead", 1329, textLeft, 156, textWidth, 80);
+  btnReadImage = Make<TqivButton_PV>(panMode, "btnReadImage", textLeft, 240, 260, 28);
   btnReadImage->CaptionKey()->SetKey(1369);
   for (TqivRadioButton_PV* r : {radModeBurn, radModeRead}) {
     QFont f = r->font();
@@ -154,6 +164,8 @@ void TfBackup::CreateComponents() {
   cboCdType->SetItemsActiveLink(true);
   gauBurnCD = Make<TqivGauge_PV>(panBurnCD, "gauBurnCD", 0, 38, kPanelWidth, 20);
   lstExportLog = Make<TqivListBox_PV>(panBurnCD, "lstExportLog", 0, 66, kPanelWidth, kPanelHeight - 66);
+  lstExportLog->setWordWrap(true);
+  lstExportLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   // ---- page 2, restore list
   panReadCD = MakePanel(this, "panReadCD");
@@ -180,6 +192,8 @@ void TfBackup::CreateComponents() {
   panReadProgress = MakePanel(this, "panReadProgress");
   gauRead = Make<TqivGauge_PV>(panReadProgress, "gauRead", 0, 2, kPanelWidth, 20);
   lstReadLog = Make<TqivListBox_PV>(panReadProgress, "lstReadLog", 0, 30, kPanelWidth, kPanelHeight - 30);
+  lstReadLog->setWordWrap(true);
+  lstReadLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   // ---- buttons
   const int top = kHeight - 44;
@@ -422,7 +436,8 @@ bool TfBackup::ExportAlbums() {
     // Packing: one package per album.
     QList<TBackupPackage> packages;
     QStringList names;
-    gauBurnCD->setRange(0, std::max(0, int(FAlbumKeys.size()) - 1));
+    // Full once every album is packed (a range of 0 to 0 would show a busy bar).
+    gauBurnCD->setRange(0, std::max(1, int(FAlbumKeys.size())));
     gauBurnCD->setValue(0);
     TIBQuery q;
     q.SetDatabase(&DM->PictavoDatabase);
@@ -485,6 +500,7 @@ bool TfBackup::ExportAlbums() {
   SetButtonsState(true);
   btnCancel->setEnabled(false);
   btnPrevious->setEnabled(false);
+  cboCdType->setEnabled(true);
   FIsRunning = false;
   QApplication::restoreOverrideCursor();
   return !cancelled;
