@@ -91,6 +91,17 @@ QIcon GridIcon(int AIndex) {
   return QIcon(pm);
 }
 
+// The normal pointer while the user answers a question in the middle of long work.
+struct TNormalCursor {
+  bool Busy = QApplication::overrideCursor() != nullptr;
+  TNormalCursor() {
+    if (Busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  }
+  ~TNormalCursor() {
+    if (Busy) QApplication::restoreOverrideCursor();
+  }
+};
+
 // Removes what one restore extracted from an image.
 struct TRemoveFile {
   QString File;
@@ -473,6 +484,7 @@ bool TfBackup::ExportAlbums() {
       }
       const TDiscPlan discs = PlanBackupDiscs(plan, indexTime, FCDBurner->CdRomSize());
       if (discs.TooLarge >= 0) {
+        TNormalCursor normal;
         ShowTips(TYPE_MSG_ERROR, Text(1359), 0x9000053, false);
         cancelled = true;
       }
@@ -494,7 +506,8 @@ bool TfBackup::ExportAlbums() {
       }
     }
   } catch (const std::exception& e) {
-    ShowTips(TYPE_MSG_ERROR, QString::fromUtf8(e.what()), 0x9000053, false);
+    TNormalCursor normal;
+    seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
     cancelled = true;
   }
   SetButtonsState(true);
@@ -515,21 +528,24 @@ void TfBackup::SaveIndexFile(QStringList& AIndex, const QString& ATempFolder, co
 }
 
 bool TfBackup::StartBurn(const QString& ASubFolder) {
-  if (!Ask(this, Text(1356), Text(1357), amOkCancel)) {
-    AddLog(lstExportLog, Text(1358));
-    return false;
-  }
-  if (!FCDBurner->HasRecorder()) {
-    // Without a recorder the disc becomes an image file the user names.
-    QString file = seams::Ui().GetSaveFileName(this, Text(1328),
-                                               fu_GetMyDocumentsPath() + QLatin1Char('/') + ASubFolder + QStringLiteral(".iso"),
-                                               Text(1342) + QStringLiteral(" (*.iso)"));
-    if (file.isEmpty()) {
+  {
+    TNormalCursor normal;
+    if (!Ask(this, Text(1356), Text(1357), amOkCancel)) {
       AddLog(lstExportLog, Text(1358));
       return false;
     }
-    if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".iso");
-    FCDBurner->SetImageFile(file);
+    if (!FCDBurner->HasRecorder()) {
+      // Without a recorder the disc becomes an image file the user names.
+      QString file = seams::Ui().GetSaveFileName(
+          this, Text(1328), fu_GetMyDocumentsPath() + QLatin1Char('/') + ASubFolder + QStringLiteral(".iso"),
+          Text(1342) + QStringLiteral(" (*.iso)"));
+      if (file.isEmpty()) {
+        AddLog(lstExportLog, Text(1358));
+        return false;
+      }
+      if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".iso");
+      FCDBurner->SetImageFile(file);
+    }
   }
   FBurnFinished = false;
   FBurnEnded = false;
@@ -652,6 +668,7 @@ void TfBackup::ToggleRow(int ARow) {
   TPvpkInfo& info = *FPvpkList[size_t(ARow)];
   if (info.InfoType != itPvpk) return;
   info.Checked = !info.Checked;
+  if (grdAlbumList->rowCount() != int(FPvpkList.size())) FillGrid();
   grdAlbumList->item(ARow, 1)->setIcon(GridIcon(info.Checked ? kIconTicked : kIconUnticked));
   grdAlbumList->setCurrentCell(ARow, 1);
 }

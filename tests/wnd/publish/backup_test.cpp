@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "db/IBQuery.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
 #include "lib/burner/CDBurner.h"
@@ -372,4 +373,37 @@ TEST_F(BackupWizardTest, TheDiscTypeIsRememberedAndTheCommandOpensTheWizard) {
   ASSERT_EQ(env.ui.shown.size(), 1);
   EXPECT_EQ(env.ui.shown[0].className, "TfBackup");
   EXPECT_EQ(env.ui.shown[0].title, gQivLang.Text(1354));
+}
+
+TEST_F(BackupWizardTest, RestoringIntoAnEmptyCatalogueShowsTheRestoredAlbum) {
+  const QString disc = out.path() + "/disc/2026-05-17 14-30 0";
+  QDir().mkpath(disc);
+  ASSERT_TRUE(w->ExportAlbums({3}, false, disc + "/0.pvpk"));
+  seams::Files().SaveTextFile(disc + "/pictavobackup.dat",
+                              BackupIndexHeader() + BackupIndexEntry("0.pvpk", "Winter", kTime));
+  for (const char* sql : {"DELETE FROM PICTURE", "DELETE FROM \"PAGE\"", "DELETE FROM ALBUM"}) {
+    TIBQuery q;
+    q.SetDatabase(&dm->PictavoDatabase);
+    q.SetTransaction(&dm->PictavoTransaction);
+    q.SetSQL(sql);
+    q.ExecSQL();
+  }
+  dm->PictavoTransaction.CommitRetaining();
+  for (TIBTable* t : {&dm->ibAlbum, &dm->ibPage, &dm->ibPicture}) t->Refresh();
+  w->LoadCanvas();
+  ASSERT_EQ(w->FCurAlbKey, -1);
+
+  TfBackup r(w.get());
+  r.radModeRead->setChecked(true);
+  r.SetPage(2);
+  auto& list = const_cast<TPvpkList&>(r.PvpkList());
+  ASSERT_EQ(ReadBackupIndex(disc + "/pictavobackup.dat", disc, [](const QString& f) { return QFile::exists(f); },
+                            QString(), list),
+            1);
+  r.ToggleRow(1);
+  r.btnNextClick();
+  ASSERT_EQ(Albums(), 1);
+  EXPECT_EQ(dm->ibAlbumNAME->AsString(), "Winter");
+  EXPECT_EQ(w->FCurAlbKey, dm->ibAlbumALBUM_KEY->AsInteger());
+  EXPECT_NE(w->FCurPageKey, -1);
 }
