@@ -1,7 +1,6 @@
 #include "lib/burner/CDBurner.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +8,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
+#include <algorithm>
 #include <stdexcept>
 
 #include "lib/app/AppServices.h"
@@ -22,11 +22,14 @@ const char* const kTxtDelFiles = "Could not delete %s files/folders in burn area
 const char* const kTxtTooLarge = "Total size is larger than mass storage.";
 const char* const kTxtWrite = "The disc could not be written: %s";
 
-QString Fmt(const char* text, const QString& arg) { return QString::fromLatin1(text).replace(QLatin1String("%s"), arg); }
+QString Fmt(const char* text, const QString& arg) {
+  return QString::fromLatin1(text).replace(QLatin1String("%s"), arg);
+}
 
 // "/dev/srN" of the first optical drive the kernel knows, empty when none.
 QString FindRecorder() {
-  const QStringList names = QDir(QStringLiteral("/sys/class/block")).entryList({QStringLiteral("sr*")}, QDir::AllEntries | QDir::System, QDir::Name);
+  const QStringList names = QDir(QStringLiteral("/sys/class/block"))
+                                .entryList({QStringLiteral("sr*")}, QDir::AllEntries | QDir::System, QDir::Name);
   for (const QString& n : names) {
     const QString dev = QStringLiteral("/dev/") + n;
     if (QFileInfo::exists(dev)) return dev;
@@ -83,16 +86,16 @@ TqivCDBurner::~TqivCDBurner() {
 QString TqivCDBurner::WriterProgram() { return QStandardPaths::findExecutable(QStringLiteral("xorriso")); }
 
 QStringList TqivCDBurner::WriterArguments(const QString& AArea, const QString& ATarget, bool AIsImage) {
-  QStringList a{QStringLiteral("-no_rc"), QStringLiteral("-abort_on"), QStringLiteral("FAILURE"),
-                QStringLiteral("-return_with"), QStringLiteral("SORRY"), QStringLiteral("32")};
+  QStringList a{QStringLiteral("-no_rc"),       QStringLiteral("-abort_on"), QStringLiteral("FAILURE"),
+                QStringLiteral("-return_with"), QStringLiteral("SORRY"),     QStringLiteral("32")};
   if (AIsImage)
     a << QStringLiteral("-outdev") << QStringLiteral("stdio:") + ATarget;
   else
     // A disc that holds sessions already gets one more: earlier backups stay.
     a << QStringLiteral("-dev") << ATarget;
   a << QStringLiteral("-joliet") << QStringLiteral("on") << QStringLiteral("-rockridge") << QStringLiteral("on")
-    << QStringLiteral("-volid") << QStringLiteral("PICTAVO") << QStringLiteral("-map") << AArea
-    << QStringLiteral("/") << QStringLiteral("-commit");
+    << QStringLiteral("-volid") << QStringLiteral("PICTAVO") << QStringLiteral("-map") << AArea << QStringLiteral("/")
+    << QStringLiteral("-commit");
   if (!AIsImage) a << QStringLiteral("-eject") << QStringLiteral("all");
   return a;
 }
@@ -189,7 +192,8 @@ void TqivCDBurner::StartBurn() {
   FAbort = false;
   FIsBurning = true;
   FThread = new TBurnThread(this);
-  connect(FThread, &QThread::finished, this, [this] { AnnounceCompleted(0); }, Qt::QueuedConnection);
+  connect(
+      FThread, &QThread::finished, this, [this] { AnnounceCompleted(0); }, Qt::QueuedConnection);
   FThread->start();
 }
 
@@ -226,8 +230,10 @@ void TqivCDBurner::Execute() {
         if (QFileInfo::exists(target)) {
           int answer = 7;
           if (OnOverwrite) OnOverwrite(this, answer, src, target, otFolder);
-          if (answer == 2) stopped = true;
-          else ++done;
+          if (answer == 2)
+            stopped = true;
+          else
+            ++done;
         } else if (QDir().mkpath(target)) {
           ++done;
         }
@@ -290,7 +296,8 @@ bool TqivCDBurner::Burn() {
   if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
     // xorriso's last complaint says what went wrong.
     QString why;
-    const QStringList lines = QString::fromLocal8Bit(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromLocal8Bit(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (auto it = lines.crbegin(); it != lines.crend(); ++it)
       if (it->contains(QLatin1String("FAILURE")) || it->contains(QLatin1String("SORRY"))) {
         why = it->trimmed();

@@ -284,8 +284,7 @@ void TfBackup::SetPage(int APageIndex) {
     p->move(kPanelLeft, kPanelTop);
   }
   SetButtonsState(true);
-  const bool closing = radModeRead->isChecked() ? FPageIndex >= MAX_READ_PAGE_INDEX
-                                                : FPageIndex >= MAX_BURN_PAGE_INDEX;
+  const bool closing = radModeRead->isChecked() ? FPageIndex >= MAX_READ_PAGE_INDEX : FPageIndex >= MAX_BURN_PAGE_INDEX;
   btnNext->setText(Text(closing ? 1332 : 1331));
   switch (FPageIndex) {
     case 1:
@@ -417,8 +416,8 @@ bool TfBackup::SelectAlbums() {
     QString text = q.FieldByName(QStringLiteral("NAME"))->AsString();
     TField* last = q.FieldByName(QStringLiteral("LASTMODIF"));
     if (!last->IsNull())
-      text += QStringLiteral(" [") + QLocale().toString(last->AsDateTime().date(), QLocale::ShortFormat) +
-              QLatin1Char(']');
+      text +=
+          QStringLiteral(" [") + QLocale().toString(last->AsDateTime().date(), QLocale::ShortFormat) + QLatin1Char(']');
     req.Rows << qMakePair(q.FieldByName(QStringLiteral("ALBUM_KEY"))->AsInteger(), text);
   }
   q.Close();
@@ -562,8 +561,8 @@ bool TfBackup::StartBurn(const QString& ASubFolder) {
   bool started = FBurnEndCode != -1;
   if (FIsError) {
     QMutexLocker lock(&FErrorLock);
-    AddLog(lstExportLog,
-           Text(1343) + QLatin1Char(' ') + FErrorMessage + QStringLiteral(" (") + QString::number(FErrorID) + QLatin1Char(')'));
+    AddLog(lstExportLog, Text(1343) + QLatin1Char(' ') + FErrorMessage + QStringLiteral(" (") +
+                             QString::number(FErrorID) + QLatin1Char(')'));
   } else if (!started) {
     AddLog(lstExportLog, Text(1358));
   } else {
@@ -593,8 +592,7 @@ bool TfBackup::LoadCdRoms() {
     readable = true;
     for (const QString& index : found)
       added += ReadBackupIndex(
-          index, QFileInfo(index).path(), [](const QString& f) { return QFileInfo(f).isFile(); }, QString(),
-          FPvpkList);
+          index, QFileInfo(index).path(), [](const QString& f) { return QFileInfo(f).isFile(); }, QString(), FPvpkList);
   }
   FillGrid();
   QApplication::restoreOverrideCursor();

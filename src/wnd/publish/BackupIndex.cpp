@@ -7,10 +7,14 @@ const QString BACKUP_INDEX_FILE = QStringLiteral("pictavobackup.dat");
 
 qint64 BackupDiscCapacity(int ADiscType) {
   switch (ADiscType) {
-    case 0: return CD_R_SIZE;
-    case 1: return DVD_R_SIZE;
-    case 2: return DVD_PR_SIZE;
-    default: return 0;
+    case 0:
+      return CD_R_SIZE;
+    case 1:
+      return DVD_R_SIZE;
+    case 2:
+      return DVD_PR_SIZE;
+    default:
+      return 0;
   }
 }
 
@@ -62,8 +66,7 @@ TDiscPlan PlanBackupDiscs(const QList<TBackupPackage>& APackages, const QString&
 }
 
 int ReadBackupIndex(const QString& AIndexFile, const QString& APackageFolder,
-                    const std::function<bool(const QString&)>& AExists, const QString& AImageFile,
-                    TPvpkList& AList) {
+                    const std::function<bool(const QString&)>& AExists, const QString& AImageFile, TPvpkList& AList) {
   const TIniFile ini(AIndexFile);
   const QString structure = QStringLiteral("STRUCTURE");
   if (ini.ReadString(structure, QStringLiteral("software"), QString()) != QLatin1String("Pictavo") ||

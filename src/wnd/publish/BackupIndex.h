@@ -46,7 +46,7 @@ TDiscPlan PlanBackupDiscs(const QList<TBackupPackage>& APackages, const QString&
 enum TInfoType { itPvpk = 0, itCdRom = 1, itNull = 2 };
 class TPvpkInfo {
  public:
-  QString FileName;   // the package's full path (inside ImageFile when that is set)
+  QString FileName;  // the package's full path (inside ImageFile when that is set)
   QString AlbumName;
   QString AlbumDate;  // the backup's date and time as the index writes it
   TInfoType InfoType = itPvpk;
@@ -64,5 +64,4 @@ using TPvpkList = std::vector<std::unique_ptr<TPvpkInfo>>;
 // (software "Pictavo", version "1.0", exactly) adds nothing. Returns the
 // number of package rows added.
 int ReadBackupIndex(const QString& AIndexFile, const QString& APackageFolder,
-                    const std::function<bool(const QString&)>& AExists, const QString& AImageFile,
-                    TPvpkList& AList);
+                    const std::function<bool(const QString&)>& AExists, const QString& AImageFile, TPvpkList& AList);

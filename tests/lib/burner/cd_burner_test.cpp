@@ -48,8 +48,7 @@ struct CDBurnerTest : ::testing::Test {
   }
   static QStringList ListImage(const QString& iso) {
     QProcess p;
-    p.start(TqivCDBurner::WriterProgram(),
-            {"-no_rc", "-indev", "stdio:" + iso, "-find", "/", "-type", "f"});
+    p.start(TqivCDBurner::WriterProgram(), {"-no_rc", "-indev", "stdio:" + iso, "-find", "/", "-type", "f"});
     p.waitForFinished(30000);
     QStringList out;
     for (QString l : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))

@@ -2,6 +2,8 @@
 // of each disc, reading indexes back, and whole runs on a real catalogue —
 // with a stand-in for the recorder, and with real ISO images written and
 // read through xorriso.
+#include "wnd/publish/Backup.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -21,7 +23,6 @@
 #include "support/TestEnv.h"
 #include "wnd/Main.h"
 #include "wnd/album/AlbumPackage.h"
-#include "wnd/publish/Backup.h"
 #include "wnd/publish/BackupIndex.h"
 
 namespace {
@@ -91,7 +92,7 @@ struct BackupIndexRead : ::testing::Test {
   static QStringList Rows(const TPvpkList& list) {
     QStringList out;
     for (const auto& r : list)
-      out << (r->InfoType == itCdRom ? "# " + r->AlbumDate
+      out << (r->InfoType == itCdRom  ? "# " + r->AlbumDate
               : r->InfoType == itNull ? QString("-")
                                       : QFileInfo(r->FileName).fileName() + " " + r->AlbumName);
     return out;
@@ -117,8 +118,8 @@ TEST_F(BackupIndexRead, PackagesGroupedByBackupDateAndOnlyBareNames) {
   TPvpkList list;
   EXPECT_EQ(ReadBackupIndex(dir.path() + "/a/pictavobackup.dat", dir.path() + "/a", exists, QString(), list), 2);
   EXPECT_EQ(ReadBackupIndex(dir.path() + "/b/pictavobackup.dat", dir.path() + "/b", exists, QString(), list), 1);
-  EXPECT_EQ(Rows(list), QStringList({"# 2026-01-02 10:00", "0.pvpk Summer", "1.pvpk Winter", "-",
-                                     "# 2026-03-04 11:00", "0.pvpk Spring"}));
+  EXPECT_EQ(Rows(list), QStringList({"# 2026-01-02 10:00", "0.pvpk Summer", "1.pvpk Winter", "-", "# 2026-03-04 11:00",
+                                     "0.pvpk Spring"}));
   EXPECT_EQ(list[1]->FileName, dir.path() + "/a/0.pvpk");
   EXPECT_FALSE(list[1]->Checked);
 }
@@ -133,8 +134,8 @@ TEST_F(BackupIndexRead, IndexesOfOtherProgramsAreIgnored) {
   for (const QStringList& h : bad) {
     Write("pictavobackup.dat", h + entry);
     TPvpkList list;
-    EXPECT_EQ(ReadBackupIndex(dir.path() + "/pictavobackup.dat", dir.path(), [](const QString&) { return true; },
-                              QString(), list),
+    EXPECT_EQ(ReadBackupIndex(
+                  dir.path() + "/pictavobackup.dat", dir.path(), [](const QString&) { return true; }, QString(), list),
               0)
         << h.join(" ").toStdString();
     EXPECT_TRUE(list.empty());
@@ -187,13 +188,14 @@ struct BackupWizardTest : ::testing::Test {
 
   void SetUp() override {
     env.writeMachineKey("ENGLISH");
-    MakeTestCatalogue(env, {"SET GENERATOR GEN_ALBUM TO 100", "SET GENERATOR GEN_PAGE TO 200",
-                            "INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (1, 'Summer')",
-                            "INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (2, 'Autumn')",
-                            "INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (3, 'Winter')",
-                            "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME) VALUES (11, 1, 1, 'Beach')",
-                            "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME) VALUES (12, 2, 1, 'Leaves')",
-                            "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME) VALUES (13, 3, 1, 'Snow')"});
+    MakeTestCatalogue(env,
+                      {"SET GENERATOR GEN_ALBUM TO 100", "SET GENERATOR GEN_PAGE TO 200",
+                       "INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (1, 'Summer')",
+                       "INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (2, 'Autumn')",
+                       "INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (3, 'Winter')",
+                       "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME) VALUES (11, 1, 1, 'Beach')",
+                       "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME) VALUES (12, 2, 1, 'Leaves')",
+                       "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME) VALUES (13, 3, 1, 'Snow')"});
     dm = std::make_unique<TDM>();
     ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
     dm->ibAlbum.Refresh();
@@ -345,8 +347,8 @@ TEST_F(BackupWizardTest, AFailedImportGoesOnWithTheNextAlbumFromADiscFolder) {
   r.radModeRead->setChecked(true);
   r.SetPage(2);
   auto& list = const_cast<TPvpkList&>(r.PvpkList());
-  ASSERT_EQ(ReadBackupIndex(disc + "/pictavobackup.dat", disc, [](const QString& f) { return QFile::exists(f); },
-                            QString(), list),
+  ASSERT_EQ(ReadBackupIndex(
+                disc + "/pictavobackup.dat", disc, [](const QString& f) { return QFile::exists(f); }, QString(), list),
             3);
   for (auto& row : list) row->Checked = row->InfoType == itPvpk;
   const int before = Albums();
@@ -397,8 +399,8 @@ TEST_F(BackupWizardTest, RestoringIntoAnEmptyCatalogueShowsTheRestoredAlbum) {
   r.radModeRead->setChecked(true);
   r.SetPage(2);
   auto& list = const_cast<TPvpkList&>(r.PvpkList());
-  ASSERT_EQ(ReadBackupIndex(disc + "/pictavobackup.dat", disc, [](const QString& f) { return QFile::exists(f); },
-                            QString(), list),
+  ASSERT_EQ(ReadBackupIndex(
+                disc + "/pictavobackup.dat", disc, [](const QString& f) { return QFile::exists(f); }, QString(), list),
             1);
   r.ToggleRow(1);
   r.btnNextClick();
