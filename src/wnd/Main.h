@@ -304,6 +304,9 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void actAlbum_ViewListExecute();
   void actPage_ViewListExecute();
 
+  // ---- backup (MainBackup.cpp)
+  void actTool_BackupExecute();
+
   // Images of the main window's image list that other windows show: 68 the
   // padlock, 77 an album, 78 a page, 81 a category, 82 and 83 previous and
   // next; null for any other number.

@@ -98,7 +98,7 @@ const std::array<TMainActionDef, maCount> kMainActions = {{
     {maTool_ExportAlbum, "actTool_ExportAlbum", &TfMain::actTool_ExportAlbum, 117, 119, 0, "package-x-generic", mcTools, false, false, &TfMain::actTool_ExportAlbumExecute},
     {maTool_ImportAlbum, "actTool_ImportAlbum", &TfMain::actTool_ImportAlbum, 116, 118, 0, "system-software-install", mcTools, false, false, &TfMain::actTool_ImportAlbumExecute},
     {maTool_ExportImages, "actTool_ExportImages", &TfMain::actTool_ExportImages, 1427, 1426, 0, "folder", mcTools, false, false, &TfMain::actTool_ExportImagesExecute},
-    {maTool_Backup, "actTool_Backup", &TfMain::actTool_Backup, 1350, 1351, 0, "media-optical", mcTools, false, false, nullptr},
+    {maTool_Backup, "actTool_Backup", &TfMain::actTool_Backup, 1350, 1351, 0, "media-optical", mcTools, false, false, &TfMain::actTool_BackupExecute},
     {maView, "actView", &TfMain::actView, 1244, 1245, 0, "", mcView, true, false, nullptr},
     {maView_MaximizeWindow, "actView_MaximizeWindow", &TfMain::actView_MaximizeWindow, 1246, 1247, 0, "", mcView, false, false, &TfMain::actView_MaximizeWindowExecute},
     {maView_RestoreWindow, "actView_RestoreWindow", &TfMain::actView_RestoreWindow, 1249, 1248, 0, "view-restore", mcView, false, false, &TfMain::actView_RestoreWindowExecute},

@@ -1,0 +1,132 @@
+#pragma once
+// Writes a set of files to a recordable disc. The owner queues files with the
+// disc folder each goes to; StartBurn copies them into the program's own
+// staging folder on a worker thread, checks that they fit the disc and hands
+// the staging folder to xorriso, which writes it to the machine's recorder,
+// or, where the machine has none, to an ISO image file the owner names
+// (Rock Ridge and Joliet names in both cases).
+//
+// The events of a run are raised on the worker thread: their handlers must
+// touch no window and should only set flags. The end of a run
+// (OnProcessCompleted) is delivered on the GUI thread, which therefore has to
+// process events for a run to finish.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+
+class QThread;
+
+enum TObjectType { otFile = 0, otFolder = 1 };
+
+constexpr int BURN_ERR_COPY = 1;
+constexpr int BURN_ERR_CALL_API = 2;
+constexpr int BURN_ERR_NO_BURNER = 3;
+constexpr int BURN_ERR_DRIVE_INACT = 4;
+constexpr int BURN_ERR_CLEAN_FAILED = 5;
+constexpr int BURN_ERR_DEL_FILES = 6;
+constexpr int BURN_TOO_LARGE_DATA = 7;
+// The writer (xorriso) ran but did not write the disc or the image.
+constexpr int BURN_ERR_WRITE = 8;
+
+// 700 x 1,048,576 bytes.
+constexpr qint64 BURN_DEFAULT_CD_SIZE = 734003200;
+
+class TqivCDBurner : public QObject {
+  Q_OBJECT
+ public:
+  // AOwner must be a window; anything else throws std::invalid_argument.
+  explicit TqivCDBurner(QObject* AOwner);
+  ~TqivCDBurner() override;
+
+  // The recorder's device ("/dev/sr0"); a single blank when there is none.
+  QString BurnerDrive() const { return FBurnDrive; }
+  // The staging folder, with a trailing "/": always inside the program's
+  // work folder.
+  QString BurnArea() const { return FBurnArea; }
+  // True when a disc can be written: xorriso is there (to a recorder when
+  // BurnerDrive names one, otherwise to ImageFile).
+  virtual bool Equipped() const { return FInitialized; }
+  bool IsBurning() const { return FIsBurning; }
+  virtual bool HasRecorder() const { return FBurnDrive.trimmed().size() > 0; }
+
+  const QStringList& SourceFiles() const { return FSrcFiles; }
+  const QStringList& DestinationFiles() const { return FDstFiles; }
+  qint64 CdRomSize() const { return FCdRomSize; }
+  virtual void SetCdRomSize(qint64 ASize) { FCdRomSize = ASize; }
+  // Total size of every file now in the staging folder, counted at each read.
+  qint64 BurnSize() const;
+  // The ISO image file written when the machine has no recorder; an existing
+  // file of that name is replaced.
+  QString ImageFile() const { return FImageFile; }
+  void SetImageFile(const QString& AFile) { FImageFile = AFile; }
+
+  // Queues one existing file for the disc folder SubFolder; false (nothing
+  // queued) when the file does not exist or SubFolder leaves the disc.
+  bool AddFile(const QString& FileName, const QString& SubFolder);
+  // Queues a whole folder tree under SubFolder.
+  bool AddFolder(const QString& Path, const QString& SubFolder);
+  // Empties the queue and the staging folder; true when the staging folder
+  // is empty afterwards. Refused (error 5) while a run goes on.
+  bool ClearFiles();
+  // Starts a run on the worker thread; when a run goes on already, when the
+  // burner is not equipped, or without a recorder and without ImageFile,
+  // OnProcessCompleted(-1) is raised at once instead.
+  virtual void StartBurn();
+  void ProcessError(int AErrorID, const QString& AErrorMessage);
+
+  // Events (the sender is the component).
+  std::function<void(TqivCDBurner*, int)> OnBeginPreparing;
+  std::function<void(TqivCDBurner*, int, int, const QString&)> OnProgressPreparing;
+  std::function<void(TqivCDBurner*, int&, const QString&, const QString&, TObjectType)> OnOverwrite;
+  std::function<void(TqivCDBurner*)> OnFinishPreparing;
+  std::function<void(TqivCDBurner*)> OnBeginBurn;
+  std::function<void(TqivCDBurner*)> OnFinishBurn;
+  std::function<void(TqivCDBurner*, int, const QString&)> OnProcessError;
+  std::function<void(TqivCDBurner*, int)> OnProcessCompleted;
+
+  // The arguments given to xorriso for writing folder AArea to ATarget (a
+  // device, or an image file when AIsImage).
+  static QStringList WriterArguments(const QString& AArea, const QString& ATarget, bool AIsImage);
+  // The xorriso program, empty when it is not installed.
+  static QString WriterProgram();
+
+ protected:
+  // Announces the end of a run on the GUI thread.
+  void AnnounceCompleted(int ACode);
+  void SetBurning(bool AValue) { FIsBurning = AValue; }
+
+ private:
+  friend class TBurnThread;
+  void Execute();  // the worker's run
+  bool Burn();
+  QString StagingPath(const QString& ADestination) const;
+
+  QString FBurnDrive = QStringLiteral(" ");
+  QString FBurnArea;
+  bool FInitialized = false;
+  std::atomic<bool> FIsBurning{false};
+  std::atomic<bool> FAbort{false};
+  QStringList FBasisFolder;
+  QStringList FSrcFiles;
+  QStringList FDstFiles;
+  qint64 FCdRomSize = BURN_DEFAULT_CD_SIZE;
+  QString FImageFile;
+  QString FWriter;
+  // What a run works on, taken on the GUI thread when it starts.
+  struct TRun {
+    QStringList Basis, Src, Dst;
+    QString Target;
+    bool IsImage = false;
+    qint64 Capacity = 0;
+  } FRun;
+  QThread* FThread = nullptr;
+};
+
+// The product's burner, which adds nothing.
+class TqivCDBurner_PV : public TqivCDBurner {
+  Q_OBJECT
+ public:
+  explicit TqivCDBurner_PV(QObject* AOwner) : TqivCDBurner(AOwner) {}
+};

@@ -1,0 +1,60 @@
+#include "lib/burner/DiscImage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include "lib/burner/CDBurner.h"
+
+namespace discimage {
+
+namespace {
+bool RunXorriso(const QStringList& AArgs, QByteArray* AOut) {
+  const QString prog = TqivCDBurner::WriterProgram();
+  if (prog.isEmpty()) return false;
+  QProcess p;
+  p.start(prog, AArgs);
+  if (!p.waitForStarted(30000) || !p.waitForFinished(600000)) {
+    p.kill();
+    p.waitForFinished(5000);
+    return false;
+  }
+  if (AOut) *AOut = p.readAllStandardOutput();
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+}  // namespace
+
+QString UnquoteListed(const QString& ALine) {
+  // xorriso writes 'text', a quote inside as '"'"'.
+  QString s = ALine.trimmed();
+  if (s.size() >= 2 && s.startsWith(QLatin1Char('\'')) && s.endsWith(QLatin1Char('\''))) s = s.mid(1, s.size() - 2);
+  s.replace(QLatin1String("'\"'\"'"), QLatin1String("'"));
+  return s;
+}
+
+bool ListFiles(const QString& AImageFile, QStringList& AFiles) {
+  AFiles.clear();
+  if (!QFileInfo(AImageFile).isFile()) return false;
+  QByteArray out;
+  if (!RunXorriso({QStringLiteral("-no_rc"), QStringLiteral("-abort_on"), QStringLiteral("FAILURE"),
+                   QStringLiteral("-indev"), QStringLiteral("stdio:") + AImageFile, QStringLiteral("-find"),
+                   QStringLiteral("/"), QStringLiteral("-type"), QStringLiteral("f")},
+                  &out))
+    return false;
+  for (const QString& l : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QString f = UnquoteListed(l);
+    if (f.startsWith(QLatin1Char('/'))) AFiles << f;
+  }
+  return true;
+}
+
+bool ExtractFile(const QString& AImageFile, const QString& AInnerPath, const QString& ATarget) {
+  if (QFileInfo::exists(ATarget) && !QFile::remove(ATarget)) return false;
+  return RunXorriso({QStringLiteral("-no_rc"), QStringLiteral("-abort_on"), QStringLiteral("FAILURE"),
+                     QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"),
+                     QStringLiteral("stdio:") + AImageFile, QStringLiteral("-extract"), AInnerPath, ATarget},
+                    nullptr) &&
+         QFileInfo(ATarget).isFile();
+}
+
+}  // namespace discimage

@@ -1,0 +1,184 @@
+// The disc writer over xorriso: the queue, the staging folder inside the
+// work folder, a run on the worker thread that always ends, and a real ISO
+// image listed back with xorriso.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+
+#include "lib/app/AppServices.h"
+#include "lib/burner/CDBurner.h"
+#include "support/TestEnv.h"
+
+namespace {
+struct TEvents {
+  std::atomic<int> finishBurn{0};
+  QList<QPair<int, QString>> errors;  // read once the run has ended
+  QList<int> completed;
+};
+
+struct CDBurnerTest : ::testing::Test {
+  TTestEnv env;
+  QDialog owner;
+  QTemporaryDir src;
+  TEvents ev;
+
+  void SetUp() override { InitAppServices(); }
+
+  QString MakeFile(const QString& name, qint64 size) {
+    QFile f(src.path() + "/" + name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(int(size), 'x'));
+    return f.fileName();
+  }
+  void Bind(TqivCDBurner& b) {
+    b.OnFinishBurn = [this](TqivCDBurner*) { ++ev.finishBurn; };
+    b.OnProcessError = [this](TqivCDBurner*, int id, const QString& m) { ev.errors << qMakePair(id, m); };
+    b.OnProcessCompleted = [this](TqivCDBurner*, int code) { ev.completed << code; };
+  }
+  void WaitForEnd(TqivCDBurner& b) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ev.completed.isEmpty(); }, 60000));
+    EXPECT_FALSE(b.IsBurning());
+  }
+  static QStringList ListImage(const QString& iso) {
+    QProcess p;
+    p.start(TqivCDBurner::WriterProgram(), {"-no_rc", "-indev", "stdio:" + iso, "-find", "/", "-type", "f"});
+    p.waitForFinished(30000);
+    QStringList out;
+    for (QString l : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+      out << l.trimmed().remove('\'');
+    out.sort();
+    return out;
+  }
+};
+}  // namespace
+
+TEST_F(CDBurnerTest, OnlyAWindowMayOwnIt) {
+  QObject plain;
+  QWidget child(&owner);
+  for (QObject* o : {&plain, static_cast<QObject*>(&child), static_cast<QObject*>(nullptr)}) {
+    try {
+      TqivCDBurner b(o);
+      ADD_FAILURE() << "accepted a non-window owner";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(), "Error: Component must be owned by TForm");
+    }
+  }
+}
+
+TEST_F(CDBurnerTest, QueueNamesTargetsAndRefusesFoldersLeavingTheDisc) {
+  TqivCDBurner b(&owner);
+  EXPECT_TRUE(b.Equipped());
+  EXPECT_TRUE(b.BurnArea().startsWith(GetWorkFolder()));
+  const QString a = MakeFile("a.pvpk", 10);
+  EXPECT_TRUE(b.AddFile(a, "2026-05-17 14-30 0"));
+  EXPECT_TRUE(b.AddFile(a, "/disc"));
+  EXPECT_FALSE(b.AddFile(src.path() + "/missing", "x"));
+  EXPECT_FALSE(b.AddFile(a, "../../outside"));
+  EXPECT_EQ(b.DestinationFiles(), QStringList({"/2026-05-17 14-30 0/a.pvpk", "/disc/a.pvpk"}));
+  EXPECT_EQ(b.SourceFiles().size(), 2);
+
+  QDir(src.path()).mkpath("tree/sub");
+  QFile(a).copy(src.path() + "/tree/sub/b.txt");
+  TqivCDBurner t(&owner);
+  EXPECT_TRUE(t.AddFolder(src.path() + "/tree", "root"));
+  EXPECT_EQ(t.DestinationFiles(), QStringList({"/root/sub/", "/root/sub/b.txt"}));
+  EXPECT_FALSE(t.AddFolder(src.path() + "/none", "root"));
+}
+
+TEST_F(CDBurnerTest, WritesAnIsoImageWithRockRidgeNamesAndListsItBack) {
+  TqivCDBurner b(&owner);
+  Bind(b);
+  const QString iso = src.path() + "/backup.iso";
+  QFile old(iso);  // an older file of that name is replaced
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("not an image");
+  old.close();
+  b.SetImageFile(iso);
+  ASSERT_TRUE(b.AddFile(MakeFile("0.pvpk", 3000), "2026-05-17 14-30 0"));
+  ASSERT_TRUE(b.AddFile(MakeFile("pictavobackup.dat", 100), "2026-05-17 14-30 0"));
+  b.StartBurn();
+  EXPECT_TRUE(b.IsBurning());
+  WaitForEnd(b);
+  EXPECT_EQ(ev.completed, QList<int>{0});
+  EXPECT_TRUE(ev.errors.isEmpty()) << ev.errors.value(0).second.toStdString();
+  EXPECT_EQ(ev.finishBurn, 1);
+  EXPECT_EQ(ListImage(iso), QStringList({"/2026-05-17 14-30 0/0.pvpk", "/2026-05-17 14-30 0/pictavobackup.dat"}));
+  EXPECT_EQ(b.BurnSize(), 3100);
+  // The staging folder keeps its files until the owner clears them.
+  EXPECT_TRUE(b.ClearFiles());
+  EXPECT_EQ(b.BurnSize(), 0);
+  EXPECT_TRUE(b.SourceFiles().isEmpty());
+}
+
+TEST_F(CDBurnerTest, TooMuchDataIsStagedButNotWritten) {
+  TqivCDBurner b(&owner);
+  Bind(b);
+  const QString iso = src.path() + "/big.iso";
+  b.SetImageFile(iso);
+  b.SetCdRomSize(1000);
+  b.AddFile(MakeFile("0.pvpk", 1001), "d");
+  b.StartBurn();
+  WaitForEnd(b);
+  ASSERT_EQ(ev.errors.size(), 1);
+  EXPECT_EQ(ev.errors[0].first, BURN_TOO_LARGE_DATA);
+  EXPECT_EQ(ev.finishBurn, 0);
+  EXPECT_EQ(ev.completed, QList<int>{0});
+  EXPECT_FALSE(QFile::exists(iso));
+  EXPECT_EQ(b.BurnSize(), 1001);
+}
+
+TEST_F(CDBurnerTest, AFailedWriteIsAnErrorNotASuccess) {
+  TqivCDBurner b(&owner);
+  Bind(b);
+  b.SetImageFile(src.path() + "/no/such/folder/x.iso");
+  b.AddFile(MakeFile("0.pvpk", 10), "d");
+  b.StartBurn();
+  WaitForEnd(b);
+  ASSERT_EQ(ev.errors.size(), 1);
+  EXPECT_EQ(ev.errors[0].first, BURN_ERR_WRITE);
+  EXPECT_EQ(ev.completed, QList<int>{0});
+}
+
+TEST_F(CDBurnerTest, ARunThatCannotStartAnswersMinusOneAtOnce) {
+  TqivCDBurner b(&owner);
+  Bind(b);
+  b.AddFile(MakeFile("0.pvpk", 10), "d");
+  if (!b.HasRecorder()) {
+    // No recorder and no image file named: nothing to write to.
+    b.StartBurn();
+    EXPECT_EQ(ev.completed, QList<int>{-1});
+    ev.completed.clear();
+  }
+  b.SetImageFile(src.path() + "/x.iso");
+  b.StartBurn();
+  b.StartBurn();  // a second start while the first runs
+  EXPECT_EQ(ev.completed, QList<int>{-1});
+  // ... and clearing is refused while it runs, the staging area untouched.
+  EXPECT_FALSE(b.ClearFiles());
+  ASSERT_FALSE(ev.errors.isEmpty());
+  EXPECT_EQ(ev.errors[0].first, BURN_ERR_CLEAN_FAILED);
+  ev.errors.clear();
+  ev.completed.clear();
+  WaitForEnd(b);
+  EXPECT_EQ(ev.completed, QList<int>{0});
+  EXPECT_TRUE(QFile::exists(src.path() + "/x.iso"));
+}
+
+TEST_F(CDBurnerTest, WithoutXorrisoItIsNotEquippedAndRefusesToStart) {
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", src.path().toLocal8Bit());
+  TqivCDBurner b(&owner);
+  qputenv("PATH", oldPath);
+  Bind(b);
+  EXPECT_FALSE(b.Equipped());
+  b.SetImageFile(src.path() + "/x.iso");
+  b.StartBurn();
+  EXPECT_EQ(ev.completed, QList<int>{-1});
+}

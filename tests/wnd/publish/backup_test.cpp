@@ -1,0 +1,411 @@
+// The backup and restore wizard: how albums are spread over discs, the index
+// of each disc, reading indexes back, and whole runs on a real catalogue —
+// with a stand-in for the recorder, and with real ISO images written and
+// read through xorriso.
+#include "wnd/publish/Backup.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "db/IBQuery.h"
+#include "dm/DataMod.h"
+#include "lib/app/AppServices.h"
+#include "lib/burner/CDBurner.h"
+#include "lib/burner/DiscImage.h"
+#include "lib/lan/PvCpn.h"
+#include "lib/lan/QivLan.h"
+#include "platform/Delphi.h"
+#include "platform/IniFile.h"
+#include "support/TestCatalogue.h"
+#include "support/TestEnv.h"
+#include "wnd/Main.h"
+#include "wnd/album/AlbumPackage.h"
+#include "wnd/publish/BackupIndex.h"
+
+namespace {
+constexpr qint64 MiB = 1048576;
+const QString kTime = "2026-05-17 14:30";
+
+QList<TBackupPackage> Packages(const QList<qint64>& sizes) {
+  QList<TBackupPackage> out;
+  for (int i = 0; i < sizes.size(); ++i) out << TBackupPackage{QString::number(i) + ".pvpk", "Album", sizes[i]};
+  return out;
+}
+qint64 Header() { return BackupIndexBytes(BackupIndexHeader()); }
+qint64 Entry(int i) { return BackupIndexBytes(BackupIndexEntry(QString::number(i) + ".pvpk", "Album", kTime)); }
+}  // namespace
+
+TEST(BackupPlan, DiscFillingTable) {
+  struct Case {
+    const char* what;
+    QList<qint64> sizes;
+    qint64 capacity;
+    QList<QList<int>> discs;
+    int tooLarge;
+  };
+  const qint64 cd = BackupDiscCapacity(0);
+  const qint64 dvd = BackupDiscCapacity(1);
+  const Case cases[] = {
+      {"400 + 300 MiB exceed a CD", {400 * MiB, 300 * MiB, 100 * MiB}, cd, {{0}, {1, 2}}, -1},
+      {"all on one disc", {100 * MiB, 100 * MiB, 100 * MiB}, cd, {{0, 1, 2}}, -1},
+      {"a package filling the disc with its index fits alone", {cd - Header() - Entry(0)}, cd, {{0}}, -1},
+      {"the index file counts: one byte more does not fit", {cd - Header() - Entry(0) + 1}, cd, {}, 0},
+      {"a package larger than the disc stops the plan", {100 * MiB, cd + 1, 100 * MiB}, cd, {}, 1},
+      {"the index pushes the next package to a new disc",
+       {300 * MiB, cd - 300 * MiB - Header() - Entry(0) - Entry(1) + 1},
+       cd,
+       {{0}, {1}},
+       -1},
+      {"DVD sizes beyond 32 bits", {2048 * MiB, 2048 * MiB, 2048 * MiB}, dvd, {{0, 1}, {2}}, -1},
+      {"nothing to back up", {}, cd, {}, -1},
+  };
+  EXPECT_EQ(cd, 731906048);
+  EXPECT_EQ(dvd, 4563402752LL);
+  EXPECT_EQ(BackupDiscCapacity(-1), 0);
+  for (const Case& c : cases) {
+    const TDiscPlan plan = PlanBackupDiscs(Packages(c.sizes), kTime, c.capacity);
+    EXPECT_EQ(plan.Discs, c.discs) << c.what;
+    EXPECT_EQ(plan.TooLarge, c.tooLarge) << c.what;
+  }
+}
+
+TEST(BackupIndex, EntriesAreOneLineEach) {
+  EXPECT_EQ(BackupIndexHeader(),
+            QStringList({"[STRUCTURE]", "software=Pictavo", "description=Backup index file", "version=1.0"}));
+  EXPECT_EQ(BackupIndexEntry("3.pvpk", "Two\r\nlines", kTime),
+            QStringList({"[3.pvpk]", "name=Two lines", "datetime=2026-05-17 14:30"}));
+  EXPECT_EQ(BackupIndexBytes({"ab", "é"}), 4 + 4);
+}
+
+namespace {
+struct BackupIndexRead : ::testing::Test {
+  QTemporaryDir dir;
+  void Write(const QString& name, const QStringList& lines) {
+    QDir().mkpath(QFileInfo(dir.path() + "/" + name).path());
+    QFile f(dir.path() + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write((lines.join("\r\n") + "\r\n").toUtf8());
+  }
+  static QStringList Rows(const TPvpkList& list) {
+    QStringList out;
+    for (const auto& r : list)
+      out << (r->InfoType == itCdRom  ? "# " + r->AlbumDate
+              : r->InfoType == itNull ? QString("-")
+                                      : QFileInfo(r->FileName).fileName() + " " + r->AlbumName);
+    return out;
+  }
+};
+}  // namespace
+
+TEST_F(BackupIndexRead, PackagesGroupedByBackupDateAndOnlyBareNames) {
+  const QStringList header = BackupIndexHeader();
+  Write("a/pictavobackup.dat", header + BackupIndexEntry("0.pvpk", "Summer", "2026-01-02 10:00") +
+                                   BackupIndexEntry("1.pvpk", "Winter", "2026-01-02 10:00") +
+                                   BackupIndexEntry("../1.pvpk", "Escaped", "2026-01-02 10:00") +
+                                   BackupIndexEntry("x/1.pvpk", "Nested", "2026-01-02 10:00") +
+                                   BackupIndexEntry("9.pvpk", "Missing", "2026-01-02 10:00") +
+                                   QStringList{"[2.pvpk]", "name=", "datetime=2026-01-02 10:00"});
+  Write("b/pictavobackup.dat", header + BackupIndexEntry("0.pvpk", "Spring", "2026-03-04 11:00"));
+  QStringList present = {"a/0.pvpk", "a/1.pvpk", "a/2.pvpk", "a/x/1.pvpk", "1.pvpk", "b/0.pvpk"};
+  auto exists = [&](const QString& p) {
+    for (const QString& f : present)
+      if (QDir::cleanPath(dir.path() + "/" + f) == QDir::cleanPath(p)) return true;
+    return false;
+  };
+  TPvpkList list;
+  EXPECT_EQ(ReadBackupIndex(dir.path() + "/a/pictavobackup.dat", dir.path() + "/a", exists, QString(), list), 2);
+  EXPECT_EQ(ReadBackupIndex(dir.path() + "/b/pictavobackup.dat", dir.path() + "/b", exists, QString(), list), 1);
+  EXPECT_EQ(Rows(list), QStringList({"# 2026-01-02 10:00", "0.pvpk Summer", "1.pvpk Winter", "-", "# 2026-03-04 11:00",
+                                     "0.pvpk Spring"}));
+  EXPECT_EQ(list[1]->FileName, dir.path() + "/a/0.pvpk");
+  EXPECT_FALSE(list[1]->Checked);
+}
+
+TEST_F(BackupIndexRead, IndexesOfOtherProgramsAreIgnored) {
+  const QStringList entry = BackupIndexEntry("0.pvpk", "Summer", kTime);
+  const QStringList bad[] = {
+      {"[STRUCTURE]", "software=PICTAVO", "version=1.0"},
+      {"[STRUCTURE]", "software=Pictavo", "version=2.0"},
+      {"[STRUCTURE]", "version=1.0"},
+  };
+  for (const QStringList& h : bad) {
+    Write("pictavobackup.dat", h + entry);
+    TPvpkList list;
+    EXPECT_EQ(ReadBackupIndex(
+                  dir.path() + "/pictavobackup.dat", dir.path(), [](const QString&) { return true; }, QString(), list),
+              0)
+        << h.join(" ").toStdString();
+    EXPECT_TRUE(list.empty());
+  }
+}
+
+// ------------------------------------------------------------------ the wizard on a real catalogue
+
+namespace {
+// The recorder stand-in: keeps what each disc would hold, with the disc's
+// index as written, and ends the run as the real writer does.
+struct TDisc {
+  QStringList targets;
+  QStringList index;
+};
+QList<TDisc> gDiscs;
+qint64 gCapacity = 0;
+int gRefuseFromDisc = -1;  // this disc and later ones cannot start
+
+class TFakeBurner : public TqivCDBurner_PV {
+ public:
+  explicit TFakeBurner(QWidget* owner) : TqivCDBurner_PV(owner) {}
+  bool HasRecorder() const override { return true; }
+  void SetCdRomSize(qint64 s) override { TqivCDBurner_PV::SetCdRomSize(gCapacity > 0 ? gCapacity : s); }
+  void StartBurn() override {
+    if (gRefuseFromDisc >= 0 && gDiscs.size() >= gRefuseFromDisc) {
+      if (OnProcessCompleted) OnProcessCompleted(this, -1);
+      return;
+    }
+    TDisc d;
+    for (int i = 0; i < SourceFiles().size(); ++i) {
+      d.targets << DestinationFiles()[i];
+      if (DestinationFiles()[i].endsWith("/pictavobackup.dat")) {
+        QFile f(SourceFiles()[i]);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        d.index = QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+      }
+    }
+    gDiscs << d;
+    if (OnFinishBurn) OnFinishBurn(this);
+    AnnounceCompleted(0);
+  }
+};
+
+struct BackupWizardTest : ::testing::Test {
+  TTestEnv env;
+  std::unique_ptr<TDM> dm;
+  std::unique_ptr<TfMain> w;
+  QTemporaryDir out;
+
+  void SetUp() override {
+    env.writeMachineKey("ENGLISH");
+    MakeTestCatalogue(env,
+                      {"SET GENERATOR GEN_ALBUM TO 100", "SET GENERATOR GEN_PAGE TO 200",
+                       "INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (1, 'Summer')",
+                       "INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (2, 'Autumn')",
+                       "INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (3, 'Winter')",
+                       "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME) VALUES (11, 1, 1, 'Beach')",
+                       "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME) VALUES (12, 2, 1, 'Leaves')",
+                       "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME) VALUES (13, 3, 1, 'Snow')"});
+    dm = std::make_unique<TDM>();
+    ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
+    dm->ibAlbum.Refresh();
+    dm->ibAlbum.First();
+    w = std::make_unique<TfMain>();
+    gDiscs.clear();
+    gCapacity = 0;
+    gRefuseFromDisc = -1;
+    // The album chooser ticks Summer, Winter, Autumn in that order.
+    SetAlbumCheckList([](const TAlbumCheckRequest&) { return QList<int>{1, 3, 2}; });
+  }
+  void TearDown() override {
+    TfBackup::SetBurnerFactory(nullptr);
+    SetAlbumCheckList(nullptr);
+    w.reset();
+    dm.reset();
+  }
+  void UseFakeBurner() {
+    TfBackup::SetBurnerFactory([](QWidget* o) -> TqivCDBurner* { return new TFakeBurner(o); });
+  }
+  static QStringList Log(TqivListBox_PV* l) {
+    QStringList out;
+    for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+    return out;
+  }
+  qint64 PackageSize(int key) {
+    const QString f = out.path() + "/size" + QString::number(key) + ".pvpk";
+    EXPECT_TRUE(w->ExportAlbums({key}, false, f));
+    return QFileInfo(f).size();
+  }
+  int Albums() {
+    dm->ibAlbum.Refresh();
+    return dm->ibAlbum.RecordCount();
+  }
+};
+}  // namespace
+
+TEST_F(BackupWizardTest, EachDiscHoldsItsPackagesAndItsOwnIndex) {
+  UseFakeBurner();
+  // Room for one package (and the index) a disc, not for two.
+  gCapacity = std::max({PackageSize(1), PackageSize(2), PackageSize(3)}) + 400;
+  TfBackup b(w.get());
+  ASSERT_TRUE(b.radModeBurn->isChecked());
+  b.btnNextClick();
+  ASSERT_EQ(gDiscs.size(), 3);
+  const QString folder = "/2026-05-17 14-30 ";
+  for (int d = 0; d < 3; ++d) {
+    const QString pkg = QString::number(d) + ".pvpk";
+    EXPECT_EQ(gDiscs[d].targets, QStringList({folder + QString::number(d) + "/" + pkg,
+                                              folder + QString::number(d) + "/pictavobackup.dat"}));
+    const QString names[] = {"Summer", "Winter", "Autumn"};
+    EXPECT_EQ(gDiscs[d].index, BackupIndexHeader() + BackupIndexEntry(pkg, names[d], "2026-05-17 14:30"));
+  }
+  EXPECT_EQ(b.PageIndex(), 2);
+  EXPECT_FALSE(b.IsRunning());
+  EXPECT_EQ(b.btnNext->text(), gQivLang.Text(1332));
+  EXPECT_FALSE(b.btnCancel->isEnabled());
+  EXPECT_TRUE(Log(b.lstExportLog).contains(delphi::Format(gQivLang.Text(1345), {3})));
+}
+
+TEST_F(BackupWizardTest, AWriterThatCannotStartEndsTheBackupInsteadOfWaiting) {
+  UseFakeBurner();
+  gCapacity = std::max({PackageSize(1), PackageSize(2), PackageSize(3)}) + 400;
+  gRefuseFromDisc = 1;
+  TfBackup b(w.get());
+  b.btnNextClick();
+  EXPECT_EQ(gDiscs.size(), 1);
+  const QStringList log = Log(b.lstExportLog);
+  EXPECT_EQ(log.last(), gQivLang.Text(1358));
+  EXPECT_EQ(log.count(gQivLang.Text(1358)), 1);
+  EXPECT_FALSE(b.IsRunning());
+}
+
+TEST_F(BackupWizardTest, APackageLargerThanADiscStopsBeforeAnyDisc) {
+  UseFakeBurner();
+  gCapacity = 100;
+  TfBackup b(w.get());
+  b.btnNextClick();
+  EXPECT_TRUE(gDiscs.isEmpty());
+  ASSERT_FALSE(env.ui.shown.isEmpty());
+  EXPECT_TRUE(env.ui.shown.last().texts.join(" ").contains(gQivLang.Text(1359)));
+}
+
+TEST_F(BackupWizardTest, BackupToAnIsoImageThenRestoreFromItGoesOnAfterAFailedAlbum) {
+  // A machine without a recorder: the disc becomes an image file.
+  const QString iso = out.path() + "/backup.iso";
+  env.ui.fileAnswers = {iso};
+  {
+    TfBackup b(w.get());
+    ASSERT_FALSE(b.CDBurner()->HasRecorder()) << "this test needs a machine without a recorder";
+    b.btnNextClick();
+    const QStringList log = Log(b.lstExportLog);
+    ASSERT_TRUE(log.contains(delphi::Format(gQivLang.Text(1345), {1}))) << log.join("\n").toStdString();
+    b.btnNextClick();  // Close
+  }
+  QStringList files;
+  ASSERT_TRUE(discimage::ListFiles(iso, files));
+  files.sort();
+  EXPECT_EQ(files, QStringList({"/2026-05-17 14-30 0/0.pvpk", "/2026-05-17 14-30 0/1.pvpk",
+                                "/2026-05-17 14-30 0/2.pvpk", "/2026-05-17 14-30 0/pictavobackup.dat"}));
+  // The wizard cleaned its work folder when it closed.
+  EXPECT_TRUE(QDir(GetWorkFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+  // Restore: the image is read without mounting it.
+  TfBackup r(w.get());
+  env.ui.fileAnswers = {iso};
+  r.btnReadImageClick();
+  ASSERT_EQ(r.PageIndex(), 2);
+  ASSERT_EQ(r.PvpkList().size(), 4u);  // the backup's header and three albums
+  EXPECT_EQ(r.PvpkList()[0]->InfoType, itCdRom);
+  EXPECT_EQ(r.PvpkList()[2]->AlbumName, "Winter");
+  // Nothing ticked: a warning, nothing done.
+  env.ui.shown.clear();
+  r.btnNextClick();
+  EXPECT_EQ(r.PageIndex(), 2);
+  ASSERT_EQ(env.ui.shown.size(), 1);
+  // Tick all three; the middle one points at a package the image does not hold.
+  for (int row = 1; row <= 3; ++row) r.ToggleRow(row);
+  r.ToggleRow(0);  // a header row does not tick
+  const_cast<TPvpkInfo&>(*r.PvpkList()[2]).FileName = "/2026-05-17 14-30 0/7.pvpk";
+  const int before = Albums();
+  r.btnNextClick();
+  EXPECT_EQ(r.PageIndex(), 3);
+  EXPECT_EQ(Albums(), before + 2);
+  const QStringList log = Log(r.lstReadLog);
+  ASSERT_EQ(log.size(), 6) << log.join("\n").toStdString();
+  EXPECT_EQ(log[1], gQivLang.Text(1347));
+  EXPECT_EQ(log[3], gQivLang.Text(1348));
+  EXPECT_EQ(log[5], gQivLang.Text(1347));
+  EXPECT_EQ(r.btnNext->text(), gQivLang.Text(1332));
+}
+
+TEST_F(BackupWizardTest, AFailedImportGoesOnWithTheNextAlbumFromADiscFolder) {
+  // Packages on a "disc" folder as a mounted disc shows them; the second is damaged.
+  const QString disc = out.path() + "/disc/2026-05-17 14-30 0";
+  QDir().mkpath(disc);
+  ASSERT_TRUE(w->ExportAlbums({1}, false, disc + "/0.pvpk"));
+  QFile bad(disc + "/1.pvpk");
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("this is no package");
+  bad.close();
+  ASSERT_TRUE(w->ExportAlbums({3}, false, disc + "/2.pvpk"));
+  TPvpkList rows;
+  seams::Files().SaveTextFile(disc + "/pictavobackup.dat", BackupIndexHeader() +
+                                                               BackupIndexEntry("0.pvpk", "Summer", kTime) +
+                                                               BackupIndexEntry("1.pvpk", "Autumn", kTime) +
+                                                               BackupIndexEntry("2.pvpk", "Winter", kTime));
+  TfBackup r(w.get());
+  r.radModeRead->setChecked(true);
+  r.SetPage(2);
+  auto& list = const_cast<TPvpkList&>(r.PvpkList());
+  ASSERT_EQ(ReadBackupIndex(
+                disc + "/pictavobackup.dat", disc, [](const QString& f) { return QFile::exists(f); }, QString(), list),
+            3);
+  for (auto& row : list) row->Checked = row->InfoType == itPvpk;
+  const int before = Albums();
+  r.btnNextClick();
+  EXPECT_EQ(Albums(), before + 2);
+  const QStringList log = Log(r.lstReadLog);
+  ASSERT_EQ(log.size(), 6) << log.join("\n").toStdString();
+  EXPECT_EQ(log[0], delphi::Format(gQivLang.Text(1346), {"Summer", kTime}));
+  EXPECT_EQ(QStringList({log[1], log[3], log[5]}),
+            QStringList({gQivLang.Text(1347), gQivLang.Text(1348), gQivLang.Text(1347)}));
+  EXPECT_FALSE(r.IsRunning());
+}
+
+TEST_F(BackupWizardTest, TheDiscTypeIsRememberedAndTheCommandOpensTheWizard) {
+  {
+    TfBackup b(w.get());
+    EXPECT_EQ(b.CDBurner()->CdRomSize(), CD_R_SIZE);
+    b.btnCancelClick();
+  }
+  EXPECT_EQ(TIniFile(GetSettingsFile()).ReadInteger("BURNER", "cboCdType", -1), 0);
+  env.ui.shown.clear();
+  w->Action(maTool_Backup)->setEnabled(true);
+  w->RunAction(maTool_Backup);
+  ASSERT_EQ(env.ui.shown.size(), 1);
+  EXPECT_EQ(env.ui.shown[0].className, "TfBackup");
+  EXPECT_EQ(env.ui.shown[0].title, gQivLang.Text(1354));
+}
+
+TEST_F(BackupWizardTest, RestoringIntoAnEmptyCatalogueShowsTheRestoredAlbum) {
+  const QString disc = out.path() + "/disc/2026-05-17 14-30 0";
+  QDir().mkpath(disc);
+  ASSERT_TRUE(w->ExportAlbums({3}, false, disc + "/0.pvpk"));
+  seams::Files().SaveTextFile(disc + "/pictavobackup.dat",
+                              BackupIndexHeader() + BackupIndexEntry("0.pvpk", "Winter", kTime));
+  for (const char* sql : {"DELETE FROM PICTURE", "DELETE FROM \"PAGE\"", "DELETE FROM ALBUM"}) {
+    TIBQuery q;
+    q.SetDatabase(&dm->PictavoDatabase);
+    q.SetTransaction(&dm->PictavoTransaction);
+    q.SetSQL(sql);
+    q.ExecSQL();
+  }
+  dm->PictavoTransaction.CommitRetaining();
+  for (TIBTable* t : {&dm->ibAlbum, &dm->ibPage, &dm->ibPicture}) t->Refresh();
+  w->LoadCanvas();
+  ASSERT_EQ(w->FCurAlbKey, -1);
+
+  TfBackup r(w.get());
+  r.radModeRead->setChecked(true);
+  r.SetPage(2);
+  auto& list = const_cast<TPvpkList&>(r.PvpkList());
+  ASSERT_EQ(ReadBackupIndex(
+                disc + "/pictavobackup.dat", disc, [](const QString& f) { return QFile::exists(f); }, QString(), list),
+            1);
+  r.ToggleRow(1);
+  r.btnNextClick();
+  ASSERT_EQ(Albums(), 1);
+  EXPECT_EQ(dm->ibAlbumNAME->AsString(), "Winter");
+  EXPECT_EQ(w->FCurAlbKey, dm->ibAlbumALBUM_KEY->AsInteger());
+  EXPECT_NE(w->FCurPageKey, -1);
+}
