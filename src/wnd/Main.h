@@ -281,6 +281,15 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void actImage_ExportImageExecute();
   void actPage_ExportBackExecute();
 
+  // ---- printing (MainPrint.cpp)
+  // The current page, or one picture by its key, through the print dialog.
+  void PrintPage();
+  void PrintPicture(int APictureID);
+  // The active picture; nothing when no picture is active.
+  void PrintPicture();
+  void actPage_PrintExecute();
+  void actImage_PrintExecute();
+
   // Images of the main window's image list that other windows show: 68 the
   // padlock, 77 an album, 78 a page, 81 a category, 82 and 83 previous and
   // next; null for any other number.
