@@ -142,6 +142,7 @@ void TfPrintDlg::CreateComponents() {
   combo(cboOrientation, "cboOrientation", top + 12, 180);
   // dict: 1153 1154
   cboOrientation->SetItemsKey({QStringLiteral("ComboBox"), QStringLiteral("1153"), QStringLiteral("1154")});
+  cboOrientation->SetItemsActiveLink(true);
   imgPortrait = new TqivImage_PV(this);
   imgPortrait->setObjectName(QStringLiteral("imgPortrait"));
   imgPortrait->SetPicture(SheetGlyph(false));
@@ -192,7 +193,7 @@ void TfPrintDlg::CreateComponents() {
   grpPage = new TqivGroupBox_PV(this);
   grpPage->setObjectName(QStringLiteral("grpPage"));
   grpPage->CaptionKey()->SetKey(1164);
-  grpPage->setGeometry(groupRect);
+  grpPage->setGeometry(groupRect.adjusted(0, 0, 0, -64));
   box(grpPage, chkBackground, "chkBackground", 597, 14, 24);
   box(grpPage, chkStretch, "chkStretch", 598, 38, 50);
   box(grpPage, chkFrame, "chkFrame", 1150, 14, 76);

@@ -52,8 +52,16 @@ TQRPreview::TQRPreview(QWidget* parent, TqPrintReport* AReport) : QScrollArea(pa
 void TQRPreview::SetZoom(int AZoom) {
   const int zoom = std::clamp(AZoom, 1, PV_PREVIEW_ZOOM_MAX);
   if (zoom == FZoom && !FPages->pixmap().isNull()) return;
+  // The point at the middle of the view stays there.
+  auto middle = [](const QScrollBar* b) {
+    return b->maximum() + b->pageStep() > 0 ? (b->value() + b->pageStep() / 2.0) / (b->maximum() + b->pageStep())
+                                            : 0.5;
+  };
+  const double mx = middle(horizontalScrollBar()), my = middle(verticalScrollBar());
   FZoom = zoom;
   Render();
+  for (auto [bar, at] : {std::pair{horizontalScrollBar(), mx}, std::pair{verticalScrollBar(), my}})
+    bar->setValue(int(at * (bar->maximum() + bar->pageStep()) - bar->pageStep() / 2.0));
   emit ZoomChanged(FZoom);
 }
 
@@ -80,8 +88,9 @@ void TQRPreview::Render() {
     width = std::max(width, pages.last().width());
     height += pages.last().height() + kPageGap;
   }
-  QImage all(width + 2 * kPageGap, height, QImage::Format_RGB32);
-  all.fill(palette().color(QPalette::Window));
+  // Around the sheets the preview's own colour shows through.
+  QImage all(width + 2 * kPageGap, height, QImage::Format_ARGB32_Premultiplied);
+  all.fill(Qt::transparent);
   {
     QPainter p(&all);
     int y = kPageGap;
