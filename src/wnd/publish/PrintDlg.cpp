@@ -26,6 +26,9 @@ constexpr int kBandPicture = 9;
 constexpr int kFrameTipKey = 27;
 constexpr int kMarginErrorKey = 0x9000042;
 constexpr int kWidth = 500;
+constexpr int kHeight = 610;
+constexpr int kCustomRowsHeight = 66;
+constexpr int kPageGroupSaving = 64;
 constexpr int kLabelLeft = 16;
 constexpr int kFieldLeft = 150;
 
@@ -75,7 +78,7 @@ TfPrintDlg::TfPrintDlg(QWidget* AOwner) : TfSkinFormHBand(AOwner) {
 TfPrintDlg::~TfPrintDlg() = default;
 
 void TfPrintDlg::CreateComponents() {
-  setFixedSize(kWidth, 610);
+  setFixedSize(kWidth, kHeight);
   // dict: 1166
   TqivFormCfg_PV* cfg = new TqivFormCfg_PV(this);
   cfg->setObjectName(QStringLiteral("qivFormCfg"));
@@ -193,7 +196,7 @@ void TfPrintDlg::CreateComponents() {
   grpPage = new TqivGroupBox_PV(this);
   grpPage->setObjectName(QStringLiteral("grpPage"));
   grpPage->CaptionKey()->SetKey(1164);
-  grpPage->setGeometry(groupRect.adjusted(0, 0, 0, -64));
+  grpPage->setGeometry(groupRect.adjusted(0, 0, 0, -kPageGroupSaving));
   box(grpPage, chkBackground, "chkBackground", 597, 14, 24);
   box(grpPage, chkStretch, "chkStretch", 598, 38, 50);
   box(grpPage, chkFrame, "chkFrame", 1150, 14, 76);
@@ -221,6 +224,11 @@ void TfPrintDlg::CreateComponents() {
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->CaptionKey()->SetKey(596);
   btnCancel->setGeometry(kWidth - 16 - 100, height() - 42, 100, 28);
+
+  for (QWidget* w : std::initializer_list<QWidget*>{lblOrientation, cboOrientation, imgPortrait, imgLandscape,
+                                                     lblCopies, spinCopies, grpOutput, grpPage, grpImage, btnOk,
+                                                     btnCancel})
+    FLowerTops.insert(w, w->y());
 
   auto guarded = [this](void (TfPrintDlg::*AHandler)()) {
     return [this, AHandler] {
@@ -270,6 +278,7 @@ void TfPrintDlg::SetPrintObject(TPrintType AValue) {
   FPrintObject = AValue;
   grpPage->setVisible(AValue == poPage);
   grpImage->setVisible(AValue == poPicture);
+  cboPaperSizeChange();
 }
 
 QString TfPrintDlg::Section() const {
@@ -360,6 +369,15 @@ void TfPrintDlg::cboPaperSizeChange() {
                                                      edPageWidth, lblInchWidth, lblPageMargins, edPageMargins,
                                                      lblInchMargins})
     w->setVisible(custom);
+  // Without the user size the rows below close up instead of leaving a hole.
+  // The page options need less room than the picture options.
+  const int shift = custom ? 0 : -kCustomRowsHeight;
+  const int buttonsShift = shift + (FPrintObject == poPage ? -kPageGroupSaving : 0);
+  for (auto it = FLowerTops.cbegin(); it != FLowerTops.cend(); ++it) {
+    const bool button = it.key() == btnOk || it.key() == btnCancel;
+    it.key()->move(it.key()->x(), it.value() + (button ? buttonsShift : shift));
+  }
+  setFixedSize(kWidth, kHeight + buttonsShift);
 }
 
 void TfPrintDlg::cboOrientationChange() {

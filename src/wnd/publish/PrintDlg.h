@@ -3,6 +3,7 @@
 // to show, for the current page as it is laid out on screen or for one
 // picture on a sheet of its own. The choices are remembered per kind in the
 // settings file; OK builds the report and prints or previews it.
+#include <QMap>
 #include <QStringList>
 
 #include "lib/forms/SkinForm.h"
@@ -96,4 +97,6 @@ class TfPrintDlg : public TfSkinFormHBand {
   int FPictureID = 0;
   bool FDefaultLoaded = false;
   bool FShown = false;
+  // Tops of the controls under the user-size rows, with those rows shown.
+  QMap<QWidget*, int> FLowerTops;
 };
