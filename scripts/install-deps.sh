@@ -15,6 +15,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core gnome-icon-theme
   xvfb xauth x11-utils imagemagick
+  poppler-utils
 )
 
 missing=()

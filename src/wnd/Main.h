@@ -231,6 +231,8 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   bool DrawBackground(bool AShowFirst);
   void CreateExplorer();
   void ReleaseExplorer();
+  // PICT_KEY of the active picture control; -1 when none is active.
+  int ActivePictKey() const;
   // Moves the current page into album AAlbumKey at the 1-based place
   // APageIndex (-1: last; an album key of -1 asks for the album).
   void MovePageTo(int AAlbumKey, int APageIndex);
@@ -306,6 +308,15 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
 
   // ---- backup (MainBackup.cpp)
   void actTool_BackupExecute();
+
+  // ---- printing (MainPrint.cpp)
+  // The current page, or one picture by its key, through the print dialog.
+  void PrintPage();
+  void PrintPicture(int APictureID);
+  // The active picture; nothing when no picture is active.
+  void PrintPicture();
+  void actPage_PrintExecute();
+  void actImage_PrintExecute();
 
   // Images of the main window's image list that other windows show: 68 the
   // padlock, 77 an album, 78 a page, 81 a category, 82 and 83 previous and

@@ -79,6 +79,8 @@ bool TfMain::DrawBackground(bool AShowFirst) {
   return true;
 }
 
+int TfMain::ActivePictKey() const { return -1; }
+
 void TfMain::timParamsTimer() {
   timParams->stop();
   if (actView_VisibleExplorer->isChecked()) CreateExplorer();
