@@ -420,6 +420,11 @@ TEST(ToolOperations, EffectsOnAPicture) {
   EXPECT_EQ(ContrastEffect(p, {20, 255}), IU_ModifyBrightness(IU_ModifyContrast(p, 100), 20));
   EXPECT_EQ(HueSaturEffect(p, {}), IU_ModifyHueSaturation(p, 0.0f, 0.0f, 0.0f));
   EXPECT_EQ(HueSaturEffect(p, {100, -40, 20}), IU_ModifyHueSaturation(p, 0.1f, -0.2f, 0.02f));
+  // A large picture is worked on in bands: the same result.
+  const QImage large = Pattern(700, 400);
+  EXPECT_EQ(HueSaturEffect(large, {100, -40, 20}), IU_ModifyHueSaturation(large, 0.1f, -0.2f, 0.02f));
+  EXPECT_EQ(ContrastEffect(large, {-30, 80}), IU_ModifyBrightness(IU_ModifyContrast(large, 31), -30));
+  EXPECT_EQ(RGBEffect(large, {1, 2, 3}), IU_ModifyRGB(large, 1, 2, 3));
   const QImage turned = CalibrateEffect(p, {150, 0xFFFFFF});
   EXPECT_GT(turned.width(), p.width());
   EXPECT_EQ(turned.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu) << "uncovered corners in the fill colour";
