@@ -26,6 +26,7 @@
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
 #include "platform/Seams.h"
+#include "wnd/pictures/editor/EditorGlyphs.h"
 #include "wnd/pictures/editor/PreviewSelect.h"
 #include "wnd/pictures/editor/tools/ToolWindows.h"
 
@@ -209,24 +210,10 @@ void TfEditImage::CreateActions() {
   actGlass = MakeAction("actGlass", 784, 785, "Glass");
   actFog = MakeAction("actFog", 786, 787, "Fog");
 
-  const auto icon = [](QAction* a, const char* name) { a->setIcon(QIcon::fromTheme(QString::fromLatin1(name))); };
-  icon(actSave, "document-save");
-  icon(actClose, "window-close");
-  icon(actUndo, "edit-undo");
-  icon(actRedo, "edit-redo");
-  icon(actRestoreOriginal, "document-revert");
-  icon(actZoomBig, "zoom-in");
-  icon(actZoomSmall, "zoom-out");
-  icon(actRealSize, "zoom-original");
-  icon(actRealSize2, "zoom-original");
-  icon(actSelection, "edit-select");
-  icon(actCrop, "transform-crop");
-  icon(actColors, "color-management");
-  icon(actFilters, "view-filter");
-  icon(actOrientation, "object-rotate-right");
-  icon(actFlip, "object-flip-vertical");
-  icon(actMirror, "object-flip-horizontal");
-  icon(actAbout, "help-about");
+  for (TqivAction_PV* a : findChildren<TqivAction_PV*>()) {
+    const QIcon glyph = EditorIcon(a->objectName());
+    if (!glyph.isNull()) a->setIcon(glyph);
+  }
 
   // ---- bodies
   connect(actSave, &QAction::triggered, this, [this] { Guard([this] { SavePicture(); }); });

@@ -18,7 +18,7 @@ namespace {
 // Texts of the status line.
 // dict: 266 267 263 264 265 335 336 337 1465 1470
 constexpr int kBaseTop = 8;
-constexpr int kRowHeight = 66;
+constexpr int kRowHeight = 72;
 constexpr int kButtonsHeight = 62;  // line, buttons and margins under the sliders
 const QString kCalibrateSection = QStringLiteral("TOOLCALIBRATE");
 
