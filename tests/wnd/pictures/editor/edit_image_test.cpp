@@ -16,6 +16,7 @@
 #include "lib/lan/QivLan.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
+#include "wnd/Main.h"
 #include "wnd/pictures/editor/EditImage.h"
 #include "wnd/pictures/editor/PreviewSelect.h"
 #include "wnd/pictures/editor/tools/ToolWindows.h"
@@ -325,6 +326,15 @@ TEST_P(EditImageTest, EditPictureSavesAndRefreshesTheThumbnail) {
   // Closed without saving: false.
   env.ui.answer = [](QDialog*) { return int(mrOk); };
   EXPECT_FALSE(EditPicture("20260517143015.jpg", 7));
+}
+
+TEST_P(EditImageTest, TheMainWindowCommandWithoutAnActivePicture) {
+  TfMain m;
+  ASSERT_EQ(m.ActiveImage, nullptr);
+  m.actImage_ModImgExecute();
+  ASSERT_EQ(env.ui.shown.size(), 1);
+  EXPECT_TRUE(shownTexts().contains(gQivLang.Text(226))) << shownTexts().toStdString();
+  EXPECT_TRUE(m.isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EditImageTest, ::testing::Values("ENGLISH", "FRENCH"));
