@@ -493,6 +493,14 @@ void TfEditImage::ShowPicture(const QImage& APicture) {
   DrawSelectionOn(FViewImage);
   FPriorRect = Rect(-1, -1, -1, -1);
   ImageView->SetPicture(FViewImage);
+  // A preview may differ in size from the working picture (the angle tool's
+  // turned picture is larger): the view follows what it shows.
+  const QSize viewSize(int(qint64(FViewImage.width()) * FDoc.ScaleHundredths() / 100),
+                       int(qint64(FViewImage.height()) * FDoc.ScaleHundredths() / 100));
+  if (ImageView->size() != viewSize) {
+    ImageView->resize(viewSize);
+    SetScrollBars();
+  }
 }
 
 void TfEditImage::SetScaledView() {

@@ -86,6 +86,15 @@ TEST_P(EditImageTest, OpensOnThePictureWithItsStatusLine) {
   EXPECT_TRUE(w->actRestoreOriginal->isEnabled());
   EXPECT_EQ(w->ImageView->size(), QSize(150, 200)) << "rescaled at the current scale";
   EXPECT_TRUE(w->RespectRatio());
+  // The view toggles are remembered for the next editor.
+  EXPECT_TRUE(w->tooTools->isVisible());
+  w->actShowToolBar->trigger();
+  EXPECT_FALSE(w->tooTools->isVisible());
+  w.reset();
+  open();
+  EXPECT_FALSE(w->actShowToolBar->isChecked());
+  EXPECT_FALSE(w->tooTools->isVisible());
+  EXPECT_TRUE(w->actShowFloatingBar->isChecked());
 }
 
 TEST_P(EditImageTest, PointerModesAndTheZoneNeededByCommands) {
@@ -207,6 +216,7 @@ TEST_P(EditImageTest, AngleToolReadsHundredthsAndKeepsItsColour) {
     t.SetForeground(0x00FF00);
     t.trkAngle->setValue(200);
     t.timTimerTimer();
+    EXPECT_EQ(w->ImageView->size(), w->ViewPicture().size()) << "the view takes the turned preview's size";
     t.btnOK->click();
   }
   EXPECT_GT(doc().Picture().width(), 160);

@@ -182,6 +182,7 @@ void TfToolImgEdit::SliderMoved() {
 void TfToolImgEdit::timTimerTimer() {
   timTimer->stop();
   EditsToSliders();
+  UpdateStatus();
   // The preview always starts from the picture as it was when the tool
   // opened: results never accumulate.
   const QImage result = ApplyZoneRule(FBackImage, FSelRec, [this](const QImage& p) { return Effect(p); });
