@@ -1,6 +1,4 @@
 // The main window's picture editor command.
-#include <QApplication>
-
 #include "wnd/Main.h"
 #include "wnd/pictures/editor/EditImage.h"
 
@@ -11,11 +9,9 @@ void TfMain::actImage_ModImgExecute() {
   // to edit, which the editor's entry point reports as a missing picture.
   QString fileName;
   int pictKey = -1;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   LostAllFocus(true, true);
-  setEnabled(false);
-  QApplication::restoreOverrideCursor();
+  // The editor is modal and owned by this window, which stays enabled: a
+  // disabled owner would disable the editor with it.
   bool respectRatio = false;
   EditPicture(fileName, pictKey, &respectRatio);
-  setEnabled(true);
 }
