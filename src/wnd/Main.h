@@ -216,6 +216,7 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void actView_RestoreWindowExecute();
   void actView_VisibleToolBarExecute();
   void actView_VisibleExplorerExecute();
+  void actImage_ModImgExecute();
   void btnWizClick();
   // Tells the user that a command has no body in this release.
   void ShowNotAvailable(TMainAction AId);

@@ -44,7 +44,7 @@ const std::array<TMainActionDef, maCount> kMainActions = {{
     {maImage_Copy, "actImage_Copy", &TfMain::actImage_Copy, 34, 35, (Qt::CTRL | Qt::Key_C).toCombined(), "edit-copy", mcImage, false, false, nullptr},
     {maImage_Paste, "actImage_Paste", &TfMain::actImage_Paste, 37, 36, (Qt::CTRL | Qt::Key_V).toCombined(), "edit-paste", mcImage, false, false, nullptr},
     {maImage_Print, "actImage_Print", &TfMain::actImage_Print, 38, 39, (Qt::CTRL | Qt::Key_P).toCombined(), "document-print", mcImage, false, false, &TfMain::actImage_PrintExecute},
-    {maImage_ModImg, "actImage_ModImg", &TfMain::actImage_ModImg, 26, 27, (Qt::CTRL | Qt::Key_E).toCombined(), "applications-graphics", mcImage, false, false, nullptr},
+    {maImage_ModImg, "actImage_ModImg", &TfMain::actImage_ModImg, 26, 27, (Qt::CTRL | Qt::Key_E).toCombined(), "applications-graphics", mcImage, false, false, &TfMain::actImage_ModImgExecute},
     {maImage_Properties, "actImage_Properties", &TfMain::actImage_Properties, 47, 46, 0, "document-properties", mcImage, false, false, nullptr},
     {maImage_RealSize, "actImage_RealSize", &TfMain::actImage_RealSize, 44, 45, 0, "zoom-original", mcImage, false, false, nullptr},
     {maImage_RespectRatio, "actImage_RespectRatio", &TfMain::actImage_RespectRatio, 867, 868, 0, "zoom-fit-best", mcImage, false, false, nullptr},

@@ -1,0 +1,352 @@
+// The picture editor's window with its tools and chooser, on a real
+// catalogue and a real JPEG file of the images folder, in both languages.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "dm/DataMod.h"
+#include "lib/app/AppServices.h"
+#include "lib/forms/KnowMsg.h"
+#include "lib/jpeg/JpegCodec.h"
+#include "lib/lan/PvCpn.h"
+#include "lib/lan/QivLan.h"
+#include "support/TestCatalogue.h"
+#include "support/TestEnv.h"
+#include "wnd/Main.h"
+#include "wnd/pictures/editor/EditImage.h"
+#include "wnd/pictures/editor/PreviewSelect.h"
+#include "wnd/pictures/editor/tools/ToolWindows.h"
+
+namespace {
+
+QImage Photo(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 100 + ((x / 20 + y / 15) & 1) * 80));
+  return img;
+}
+
+struct EditImageTest : ::testing::TestWithParam<const char*> {
+  TTestEnv env;
+  std::unique_ptr<TDM> dm;
+  std::unique_ptr<TfEditImage> w;
+  QString file;
+
+  void SetUp() override {
+    gHistoryTips.clear();
+    env.writeMachineKey(GetParam());
+    MakeTestCatalogue(env);
+    dm = std::make_unique<TDM>();
+    ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
+    QDir().mkpath(GetImagesFolder());
+    file = GetImageFilePath("20260517143015.jpg");
+    jpegcodec::EncodeFile(Photo(160, 120), file);
+  }
+  void TearDown() override {
+    w.reset();
+    SetPictureWriter({});
+    dm.reset();
+  }
+  void open() {
+    w = std::make_unique<TfEditImage>();
+    w->SetImagePath(file);
+    w->LoadImage();
+    w->show();
+  }
+  TEditDocument& doc() { return w->Document(); }
+  // The texts of the modal windows shown so far.
+  QString shownTexts() const {
+    QString all;
+    for (const auto& s : env.ui.shown) all += s.className + ": " + s.texts.join(" | ") + "\n";
+    return all;
+  }
+};
+
+TEST_P(EditImageTest, OpensOnThePictureWithItsStatusLine) {
+  open();
+  EXPECT_EQ(doc().Picture().size(), QSize(160, 120));
+  EXPECT_EQ(w->ViewPicture().size(), QSize(160, 120));
+  EXPECT_EQ(w->ImageView->size(), QSize(160, 120));
+  EXPECT_EQ(w->StatusText(0), gQivLang.Text(245) + " " + gQivLang.Text(246).left(1) + "=160 " +
+                                  gQivLang.Text(247).left(1) + "=120");
+  EXPECT_EQ(w->StatusText(1), gQivLang.Text(237));
+  EXPECT_EQ(w->StatusText(2), gQivLang.Text(1098) + " 100%");
+  EXPECT_FALSE(w->actUndo->isEnabled());
+  EXPECT_FALSE(w->actRestoreOriginal->isEnabled());
+  w->Zoom(25);
+  EXPECT_EQ(w->ImageView->size(), QSize(200, 150));
+  EXPECT_EQ(w->StatusText(2), gQivLang.Text(1098) + " 125%");
+  w->actRotate90->trigger();
+  EXPECT_TRUE(w->actUndo->isEnabled());
+  EXPECT_TRUE(w->actRestoreOriginal->isEnabled());
+  EXPECT_EQ(w->ImageView->size(), QSize(150, 200)) << "rescaled at the current scale";
+  EXPECT_TRUE(w->RespectRatio());
+  // The view toggles are remembered for the next editor.
+  EXPECT_TRUE(w->tooTools->isVisible());
+  w->actShowToolBar->trigger();
+  EXPECT_FALSE(w->tooTools->isVisible());
+  w.reset();
+  open();
+  EXPECT_FALSE(w->actShowToolBar->isChecked());
+  EXPECT_FALSE(w->tooTools->isVisible());
+  EXPECT_TRUE(w->actShowFloatingBar->isChecked());
+}
+
+TEST_P(EditImageTest, PointerModesAndTheZoneNeededByCommands) {
+  open();
+  // Crop and red eyes without a zone: the message, nothing changes.
+  w->actCrop->trigger();
+  w->actRemoveRedEyes->trigger();
+  ASSERT_EQ(env.ui.shown.size(), 2);
+  EXPECT_TRUE(shownTexts().contains(gQivLang.Text(241))) << shownTexts().toStdString();
+  EXPECT_TRUE(shownTexts().contains(gQivLang.Text(1472))) << shownTexts().toStdString();
+  EXPECT_EQ(doc().UndoCount(), 0);
+  // Marker: a drag makes a zone, the view shows it drawn.
+  w->actBoundaries->trigger();
+  w->ViewMouseDown(Qt::LeftButton, 20, 20);
+  w->ViewMouseMove(Qt::LeftButton, 79, 59);
+  w->ViewMouseUp(Qt::LeftButton, 79, 59);
+  ASSERT_TRUE(doc().HasZone());
+  EXPECT_EQ(doc().Zone(), Rect(20, 20, 80, 60));
+  EXPECT_NE(w->ViewPicture(), doc().Picture()) << "the zone is drawn over the view";
+  EXPECT_TRUE(w->StatusText(0).startsWith(gQivLang.Text(242)));
+  // The angle tool refuses a zone.
+  env.ui.shown.clear();
+  w->actAngle->trigger();
+  ASSERT_EQ(env.ui.shown.size(), 1);
+  EXPECT_TRUE(shownTexts().contains(gQivLang.Text(332)));
+  // Changing mode drops the zone; the magnifier draws into the view only.
+  w->actMagnifier->trigger();
+  EXPECT_FALSE(doc().HasZone());
+  w->ViewMouseMove(Qt::NoButton, 80, 60);
+  EXPECT_NE(w->ViewPicture(), doc().Picture());
+  w->ViewMouseLeave();
+  EXPECT_EQ(w->ViewPicture(), doc().Picture());
+  // A press in magnifier mode goes back to normal.
+  w->ViewMouseDown(Qt::LeftButton, 10, 10);
+  EXPECT_EQ(w->SelectionMode(), smNormal);
+}
+
+TEST_P(EditImageTest, ToolPreviewOkAndCancel) {
+  open();
+  const QImage before = doc().Picture();
+  {
+    // OK before any preview: one undo entry equal to the picture.
+    TfToolContrast t(w.get());
+    t.show();
+    t.trkContrast->setValue(100);
+    EXPECT_TRUE(t.Timer()->isActive());
+    EXPECT_EQ(t.edContrast->value(), 100);
+    EXPECT_TRUE(w->StatusText(0).contains(gQivLang.Text(267) + " = 100")) << w->StatusText(0).toStdString();
+    EXPECT_FALSE(t.btnOK->isEnabled());
+    QTest::keyClick(&t, Qt::Key_Return);
+  }
+  EXPECT_EQ(doc().Picture(), before);
+  EXPECT_EQ(doc().UndoCount(), 1);
+  EXPECT_TRUE(doc().MustSave());
+  {
+    // The preview the user saw is what OK keeps, not a later slider move.
+    TfToolRGB t(w.get());
+    t.show();
+    t.trkRed->setValue(80);
+    t.timTimerTimer();
+    const QImage preview = IU_ModifyRGB(before, 80, 0, 0);
+    EXPECT_EQ(w->ViewPicture(), preview);
+    EXPECT_EQ(doc().Picture(), before) << "the working picture is untouched until OK";
+    EXPECT_TRUE(t.btnOK->isEnabled());
+    t.trkRed->setValue(-200);
+    t.btnOK->click();
+    EXPECT_EQ(doc().Picture(), preview);
+    EXPECT_FALSE(t.Timer()->isActive());
+  }
+  EXPECT_EQ(doc().UndoCount(), 2);
+  EXPECT_EQ(doc().UndoList().back(), before);
+  const QImage afterRGB = doc().Picture();
+  {
+    // Closed by its frame: Cancel, and the view no longer shows the preview.
+    TfToolHueSatur t(w.get());
+    t.show();
+    t.trkSaturation->setValue(-200);
+    t.timTimerTimer();
+    EXPECT_NE(w->ViewPicture(), afterRGB);
+    t.close();
+  }
+  EXPECT_EQ(doc().Picture(), afterRGB);
+  EXPECT_EQ(w->ViewPicture(), afterRGB);
+  EXPECT_EQ(doc().UndoCount(), 2);
+}
+
+TEST_P(EditImageTest, ToolsChangeOnlyTheZone) {
+  open();
+  const QImage before = doc().Picture();
+  doc().SetZone(Rect(40, 30, 100, 90));
+  TfToolContrast t(w.get());
+  t.show();
+  t.edBrightness->setValue(60);
+  t.timTimerTimer();
+  EXPECT_EQ(t.trkBrightness->value(), 60) << "the slider follows its edit";
+  t.btnOK->click();
+  const QImage& after = doc().Picture();
+  EXPECT_EQ(after.pixel(10, 10), before.pixel(10, 10));
+  EXPECT_EQ(after.pixel(139, 100), before.pixel(139, 100));
+  EXPECT_NE(after.pixel(60, 50), before.pixel(60, 50));
+  EXPECT_EQ(after.copy(40, 30, 60, 60), IU_ModifyBrightness(before.copy(40, 30, 60, 60), 60));
+}
+
+TEST_P(EditImageTest, AngleToolReadsHundredthsAndKeepsItsColour) {
+  open();
+  env.ui.answer = [](QDialog*) { return int(mrOk); };
+  {
+    TfToolCalibrate t(w.get());
+    t.show();
+    t.edAngle->setText(QivFloatToText(1.15));
+    t.timTimerTimer();
+    EXPECT_EQ(t.trkAngle->value(), 115);
+    t.trkAngle->setValue(-1);
+    EXPECT_EQ(t.edAngle->text(), QivFloatToText(-0.01));
+    EXPECT_TRUE(w->StatusText(0).startsWith(gQivLang.Text(1465) + " = " + QivFloatToText(-0.01)));
+    t.edAngle->setText("-");
+    t.timTimerTimer();  // no angle yet: nothing breaks
+    EXPECT_EQ(t.trkAngle->value(), -1);
+    t.SetForeground(0x00FF00);
+    t.trkAngle->setValue(200);
+    t.timTimerTimer();
+    EXPECT_EQ(w->ImageView->size(), w->ViewPicture().size()) << "the view takes the turned preview's size";
+    t.btnOK->click();
+  }
+  EXPECT_GT(doc().Picture().width(), 160);
+  EXPECT_EQ(doc().Picture().pixel(0, 0) & 0xFFFFFF, 0x00FF00u);
+  TfToolCalibrate again(w.get());
+  again.show();
+  EXPECT_EQ(again.Foreground(), TColor(0x00FF00));
+}
+
+TEST_P(EditImageTest, BalancingChooserOffersSixGradedResults) {
+  open();
+  const QImage before = doc().Picture();
+  // Cancel: nothing changes.
+  env.ui.answer = [](QDialog* d) {
+    auto* c = qobject_cast<TfPreviewSelect*>(d);
+    return c ? int(mrCancel) : int(mrOk);
+  };
+  w->actFleshBalancing->trigger();
+  EXPECT_EQ(doc().Picture(), before);
+  EXPECT_EQ(doc().UndoCount(), 0);
+  // A click on the third tile: the filter applied three times.
+  int tiles = 0;
+  QSize tileSize;
+  env.ui.answer = [&](QDialog* d) {
+    auto* c = qobject_cast<TfPreviewSelect*>(d);
+    if (!c) return int(mrOk);
+    tiles = int(c->Buttons().size());
+    tileSize = c->Buttons()[2]->size();
+    c->Buttons()[2]->click();
+    return c->result();
+  };
+  w->actLandscapeBalancing->trigger();
+  EXPECT_EQ(tiles, IMAGE_COUNT);
+  EXPECT_EQ(tileSize, QSize(162, 122));
+  QImage expected = before;
+  for (int k = 0; k < 3; ++k) expected = IU_Filter(expected, FILTER_BALANCE_LANDSCAPE, false);
+  EXPECT_EQ(doc().Picture(), expected);
+  EXPECT_EQ(doc().UndoCount(), 1);
+  EXPECT_EQ(w->StatusText(1), gQivLang.Text(237));
+}
+
+TEST_P(EditImageTest, ChooserTilesFitTheWindow) {
+  open();
+  TfPreviewSelect c(w.get());
+  c.PrepareButtons(IMAGE_COUNT, 1000, 800);
+  ASSERT_EQ(c.Buttons().size(), 6);
+  EXPECT_EQ(c.Buttons()[0]->geometry(), QRect(5, 7, 210, 168));
+  EXPECT_EQ(c.Buttons()[4]->geometry(), QRect(213 + 5, 166 + 5 + 7, 210, 168));
+  for (QToolButton* b : c.Buttons()) EXPECT_LE(b->geometry().right(), c.width());
+  EXPECT_LE(c.btnCancel->geometry().bottom(), c.height());
+}
+
+TEST_P(EditImageTest, AFailedSaveKeepsTheWorkAndTheWindowOpen) {
+  open();
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  f.close();
+  w->actGreyscale->trigger();
+  SetPictureWriter([](const QImage&, const QString&) { throw EJpegError(-1, "Disk full"); });
+  w->actSave->trigger();
+  EXPECT_EQ(env.ui.messages, QStringList{"Disk full"});
+  EXPECT_EQ(doc().UndoCount(), 1);
+  EXPECT_TRUE(doc().MustSave());
+  EXPECT_FALSE(w->Modified());
+  // Closing asks to save; the save fails again, so the window stays.
+  env.ui.answer = [](QDialog*) { return int(mrOk); };  // Yes
+  EXPECT_FALSE(w->close());
+  EXPECT_TRUE(w->isVisible());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), bytes);
+  f.close();
+  // With a working disk the same answer saves and closes.
+  SetPictureWriter({});
+  EXPECT_TRUE(w->close());
+  EXPECT_TRUE(w->Modified());
+  const QRgb written = jpegcodec::DecodeFile(file).pixel(50, 50);
+  EXPECT_LE(std::abs(qRed(written) - qBlue(written)), 4) << "the greyscale picture was written";
+}
+
+TEST_P(EditImageTest, EscapeAnsweredNoClosesWithoutSaving) {
+  open();
+  w->actMirror->trigger();
+  env.ui.answer = [](QDialog*) { return int(mrNo); };
+  QTest::keyClick(w.get(), Qt::Key_Escape);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_FALSE(w->Modified());
+  EXPECT_EQ(env.ui.shown.size(), 1) << "the save question";
+}
+
+TEST_P(EditImageTest, EditPictureSavesAndRefreshesTheThumbnail) {
+  // A missing picture is reported.
+  EXPECT_FALSE(EditPicture("missing.jpg", 7));
+  ASSERT_EQ(env.ui.shown.size(), 1);
+  EXPECT_TRUE(shownTexts().contains("MISSING.JPG")) << shownTexts().toStdString();
+  EXPECT_FALSE(EditPicture("../20260517143015.jpg", 7)) << "only pictures of the images folder";
+  env.ui.shown.clear();
+  // The user turns the picture and saves.
+  dm->SetThumbnail(7, "P", file, 200, 200);
+  const QImage oldThumb = dm->GetThumbnail(7, "P", file);
+  env.ui.answer = [](QDialog* d) {
+    if (auto* e = qobject_cast<TfEditImage*>(d)) {
+      e->actRotate90->trigger();
+      e->actSave->trigger();
+    }
+    return int(mrOk);
+  };
+  bool respectRatio = false;
+  EXPECT_TRUE(EditPicture("20260517143015.jpg", 7, &respectRatio))
+      << env.ui.messages.join("\n").toStdString() << shownTexts().toStdString();
+  EXPECT_TRUE(respectRatio);
+  EXPECT_EQ(jpegcodec::DecodeFile(file).size(), QSize(120, 160));
+  const QImage thumb = dm->GetThumbnail(7, "P", file);
+  ASSERT_FALSE(thumb.isNull());
+  EXPECT_LT(thumb.width(), thumb.height()) << "the thumbnail follows the turned picture";
+  EXPECT_NE(thumb.size(), oldThumb.size());
+  // Closed without saving: false.
+  env.ui.answer = [](QDialog*) { return int(mrOk); };
+  EXPECT_FALSE(EditPicture("20260517143015.jpg", 7));
+}
+
+TEST_P(EditImageTest, TheMainWindowCommandWithoutAnActivePicture) {
+  TfMain m;
+  ASSERT_EQ(m.ActiveImage, nullptr);
+  m.actImage_ModImgExecute();
+  ASSERT_EQ(env.ui.shown.size(), 1);
+  EXPECT_TRUE(shownTexts().contains(gQivLang.Text(226))) << shownTexts().toStdString();
+  EXPECT_TRUE(m.isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EditImageTest, ::testing::Values("ENGLISH", "FRENCH"));
+
+}  // namespace
