@@ -594,7 +594,6 @@ void TfMain::FormShow() {
 
   const QString title =
       gQivLang.Text(260) + QLatin1Char(' ') + PV_SOFT_VERSION + QStringLiteral(" - ") + gQivLang.Text(257);
-  QGuiApplication::setApplicationDisplayName(title);
   setWindowTitle(title);
 
   timParams->start();
@@ -875,6 +874,14 @@ void TfMain::ShowNotAvailable(TMainAction AId) {
 void TfMain::actFile_ExitExecute() {
   if (DM && !DM->ibPage.IsEmpty()) SaveCanvas();
   close();
+}
+
+void TfMain::QuitWithoutQuestion() {
+  DisableAnimations();
+  HideDetailPanels();
+  FExplorerBuilt = false;
+  if (DM && !DM->ibPage.IsEmpty()) SaveCanvas();
+  hide();
 }
 
 void TfMain::actView_MaximizeWindowExecute() {

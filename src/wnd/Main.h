@@ -212,6 +212,9 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
 
   // ---- command bodies of the frame
   void actFile_ExitExecute();
+  // What closing does after a yes to the quit question, without asking: the
+  // end of the session (SIGTERM) and Ctrl+C (SIGINT) come here.
+  void QuitWithoutQuestion();
   void actView_MaximizeWindowExecute();
   void actView_RestoreWindowExecute();
   void actView_VisibleToolBarExecute();
