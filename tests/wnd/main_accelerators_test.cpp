@@ -34,8 +34,11 @@ QList<QPair<QString, QStringList>> Menus(TfMain& w) {
   for (QAction* a : w.mnuMainMenu->actions()) bar << a->text();
   menus << qMakePair(QStringLiteral("menu bar"), bar);
   for (QMenu* m : w.findChildren<QMenu*>()) {
-    // Qt's own overflow menu of the menu bar repeats the bar.
-    if (m->objectName().startsWith(QLatin1String("qt_"))) continue;
+    // Qt's own overflow menu of the menu bar repeats the bar; the tool bars'
+    // overflow menu gathers buttons of every bar, whatever their menus.
+    if (m->objectName().isEmpty() || m->objectName().startsWith(QLatin1String("qt_")) ||
+        m->objectName() == QLatin1String("mnuToolsMore"))
+      continue;
     QStringList items;
     for (QAction* a : m->actions())
       if (!a->isSeparator()) items << a->text();
