@@ -198,7 +198,10 @@ void TStatusProgress::paintEvent(QPaintEvent*) {
   QPainter g(this);
   g.fillRect(QRect(QPoint(3, 3), QPoint(width() - 1, height() - 2)), wincolor::ToQColor(gSkinStaBar));
   const QRect bar = BarRect(width(), height(), FPosition);
-  if (bar.isValid()) g.fillRect(bar, wincolor::ToQColor(kProgressColor));
+  // Navy, unless the skin's status bar is dark itself.
+  const QColor panel = wincolor::ToQColor(gSkinStaBar);
+  const QColor fill = ReadableTextOn(panel).lightness() > 128 ? ReadableTextOn(panel) : wincolor::ToQColor(kProgressColor);
+  if (bar.isValid()) g.fillRect(bar, fill);
 }
 
 // ------------------------------------------------------------------ creation
@@ -507,8 +510,13 @@ void TfMain::FormCreate() {
   SetCoolBarGlyph(CoolBar);
   SetSkin(this);
   SetBitmapGlyph(imgCaption, 16);
-  // The headers lie over the caption-bar picture.
+  // The headers lie over the caption-bar picture, in a colour that reads on it.
   panHeaders->setAutoFillBackground(false);
+  if (const QColor captionLook = MeanColor(GetSkinBitmap(16)); captionLook.isValid()) {
+    QPalette hp = panHeaders->palette();
+    hp.setColor(QPalette::WindowText, ReadableTextOn(captionLook));
+    panHeaders->setPalette(hp);
+  }
   for (TqivToolBar_PV* b : {tooAlbum, tooPage, tooPicture, tooTools})
     b->setStyleSheet(SkinMenuStyleSheet() + QStringLiteral("QToolBar { spacing: 2px; padding: 0px; margin: 0px; }"));
 
