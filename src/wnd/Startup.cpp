@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <memory>
 
 #include "lib/app/AppInstance.h"
@@ -11,6 +13,7 @@
 #include "dm/DataMod.h"
 #include "lib/app/FileUtils.h"
 #include "lib/skin/Skins.h"
+#include "platform/Delphi.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QuitSignals.h"
 #include "platform/Registry.h"
@@ -169,6 +172,11 @@ int RunPictavo(QApplication& app) {
   LogAppend(QString());
   LogAppend(QStringLiteral("Open application"));
   app.setApplicationName(QStringLiteral("Pictavo"));
+  // Qt's own texts (edit menus, standard dialogs) in the installation's language.
+  QTranslator qtTexts;
+  if (delphi::UpperCase(lang) == QLatin1String("FRENCH") &&
+      qtTexts.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    app.installTranslator(&qtTexts);
 
   std::unique_ptr<TDM> dm;
   try {
