@@ -13,7 +13,7 @@ PACKAGES=(
   libsane-dev sane-utils libsane1
   xorriso libimage-exiftool-perl
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core gnome-icon-theme
+  fonts-dejavu-core gnome-icon-theme qt6-translations-l10n
   xvfb xauth x11-utils imagemagick
   poppler-utils
 )

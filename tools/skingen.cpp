@@ -33,7 +33,11 @@ struct TPalette {
   QColor trim;        // rings and hairlines
   QColor tint;        // soft washes over the panel colour
   QColor iconInk;     // icon strokes on the emblems
-  QColor barTop, barBottom, barLine;  // cool bar and caption bar
+  QColor barTop, barBottom, barLine;  // cool bar
+  QColor captionTop, captionBottom, captionText;  // caption bar of the main window and its header text
+  QColor statusText;                 // text on the status bar colour
+  QColor bandTop, bandBottom;        // dialog bands; light bands fade into the panel colour
+  bool darkBands = false;
   QString logoFamily;
   int logoWeight;
   bool serif;
@@ -419,7 +423,39 @@ QImage drawWindow(const TPalette& pal, int w, int h, bool photoMotif) {
   return finish(img);
 }
 
+// A dark band: the bars' deep colour across the whole width (no window is
+// wider), gold hairlines, the emblem at the left.
+QImage drawDarkHBand(const TPalette& pal, const TIcon& icon) {
+  const int w = 1600, h = 60;
+  QImage img = canvas(w, h, pal.bandBottom);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(0, 0, 0, h);
+  g.setColorAt(0, pal.bandTop);
+  g.setColorAt(1, pal.bandBottom);
+  p.fillRect(0, 0, w, h, g);
+  QRadialGradient glow(QPointF(60, 10), 260);
+  glow.setColorAt(0, alpha(pal.trim, 0.22));
+  glow.setColorAt(1, alpha(pal.trim, 0.0));
+  p.fillRect(0, 0, w, h, glow);
+  p.save();
+  p.translate(250, -22);
+  p.scale(4.4, 4.4);
+  p.setOpacity(0.08);
+  icon(p, pal.trim);
+  p.restore();
+  QLinearGradient line(70, 0, 900, 0);
+  line.setColorAt(0, alpha(pal.trim, 0.95));
+  line.setColorAt(1, alpha(pal.trim, 0.15));
+  p.fillRect(QRectF(70, 47, w - 70, 1.5), line);
+  p.fillRect(QRectF(0, h - 2, w, 2), pal.trim);
+  emblem(p, pal, QPointF(36, 29), 21, icon);
+  p.end();
+  return finish(img);
+}
+
 QImage drawHBand(const TPalette& pal, const TIcon& icon) {
+  if (pal.darkBands) return drawDarkHBand(pal, icon);
   const int w = 800, h = 60;
   QImage img = canvas(w, h, pal.base);
   QImage layer = canvas(w, h, Qt::transparent);
@@ -469,9 +505,14 @@ QImage drawVBand(const TPalette& pal, int h, const TIcon& icon) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   QLinearGradient g(0, 0, 0, h);
-  g.setColorAt(0, pal.base);
-  g.setColorAt(0.45, mix(pal.base, Qt::white, 0.35));
-  g.setColorAt(1, mix(pal.base, pal.tint, 0.22));
+  if (pal.darkBands) {
+    g.setColorAt(0, pal.bandTop);
+    g.setColorAt(1, pal.bandBottom);
+  } else {
+    g.setColorAt(0, pal.base);
+    g.setColorAt(0.45, mix(pal.base, Qt::white, 0.35));
+    g.setColorAt(1, mix(pal.base, pal.tint, 0.22));
+  }
   p.fillRect(0, 0, w, h, g);
   QLinearGradient side(0, 0, w, 0);
   side.setColorAt(0, alpha(Qt::white, 0.0));
@@ -490,7 +531,7 @@ QImage drawVBand(const TPalette& pal, int h, const TIcon& icon) {
   p.rotate(-90);
   QFont f = logoFont(pal, 13);
   p.setFont(f);
-  p.setPen(alpha(pal.accentDark, 0.55));
+  p.setPen(pal.darkBands ? alpha(pal.trim, 0.85) : alpha(pal.accentDark, 0.55));
   p.drawText(QPointF(0, 0), QStringLiteral("Pictavo"));
   p.restore();
   emblem(p, pal, QPointF(w / 2.0, h - 32), 20, icon);
@@ -518,17 +559,17 @@ QImage drawCoolBar(const TPalette& pal, int w, int h, int separatorY) {
 
 QImage drawCaptionBar(const TPalette& pal) {
   const int w = 2000, h = 22;
-  QImage img = canvas(w, h, pal.barTop);
+  QImage img = canvas(w, h, pal.captionBottom);
   QPainter p(&img);
   QLinearGradient g(0, 0, 0, h);
-  g.setColorAt(0, mix(pal.barTop, Qt::white, 0.5));
-  g.setColorAt(1, pal.barTop);
+  g.setColorAt(0, pal.captionTop);
+  g.setColorAt(1, pal.captionBottom);
   p.fillRect(0, 0, w, h, g);
   QLinearGradient accent(0, 0, 900, 0);
-  accent.setColorAt(0, alpha(pal.accent, 0.9));
-  accent.setColorAt(1, alpha(pal.accent, 0.0));
+  accent.setColorAt(0, alpha(pal.trim, 0.95));
+  accent.setColorAt(1, alpha(pal.trim, 0.25));
   p.fillRect(QRectF(0, h - 2, w, 2), accent);
-  p.fillRect(0, h - 1, w, 1, alpha(pal.barLine, 0.6));
+  p.fillRect(0, h - 1, w, 1, alpha(pal.barLine, 0.7));
   p.end();
   return finish(img);
 }
@@ -659,50 +700,88 @@ QImage drawDisc(const TPalette& pal, bool burn) {
   return finish(img);
 }
 
-// The skin as a little main window, for the skin choosers.
-QImage drawThumbnail(const TPalette& pal, const QImage& coolBar, const QImage& window) {
+// A tool-bar glyph as the icon theme draws them (the same in every skin): a
+// small white sheet or a coloured sign.
+void drawToolGlyph(QPainter& p, QPointF at, int kind) {
+  p.save();
+  p.translate(at);
+  p.setPen(QPen(QColor(0x70, 0x74, 0x78), 0.8));
+  switch (kind % 4) {
+    case 0:
+      p.setBrush(QColor(0xfa, 0xfa, 0xfa));
+      p.drawRect(QRectF(1, 0, 6, 8));
+      break;
+    case 1:
+      p.setBrush(QColor(0x4d, 0x8a, 0xd6));
+      p.drawRoundedRect(QRectF(0, 1, 8, 6), 1, 1);
+      break;
+    case 2:
+      p.setBrush(QColor(0xd9, 0xd9, 0xd6));
+      p.drawEllipse(QRectF(0.5, 0.5, 7, 7));
+      break;
+    default:
+      p.setBrush(QColor(0xe8, 0x9a, 0x3c));
+      p.drawRect(QRectF(0.5, 2, 7, 5));
+      break;
+  }
+  p.restore();
+}
+
+// What the skin gives, drawn small for the skin choosers: the main window
+// with its menu bar, caption bar, cool bar and status bar in the skin's
+// pictures and colours, and one of its dialogs with the dialog band.
+QImage drawThumbnail(const TPalette& pal, const QImage& coolBar, const QImage& window, const QImage& caption,
+                     const QImage& band) {
   const int w = 190, h = 150;
-  QImage img = canvas(w, h, pal.base);
+  QImage img = canvas(w, h, Qt::white);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
-  p.drawImage(QRect(0, 0, w, h), window, QRect(0, 0, 380, 300));
-  // title bar
-  QLinearGradient title(0, 0, 0, 14);
-  title.setColorAt(0, mix(pal.accent, Qt::white, 0.15));
-  title.setColorAt(1, pal.accentDark);
-  p.fillRect(0, 0, w, 14, title);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  // menu bar
+  p.fillRect(QRectF(0, 0, w, 10), pal.menu);
   p.setPen(Qt::NoPen);
-  p.setBrush(alpha(pal.iconInk, 0.85));
-  for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(w - 10 - i * 9, 7), 2.6, 2.6);
-  apertureMark(p, QPointF(8, 7), 4.5, pal.trim, alpha(pal.iconInk, 0.9), alpha(Qt::white, 0.1));
-  p.setPen(alpha(pal.iconInk, 0.95));
-  QFont f = logoFont(pal, 8);
-  p.setFont(f);
-  p.drawText(QPointF(16, 10.5), QStringLiteral("Pictavo"));
-  // cool bar with its tool buttons
-  p.drawImage(QRect(0, 14, w, 22), coolBar.scaled(coolBar.width(), 51).copy(0, 0, w, 51).scaled(w, 22));
-  const QColor tools[] = {pal.accent, pal.trim, mix(pal.accent, Qt::white, 0.35), pal.accentDark};
-  for (int i = 0; i < 8; ++i) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(tools[i % 4]);
-    p.drawRoundedRect(QRectF(6 + i * 12 + (i >= 4 ? 6 : 0), 24, 9, 9), 2, 2);
-  }
-  // the page with its pictures
-  const QRectF page(8, 42, w - 16, h - 42 - 16);
-  p.setPen(QPen(alpha(pal.accentDark, 0.35), 1));
-  p.setBrush(QColor(0xfe, 0xfe, 0xfc));
-  p.drawRect(page);
-  drawPhoto(p, QRectF(18, 50, 62, 46), -6, 0);
-  drawPhoto(p, QRectF(92, 48, 76, 56), 4, 1);
-  drawPhoto(p, QRectF(46, 88, 58, 40), 3, 2);
+  p.setBrush(QColor(0x44, 0x44, 0x44));
+  for (int i = 0; i < 6; ++i) p.drawRect(QRectF(5 + i * 17, 4, 11 - (i % 3) * 2, 2));
+  // caption bar with the album and page headers
+  p.drawImage(QRectF(0, 10, w, 11), caption, QRectF(0, 0, 2 * w, 22));
+  p.setBrush(pal.captionText);
+  p.drawRect(QRectF(4, 14.5, 12, 2));
+  p.drawRect(QRectF(18, 14, 22, 3));
+  p.drawRect(QRectF(48, 14.5, 10, 2));
+  p.drawRect(QRectF(60, 14, 18, 3));
+  // cool bar and its buttons
+  p.drawImage(QRectF(0, 21, w, 15), coolBar, QRectF(0, 22, qMin(2 * w, coolBar.width()), 29));
+  for (int i = 0; i < 14; ++i) drawToolGlyph(p, QPointF(5 + i * 11.5 + (i / 4) * 3, 24.5), i);
+  // the page
+  p.fillRect(QRectF(0, 36, w, h - 36 - 9), Qt::white);
+  drawPhoto(p, QRectF(10, 44, 56, 42), -6, 0);
+  drawPhoto(p, QRectF(46, 74, 50, 38), 4, 1);
+  drawPhoto(p, QRectF(14, 94, 44, 32), 3, 2);
   // status bar
-  p.setPen(Qt::NoPen);
-  p.fillRect(QRectF(0, h - 12, w, 12), pal.statusBar);
-  p.fillRect(QRectF(0, h - 12, w, 1), alpha(pal.accentDark, 0.3));
-  p.setBrush(alpha(pal.accent, 0.7));
-  p.drawRect(QRectF(4, h - 8, 40, 4));
-  p.setPen(QPen(alpha(pal.accentDark, 0.6), 1));
+  p.fillRect(QRectF(0, h - 9, w, 9), pal.statusBar);
+  p.fillRect(QRectF(0, h - 9, w, 1), alpha(pal.barLine, 0.6));
+  p.setBrush(pal.statusText);
+  p.drawRect(QRectF(5, h - 5.5, 36, 2));
+  // a dialog of the skin over the window
+  const QRectF dlg(96, 50, 88, 84);
+  for (int i = 3; i >= 1; --i) {
+    p.setBrush(alpha(Qt::black, 0.07));
+    p.drawRect(dlg.translated(i * 0.7, i));
+  }
+  p.fillRect(QRectF(dlg.x(), dlg.y(), dlg.width(), 7), QColor(0xd8, 0xd8, 0xd8));  // the window's title
+  const QRectF client(dlg.x(), dlg.y() + 7, dlg.width(), dlg.height() - 7);
+  p.drawImage(client, window, QRectF(0, 0, client.width() * 4, client.height() * 4));
+  p.drawImage(QRectF(client.x(), client.y(), client.width(), 15), band, QRectF(0, 0, client.width() * 4, 60));
+  p.fillRect(QRectF(client.x(), client.y() + 15, client.width(), 0.8), Qt::black);
+  p.setBrush(QColor(0x55, 0x55, 0x55));
+  for (int i = 0; i < 3; ++i) p.drawRect(QRectF(client.x() + 6, client.y() + 22 + i * 8, 40 - i * 8, 2));
+  p.setPen(QPen(QColor(0x8a, 0x8a, 0x8a), 0.8));
+  p.setBrush(QColor(0xf4, 0xf4, 0xf4));
+  p.drawRoundedRect(QRectF(client.right() - 24, client.bottom() - 11, 19, 8), 1.5, 1.5);
   p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
+  p.drawRect(dlg);
+  p.setPen(QPen(alpha(Qt::black, 0.5), 1));
   p.drawRect(QRectF(0.5, 0.5, w - 1, h - 1));
   p.end();
   return finish(img);
@@ -751,9 +830,10 @@ void writeSkin(const TPalette& pal, const QString& outDir) {
   save(drawHBand(pal, iconDisc), dir + "bookbackup.ski");
   save(drawCaptionBar(pal), dir + "captionbar.ski");
   jpegcodec::EncodeFile(drawBrowserProf(pal), dir + "browserprof.ski");
-  save(drawThumbnail(pal, coolBar, window), dir + "thumbnail.bmp");
+  save(drawThumbnail(pal, coolBar, window, drawCaptionBar(pal), drawHBand(pal, iconGear)), dir + "thumbnail.bmp");
 }
 
+// Light and cool: silver-blue bars, steel-blue emblems on light bands.
 TPalette classical() {
   TPalette p;
   p.folder = QStringLiteral("CLASSICAL");
@@ -762,8 +842,9 @@ TPalette classical() {
   p.defaultName = QStringLiteral("Classic");
   p.base = QColor(0xe6, 0xe9, 0xee);
   p.button = p.base;
-  p.statusBar = QColor(0xd4, 0xda, 0xe3);
-  p.menu = QColor(0xd9, 0xe1, 0xec);
+  p.statusBar = QColor(0xc9, 0xd3, 0xe0);
+  p.statusText = QColor(0x1b, 0x2a, 0x3d);
+  p.menu = QColor(0xdd, 0xe4, 0xee);
   p.imageView = QColor(0x5a, 0x62, 0x70);
   p.toolEdit = p.base;
   p.activeGrid = QColor(0xcf, 0xe0, 0xf5);
@@ -771,28 +852,37 @@ TPalette classical() {
   p.hint = QColor(0xff, 0xff, 0xe1);
   p.accent = QColor(0x3d, 0x6a, 0x9e);
   p.accentDark = QColor(0x24, 0x46, 0x6f);
-  p.trim = QColor(0xa9, 0xc2, 0xde);
+  p.trim = QColor(0x7f, 0xa3, 0xcc);
   p.tint = p.accent;
   p.iconInk = QColor(0xff, 0xff, 0xff);
-  p.barTop = QColor(0xf6, 0xf8, 0xfa);
-  p.barBottom = QColor(0xd9, 0xdf, 0xe8);
-  p.barLine = QColor(0xa9, 0xb5, 0xc5);
+  p.barTop = QColor(0xf7, 0xf9, 0xfc);
+  p.barBottom = QColor(0xcd, 0xd7, 0xe4);
+  p.barLine = QColor(0x9a, 0xa9, 0xbd);
+  p.captionTop = QColor(0xff, 0xff, 0xff);
+  p.captionBottom = QColor(0xe3, 0xea, 0xf3);
+  p.captionText = QColor(0x1b, 0x2a, 0x3d);
+  p.bandTop = p.base;
+  p.bandBottom = p.base;
+  p.darkBands = false;
   p.logoFamily = QStringLiteral("DejaVu Sans");
   p.logoWeight = QFont::Light;
   p.serif = false;
   return p;
 }
 
+// Rich and warm: a night-blue caption bar, status bar and dialog bands with
+// gold, champagne tool bars and menus, cream dialogs.
 TPalette prestigious() {
   TPalette p;
   p.folder = QStringLiteral("PRESTIGIOUS");
   p.frenchName = QStringLiteral("Prestige");
   p.englishName = QStringLiteral("Prestige");
   p.defaultName = QStringLiteral("Prestige");
-  p.base = QColor(0xf2, 0xed, 0xe2);
+  p.base = QColor(0xf3, 0xec, 0xdc);
   p.button = p.base;
-  p.statusBar = QColor(0xe4, 0xda, 0xc4);
-  p.menu = QColor(0xea, 0xe0, 0xc9);
+  p.statusBar = QColor(0x1f, 0x2b, 0x47);
+  p.statusText = QColor(0xf3, 0xe0, 0xa8);
+  p.menu = QColor(0xef, 0xe3, 0xc6);
   p.imageView = QColor(0x23, 0x28, 0x3a);
   p.toolEdit = p.base;
   p.activeGrid = QColor(0xf5, 0xe4, 0xb0);
@@ -803,9 +893,15 @@ TPalette prestigious() {
   p.trim = QColor(0xc9, 0xa2, 0x4b);
   p.tint = QColor(0xc9, 0xa2, 0x4b);
   p.iconInk = QColor(0xf3, 0xe0, 0xa8);
-  p.barTop = QColor(0xfb, 0xf8, 0xf1);
-  p.barBottom = QColor(0xe8, 0xde, 0xc6);
-  p.barLine = QColor(0xc2, 0xa4, 0x5e);
+  p.barTop = QColor(0xf4, 0xe1, 0xae);
+  p.barBottom = QColor(0xcf, 0xa9, 0x5c);
+  p.barLine = QColor(0xa8, 0x84, 0x3a);
+  p.captionTop = QColor(0x2a, 0x3a, 0x62);
+  p.captionBottom = QColor(0x14, 0x1d, 0x36);
+  p.captionText = QColor(0xf3, 0xe0, 0xa8);
+  p.bandTop = QColor(0x2a, 0x3a, 0x62);
+  p.bandBottom = QColor(0x14, 0x1d, 0x36);
+  p.darkBands = true;
   p.logoFamily = QStringLiteral("DejaVu Serif");
   p.logoWeight = QFont::Normal;
   p.serif = true;

@@ -171,8 +171,21 @@ TDM::TDM() {
   // Set the module first so that key draws during the opening reach it.
   DM = this;
   try {
-    OpenAlbumDatabase();
-    OpenThumbDatabase();
+    // Each file's failure names that file, so the user knows which one to restore.
+    try {
+      OpenAlbumDatabase();
+    } catch (const ECatalogueOpen&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw ECatalogueOpen(gDatabasePath, e.what());
+    }
+    try {
+      OpenThumbDatabase();
+    } catch (const ECatalogueOpen&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw ECatalogueOpen(gThumbDataPath, e.what());
+    }
     FLockedThumbnail = false;
     for (TIBTable* t : {&ibEmail, &ibTpl, &ibTplEle}) {
       t->Open();

@@ -12,6 +12,7 @@
 
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
+#include "lib/forms/KnowMsg.h"
 #include "lib/skin/Skins.h"
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
@@ -47,7 +48,8 @@ QImage TitleLogo() {
 }  // namespace
 
 TfCustomWindow::TfCustomWindow(QWidget* parent) : QDialog(parent) {
-  setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  // A title and a close button only (closing means "Next" as Enter does).
+  setWindowFlags(msgbox::DialogFlags(Qt::Tool) | Qt::WindowStaysOnTopHint);
   setFixedSize(440, 330);
   setWindowTitle(GetLanguageText(QStringLiteral("Setup - Pictavo"), QStringLiteral("Installation - Pictavo")));
 

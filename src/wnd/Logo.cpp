@@ -10,8 +10,18 @@
 #include <QTimer>
 
 #include "lib/app/AppServices.h"
+#include "lib/lan/QivLan.h"
 #include "lib/picture/Frames.h"
+#include "platform/Delphi.h"
 #include "platform/Seams.h"
+
+namespace {
+// The splash's texts, in the installation's language (the dictionary is open
+// by the time the splash shows).
+constexpr int kSloganText = 1560;   // "Your photo albums, page by page"
+constexpr int kReleaseText = 1561;  // "Release %s"
+constexpr int kLegalText = 1562;    // the notice under the picture
+}  // namespace
 
 TfLogo::TfLogo(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fLogo"));
@@ -60,7 +70,7 @@ QImage TfLogo::DrawSplashPicture() {
   sub.setPixelSize(15);
   g.setFont(sub);
   g.setPen(QColor(226, 234, 244));
-  g.drawText(QPoint(34, 148), QStringLiteral("Your photo albums, page by page"));
+  g.drawText(QPoint(34, 148), gQivLang.Text(kSloganText));
   return pic;
 }
 
@@ -72,13 +82,13 @@ void TfLogo::CreateComponents() {
   img->setPixmap(pm);
   img->setGeometry(0, 0, pm.width(), pm.height());
 
-  lblRelease = new QLabel(QStringLiteral("Release ") + PV_SOFT_VERSION, this);
+  lblRelease = new QLabel(delphi::Format(gQivLang.Text(kReleaseText), {PV_SOFT_VERSION}), this);
   lblRelease->setObjectName(QStringLiteral("lblRelease"));
   lblRelease->setAttribute(Qt::WA_TranslucentBackground);
   lblRelease->setStyleSheet(QStringLiteral("color: #f0f4fa; background: transparent;"));
   lblRelease->setGeometry(34, 160, 200, 18);
 
-  lblLegal = new QLabel(QStringLiteral("Pictavo is free to use. Your pictures stay on your computer."), this);
+  lblLegal = new QLabel(gQivLang.Text(kLegalText), this);
   lblLegal->setObjectName(QStringLiteral("lblLegal"));
   lblLegal->setStyleSheet(QStringLiteral("color: #dde6f0; background: transparent; font-size: 10px;"));
   lblLegal->setGeometry(34, 262, 420, 16);

@@ -61,6 +61,7 @@ constexpr int kWizardTextInset = 16;
 constexpr int kWizardButtonWidth = 150;
 constexpr int kWizardButtonHeight = 26;
 constexpr int kWelcomeTop = 80;
+constexpr int kWelcomeMinHeight = 60;
 constexpr int kHiddenTop = 2000;
 constexpr TColor kWizardGrey = 0xF7F7F4;
 constexpr TColor kWizardBlue = 0xEAF8FF;
@@ -201,7 +202,10 @@ void TStatusProgress::paintEvent(QPaintEvent*) {
   QPainter g(this);
   g.fillRect(QRect(QPoint(3, 3), QPoint(width() - 1, height() - 2)), wincolor::ToQColor(gSkinStaBar));
   const QRect bar = BarRect(width(), height(), FPosition);
-  if (bar.isValid()) g.fillRect(bar, wincolor::ToQColor(kProgressColor));
+  // Navy, unless the skin's status bar is dark itself.
+  const QColor panel = wincolor::ToQColor(gSkinStaBar);
+  const QColor fill = ReadableTextOn(panel).lightness() > 128 ? ReadableTextOn(panel) : wincolor::ToQColor(kProgressColor);
+  if (bar.isValid()) g.fillRect(bar, fill);
 }
 
 // ------------------------------------------------------------------ creation
@@ -451,10 +455,13 @@ void TfMain::CreateToolBars() {
     ABar->setFloatable(false);
     ABar->setIconSize(QSize(22, 22));
     ABar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    QList<QAction*> actions;
     for (TMainAction id : AItems) {
       ABar->addAction(Action(id));
+      actions << Action(id);
       if (QWidget* b = ABar->widgetForAction(Action(id))) b->setFixedSize(kToolButtonSize, kToolButtonSize);
     }
+    FToolBarActions << actions;
   };
   bar(tooAlbum, "tooAlbum", {maAlbum_New, maAlbum_ViewList, maAlbum_Properties, maAlbum_ImageList});
   bar(tooPage, "tooPage",
@@ -462,6 +469,16 @@ void TfMain::CreateToolBars() {
   bar(tooPicture, "tooPicture",
       {maImage_New, maImage_Cut, maImage_Copy, maImage_Paste, maImage_Remove, maImage_ModImg, maImage_Properties});
   bar(tooTools, "tooTools", {maTool_Browser, maTool_FullScreen, maTool_SlideShow, maTool_ExportWebSite, maHelp_File});
+
+  btnToolsMore = new QToolButton(CoolBar);
+  btnToolsMore->setObjectName(QStringLiteral("btnToolsMore"));
+  btnToolsMore->setArrowType(Qt::RightArrow);
+  btnToolsMore->setAutoRaise(true);
+  btnToolsMore->setPopupMode(QToolButton::InstantPopup);
+  btnToolsMore->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+  btnToolsMore->setMenu(new QMenu(btnToolsMore));
+  btnToolsMore->menu()->setObjectName(QStringLiteral("mnuToolsMore"));
+  btnToolsMore->hide();
 }
 
 void TfMain::FormCreate() {
@@ -497,8 +514,13 @@ void TfMain::FormCreate() {
   SetCoolBarGlyph(CoolBar);
   SetSkin(this);
   SetBitmapGlyph(imgCaption, 16);
-  // The headers lie over the caption-bar picture.
+  // The headers lie over the caption-bar picture, in a colour that reads on it.
   panHeaders->setAutoFillBackground(false);
+  if (const QColor captionLook = MeanColor(GetSkinBitmap(16)); captionLook.isValid()) {
+    QPalette hp = panHeaders->palette();
+    hp.setColor(QPalette::WindowText, ReadableTextOn(captionLook));
+    panHeaders->setPalette(hp);
+  }
   for (TqivToolBar_PV* b : {tooAlbum, tooPage, tooPicture, tooTools})
     b->setStyleSheet(SkinMenuStyleSheet() + QStringLiteral("QToolBar { spacing: 2px; padding: 0px; margin: 0px; }"));
 
@@ -618,7 +640,6 @@ void TfMain::FormShow() {
 
   const QString title =
       gQivLang.Text(260) + QLatin1Char(' ') + PV_SOFT_VERSION + QStringLiteral(" - ") + gQivLang.Text(257);
-  QGuiApplication::setApplicationDisplayName(title);
   setWindowTitle(title);
 
   timParams->start();
@@ -693,6 +714,7 @@ void TfMain::LayoutClient() {
   const int w = ClientArea->width();
   CoolBar->setGeometry(0, 0, w, CoolBar->height());
   imgBackground->setGeometry(0, CoolBar->height(), w, qMax(0, ClientArea->height() - CoolBar->height()));
+  FitToolBars();
 }
 
 void TfMain::SetToolBarVisible(bool AVisible) {
@@ -700,17 +722,49 @@ void TfMain::SetToolBarVisible(bool AVisible) {
   if (!AVisible) {
     CoolBar->resize(CoolBar->width(), PV_COOLBAR_HEIGHT_NO_TOOLS);
     for (TqivToolBar_PV* b : bars) b->setVisible(false);
+    btnToolsMore->hide();
   } else {
     CoolBar->resize(CoolBar->width(), PV_COOLBAR_HEIGHT);
-    int left = kToolBarLeft;
-    for (TqivToolBar_PV* b : bars) {
-      const int width = int(b->actions().size()) * kToolButtonWidth + kToolBarExtra;
-      b->setGeometry(left, kToolBarTop, width, kToolBarHeight);
-      b->setVisible(true);
-      left += width;
-    }
+    for (TqivToolBar_PV* b : bars) b->setVisible(true);
   }
   LayoutClient();
+}
+
+void TfMain::FitToolBars() {
+  if (CoolBar->height() != PV_COOLBAR_HEIGHT) return;
+  TqivToolBar_PV* bars[] = {tooAlbum, tooPage, tooPicture, tooTools};
+  const int right = CoolBar->width();
+  int needed = kToolBarLeft;
+  for (const QList<QAction*>& actions : FToolBarActions) needed += int(actions.size()) * kToolButtonWidth + kToolBarExtra;
+  const bool overflow = needed > right;
+  // Room for the overflow button when some buttons will not fit.
+  const int limit = overflow ? right - kToolBarHeight - 2 : right;
+  QList<QAction*> hidden;
+  int left = kToolBarLeft;
+  for (int i = 0; i < 4; ++i) {
+    const QList<QAction*>& actions = FToolBarActions[i];
+    int fit = int(actions.size());
+    if (overflow) fit = qBound(0, (limit - left - kToolBarExtra) / kToolButtonWidth, fit);
+    if (!hidden.isEmpty()) fit = 0;  // the order of the commands stays as on a wide screen
+    const QList<QAction*> shown = actions.mid(0, fit);
+    if (bars[i]->actions() != shown) {
+      bars[i]->clear();
+      for (QAction* a : shown) {
+        bars[i]->addAction(a);
+        if (QWidget* b = bars[i]->widgetForAction(a)) b->setFixedSize(kToolButtonSize, kToolButtonSize);
+      }
+    }
+    hidden << actions.mid(fit);
+    const int width = fit > 0 ? fit * kToolButtonWidth + kToolBarExtra : 0;
+    bars[i]->setGeometry(left, kToolBarTop, width, kToolBarHeight);
+    bars[i]->setVisible(fit > 0);
+    left += width;
+  }
+  QMenu* more = btnToolsMore->menu();
+  more->clear();
+  for (QAction* a : hidden) more->addAction(a);
+  btnToolsMore->setGeometry(qMin(left, right - kToolBarHeight) , kToolBarTop, kToolBarHeight, kToolBarHeight);
+  btnToolsMore->setVisible(!hidden.isEmpty());
 }
 
 void TfMain::SetPageAreas() {
@@ -821,21 +875,32 @@ void TfMain::WizardsManager() {
 
 void TfMain::ShowWizard(bool ShowFirst) {
   if (ShowFirst) {
-    const int b = (ClientArea->width() - shpWizPan->width() + kWizardShadowOffset) / 2;
-    shpWizPan->move(b - 4, kWizardPanelTop);
-    shpWizBck->move(b + 4, kWizardPanelTop + kWizardShadowOffset);
-    lblWizTxt->move(b + 12, kWizardPanelTop + kWizardTextInset);
-    const int welcomeHeight = qMax(0, shpWizPan->y() - 1 - kWelcomeTop);
+    // The panel keeps its place when the window has room for it; a short
+    // window (a small screen, a large scale factor) moves it up below the
+    // tool bars, the welcome picture giving way first, so that its button
+    // stays in reach.
+    const int areaTop = CoolBar->y() + CoolBar->height();
+    const int lowest = ClientArea->height() - kWizardPanelHeight - kWizardShadowOffset - 4;
+    const int top = qMax(areaTop + 4, qMin(kWizardPanelTop, lowest));
+    const int b = qMax(4, (ClientArea->width() - shpWizPan->width() + kWizardShadowOffset) / 2);
+    shpWizPan->move(b - 4, top);
+    shpWizBck->move(b + 4, top + kWizardShadowOffset);
+    lblWizTxt->move(b + 12, top + kWizardTextInset);
+    const int welcomeTop = qMax(kWelcomeTop, areaTop + 4);
+    const int welcomeHeight = qMax(0, shpWizPan->y() - 1 - welcomeTop);
     const int welcomeWidth = shpWizPan->width();
-    imgWelcome->setGeometry(shpWizPan->x() + (shpWizPan->width() - welcomeWidth) / 2, kWelcomeTop, welcomeWidth,
+    imgWelcome->setGeometry(shpWizPan->x() + (shpWizPan->width() - welcomeWidth) / 2, welcomeTop, welcomeWidth,
                             welcomeHeight);
-    btnWiz->move(shpWizPan->x() + shpWizPan->width() - 32 - btnWiz->width(),
-                 shpWizPan->y() + shpWizPan->height() - 10 - btnWiz->height());
+    const int buttonTop = shpWizPan->y() + shpWizPan->height() - 10 - btnWiz->height();
+    const int buttonLeft = shpWizPan->x() + shpWizPan->width() - 32 - btnWiz->width();
+    btnWiz->move(qMax(4, qMin(buttonLeft, ClientArea->width() - btnWiz->width() - 4)),
+                 qMax(areaTop + 4, qMin(buttonTop, ClientArea->height() - btnWiz->height() - 4)));
     for (QWidget* w : std::initializer_list<QWidget*>{shpWizBck, shpWizPan, lblWizTxt, btnWiz}) {
       w->show();
       w->raise();
     }
-    imgWelcome->setVisible(!FLockView);
+    // Too little room for a picture worth showing: none.
+    imgWelcome->setVisible(!FLockView && welcomeHeight >= kWelcomeMinHeight);
   } else {
     for (QWidget* w : std::initializer_list<QWidget*>{shpWizBck, shpWizPan, lblWizTxt, btnWiz, imgWelcome}) w->hide();
   }
@@ -899,6 +964,14 @@ void TfMain::ShowNotAvailable(TMainAction AId) {
 void TfMain::actFile_ExitExecute() {
   if (DM && !DM->ibPage.IsEmpty()) SaveCanvas();
   close();
+}
+
+void TfMain::QuitWithoutQuestion() {
+  DisableAnimations();
+  HideDetailPanels();
+  FExplorerBuilt = false;
+  if (DM && !DM->ibPage.IsEmpty()) SaveCanvas();
+  hide();
 }
 
 void TfMain::actView_MaximizeWindowExecute() {

@@ -24,6 +24,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QTimer;
+class QToolButton;
 class TCoolBar;
 class TqivAction_PV;
 class TqivButton_PV;
@@ -80,6 +81,9 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   TqivLabel_PV *lblPageCaption = nullptr, *lblHeadPageName = nullptr;
   TqivLabel_PV *lblThemeCaption = nullptr, *lblHeadThemeName = nullptr;
   TqivToolBar_PV *tooAlbum = nullptr, *tooPage = nullptr, *tooPicture = nullptr, *tooTools = nullptr;
+  // At the right end of the tool bars when the window is too narrow for all
+  // their buttons: a menu of the commands whose buttons do not fit.
+  QToolButton* btnToolsMore = nullptr;
   TqivImage_PV* imgBackground = nullptr;
   TqivStatusBar_PV* StatusBar = nullptr;
   TStatusProgress* StatusProgress = nullptr;  // panel 0
@@ -212,6 +216,9 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
 
   // ---- command bodies of the frame
   void actFile_ExitExecute();
+  // What closing does after a yes to the quit question, without asking: the
+  // end of the session (SIGTERM) and Ctrl+C (SIGINT) come here.
+  void QuitWithoutQuestion();
   void actView_MaximizeWindowExecute();
   void actView_RestoreWindowExecute();
   void actView_VisibleToolBarExecute();
@@ -341,12 +348,17 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void CreateToolBars();
   void CreateWizard();
   void LayoutClient();
+  // Puts on the tool bars the buttons the cool bar's width holds, in order;
+  // the others go to btnToolsMore's menu.
+  void FitToolBars();
   void ApplyMenuStates(const TMenuStates& AStates);
   QMenu* NewMenu(TMainAction AHeader, std::initializer_list<int> AItems);
   bool IsPageBof();
   bool IsPageEof();
 
   std::array<TqivAction_PV*, maCount> FActions{};
+  // Each tool bar's commands, in order, whether their buttons fit or not.
+  QList<QList<QAction*>> FToolBarActions;
   bool FFormDestroyed = false;
   bool FExplorerBuilt = false;
 };

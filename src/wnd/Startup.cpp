@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <memory>
 
 #include "lib/app/AppInstance.h"
@@ -11,7 +13,9 @@
 #include "dm/DataMod.h"
 #include "lib/app/FileUtils.h"
 #include "lib/skin/Skins.h"
+#include "platform/Delphi.h"
 #include "platform/ProgramFolder.h"
+#include "platform/QuitSignals.h"
 #include "platform/Registry.h"
 #include "platform/Seams.h"
 #include "lib/forms/ErrorMessage.h"
@@ -25,6 +29,37 @@ const QString kAppId = QStringLiteral("Pictavo");
 void StartError(const QString& number, const QString& lang, const QStringList& texts) {
   GlobalMessage(number, lang, texts);
 }
+
+// Set once SIGTERM or SIGINT asked the program to end.
+bool mQuitRequested = false;
+
+}  // namespace
+
+void CatalogueOpenError(const QString& ALang, const QString& AFileName, const QString& ADetail) {
+  const QString file = QDir::toNativeSeparators(AFileName);
+  QStringList texts;
+  if (!QFileInfo::exists(AFileName)) {
+    texts << QStringLiteral("FRENCH:Pictavo ne trouve pas son catalogue, le fichier « %1 ».\r\n\r\n"
+                            "Restaurez ce fichier depuis votre dernière sauvegarde, ou réinstallez Pictavo.")
+                 .arg(file)
+          << QStringLiteral("ENGLISH:Pictavo cannot find its catalogue, the file \"%1\".\r\n\r\n"
+                            "Restore this file from your last backup, or reinstall Pictavo.")
+                 .arg(file);
+  } else {
+    texts << QStringLiteral("FRENCH:Pictavo ne peut pas ouvrir son catalogue, le fichier « %1 » : il est "
+                            "endommagé ou utilisé par un autre programme.\r\n\r\nFermez le programme qui "
+                            "l'utilise et relancez Pictavo. S'il est endommagé, restaurez-le depuis votre "
+                            "dernière sauvegarde, ou réinstallez Pictavo.")
+                 .arg(file)
+          << QStringLiteral("ENGLISH:Pictavo cannot open its catalogue, the file \"%1\": it is damaged or in "
+                            "use by another program.\r\n\r\nClose the program that uses it and start Pictavo "
+                            "again. If it is damaged, restore it from your last backup, or reinstall Pictavo.")
+                 .arg(file);
+  }
+  GlobalMessage(QString::number(PV_START_CATALOGUE_ERROR), ALang, texts, ADetail);
+}
+
+namespace {
 
 }  // namespace
 
@@ -90,8 +125,15 @@ int PictavoCheckStart(const QStringList& AParams, QString* ALang) {
     if (lReg.OpenKey(PV_REGISTRY_KEY, true)) lReg.WriteString(QStringLiteral("CurrentPath"), lAppPath);
   }
 
-  // 9. The catalogue must belong to this release.
-  if (GetDatabaseVersion() != PV_SOFT_VERSION) {
+  // 9. The catalogue must open and belong to this release.
+  QString version;
+  try {
+    version = GetDatabaseVersion();
+  } catch (const ECatalogueOpen& e) {
+    CatalogueOpenError(lLang, e.FileName, QString::fromUtf8(e.what()));
+    return PV_START_CATALOGUE_ERROR;
+  }
+  if (version != PV_SOFT_VERSION) {
     StartError(QStringLiteral("1002"), lLang,
                {QStringLiteral("FRENCH:La version du logiciel et de la base de données ne correspondent pas.  "
                                "Vous devez réinstaller Pictavo."),
@@ -102,13 +144,26 @@ int PictavoCheckStart(const QStringList& AParams, QString* ALang) {
   return scContinue;
 }
 
+bool QuitRequested() { return mQuitRequested; }
+
 int RunPictavo(QApplication& app) {
+  // A logout, kill or Ctrl+C ends the program as its quit command does,
+  // without the question; the run below checks the flag between its steps.
+  mQuitRequested = false;
+  TQuitSignals quitSignals;
+  QObject::connect(&quitSignals, &TQuitSignals::Received, &app, [](int) {
+    mQuitRequested = true;
+    // Every event loop returns, the modal ones included; none starts again.
+    QCoreApplication::exit(0);
+  });
+
   InitAppServices();
+  QString lang;
   int check;
   try {
-    check = PictavoCheckStart(QCoreApplication::arguments().mid(1));
+    check = PictavoCheckStart(QCoreApplication::arguments().mid(1), &lang);
   } catch (const std::exception& e) {
-    seams::Ui().ShowMessage(QStringLiteral("Pictavo cannot open its catalogue:\r\n\r\n") + QString::fromUtf8(e.what()));
+    seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
     return 1;
   }
   if (check == scSecondInstance) return 0;
@@ -117,19 +172,29 @@ int RunPictavo(QApplication& app) {
   LogAppend(QString());
   LogAppend(QStringLiteral("Open application"));
   app.setApplicationName(QStringLiteral("Pictavo"));
-  app.setApplicationDisplayName(QStringLiteral("Pictavo"));
+  // Qt's own texts (edit menus, standard dialogs) in the installation's language.
+  QTranslator qtTexts;
+  if (delphi::UpperCase(lang) == QLatin1String("FRENCH") &&
+      qtTexts.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    app.installTranslator(&qtTexts);
 
   std::unique_ptr<TDM> dm;
   try {
     dm = std::make_unique<TDM>();
+  } catch (const ECatalogueOpen& e) {
+    CatalogueOpenError(lang, e.FileName, QString::fromUtf8(e.what()));
   } catch (const std::exception& e) {
-    seams::Ui().ShowMessage(QStringLiteral("Pictavo cannot open its catalogue:\r\n\r\n") + QString::fromUtf8(e.what()));
+    CatalogueOpenError(lang, gDatabasePath, QString::fromUtf8(e.what()));
+  }
+  // The database engine has taken the two signals for itself by now.
+  quitSignals.Rearm();
+  if (!dm) {
     LogAppend(QStringLiteral("Close application"));
     LogAppend(QString());
     return 1;
   }
 
-  {
+  if (!mQuitRequested) {
     TfLogo splash;
     seams::Ui().ExecModal(&splash);
   }
@@ -137,7 +202,7 @@ int RunPictavo(QApplication& app) {
 
   // The main window runs until the user closes it.
   int result = 0;
-  {
+  if (!mQuitRequested) {
     std::unique_ptr<TfMain> mainForm;
     try {
       mainForm = std::make_unique<TfMain>();
@@ -147,9 +212,19 @@ int RunPictavo(QApplication& app) {
     }
     if (mainForm) {
       mainForm->show();
-      result = app.exec();
+      if (!mQuitRequested) result = app.exec();
+      if (mQuitRequested) {
+        try {
+          mainForm->QuitWithoutQuestion();
+        } catch (const std::exception& e) {
+          LogAppend(QString::fromUtf8(e.what()));
+        }
+        result = 0;
+      }
     }
   }
+  // The catalogue closes here, keeping what was posted.
+  dm.reset();
 
   LogAppend(QStringLiteral("Close application"));
   LogAppend(QString());

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -46,6 +47,8 @@ struct MainWindowTest : ::testing::Test {
   void openWindow() {
     w = std::make_unique<TfMain>();
     w->resize(1024, 740);
+    // The client area as the shown window lays it out.
+    w->ClientArea->resize(1024, 680);
     w->SetToolBarVisible(w->actView_VisibleToolBar->isChecked());
   }
   int addAlbum(const QString& name, const QString& theme = QString(), bool readOnly = false,
@@ -101,6 +104,39 @@ TEST_F(MainWindowTest, ToolBarsShownAndHidden) {
   EXPECT_EQ(w->REAL_TOP, 24);
   for (TqivToolBar_PV* b : {w->tooAlbum, w->tooPage, w->tooPicture, w->tooTools}) EXPECT_TRUE(b->isHidden());
   EXPECT_EQ(w->imgBackground->y(), 24) << "the surface fills the client area below the cool bar";
+}
+
+// A small screen or a large scale factor (1366 x 768 at 2x is 683 x 384):
+// the wizard's button and every tool bar command stay in reach.
+TEST_F(MainWindowTest, SmallWindowKeepsWizardAndToolsInReach) {
+  openWindow();
+  for (const QSize client : {QSize(683, 300), QSize(683, 330), QSize(400, 280), QSize(1366, 690)}) {
+    w->ClientArea->resize(client);
+    w->SetToolBarVisible(true);
+    w->UpdateMenuStates();
+    ASSERT_FALSE(w->shpWizPan->isHidden());
+    const QRect area(0, w->CoolBar->height(), client.width(), client.height() - w->CoolBar->height());
+    EXPECT_TRUE(area.contains(w->btnWiz->geometry())) << client.width() << "x" << client.height();
+    EXPECT_GE(w->shpWizPan->y(), area.top());
+    EXPECT_LE(w->shpWizPan->geometry().bottom(), area.bottom()) << client.width() << "x" << client.height();
+    if (!w->imgWelcome->isHidden()) EXPECT_LE(w->imgWelcome->geometry().bottom(), w->shpWizPan->y());
+    if (client.height() >= 680) EXPECT_EQ(w->shpWizPan->y(), 256) << "the designed place when there is room";
+
+    // Every command of the four tool bars: on its bar within the cool bar,
+    // or in the overflow menu, in the bars' order.
+    QList<QAction*> reachable;
+    for (TqivToolBar_PV* b : {w->tooAlbum, w->tooPage, w->tooPicture, w->tooTools}) {
+      if (b->isHidden()) continue;
+      EXPECT_LE(b->geometry().right(), w->CoolBar->width()) << b->objectName().toStdString();
+      reachable << b->actions();
+    }
+    if (!w->btnToolsMore->isHidden()) {
+      EXPECT_LE(w->btnToolsMore->geometry().right(), w->CoolBar->width());
+      reachable << w->btnToolsMore->menu()->actions();
+    }
+    EXPECT_EQ(reachable.size(), 22) << client.width();
+    EXPECT_EQ(w->btnToolsMore->isHidden(), client.width() >= 717) << client.width();
+  }
 }
 
 TEST_F(MainWindowTest, ToolBarCommandIsRememberedAcrossRuns) {

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+#include "dm/DataMod.h"
 #include "lib/app/AppInstance.h"
+#include "lib/lan/QivLan.h"
 #include "lib/app/AppServices.h"
 #include "lib/picture/Frames.h"
 #include "platform/Registry.h"
@@ -210,6 +212,24 @@ TEST(Splash, FullRunTakesHundredStepsOfFiftyMilliseconds) {
   EXPECT_EQ(logo.result(), int(mrOk));
   EXPECT_EQ(logo.Timer->interval(), 50);
   EXPECT_EQ(logo.size(), logo.img->pixmap().size());
+}
+
+// The splash shows after the catalogue opened: its texts follow the installation's language.
+TEST(Splash, SpeaksTheInstallationLanguage) {
+  const struct { const char* lang; const char* release; const char* legal; } cases[] = {
+      {"FRENCH", "Version 2007b", "Pictavo est libre d'utilisation. Vos images restent sur votre ordinateur."},
+      {"ENGLISH", "Release 2007b", "Pictavo is free to use. Your pictures stay on your computer."},
+  };
+  for (const auto& c : cases) {
+    TTestEnv env;
+    env.writeMachineKey(c.lang);
+    MakeTestCatalogue(env);
+    TDM dm;
+    ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
+    TfLogo logo;
+    EXPECT_EQ(logo.lblRelease->text(), QString::fromUtf8(c.release));
+    EXPECT_EQ(logo.lblLegal->text(), QString::fromUtf8(c.legal));
+  }
 }
 
 TEST(Splash, FramesListExistsHoweverTheSplashCloses) {

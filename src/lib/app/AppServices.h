@@ -4,6 +4,7 @@
 // and new primary keys.
 #include <QString>
 #include <QStringList>
+#include <stdexcept>
 
 // File names the system fixes, spelled once.
 extern const QString PV_SETTINGS_FILE;    // "ZazEvi.ini"
@@ -64,6 +65,15 @@ bool IsAppParam(const QString& AParam);
 
 // Trimmed SETTING.SOFT_VERSION, read once through a connection of its own.
 QString GetDatabaseVersion();
+
+// A database file of the program (the catalogue or its thumbnail cache) that
+// the engine could not open or read; what() is the engine's own text.
+class ECatalogueOpen : public std::runtime_error {
+ public:
+  ECatalogueOpen(const QString& AFileName, const std::string& AEngineText)
+      : std::runtime_error(AEngineText), FileName(AFileName) {}
+  QString FileName;
+};
 class TIBDatabase;
 // The album database's owner (the data module) names its connection here
 // while it is open; nullptr when it closes.

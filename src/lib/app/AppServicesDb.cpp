@@ -16,24 +16,29 @@ QStringList DatabaseCreateParams(int APageSize) {
 
 QString GetDatabaseVersion() {
   if (!mSoftVersion.isEmpty()) return mSoftVersion;
-  TIBDatabase db;
-  db.SetDatabaseName(gDatabasePath);
-  db.Params = DatabaseLoginParams();
-  db.LoginPrompt = false;
-  db.Open();
-  TIBTransaction tr;
-  tr.SetDefaultDatabase(&db);
-  tr.StartTransaction();
-  TIBTable setting;
-  setting.Name = QStringLiteral("ibSetting");
-  setting.SetDatabase(&db);
-  setting.SetTransaction(&tr);
-  setting.SetTableName(QStringLiteral("SETTING"));
-  setting.Open();
-  setting.FetchAll();
-  mSoftVersion = delphi::Trim(setting.FieldByName(QStringLiteral("SOFT_VERSION"))->AsString());
-  setting.Close();
-  db.Close();
+  try {
+    TIBDatabase db;
+    db.SetDatabaseName(gDatabasePath);
+    db.Params = DatabaseLoginParams();
+    db.LoginPrompt = false;
+    db.Open();
+    TIBTransaction tr;
+    tr.SetDefaultDatabase(&db);
+    tr.StartTransaction();
+    TIBTable setting;
+    setting.Name = QStringLiteral("ibSetting");
+    setting.SetDatabase(&db);
+    setting.SetTransaction(&tr);
+    setting.SetTableName(QStringLiteral("SETTING"));
+    setting.Open();
+    setting.FetchAll();
+    mSoftVersion = delphi::Trim(setting.FieldByName(QStringLiteral("SOFT_VERSION"))->AsString());
+    setting.Close();
+    db.Close();
+  } catch (const std::exception& e) {
+    // Missing, damaged or held by another program: the caller names the file.
+    throw ECatalogueOpen(gDatabasePath, e.what());
+  }
   return mSoftVersion;
 }
 

@@ -27,17 +27,16 @@ TfAskMsg::TfAskMsg(QWidget* parent) : QDialog(parent) {
 }
 
 void TfAskMsg::CreateComponents() {
-  setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setSizeGripEnabled(true);
+  setWindowFlags(msgbox::DialogFlags(Qt::Tool));
+  setSizeGripEnabled(false);
   resize(kDesignWidth, kDesignHeight);
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
   msgbox::SetBackground(Panel1, Qt::white);
 
-  Panel_Image = new QFrame(Panel1);
+  Panel_Image = msgbox::NewBand(Panel1);
   Panel_Image->setObjectName(QStringLiteral("Panel_Image"));
-  msgbox::SetBackground(Panel_Image, Qt::black);
   imgQuestion = new QLabel(Panel_Image);
   imgQuestion->setObjectName(QStringLiteral("imgQuestion"));
   imgQuestion->setPixmap(msgbox::Picture(msgbox::TPicture::Question));
@@ -126,7 +125,8 @@ void TfAskMsg::FormShow() {
   memMemo->resize(lblQuestion->width(), memMemo->height());
   const int lines = msgbox::WrappedLineCount(memMemo->toPlainText(), lblQuestion->font(), memMemo->width());
   const int textHeight = QFontMetrics(lblQuestion->font()).height();
-  resize(width(), msgbox::FittedHeight(lines, textHeight, lblQuestion->y() + btnCancel->height()));
+  // Fitted to its question, the box keeps that size.
+  setFixedSize(width(), msgbox::FittedHeight(lines, textHeight, lblQuestion->y() + btnCancel->height()));
   LayoutComponents();
 }
 

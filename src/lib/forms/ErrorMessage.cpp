@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -15,6 +17,14 @@
 
 const QString PV_WEB_ADDRESS = QStringLiteral("https://www.pictavo.net");
 
+namespace {
+constexpr int kDesignWidth = 361;
+constexpr int kDesignHeight = 237;
+constexpr int kMessageTop = 69;
+constexpr int kMessageHeight = 97;
+constexpr int kDetailHeight = 84;
+}  // namespace
+
 TfErrorMessage::TfErrorMessage(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fErrorMessage"));
   CreateComponents();
@@ -24,7 +34,7 @@ void TfErrorMessage::CreateComponents() {
   setWindowTitle(QStringLiteral("Pictavo"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
                  Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setFixedSize(361, 237);
+  setFixedSize(kDesignWidth, kDesignHeight);
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, wincolor::ToQColor(0x00B1DEF7));
@@ -79,6 +89,34 @@ void TfErrorMessage::CreateComponents() {
   btnOK->setDefault(true);
   btnOK->setGeometry(276, 204, 75, 25);
   connect(btnOK, &QPushButton::clicked, this, [this] { done(mrOk); });
+
+  memDetail = new QPlainTextEdit(this);
+  memDetail->setObjectName(QStringLiteral("memDetail"));
+  memDetail->setReadOnly(true);
+  QFont df = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  df.setPointSizeF(qMax(7.0, font().pointSizeF() - 1));
+  memDetail->setFont(df);
+  memDetail->hide();
+}
+
+void TfErrorMessage::SetMessage(const QString& AMessage, const QString& ADetail) {
+  lblMessage->setText(AMessage);
+  // The band grows with a long message instead of cutting it.
+  const int textHeight = qMax(kMessageHeight, lblMessage->heightForWidth(lblMessage->width()));
+  lblMessage->resize(lblMessage->width(), textHeight);
+  Shape1->resize(Shape1->width(), textHeight + 16);
+  int bottom = Shape1->y() + Shape1->height();
+  memDetail->setPlainText(ADetail);
+  memDetail->setVisible(!ADetail.isEmpty());
+  if (!ADetail.isEmpty()) {
+    memDetail->setGeometry(Shape1->x(), bottom + 6, Shape1->width(), kDetailHeight);
+    bottom = memDetail->y() + memDetail->height();
+  }
+  const int shift = bottom - (60 + 113);
+  lblWebCaption->move(lblWebCaption->x(), 186 + shift);
+  lblWeb->move(lblWeb->x(), 186 + shift);
+  btnOK->move(btnOK->x(), 204 + shift);
+  setFixedSize(kDesignWidth, kDesignHeight + shift);
 }
 
 bool TfErrorMessage::eventFilter(QObject* obj, QEvent* ev) {
@@ -95,16 +133,17 @@ bool TfErrorMessage::eventFilter(QObject* obj, QEvent* ev) {
 
 void TfErrorMessage::lblWebClick() { fu_ShellExecute(QStringLiteral("open"), PV_WEB_ADDRESS); }
 
-void _Show(const QString& AMessage, const QString& AErrorID) {
+void _Show(const QString& AMessage, const QString& AErrorID, const QString& ADetail) {
   TfErrorMessage dlg;
   dlg.lblError->setText(AErrorID);
-  dlg.lblMessage->setText(AMessage);
+  dlg.SetMessage(AMessage, ADetail);
   if (QScreen* s = QGuiApplication::primaryScreen())
     dlg.move(s->availableGeometry().center() - dlg.rect().center());
   seams::Ui().ExecModal(&dlg);
 }
 
-void GlobalMessage(const QString& AErrorID, const QString& ALanguage, const QStringList& AStrings) {
+void GlobalMessage(const QString& AErrorID, const QString& ALanguage, const QStringList& AStrings,
+                   const QString& ADetail) {
   const QString title = delphi::UpperCase(ALanguage) == QLatin1String("FRENCH")
                             ? QStringLiteral("ERREUR-") + AErrorID
                             : QStringLiteral("ERROR-") + AErrorID;
@@ -115,9 +154,9 @@ void GlobalMessage(const QString& AErrorID, const QString& ALanguage, const QStr
     if (!collected.isEmpty()) collected += QStringLiteral("\r\n\r\n");
     collected += message;
     if (delphi::SameText(element.left(ALanguage.size()), ALanguage)) {
-      _Show(message, title);
+      _Show(message, title, ADetail);
       return;
     }
   }
-  _Show(collected, title);
+  _Show(collected, title, ADetail);
 }

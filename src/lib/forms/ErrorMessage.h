@@ -6,6 +6,7 @@
 
 class QLabel;
 class QFrame;
+class QPlainTextEdit;
 class QPushButton;
 
 extern const QString PV_WEB_ADDRESS;
@@ -22,6 +23,13 @@ class TfErrorMessage : public QDialog {
   QLabel* lblWebCaption = nullptr;
   QLabel* lblWeb = nullptr;
   QPushButton* btnOK = nullptr;
+  // The failure as the system reported it, under the message; hidden when
+  // there is none.
+  QPlainTextEdit* memDetail = nullptr;
+
+  // Puts the message and its detail in and fits the window's height to them
+  // (never below its designed size).
+  void SetMessage(const QString& AMessage, const QString& ADetail = QString());
 
  protected:
   bool eventFilter(QObject* obj, QEvent* ev) override;
@@ -31,7 +39,9 @@ class TfErrorMessage : public QDialog {
   void lblWebClick();
 };
 
-// Shows the error window modally with AErrorID as title and AMessage as text.
-void _Show(const QString& AMessage, const QString& AErrorID);
+// Shows the error window modally with AErrorID as title and AMessage as text;
+// ADetail, when given, is shown beneath as the system's own words.
+void _Show(const QString& AMessage, const QString& AErrorID, const QString& ADetail = QString());
 // Each element of AStrings is a language tag, a colon and the message.
-void GlobalMessage(const QString& AErrorID, const QString& ALanguage, const QStringList& AStrings);
+void GlobalMessage(const QString& AErrorID, const QString& ALanguage, const QStringList& AStrings,
+                   const QString& ADetail = QString());

@@ -31,6 +31,7 @@ constexpr int kBottomHeight = 21;
 constexpr int kSeparatorTop = 33;
 constexpr int kImageWidth = 64;
 constexpr int kTextLeft = 72;
+constexpr int kButtonMargin = 8;
 
 void setTextColor(QWidget* w, const QColor& c) {
   QPalette p = w->palette();
@@ -57,9 +58,53 @@ QLabel* makePicture(QWidget* parent, const QString& name, msgbox::TPicture kind)
 // ------------------------------------------------------------------ helpers
 
 namespace msgbox {
+namespace {
+// The band: night blue fading to slate, a soft light down its right edge and
+// the product's mark, faint, at its foot.
+class TMsgBand : public QFrame {
+ public:
+  using QFrame::QFrame;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, QColor(28, 44, 72));
+    g.setColorAt(1, QColor(62, 84, 112));
+    p.fillRect(r, g);
+    QLinearGradient edge(r.right() - 10, 0, r.right(), 0);
+    edge.setColorAt(0, QColor(255, 255, 255, 0));
+    edge.setColorAt(1, QColor(255, 255, 255, 40));
+    p.fillRect(QRectF(r.right() - 10, 0, 10, r.height()), edge);
+    // Three loose snapshots near the foot, barely there.
+    p.setPen(QPen(QColor(255, 255, 255, 46), 1.4));
+    p.setBrush(Qt::NoBrush);
+    const qreal foot = r.height() - 30;
+    if (foot > kImageWidth + 10) {
+      for (int i = 0; i < 3; ++i) {
+        p.save();
+        p.translate(r.width() / 2 + (i - 1) * 6, foot - i * 5);
+        p.rotate(-12 + i * 12);
+        p.drawRoundedRect(QRectF(-14, -10, 28, 20), 2, 2);
+        p.restore();
+      }
+    }
+  }
+};
+}  // namespace
+
+QFrame* NewBand(QWidget* parent) { return new TMsgBand(parent); }
+
+Qt::WindowFlags DialogFlags(Qt::WindowType type) {
+  return Qt::WindowFlags(type) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+         Qt::WindowCloseButtonHint;
+}
+
 QPixmap Picture(TPicture kind) {
   QPixmap pm(kImageWidth, kImageWidth);
-  pm.fill(Qt::black);
+  pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF badge(12, 12, 40, 40);
@@ -145,8 +190,8 @@ TfKnowMsg::TfKnowMsg(QWidget* parent) : QDialog(parent) {
 }
 
 void TfKnowMsg::CreateComponents() {
-  setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setSizeGripEnabled(true);
+  setWindowFlags(msgbox::DialogFlags(Qt::Tool));
+  setSizeGripEnabled(false);
   resize(kDesignWidth, kDesignHeight);
 
   Panel1 = new QFrame(this);
@@ -165,9 +210,8 @@ void TfKnowMsg::CreateComponents() {
   Panel_Separator->setFrameShadow(QFrame::Sunken);
   Panel_Separator->setLineWidth(1);
 
-  Panel_Image = new QFrame(Panel1);
+  Panel_Image = msgbox::NewBand(Panel1);
   Panel_Image->setObjectName(QStringLiteral("Panel_Image"));
-  msgbox::SetBackground(Panel_Image, Qt::black);
   imgInfo = makePicture(Panel_Image, QStringLiteral("imgInfo"), msgbox::TPicture::Info);
   imgWarn = makePicture(Panel_Image, QStringLiteral("imgWarn"), msgbox::TPicture::Warning);
   imgStop = makePicture(Panel_Image, QStringLiteral("imgStop"), msgbox::TPicture::Stop);
@@ -209,22 +253,25 @@ void TfKnowMsg::FormCreate() {
   chkNotShow->SetCaption(gQivLang.Text(256));
 }
 
-// Panel1 fills the window above the bottom band; the message label follows
-// every side of the window and the close button its right edge.
+// Panel1 fills the window; the message follows every side of it, the close
+// button sits in the bottom right corner and the silencing check box, when
+// offered, on the same line to its left.
 void TfKnowMsg::LayoutComponents() {
   if (!Panel1) return;
   const int w = width();
   const int h = height();
-  Panel1->setGeometry(0, 0, w, h - kBottomHeight);
-  panBottom->setGeometry(0, h - kBottomHeight, w, kBottomHeight);
-  const int ph = Panel1->height();
-  Panel_Image->setGeometry(0, 0, kImageWidth, ph);
-  btnClose->move(w - btnClose->width() - 6, btnClose->y());
-  lblHeader->setGeometry(kTextLeft, 8, qMax(10, btnClose->x() - kTextLeft - 4), 24);
+  Panel1->setGeometry(0, 0, w, h);
+  Panel_Image->setGeometry(0, 0, kImageWidth, h);
+  const int buttonTop = h - btnClose->height() - kButtonMargin;
+  btnClose->move(w - btnClose->width() - kButtonMargin, buttonTop);
+  lblHeader->setGeometry(kTextLeft, 8, qMax(10, w - kTextLeft - 8), 24);
   Panel_Separator->setGeometry(kImageWidth, kSeparatorTop, w - kImageWidth, 2);
-  lblWarning->setGeometry(kTextLeft, 40, qMax(10, w - kTextLeft - 8), qMax(10, ph - 40 - 8));
+  lblWarning->setGeometry(kTextLeft, 40, qMax(10, w - kTextLeft - 8), qMax(10, buttonTop - 40 - 4));
   memMemo->setGeometry(kTextLeft, 40, lblWarning->width(), 40);
-  chkNotShow->setGeometry(8, 2, qMax(10, w - 16), 17);
+  panBottom->setGeometry(kTextLeft, buttonTop + (btnClose->height() - kBottomHeight) / 2,
+                         qMax(10, btnClose->x() - kTextLeft - 8), kBottomHeight);
+  panBottom->raise();
+  chkNotShow->setGeometry(0, 2, panBottom->width(), 17);
 }
 
 void TfKnowMsg::resizeEvent(QResizeEvent* ev) {
@@ -238,8 +285,9 @@ void TfKnowMsg::FormShow() {
   memMemo->resize(lblWarning->width(), memMemo->height());
   const int lines = msgbox::WrappedLineCount(memMemo->toPlainText(), lblWarning->font(), memMemo->width());
   const int textHeight = QFontMetrics(lblWarning->font()).height();
-  resize(width(), msgbox::FittedHeight(lines, textHeight, lblWarning->y() + panBottom->height()));
-  btnClose->move(width() - btnClose->width() - 6, kSeparatorTop / 2 - btnClose->height() / 2);
+  // Fitted to its message, the box keeps that size: no grip, nothing to maximise.
+  setFixedSize(width(), msgbox::FittedHeight(lines, textHeight, lblWarning->y() + kBottomHeight));
+  panBottom->setVisible(!chkNotShow->isHidden());
   LayoutComponents();
 }
 

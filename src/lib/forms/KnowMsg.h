@@ -81,8 +81,15 @@ class TfKnowMsg : public QDialog {
 // Pieces shared by the message windows.
 namespace msgbox {
 enum class TPicture { Info, Warning, Stop, Exclamation, Question };
-// The picture of a message kind, drawn for a black panel.
+// The picture of a message kind, drawn over the band (transparent around it).
 QPixmap Picture(TPicture kind);
+// The dark band down the left side of the message windows, drawn over its
+// whole height whatever the window's size.
+QFrame* NewBand(QWidget* parent);
+// Window flags of a dialog: a title and a close button, never a minimise or
+// maximise button (a window without a close button would let the window
+// manager offer every button).
+Qt::WindowFlags DialogFlags(Qt::WindowType type = Qt::Dialog);
 // Lines a text takes when wrapped at width pixels in font.
 int WrappedLineCount(const QString& text, const QFont& font, int width);
 // The height that fits a message of lineCount lines: (lines + 6) text

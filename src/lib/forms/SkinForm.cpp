@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "lib/app/AppServices.h"
+#include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/skin/Skins.h"
 #include "platform/IniFile.h"
@@ -57,6 +58,7 @@ QString DefinedMarker(const QString& pIniSection) { return pIniSection + QString
 // ---------------------------------------------------------------- TfSkinForm
 
 TfSkinForm::TfSkinForm(QWidget* parent) : QDialog(parent) {
+  setWindowFlags(msgbox::DialogFlags());
   CreateSkinComponents();
   // Key preview: the window sees Enter and Escape before its controls.
   qApp->installEventFilter(this);
@@ -93,6 +95,9 @@ void TfSkinForm::MakeButtonsExplicit() {
 
 void TfSkinForm::showEvent(QShowEvent* e) {
   MakeButtonsExplicit();
+  // A fixed dialog unless the window offers its size grip: no window-manager
+  // grip or maximise button on a window whose layout does not follow its size.
+  if (!isSizeGripEnabled()) setFixedSize(size());
   QDialog::showEvent(e);
 }
 

@@ -16,6 +16,10 @@
 // The base constructors build only the base's own controls; nothing is
 // skinned until FormCreate runs, so every control of the window is there by
 // then.
+//
+// A skinned window is a dialog with a title and a close button only. It keeps
+// the size it is first shown at (setFixedSize changes it afterwards), unless
+// it enables its size grip, which makes it resizable.
 #include <QDialog>
 #include <QPointer>
 #include <QString>

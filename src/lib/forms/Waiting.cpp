@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Seams.h"
@@ -42,7 +43,9 @@ TfWaiting::~TfWaiting() {
 }
 
 void TfWaiting::CreateComponents() {
-  setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  // The close button is there (a window without one would be offered every
+  // button by the window manager), but the window refuses to close.
+  setWindowFlags(msgbox::DialogFlags(Qt::Tool));
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
@@ -84,7 +87,10 @@ void TfWaiting::CreateComponents() {
 void TfWaiting::SetOuterSize(int width, int height) {
   const int w = width - kFrameWidth;
   const int h = height - kFrameHeight;
-  resize(w, h);
+  if (minimumSize() == maximumSize())
+    setFixedSize(w, h);
+  else
+    resize(w, h);
   if (!panDetail) return;
   const int top = Shape2->y() + Shape2->height();
   const int detailHeight = kOuterHeight - kFrameHeight - top;

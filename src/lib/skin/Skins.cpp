@@ -114,6 +114,8 @@ void skinControl(QObject* o) {
     setBackColor(w, gSkinGrpBox);
   } else if (qobject_cast<QStatusBar*>(w)) {
     setBackColor(w, gSkinStaBar);
+    // The status texts are children of the bar: they follow its text colour.
+    setBackColor(w, wincolor::FromQColor(ReadableTextOn(ToQColor(gSkinStaBar))), QPalette::WindowText);
   } else if (TCoolBar* bar = qobject_cast<TCoolBar*>(w)) {
     bar->SetBitmap(mBitmapCache[kToolBarPicture]);
   } else if (qobject_cast<QScrollArea*>(w) || qobject_cast<QGroupBox*>(w)) {
@@ -234,6 +236,16 @@ QString SkinMenuStyleSheet() {
              "QToolBar QToolButton:pressed, QToolBar QToolButton:checked { background: %1; border: 1px solid %2; }")
       .arg(css(gutter), css(highlight), css(text), css(wash), css(line), css(base),
            css(ToQColor(clGrayText)));
+}
+
+QColor ReadableTextOn(const QColor& ABackground) {
+  const double luminance = 0.299 * ABackground.redF() + 0.587 * ABackground.greenF() + 0.114 * ABackground.blueF();
+  return luminance < 0.5 ? QColor(0xf4, 0xee, 0xdc) : QColor(0x10, 0x10, 0x10);
+}
+
+QColor MeanColor(const QImage& APicture) {
+  if (APicture.isNull()) return QColor();
+  return APicture.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixelColor(0, 0);
 }
 
 void ClearSkinCaches() {

@@ -80,6 +80,12 @@ void SetSkin(QWidget* pForm);
 // column of menus in gSkinMenCol, tool bars transparent over their cool bar.
 QString SkinMenuStyleSheet();
 
+// Text that reads on a background of the skin: near-black on light colours,
+// a light cream on dark ones.
+QColor ReadableTextOn(const QColor& ABackground);
+// The mean colour of a picture (its look from afar); invalid for none.
+QColor MeanColor(const QImage& APicture);
+
 // Empties the picture caches (unit start-up; tests).
 void ClearSkinCaches();
 

@@ -95,7 +95,7 @@ TEST(AppServicesDb, DatabaseVersionIsReadOnceTrimmedAndAgainWhileEmpty) {
   ASSERT_TRUE(QFile::remove(gDatabasePath));
   EXPECT_EQ(GetDatabaseVersion(), "2007b") << "then served from memory";
   ResetAppServices();
-  EXPECT_THROW(GetDatabaseVersion(), EIBError) << "a missing catalogue reaches the caller";
+  EXPECT_THROW(GetDatabaseVersion(), ECatalogueOpen) << "a missing catalogue reaches the caller, named";
 }
 
 }  // namespace

@@ -224,8 +224,9 @@ TEST_F(KnowMsgTest, WindowFitsTheMessage) {
   EXPECT_EQ(fits[0].height, qMax(160, 7 * th + 40 + 21));
   EXPECT_EQ(fits[1].height, qMax(160, 18 * th + 40 + 21));
   for (const Fit& f : fits) {
-    EXPECT_EQ(f.buttonTop, 33 / 2 - 25 / 2);
-    EXPECT_EQ(f.buttonLeft, f.width - 75 - 6);
+    // The close button in the bottom right corner, clear of the heading.
+    EXPECT_EQ(f.buttonTop, f.height - 25 - 8);
+    EXPECT_EQ(f.buttonLeft, f.width - 75 - 8);
   }
   // A long line wraps at the label's width.
   EXPECT_GT(msgbox::WrappedLineCount(QString(400, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("word ")),
@@ -258,4 +259,65 @@ TEST(MessageBoxTexts, FromTheDictionary) {
   EXPECT_TRUE(Ask(nullptr, QStringLiteral("Supprimer"), QStringLiteral("Supprimer la page ?"), amYesNo));
   EXPECT_EQ(seen, (QStringList{"Supprimer", "Oui", "Non"}));
   gHistoryTips.clear();
+}
+
+namespace {
+// A dialog frame as the user sees it: a title and a close button, no
+// minimise or maximise button, no grip, a size of its own.
+void ExpectDialogFrame(QDialog* box) {
+  const Qt::WindowFlags f = box->windowFlags();
+  EXPECT_TRUE(f.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(f.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(f.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_FALSE(box->isSizeGripEnabled());
+  EXPECT_EQ(box->minimumSize(), box->maximumSize()) << "fitted to its text, it keeps that size";
+}
+
+// The band down the left side is drawn over its whole height, not left black.
+void ExpectBandDrawn(QWidget* band) {
+  const QImage img = band->grab().toImage();
+  ASSERT_FALSE(img.isNull());
+  for (int y : {img.height() / 2, img.height() - 5}) {
+    const QColor c = img.pixelColor(img.width() / 2, y);
+    EXPECT_GT(c.red() + c.green() + c.blue(), 60) << "row " << y;
+  }
+}
+}  // namespace
+
+TEST_F(KnowMsgTest, DialogFrameBandAndCloseButton) {
+  bool checked = false;
+  onShow = [&checked](TfKnowMsg* box) {
+    checked = true;
+    ExpectDialogFrame(box);
+    ExpectBandDrawn(box->Panel_Image);
+    EXPECT_TRUE(box->panBottom->isHidden()) << "no empty strip without the check box";
+    EXPECT_GT(box->btnClose->y(), box->lblHeader->y() + box->lblHeader->height());
+    return int(mrOk);
+  };
+  ShowTips(TYPE_MSG_ERROR, QStringLiteral("The disc is full."), 0x9000044, true);
+  EXPECT_TRUE(checked);
+  // With the check box: on the close button's line, left of it.
+  onShow = [](TfKnowMsg* box) {
+    EXPECT_FALSE(box->panBottom->isHidden());
+    EXPECT_LT(box->panBottom->x() + box->panBottom->width(), box->btnClose->x());
+    EXPECT_LE(qAbs(box->panBottom->geometry().center().y() - box->btnClose->geometry().center().y()), 2);
+    return int(mrOk);
+  };
+  ShowTips(TYPE_MSG_WARNING, QStringLiteral("w"), 0x1000009, true);
+}
+
+TEST(AskMsgFrame, DialogFrameAndBand) {
+  TTestEnv env;
+  bool checked = false;
+  env.ui.answer = [&checked](QDialog* dlg) {
+    auto* box = qobject_cast<TfAskMsg*>(dlg);
+    checked = box != nullptr;
+    if (box) {
+      ExpectDialogFrame(box);
+      ExpectBandDrawn(box->Panel_Image);
+    }
+    return int(mrOk);
+  };
+  Ask(nullptr, QStringLiteral("Quit"), QStringLiteral("Quit Pictavo?"), amYesNo);
+  EXPECT_TRUE(checked);
 }

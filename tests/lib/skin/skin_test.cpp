@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -356,3 +357,66 @@ TEST(ShippedSkins, AreComplete) {
 }  // namespace
 
 #include "skin_test.moc"
+
+namespace {
+struct TShippedSkin {
+  QString folder;
+  QColor caption, toolBar, band, window, statusBar, menu;
+  QImage thumbnail;
+};
+
+QImage ReadSkinPicture(const QString& file) {
+  QImageReader reader(file, "BMP");
+  reader.setDecideFormatFromContent(true);
+  return reader.read();
+}
+
+TShippedSkin ShippedSkin(const QString& name) {
+  const QString dir = SourcePath("/assets/SKINS/") + name + QLatin1Char('/');
+  const TIniFile ini(dir + QStringLiteral("settings.ski"));
+  auto color = [&ini](const char* key) {
+    return wincolor::ToQColor(wincolor::ParseColor(ini.ReadString("SKIN", key, QString()), wincolor::clBtnFace));
+  };
+  return {name,
+          MeanColor(ReadSkinPicture(dir + SkinBitmapFileName(16))),
+          MeanColor(ReadSkinPicture(dir + SkinBitmapFileName(2))),
+          MeanColor(ReadSkinPicture(dir + SkinBitmapFileName(5))),
+          MeanColor(ReadSkinPicture(dir + SkinBitmapFileName(1))),
+          color("StatusBar"),
+          color("Menu"),
+          ReadSkinPicture(dir + QStringLiteral("thumbnail.bmp"))};
+}
+
+int Distance(const QColor& a, const QColor& b) {
+  return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+}
+
+QColor StripColor(const QImage& img, int top, int bottom, int left = 0, int right = -1) {
+  if (right < 0) right = img.width();
+  return MeanColor(img.copy(left, top, right - left, bottom - top));
+}
+}  // namespace
+
+// The shipped skins look different where the user sees them, and each
+// chooser preview shows that skin's own bars and colours.
+TEST(ShippedSkins, DifferAndThePreviewShowsWhatEachGives) {
+  const TShippedSkin a = ShippedSkin(QStringLiteral("CLASSICAL"));
+  const TShippedSkin b = ShippedSkin(QStringLiteral("PRESTIGIOUS"));
+  // Where the look is made: the main window's bars and the dialogs' bands.
+  const struct { const char* what; QColor x, y; } parts[] = {{"caption bar", a.caption, b.caption},
+                                                            {"tool bar", a.toolBar, b.toolBar},
+                                                            {"dialog band", a.band, b.band},
+                                                            {"status bar", a.statusBar, b.statusBar}};
+  for (const auto& part : parts) EXPECT_GT(Distance(part.x, part.y), 120) << part.what;
+  EXPECT_GT(Distance(a.menu, b.menu) + Distance(a.window, b.window), 60) << "menus and dialogs differ too";
+  for (const TShippedSkin& s : {a, b}) {
+    ASSERT_EQ(s.thumbnail.size(), QSize(190, 150)) << s.folder.toStdString();
+    // Preview rows: menu 0-10, caption bar 10-21, cool bar 21-36, status bar 141-150.
+    EXPECT_LT(Distance(StripColor(s.thumbnail, 1, 3, 2, 188), s.menu), 40) << s.folder.toStdString();
+    EXPECT_LT(Distance(StripColor(s.thumbnail, 10, 21, 90), s.caption), 60) << s.folder.toStdString();
+    EXPECT_LT(Distance(StripColor(s.thumbnail, 142, 148, 60, 188), s.statusBar), 40) << s.folder.toStdString();
+    // Texts on the bars stay readable.
+    EXPECT_GT(Distance(ReadableTextOn(s.caption), s.caption), 250) << s.folder.toStdString();
+    EXPECT_GT(Distance(ReadableTextOn(s.statusBar), s.statusBar), 250) << s.folder.toStdString();
+  }
+}

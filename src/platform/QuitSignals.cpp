@@ -1,0 +1,69 @@
+#include "platform/QuitSignals.h"
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// [0] written by the handler, [1] read by the notifier.
+int mSignalFds[2] = {-1, -1};
+
+// Async-signal-safe: one write() and nothing else.
+extern "C" void OnQuitSignal(int ASignal) {
+  const int savedErrno = errno;
+  const unsigned char number = static_cast<unsigned char>(ASignal);
+  if (mSignalFds[0] >= 0) {
+    ssize_t written = ::write(mSignalFds[0], &number, 1);
+    (void)written;
+  }
+  errno = savedErrno;
+}
+
+void setHandler(int ASignal, void (*AHandler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = AHandler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(ASignal, &action, nullptr);
+}
+}  // namespace
+
+TQuitSignals::TQuitSignals(QObject* parent) : QObject(parent) {
+  if (mSignalFds[0] >= 0) return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, mSignalFds) != 0) {
+    mSignalFds[0] = mSignalFds[1] = -1;
+    return;
+  }
+  // A burst of signals must never block the handler.
+  for (int fd : mSignalFds) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  FNotifier = new QSocketNotifier(mSignalFds[1], QSocketNotifier::Read, this);
+  connect(FNotifier, &QSocketNotifier::activated, this, &TQuitSignals::ReadSignals);
+  setHandler(SIGTERM, OnQuitSignal);
+  setHandler(SIGINT, OnQuitSignal);
+}
+
+void TQuitSignals::Rearm() {
+  if (!FNotifier) return;
+  setHandler(SIGTERM, OnQuitSignal);
+  setHandler(SIGINT, OnQuitSignal);
+}
+
+TQuitSignals::~TQuitSignals() {
+  if (!FNotifier) return;
+  setHandler(SIGTERM, SIG_DFL);
+  setHandler(SIGINT, SIG_DFL);
+  delete FNotifier;
+  FNotifier = nullptr;
+  for (int& fd : mSignalFds) {
+    ::close(fd);
+    fd = -1;
+  }
+}
+
+void TQuitSignals::ReadSignals() {
+  unsigned char number = 0;
+  while (::read(mSignalFds[1], &number, 1) == 1) emit Received(int(number));
+}
