@@ -97,8 +97,18 @@ void TfSkinForm::showEvent(QShowEvent* e) {
   MakeButtonsExplicit();
   // A fixed dialog unless the window offers its size grip: no window-manager
   // grip or maximise button on a window whose layout does not follow its size.
-  if (!isSizeGripEnabled()) setFixedSize(size());
+  if (!isSizeGripEnabled()) {
+    setFixedSize(size());
+    FSizeFixed = true;
+  }
   QDialog::showEvent(e);
+}
+
+void TfSkinForm::resize(int w, int h) {
+  if (FSizeFixed && !isSizeGripEnabled())
+    setFixedSize(w, h);
+  else
+    QDialog::resize(w, h);
 }
 
 void TfSkinForm::resizeEvent(QResizeEvent* e) {

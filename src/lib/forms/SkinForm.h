@@ -39,6 +39,12 @@ class TfSkinForm : public QDialog {
   // other control.
   TqivImage_PV* imgBck = nullptr;
 
+  // A shown window keeps a fixed size (no window-manager grip), so a window
+  // that fits itself to its contents later takes the new size as its fixed
+  // one. These hide QWidget's own, so the windows' calls come here.
+  void resize(int w, int h);
+  void resize(const QSize& s) { resize(s.width(), s.height()); }
+
   // Enter and Escape pressed anywhere in the window, before the control with
   // the focus gets the key. Overrides call the inherited one first. Enter
   // is not previewed when a push button takes it (the focused button, or
@@ -83,6 +89,7 @@ class TfSkinForm : public QDialog {
   bool ClickButtonForEnter(QWidget* receiver);
 
   bool FFormCreated = false;
+  bool FSizeFixed = false;
   // The key press last previewed and the control it was previewed at: the
   // same press bubbling up to a parent is not previewed twice.
   const QEvent* FPreviewedKey = nullptr;
