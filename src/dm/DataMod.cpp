@@ -185,6 +185,7 @@ TDM::TDM() {
     tSchPicture.Open();
     SetShowTipsReader([this] { return ibSettingSHOW_TIPS->AsString(); });
     SetKeyDatabase(&PictavoDatabase);
+    SetMailSettingsReader([this] { return TMailSettings{ibSettingMAIL->AsString(), ibSettingSMTP->AsString()}; });
   } catch (...) {
     gQivLang.ClearLanguageTable();
     DM = nullptr;
@@ -195,6 +196,7 @@ TDM::TDM() {
 TDM::~TDM() {
   SetShowTipsReader(nullptr);
   SetKeyDatabase(nullptr);
+  SetMailSettingsReader(nullptr);
   if (gQivLang.LanguageTable() == &ibDictionary) gQivLang.ClearLanguageTable();
   for (TIBCustomDataSet* t : std::initializer_list<TIBCustomDataSet*>{
            &ibPicture, &ibPage, &ibAlbum, &ibTag, &tSchPage, &tSchPicture, &tSchTag, &ibTpl, &ibTplEle, &ibSetting,

@@ -217,6 +217,12 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void actView_VisibleToolBarExecute();
   void actView_VisibleExplorerExecute();
   void btnWizClick();
+  // ---- settings and about (MainSettings.cpp)
+  void actFile_SettingsExecute();
+  void actHelp_AboutExecute();
+  // Makes the application services ask for missing mail settings through
+  // the settings dialog (false: stop asking).
+  void InstallSettingsHooks(bool AInstall);
   // Tells the user that a command has no body in this release.
   void ShowNotAvailable(TMainAction AId);
 
