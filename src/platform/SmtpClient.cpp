@@ -239,7 +239,9 @@ bool THtmlSmtpCli::Send(const TSmtpMessage& AMessage) {
   // as one multipart/related part.
   t->mime = curl_mime_init(e);
   curl_mimepart* plain = curl_mime_addpart(t->mime);
-  const QByteArray plainText = AMessage.PlainText.toUtf8();
+  QString plainLines = AMessage.PlainText;
+  plainLines.replace(QRegularExpression(QStringLiteral("\r\n|\r|\n")), QStringLiteral("\r\n"));
+  const QByteArray plainText = plainLines.toUtf8();
   curl_mime_data(plain, plainText.constData(), size_t(plainText.size()));
   curl_mime_type(plain, "text/plain; charset=UTF-8");
   curl_mime_encoder(plain, "quoted-printable");
