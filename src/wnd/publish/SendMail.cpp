@@ -458,6 +458,8 @@ void TfSendMail::ProcessSMTP(const QString& pFolder, const QString& pHtmlFile) {
     FSendingProcessing = true;
     FLastCommand.clear();
     if (!HtmlSmtpClient->Send(m)) throw std::runtime_error(HtmlSmtpClient->ErrorText().toStdString());
+    AddLog(gQivLang.Text(366) + QLatin1Char(' ') +
+           THtmlSmtpCli::BuildHeaders(m, seams::Clock().Now().toString(Qt::RFC2822Date)).join(QStringLiteral("   ")));
   } catch (const std::exception& e) {
     HostTimer->stop();
     FRunning = false;

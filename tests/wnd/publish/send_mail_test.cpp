@@ -23,6 +23,7 @@
 #include "support/TestEnv.h"
 #include "wnd/publish/MailComposer.h"
 #include "wnd/publish/MailList.h"
+#include "wnd/Main.h"
 #include "wnd/publish/SendMail.h"
 
 namespace {
@@ -267,6 +268,35 @@ TEST_F(MailTest, RecipientsSubjectAndWebMailChecks) {
   ParseEmails(list, " A@B.c;d@e.f, |x:");
   EXPECT_EQ(list, (QStringList{"a@b.c", "d@e.f", "", "x", ""}));
   EXPECT_EQ(SplitRecipients("a@b.c;\r\nRCPT TO:<e@f.g>, ;"), (QStringList{"a@b.c", "RCPT TO:<e@f.g>"}));
+}
+
+TEST_F(MailTest, MainWindowCommandsOpenTheMailWindow) {
+  TfMain main;
+  QList<QPair<QString, int>> opened;
+  env.ui.answer = [&](QDialog* d) {
+    if (auto* m = qobject_cast<TfSendMail*>(d)) {
+      opened << qMakePair(m->windowTitle(), m->RecordKey());
+      EXPECT_EQ(m->MailMode(), opened.size() == 1 ? mmPage : mmImage);
+    } else {
+      opened << qMakePair(QString(d->metaObject()->className()), -1);
+    }
+    return int(mrCancel);
+  };
+  main.actPage_MailPageExecute();
+  dm->ibPicture.First();
+  const int active = dm->ibPicturePICT_KEY->AsInteger();
+  main.actImage_MailImageExecute();
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_EQ(opened[0], qMakePair(gQivLang.Text(370), pageKey));
+  EXPECT_EQ(opened[1], qMakePair(gQivLang.Text(371), active));
+
+  // Without a mail server the settings come first, and no mail window.
+  RunTestSql(db, {"UPDATE SETTING SET SMTP = NULL"});
+  dm->ibSetting.Refresh();
+  opened.clear();
+  main.actPage_MailPageExecute();
+  EXPECT_EQ(opened, (QList<QPair<QString, int>>{qMakePair(QString("TfKnowMsg"), -1),
+                                               qMakePair(QString("TfSettings"), -1)}));
 }
 
 // ---------------------------------------------------------------- address book
