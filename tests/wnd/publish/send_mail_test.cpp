@@ -270,6 +270,77 @@ TEST_F(MailTest, RecipientsSubjectAndWebMailChecks) {
   EXPECT_EQ(SplitRecipients("a@b.c;\r\nRCPT TO:<e@f.g>, ;"), (QStringList{"a@b.c", "RCPT TO:<e@f.g>"}));
 }
 
+TEST_F(MailTest, InlinePartsNumberedAsTheHtmlCallsThem) {
+  // Twelve pictures, the logo, the background: IMAGE10 is the tenth part.
+  const QString folder = env.path("msg");
+  QDir().mkpath(folder);
+  QStringList expected;
+  for (int n = 1; n <= 12; ++n) expected << QString("IMAGE%1.jpg").arg(n);
+  expected << "IMAGE13.gif" << "xback7.jpg";
+  QStringList shuffled = expected;
+  std::reverse(shuffled.begin(), shuffled.end());
+  for (const QString& f : shuffled + QStringList{"mail.html"}) WriteTextFile(folder + "/" + f, "x");
+  QStringList got;
+  for (const QString& f : TfSendMail::InlineFiles(folder, "mail.html")) got << QFileInfo(f).fileName();
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(MailTest, PageWithBackgroundAndPictureSubjects) {
+  QImage bg(32, 32, QImage::Format_RGB32);
+  bg.fill(Qt::yellow);
+  jpegcodec::EncodeFile(bg, GetImageFilePath("bg.jpg"), 90);
+  addPicture("three.jpg", 5, 300, 50, 40, "", "T", QDate(), "");
+  dm->ibPage.Edit();
+  dm->ibPageBGPICTPATH->SetAsString("bg.jpg");
+  dm->ibPage.Post();
+  dm->Commit();
+  TMailComposer c;
+  int error = 0;
+  const QString folder = env.path("page");
+  ASSERT_TRUE(c.ComposePage(pageKey, true, folder, error)) << error;
+  EXPECT_EQ(c.ImageCount(), 5);
+  const QString html = ReadTextFile(folder + "/mail.html");
+  EXPECT_TRUE(html.contains("<img src=\"cid:IMAGE4\"")) << "the logo follows the three pictures";
+  EXPECT_TRUE(html.contains("background=\"cid:IMAGE5\""));
+  EXPECT_TRUE(html.contains("height: 340px")) << "the lowest picture's bottom";
+  QStringList got;
+  for (const QString& f : TfSendMail::InlineFiles(folder, "mail.html")) got << QFileInfo(f).fileName();
+  EXPECT_EQ(got, (QStringList{"IMAGE1.jpg", "IMAGE2.jpg", "IMAGE3.jpg", "IMAGE4.gif",
+                              QString("xback%1.jpg").arg(pageKey)}));
+  // Without the option the background stays home.
+  ASSERT_TRUE(c.ComposePage(pageKey, false, env.path("plain"), error));
+  EXPECT_EQ(c.ImageCount(), 4);
+  EXPECT_FALSE(ReadTextFile(env.path("plain/mail.html")).contains("background="));
+
+  struct TCase {
+    QString desc;
+    bool showDate;
+    QDate date;
+    QString subject;
+  } cases[] = {{"Sea", true, QDate(2006, 7, 14), "Sea (14 Jul 2006)"},
+               {"Sea", true, QDate(), "Sea"},
+               {"Sea", false, QDate(2006, 7, 14), "Sea"},
+               {"", true, QDate(2006, 7, 14), "(14 Jul 2006)"}};
+  for (const TCase& t : cases) {
+    TMailPicture p;
+    p.Description = t.desc;
+    p.ShowDate = t.showDate;
+    p.Date = t.date;
+    EXPECT_EQ(TMailComposer::PictureSubject(p), t.subject);
+  }
+}
+
+TEST_F(MailTest, SubjectWithoutUserNameIsSentAsTyped) {
+  RunTestSql(db, {"UPDATE SETTING SET SOFT_USER = '  '"});
+  dm->ibSetting.Refresh();
+  auto w = window(mmImage);
+  w->edObject->setText("Été\r\nBcc: eve@example.org");
+  send(*w, "bob@example.org");
+  EXPECT_EQ(w->result(), int(mrOk));
+  EXPECT_TRUE(server.Data.contains("\r\nSubject: =?UTF-8?B?"));
+  EXPECT_FALSE(server.Data.contains("\r\nBcc:"));
+}
+
 TEST_F(MailTest, MainWindowCommandsOpenTheMailWindow) {
   TfMain main;
   QList<QPair<QString, int>> opened;
