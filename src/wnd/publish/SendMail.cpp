@@ -62,6 +62,17 @@ T* Make(QWidget* parent, const char* name, int x, int y, int w, int h) {
   return c;
 }
 
+// The recipients' list, filled from the address book each time it drops down.
+class TRecipientCombo : public TqivComboBox_PV {
+ public:
+  using TqivComboBox_PV::TqivComboBox_PV;
+  std::function<void()> OnDropDown;
+  void showPopup() override {
+    if (OnDropDown) Guarded(OnDropDown);
+    TqivComboBox_PV::showPopup();
+  }
+};
+
 QString Quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 }  // namespace
 
@@ -103,7 +114,9 @@ void TfSendMail::CreateComponents() {
   panBottom = Make<TqivPanel_PV>(this, "panBottom", 0, 62, 560, 330);
   lblTo = Make<TqivLabel_PV>(panBottom, "lblTo", 12, 12, 90, 20);
   lblTo->CaptionKey()->SetKey(603);
-  cboTo = Make<TqivComboBox_PV>(panBottom, "cboTo", 106, 10, 402, 24);
+  auto* recipients = Make<TRecipientCombo>(panBottom, "cboTo", 106, 10, 402, 24);
+  recipients->OnDropDown = [this] { cboToDropDown(); };
+  cboTo = recipients;
   cboTo->setEditable(true);
   cboTo->setInsertPolicy(QComboBox::NoInsert);
   btnMailList = Make<TqivButton_PV>(panBottom, "btnMailList", 514, 10, 34, 24);

@@ -483,6 +483,12 @@ TEST_F(AddressBookTest, MailWindowPickerRoundTrip) {
   };
   w->btnMailListClick();
   EXPECT_EQ(w->cboTo->currentText(), "al@example.org;bob@example.org");
+  // The list offers the address book's entries when it drops down.
+  addEntry("carl@example.org", "", "");
+  w->cboTo->showPopup();
+  EXPECT_EQ(w->cboTo->count(), 3);
+  EXPECT_EQ(w->cboTo->currentText(), "al@example.org;bob@example.org");
+  w->cboTo->hidePopup();
 }
 
 }  // namespace
