@@ -198,6 +198,7 @@ TDM::TDM() {
     tSchPicture.Open();
     SetShowTipsReader([this] { return ibSettingSHOW_TIPS->AsString(); });
     SetKeyDatabase(&PictavoDatabase);
+    SetMailSettingsReader([this] { return TMailSettings{ibSettingMAIL->AsString(), ibSettingSMTP->AsString()}; });
   } catch (...) {
     gQivLang.ClearLanguageTable();
     DM = nullptr;
@@ -208,6 +209,7 @@ TDM::TDM() {
 TDM::~TDM() {
   SetShowTipsReader(nullptr);
   SetKeyDatabase(nullptr);
+  SetMailSettingsReader(nullptr);
   if (gQivLang.LanguageTable() == &ibDictionary) gQivLang.ClearLanguageTable();
   for (TIBCustomDataSet* t : std::initializer_list<TIBCustomDataSet*>{
            &ibPicture, &ibPage, &ibAlbum, &ibTag, &tSchPage, &tSchPicture, &tSchTag, &ibTpl, &ibTplEle, &ibSetting,

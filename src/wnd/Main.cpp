@@ -496,6 +496,7 @@ void TfMain::FormCreate() {
   FControlDisabled = false;
   FTwainBusy = false;
   FImportTwainCount = 0;
+  InstallSettingsHooks(true);
 
   // 2. A later start hands its command line over through the instance guard.
   connect(AppInstanceListener(), &TAppInstanceListener::MessageReceived, this, [this](quint32 msg) {
@@ -599,6 +600,7 @@ void TfMain::FormDestroy() {
     LogAppend(QString::fromUtf8(e.what()));
   }
   ReleaseExplorer();
+  InstallSettingsHooks(false);
   if (DM) DM->SetExplorerHeaders(nullptr);
 }
 

@@ -225,6 +225,20 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void actView_VisibleExplorerExecute();
   void actImage_ModImgExecute();
   void btnWizClick();
+  // ---- settings and about (MainSettings.cpp)
+  void actFile_SettingsExecute();
+  void actHelp_AboutExecute();
+  // Makes the application services ask for missing mail settings through
+  // the settings dialog (false: stop asking).
+  void InstallSettingsHooks(bool AInstall);
+  // ---- mail (MainMail.cpp)
+  void SendPageMail();
+  void SendImageMail(int APictureKey, const QImage& ABitmap);
+  // The picture the picture mail sends: its key and its displayed bitmap;
+  // false when there is none.
+  bool ActiveMailPicture(int& APictureKey, QImage& ABitmap);
+  void actPage_MailPageExecute();
+  void actImage_MailImageExecute();
   // Tells the user that a command has no body in this release.
   void ShowNotAvailable(TMainAction AId);
 

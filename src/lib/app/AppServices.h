@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
+#include <functional>
 
 // File names the system fixes, spelled once.
 extern const QString PV_SETTINGS_FILE;    // "ZazEvi.ini"
@@ -82,5 +83,20 @@ void SetKeyDatabase(TIBDatabase* db);
 int GenerateKey(const QString& ATable);
 // The same on a given connection, in a short transaction of its own.
 int GenerateKey(TIBDatabase* db, const QString& ATable);
+
+// The user's sender address and SMTP server (SETTING.MAIL and SETTING.SMTP).
+struct TMailSettings {
+  QString Mail;
+  QString Smtp;
+};
+// The data module hands over how to read the mail settings; the main window
+// how to ask the user for them (the warning, then the settings dialog on its
+// mail page). Either may be nullptr: without a reader the settings are
+// missing, without an editor the user is not asked.
+void SetMailSettingsReader(std::function<TMailSettings()> AReader);
+void SetMailSettingsEditor(std::function<void()> AEditor);
+// True when the sender address and the server, trimmed, are both filled in;
+// otherwise the user is asked once and the answer read again.
+bool ValidSMTPSettings();
 
 QString iif(bool pEval, const QString& pTrue, const QString& pFalse);

@@ -65,3 +65,24 @@ TIBDatabase* mKeyDatabase = nullptr;
 void SetKeyDatabase(TIBDatabase* db) { mKeyDatabase = db; }
 
 int GenerateKey(const QString& ATable) { return GenerateKey(mKeyDatabase, ATable); }
+
+namespace {
+std::function<TMailSettings()> mMailSettingsReader;
+std::function<void()> mMailSettingsEditor;
+
+bool MailSettingsFilled() {
+  if (!mMailSettingsReader) return false;
+  const TMailSettings s = mMailSettingsReader();
+  return !delphi::Trim(s.Mail).isEmpty() && !delphi::Trim(s.Smtp).isEmpty();
+}
+}  // namespace
+
+void SetMailSettingsReader(std::function<TMailSettings()> AReader) { mMailSettingsReader = std::move(AReader); }
+
+void SetMailSettingsEditor(std::function<void()> AEditor) { mMailSettingsEditor = std::move(AEditor); }
+
+bool ValidSMTPSettings() {
+  if (MailSettingsFilled()) return true;
+  if (mMailSettingsEditor) mMailSettingsEditor();
+  return MailSettingsFilled();
+}

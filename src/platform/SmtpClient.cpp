@@ -1,0 +1,311 @@
+#include "platform/SmtpClient.h"
+
+#include <curl/curl.h>
+
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QList>
+#include <QPair>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QPointer>
+#include <QThread>
+
+#include "platform/Seams.h"
+
+namespace {
+constexpr int kDefaultPort = 25;
+
+enum TEventKind { ekConnected, ekCommand, ekResponse };
+
+// The envelope and URL need a host name or address and nothing more.
+bool ParseHost(const QString& AText, QString& AHost, int& APort) {
+  QString text = AText.trimmed();
+  APort = kDefaultPort;
+  static const QRegularExpression withPort(QStringLiteral("^(.*):(\\d{1,5})$"));
+  const QRegularExpressionMatch m = withPort.match(text);
+  if (m.hasMatch() && !m.captured(1).contains(QLatin1Char(':'))) {
+    APort = m.captured(2).toInt();
+    text = m.captured(1);
+  }
+  if (APort < 1 || APort > 65535) return false;
+  static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$"));
+  if (name.match(text).hasMatch()) {
+    AHost = text;
+    return true;
+  }
+  QHostAddress address;
+  QString bare = text;
+  if (bare.startsWith(QLatin1Char('[')) && bare.endsWith(QLatin1Char(']'))) bare = bare.mid(1, bare.size() - 2);
+  if (address.setAddress(bare) && address.protocol() == QAbstractSocket::IPv6Protocol) {
+    AHost = QLatin1Char('[') + bare + QLatin1Char(']');
+    return true;
+  }
+  return false;
+}
+
+// The name this machine gives in its greeting: a host name's characters only.
+QString LocalName() {
+  QString n = QSysInfo::machineHostName();
+  n.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9.-]")));
+  return n.isEmpty() ? QStringLiteral("localhost") : n;
+}
+
+QString MimeTypeOf(const QString& AFile) {
+  const QString ext = QFileInfo(AFile).suffix().toLower();
+  if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) return QStringLiteral("image/jpeg");
+  if (ext == QLatin1String("gif")) return QStringLiteral("image/gif");
+  if (ext == QLatin1String("png")) return QStringLiteral("image/png");
+  return QStringLiteral("application/octet-stream");
+}
+
+QString Bracketed(const QString& AAddress) { return QLatin1Char('<') + AAddress + QLatin1Char('>'); }
+}  // namespace
+
+enum TEventKind2 { ekClosed = 10 };
+
+struct THtmlSmtpCli::TTransfer {
+  CURL* easy = nullptr;
+  curl_mime* mime = nullptr;
+  curl_slist* recipients = nullptr;
+  curl_slist* headers = nullptr;
+  char error[CURL_ERROR_SIZE] = {};
+  QByteArray url, from;
+  bool greeted = false;
+  // Where the reports go: the client, on its own thread.
+  QPointer<THtmlSmtpCli> client;
+  int generation = 0;
+  std::shared_ptr<std::atomic<bool>> abort;
+
+  ~TTransfer() {
+    if (easy) curl_easy_cleanup(easy);
+    if (mime) curl_mime_free(mime);
+    if (recipients) curl_slist_free_all(recipients);
+    if (headers) curl_slist_free_all(headers);
+  }
+
+  void Post(int kind, const QString& line) {
+    THtmlSmtpCli* c = client.data();
+    if (!c) return;
+    const int gen = generation;
+    QMetaObject::invokeMethod(c, [c, gen, kind, line] { c->Event(gen, kind, line); }, Qt::QueuedConnection);
+  }
+
+  // libcurl's trace: what goes out as commands, what comes back as answers.
+  static int Trace(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto* t = static_cast<TTransfer*>(user);
+    if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT) return 0;
+    const QStringList lines =
+        QString::fromUtf8(data, int(size)).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+      if (type == CURLINFO_HEADER_IN) {
+        if (!t->greeted) {
+          t->greeted = true;
+          if (line.startsWith(QLatin1String("220"))) t->Post(ekConnected, QString());
+        }
+        t->Post(ekResponse, line);
+      } else {
+        t->Post(ekCommand, line);
+      }
+    }
+    return 0;
+  }
+
+  static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<TTransfer*>(user)->abort->load() ? 1 : 0;
+  }
+
+  void Run() {
+    const CURLcode code = curl_easy_perform(easy);
+    QString text = QString::fromUtf8(error);
+    if (text.isEmpty() && code != CURLE_OK) text = QString::fromUtf8(curl_easy_strerror(code));
+    Post(ekClosed + int(code), text);
+  }
+};
+
+THtmlSmtpCli::THtmlSmtpCli(QObject* parent) : QObject(parent) {
+  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  Q_UNUSED(initialised);
+}
+
+THtmlSmtpCli::~THtmlSmtpCli() {
+  if (FAbortFlag) FAbortFlag->store(true);
+  Join();
+}
+
+void THtmlSmtpCli::Join() {
+  if (!FThread) return;
+  FThread->wait();
+  delete FThread;
+  FThread = nullptr;
+}
+
+QString THtmlSmtpCli::HeaderSafe(const QString& AValue) {
+  QString v = AValue;
+  for (QChar& c : v)
+    if (c.unicode() < 32 || c.unicode() == 127) c = QLatin1Char(' ');
+  return v.trimmed();
+}
+
+QByteArray THtmlSmtpCli::EncodeHeader(const QString& AValue) {
+  bool ascii = true;
+  for (QChar c : AValue)
+    if (c.unicode() > 126) ascii = false;
+  if (ascii) return AValue.toLatin1();
+  // Encoded words of at most 45 bytes of text each, never splitting a character.
+  QList<QByteArray> words;
+  QByteArray chunk;
+  for (int i = 0; i < AValue.size(); ++i) {
+    int len = AValue[i].isHighSurrogate() && i + 1 < AValue.size() ? 2 : 1;
+    const QByteArray bytes = AValue.mid(i, len).toUtf8();
+    i += len - 1;
+    if (chunk.size() + bytes.size() > 45) {
+      words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+      chunk.clear();
+    }
+    chunk += bytes;
+  }
+  if (!chunk.isEmpty()) words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+  QByteArray out;
+  for (int i = 0; i < words.size(); ++i) out += (i ? "\r\n " : "") + words[i];
+  return out;
+}
+
+QStringList THtmlSmtpCli::BuildHeaders(const TSmtpMessage& AMessage, const QString& ADate) {
+  return {QStringLiteral("Date: ") + ADate, QStringLiteral("From: ") + HeaderSafe(AMessage.From),
+          QStringLiteral("To: ") + HeaderSafe(AMessage.HdrTo),
+          QStringLiteral("Subject: ") + QString::fromLatin1(EncodeHeader(HeaderSafe(AMessage.Subject)))};
+}
+
+bool THtmlSmtpCli::Send(const TSmtpMessage& AMessage) {
+  FErrorText.clear();
+  if (FRunning) Abort();
+  Join();
+  QString host;
+  int port = kDefaultPort;
+  if (!ParseHost(AMessage.Host, host, port)) {
+    FErrorText = QStringLiteral("Not a mail server name: \"%1\"").arg(HeaderSafe(AMessage.Host));
+    return false;
+  }
+  const QString from = HeaderSafe(AMessage.From);
+  if (from.isEmpty() || from.contains(QLatin1Char('<')) || from.contains(QLatin1Char('>'))) {
+    FErrorText = QStringLiteral("Not a sender address: \"%1\"").arg(from);
+    return false;
+  }
+  for (const QString& f : AMessage.Files)
+    if (!QFileInfo(f).isReadable()) {
+      FErrorText = QStringLiteral("Cannot open file \"%1\"").arg(f);
+      return false;
+    }
+
+  auto t = std::make_shared<TTransfer>();
+  t->easy = curl_easy_init();
+  if (!t->easy) {
+    FErrorText = QStringLiteral("The mail library cannot start");
+    return false;
+  }
+  CURL* e = t->easy;
+  t->url = QStringLiteral("smtp://%1:%2/%3").arg(host).arg(port).arg(LocalName()).toUtf8();
+  t->from = Bracketed(from).toUtf8();
+  curl_easy_setopt(e, CURLOPT_URL, t->url.constData());
+  curl_easy_setopt(e, CURLOPT_MAIL_FROM, t->from.constData());
+  for (const QString& to : AMessage.To) {
+    const QString r = HeaderSafe(to);
+    if (!r.isEmpty()) t->recipients = curl_slist_append(t->recipients, Bracketed(r).toUtf8().constData());
+  }
+  curl_easy_setopt(e, CURLOPT_MAIL_RCPT, t->recipients);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  // QUIT goes out within the transfer, so the conversation is told whole.
+  curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+  curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &TTransfer::Trace);
+  curl_easy_setopt(e, CURLOPT_DEBUGDATA, t.get());
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &TTransfer::Progress);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+  if (AMessage.ResponseTimeout > 0) {
+    curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(AMessage.ResponseTimeout));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, long(AMessage.ResponseTimeout));
+  }
+
+  const QString date = seams::Clock().Now().toString(Qt::RFC2822Date);
+  for (const QString& h : BuildHeaders(AMessage, date))
+    t->headers = curl_slist_append(t->headers, h.toUtf8().constData());
+  t->headers = curl_slist_append(t->headers, "Content-Type: multipart/alternative");
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+
+  // multipart/alternative: the plain text, then the HTML with its pictures
+  // as one multipart/related part.
+  t->mime = curl_mime_init(e);
+  curl_mimepart* plain = curl_mime_addpart(t->mime);
+  QString plainLines = AMessage.PlainText;
+  plainLines.replace(QRegularExpression(QStringLiteral("\r\n|\r|\n")), QStringLiteral("\r\n"));
+  const QByteArray plainText = plainLines.toUtf8();
+  curl_mime_data(plain, plainText.constData(), size_t(plainText.size()));
+  curl_mime_type(plain, "text/plain; charset=UTF-8");
+  curl_mime_encoder(plain, "quoted-printable");
+
+  curl_mime* related = curl_mime_init(e);
+  curl_mimepart* html = curl_mime_addpart(related);
+  const QByteArray htmlText = AMessage.Html.toUtf8();
+  curl_mime_data(html, htmlText.constData(), size_t(htmlText.size()));
+  curl_mime_type(html, "text/html; charset=UTF-8");
+  curl_mime_encoder(html, "quoted-printable");
+  for (int i = 0; i < AMessage.Files.size(); ++i) {
+    const QString& file = AMessage.Files[i];
+    curl_mimepart* p = curl_mime_addpart(related);
+    curl_mime_filedata(p, file.toUtf8().constData());
+    curl_mime_type(p, MimeTypeOf(file).toLatin1().constData());
+    curl_mime_encoder(p, "base64");
+    const QString name = QFileInfo(file).fileName();
+    curl_slist* h = nullptr;
+    h = curl_slist_append(h, QStringLiteral("Content-ID: <IMAGE%1>").arg(i + 1).toUtf8().constData());
+    h = curl_slist_append(h, QStringLiteral("Content-Disposition: inline; filename=\"%1\"").arg(name).toUtf8().constData());
+    curl_mime_headers(p, h, 1);
+  }
+  curl_mimepart* relatedPart = curl_mime_addpart(t->mime);
+  curl_mime_subparts(relatedPart, related);
+  curl_mime_type(relatedPart, "multipart/related");
+  curl_easy_setopt(e, CURLOPT_MIMEPOST, t->mime);
+
+  FAbortFlag = std::make_shared<std::atomic<bool>>(false);
+  t->abort = FAbortFlag;
+  t->client = this;
+  t->generation = ++FGeneration;
+  FConnected = false;
+  FRunning = true;
+  FThread = QThread::create([t] { t->Run(); });
+  FThread->start();
+  return true;
+}
+
+void THtmlSmtpCli::Event(int AGeneration, int AKind, const QString& ALine) {
+  if (AGeneration != FGeneration || !FRunning) return;
+  switch (AKind) {
+    case ekConnected:
+      FConnected = true;
+      emit SessionConnected();
+      break;
+    case ekCommand:
+      emit Command(ALine);
+      break;
+    case ekResponse:
+      emit Response(ALine);
+      break;
+    default:
+      Finish(AKind - ekClosed, ALine);
+  }
+}
+
+void THtmlSmtpCli::Abort() {
+  if (!FRunning) return;
+  FAbortFlag->store(true);
+  Finish(CURLE_ABORTED_BY_CALLBACK, QStringLiteral("Aborted"));
+}
+
+void THtmlSmtpCli::Finish(int ACode, const QString& AError) {
+  FConnected = false;
+  FRunning = false;
+  emit SessionClosed(ACode, AError);
+}

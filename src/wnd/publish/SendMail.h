@@ -1,0 +1,149 @@
+#pragma once
+// The mail window: sends the current page or one picture as an HTML mail
+// through the user's SMTP server, shows the conversation in its status line
+// and the program log, explains the server's refusals, gives up when no
+// server greets it in time, and closes once the server has accepted the
+// message. Every recipient also goes into the address book.
+//
+// No password goes with the mail: the server is used without authentication.
+#include <QImage>
+#include <QStringList>
+
+#include "lib/forms/SkinForm.h"
+
+class QTimer;
+class THtmlSmtpCli;
+class TqivBitBtn_PV;
+class TqivButton_PV;
+class TqivCheckBox_PV;
+class TqivComboBox_PV;
+class TqivEdit_PV;
+class TqivFormCfg_PV;
+class TqivLabel_PV;
+class TqivMemo_PV;
+class TqivPanel_PV;
+class TqivStatusBar_PV;
+class QLabel;
+
+enum TMailMode { mmPage = 0, mmImage = 1, mmNone = 2 };
+constexpr int INVALID_RECORD_KEY = -1;
+
+// The addresses of AEmails: lower case, split at ",", ";", ":" and "|", each
+// piece trimmed (empty pieces stay).
+void ParseEmails(QStringList& AList, const QString& AEmails);
+// The recipients as the envelope takes them: split at "," and ";", trimmed,
+// line breaks taken out, empty ones dropped.
+QStringList SplitRecipients(const QString& AEmails);
+
+// Message keys of the window.
+constexpr int MSG_MAIL_NO_SUBJECT = 0x8000028;
+constexpr int MSG_MAIL_NO_RECIPIENT = 0x8000029;
+constexpr int MSG_MAIL_PREPARE_FAILED = 0x900001D;
+constexpr int MSG_MAIL_PAGE_NOT_PREPARED = 0x900001E;
+constexpr int MSG_MAIL_PAGE_GENERATOR = 0x900001F;
+constexpr int MSG_MAIL_SMTP_ERROR = 0x9000020;
+constexpr int MSG_MAIL_FAILED = 0x9000021;
+constexpr int MSG_MAIL_PICT_GENERATOR = 0x9000022;
+constexpr int MSG_MAIL_PICT_NOT_PREPARED = 0x9000023;
+constexpr int MSG_MAIL_PICT_LOGO = 0x9000024;
+constexpr int MSG_MAIL_PAGE_LOGO = 0x9000025;
+constexpr int MSG_MAIL_PICT_FILE_MISSING = 0x900003C;
+constexpr int MSG_MAIL_PICT_ROW_MISSING = 0x900003D;
+constexpr int MSG_MAIL_PAGE_ROW_MISSING = 0x900003E;
+constexpr int TIP_MAIL_PAGE = 12;
+// Milliseconds between two steps of the status animation.
+constexpr int SLEEP_DELAY = 500;
+
+class TfSendMail : public TfSkinFormHBand {
+  Q_OBJECT
+ public:
+  explicit TfSendMail(QWidget* parent = nullptr);
+  ~TfSendMail() override;
+
+  TqivFormCfg_PV* qivFormCfg = nullptr;
+  TqivPanel_PV* panBottom = nullptr;
+  TqivLabel_PV *lblTo = nullptr, *lblObject = nullptr, *lblMessage = nullptr, *lblAlbumOptions = nullptr;
+  TqivComboBox_PV* cboTo = nullptr;
+  TqivButton_PV* btnMailList = nullptr;
+  TqivEdit_PV* edObject = nullptr;
+  TqivMemo_PV* meMessage = nullptr;
+  TqivCheckBox_PV* chkShowBackground = nullptr;
+  TqivPanel_PV* panButtons = nullptr;
+  TqivImage_PV* imgButtons = nullptr;
+  TqivBitBtn_PV *btnSend = nullptr, *btnDefaults = nullptr, *btnCancel = nullptr;
+  TqivStatusBar_PV* staStatusBar = nullptr;
+  QLabel* lblStatus = nullptr;
+  TqivImage_PV* imgGlyph = nullptr;
+  QTimer* HostTimer = nullptr;
+  QTimer* AnimTimer = nullptr;
+  THtmlSmtpCli* HtmlSmtpClient = nullptr;
+
+  // ---- state
+  bool FSmtpErrorShown = false;
+  bool F354_DataStart = false;
+  bool F250_DataEnded = false;
+  QString FTempFolder;
+  bool FRunning = false;
+  int FRecordKey = INVALID_RECORD_KEY;
+  TMailMode FMailMode = mmNone;
+  int FDotCount = 0;
+  int FDelayCounter = 0;
+  bool FSendingProcessing = false;
+  bool FConnSucc = false;
+  int gMaxConnDelay = 0;
+  QString FLastCommand;
+
+  int RecordKey() const { return FRecordKey; }
+  void SetRecordKey(int AKey) { FRecordKey = AKey; }
+  TMailMode MailMode() const { return FMailMode; }
+  void SetMailMode(TMailMode AMode);
+  void ShowPictureGlyph(const QImage& ABitmap);
+  void ShowPageGlyph(const QImage& ABitmap);
+
+  // ---- handlers
+  void FormShow();
+  void btnSendClick();
+  void btnCancelClick();
+  void btnDefaultsClick();
+  void btnMailListClick();
+  void cboToDropDown();
+  bool ValidWebBasedMail();
+  void AddHistoryEmail();
+  void SendPage();
+  void SendImage();
+  void ProcessSMTP(const QString& pFolder, const QString& pHtmlFile);
+  void HtmlSmtpClientSessionConnected();
+  void HtmlSmtpClientCommand(const QString& ALine);
+  void HtmlSmtpClientResponse(const QString& ALine);
+  void HtmlSmtpClientSessionClosed(int ACode, const QString& AError);
+  void HostTimerTimer();
+  void ShowTimeOutMessage();
+  void DoAnimation();
+  // Writes to the program log and, with pStatus, to the status line.
+  void AddLog(const QString& pText, bool pStatus = false);
+  void SetStatus(const QString& pText);
+  QString StatusText() const;
+  // The explanation of an SMTP error code, empty for a code not listed.
+  QString IsErrorCode(const QString& ACode) const;
+  // The inline files of a message folder in Content-ID order: "IMAGE" + n
+  // by n, then the others; the HTML file left out.
+  static QStringList InlineFiles(const QString& AFolder, const QString& AHtmlFile);
+
+  void DoEnterPress() override;
+  void DoEscapePress() override;
+
+ public slots:
+  void reject() override;
+  void done(int r) override;
+
+ protected:
+  void FormCreate() override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void CreateComponents();
+  void EnableControls(bool AEnabled);
+  void StopAnimation();
+  bool FShown = false;
+  bool FClosed = false;
+};

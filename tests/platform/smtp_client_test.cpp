@@ -1,0 +1,147 @@
+// The mail client against a local server: the conversation, the message's
+// headers and parts, and its failures.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+#include "platform/SmtpClient.h"
+#include "support/SmtpListener.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+struct SmtpClientTest : ::testing::Test {
+  TTestEnv env;
+  TSmtpListener server;
+  THtmlSmtpCli client;
+  QStringList events;
+  int closedCode = -1;
+
+  void SetUp() override {
+    seams::SetClock(&env.clock);
+    QObject::connect(&client, &THtmlSmtpCli::SessionConnected, [this] { events << "connected"; });
+    QObject::connect(&client, &THtmlSmtpCli::Command, [this](const QString& l) { events << "> " + l; });
+    QObject::connect(&client, &THtmlSmtpCli::Response, [this](const QString& l) { events << "< " + l; });
+    QObject::connect(&client, &THtmlSmtpCli::SessionClosed, [this](int code, const QString&) {
+      events << "closed";
+      closedCode = code;
+    });
+  }
+  TSmtpMessage message() {
+    TSmtpMessage m;
+    m.Host = server.HostPort();
+    m.From = "anne@example.org";
+    m.To = {"bob@example.org", "carl@example.org"};
+    m.HdrTo = "bob@example.org; carl@example.org";
+    m.Subject = "Été à Nice";
+    m.PlainText = "Voilà les photos";
+    m.Html = "<html><body><img src=\"cid:IMAGE1\"><img src=\"cid:IMAGE2\"></body></html>";
+    WriteTextFile(env.path("IMAGE1.jpg"), QByteArray("\xFF\xD8jpegdata", 10));
+    WriteTextFile(env.path("IMAGE2.gif"), "GIF89a....");
+    m.Files = {env.path("IMAGE1.jpg"), env.path("IMAGE2.gif")};
+    return m;
+  }
+  bool run(const TSmtpMessage& m) {
+    if (!client.Send(m)) return false;
+    return TSmtpListener::WaitFor([this] { return closedCode >= 0; });
+  }
+};
+
+// The body of the MIME part whose headers contain AHeader.
+QByteArray PartWith(const QByteArray& AData, const QByteArray& AHeader) {
+  const int at = AData.indexOf(AHeader);
+  if (at < 0) return {};
+  const int body = AData.indexOf("\r\n\r\n", at) + 4;
+  return AData.mid(body, AData.indexOf("\r\n--", body) - body);
+}
+
+TEST_F(SmtpClientTest, WholeConversationAndMessageParts) {
+  ASSERT_TRUE(run(message()));
+  EXPECT_EQ(closedCode, 0);
+  const QString ehlo = events.value(2);
+  EXPECT_TRUE(ehlo.startsWith("> EHLO ")) << ehlo.toStdString();
+  EXPECT_EQ(events, (QStringList{"connected", "< 220 test.local ESMTP ready", ehlo, "< 250 test.local",
+                                 "> MAIL FROM:<anne@example.org>", "< 250 ok", "> RCPT TO:<bob@example.org>",
+                                 "< 250 ok", "> RCPT TO:<carl@example.org>", "< 250 ok", "> DATA",
+                                 "< 354 end data with <CR><LF>.<CR><LF>", "< 250 2.0.0 queued as 42", "> QUIT",
+                                 "< 221 bye", "closed"}));
+  EXPECT_EQ(server.Transcript.last(), "S: 221 bye");
+
+  const QByteArray& d = server.Data;
+  const QByteArray head = d.left(d.indexOf("\r\n\r\n"));
+  EXPECT_TRUE(head.startsWith("Content-Type: multipart/alternative; boundary=")) << head.constData();
+  EXPECT_TRUE(head.contains("\r\nFrom: anne@example.org\r\n"));
+  EXPECT_TRUE(head.contains("\r\nTo: bob@example.org; carl@example.org\r\n"));
+  EXPECT_TRUE(head.contains("\r\nSubject: =?UTF-8?B?" + QString("Été à Nice").toUtf8().toBase64() + "?="));
+  EXPECT_TRUE(head.contains("\r\nDate: 17 May 2026 14:30:15"));
+  // Plain text first, then the HTML with its pictures, each named by its Content-ID.
+  const int plain = d.indexOf("Content-Type: text/plain; charset=UTF-8");
+  const int related = d.indexOf("Content-Type: multipart/related; boundary=");
+  const int html = d.indexOf("Content-Type: text/html; charset=UTF-8");
+  const int image1 = d.indexOf("Content-ID: <IMAGE1>");
+  const int image2 = d.indexOf("Content-ID: <IMAGE2>");
+  EXPECT_TRUE(plain > 0 && plain < related && related < html && html < image1 && image1 < image2);
+  EXPECT_EQ(PartWith(d, "text/plain"), "Voil=C3=A0 les photos");
+  EXPECT_TRUE(PartWith(d, "text/html").contains("cid:IMAGE1"));
+  EXPECT_EQ(QByteArray::fromBase64(PartWith(d, "Content-ID: <IMAGE1>")), QByteArray("\xFF\xD8jpegdata", 10));
+  EXPECT_EQ(QByteArray::fromBase64(PartWith(d, "Content-ID: <IMAGE2>")), "GIF89a....");
+  EXPECT_TRUE(d.contains("Content-Disposition: inline; filename=\"IMAGE2.gif\""));
+  EXPECT_FALSE(d.contains("attachment"));
+}
+
+TEST_F(SmtpClientTest, LineBreaksCannotAddHeadersOrCommands) {
+  TSmtpMessage m = message();
+  m.Subject = "Hello\r\nBcc: eve@example.org";
+  m.HdrTo = "bob@example.org\nBcc: eve@example.org";
+  m.To = {"bob@example.org\r\nRCPT TO:<eve@example.org>"};
+  ASSERT_TRUE(run(m));
+  const QByteArray head = server.Data.left(server.Data.indexOf("\r\n\r\n"));
+  EXPECT_FALSE(head.contains("\r\nBcc:"));
+  EXPECT_TRUE(head.endsWith("\r\nSubject: Hello  Bcc: eve@example.org")) << head.constData();
+  EXPECT_TRUE(head.contains("\r\nTo: bob@example.org Bcc: eve@example.org\r\n"));
+  EXPECT_FALSE(server.Transcript.contains("C: RCPT TO:<eve@example.org>"));
+  EXPECT_EQ(THtmlSmtpCli::HeaderSafe(" a\tb\r\nc\x7f "), "a b  c");
+}
+
+TEST_F(SmtpClientTest, RefusalEndsTheTransferWithTheServersAnswer) {
+  server.Answers["RCPT"] = "550 5.1.1 no such user";
+  ASSERT_TRUE(run(message()));
+  EXPECT_NE(closedCode, 0);
+  EXPECT_TRUE(events.contains("< 550 5.1.1 no such user"));
+  EXPECT_FALSE(events.contains("> DATA"));
+  EXPECT_TRUE(server.Data.isEmpty());
+}
+
+TEST_F(SmtpClientTest, SilentServerNeverConnectsAndAbortClosesAtOnce) {
+  server.Greeting.clear();
+  ASSERT_TRUE(client.Send(message()));
+  TSmtpListener::WaitFor([this] { return server.Connections > 0; }, 3000);
+  EXPECT_FALSE(client.Connected());
+  EXPECT_TRUE(client.Running());
+  client.Abort();
+  EXPECT_EQ(events, QStringList{"closed"});
+  EXPECT_FALSE(client.Running());
+  // What the aborted transfer still does is not told.
+  TSmtpListener::WaitFor([] { return false; }, 200);
+  EXPECT_EQ(events, QStringList{"closed"});
+}
+
+TEST_F(SmtpClientTest, RefusesWhatIsNoServerOrSender) {
+  for (const char* host : {"smtp.example.org/x", "a b", "user@host", "", "host:99999", "smtp://host"}) {
+    TSmtpMessage m = message();
+    m.Host = host;
+    EXPECT_FALSE(client.Send(m)) << host;
+    EXPECT_FALSE(client.ErrorText().isEmpty());
+  }
+  TSmtpMessage m = message();
+  m.From = "a@b.c> SIZE=1";
+  EXPECT_FALSE(client.Send(m));
+  m = message();
+  m.Files << env.path("missing.jpg");
+  EXPECT_FALSE(client.Send(m));
+  EXPECT_EQ(server.Connections, 0);
+}
+
+}  // namespace

@@ -1,0 +1,494 @@
+// The mail window against a mail server started by the test on a local
+// port: the whole exchange of a page mail and of a picture mail, a refusal,
+// an answer the window does not know, a server that never greets; and the
+// address book on a real catalogue.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+
+#include "dm/DataMod.h"
+#include "lib/app/AppServices.h"
+#include "lib/forms/AskMsg.h"
+#include "lib/forms/KnowMsg.h"
+#include "lib/jpeg/JpegCodec.h"
+#include "lib/lan/PvCpn.h"
+#include "lib/lan/QivLan.h"
+#include "platform/SmtpClient.h"
+#include "support/SmtpListener.h"
+#include "support/TestCatalogue.h"
+#include "support/TestDb.h"
+#include "support/TestEnv.h"
+#include "wnd/publish/MailComposer.h"
+#include "wnd/publish/MailList.h"
+#include "wnd/Main.h"
+#include "wnd/publish/SendMail.h"
+
+namespace {
+
+void CopyTree(const QString& from, const QString& to) {
+  QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString f = it.next();
+    const QString t = to + f.mid(from.size());
+    QDir().mkpath(QFileInfo(t).path());
+    QFile::copy(f, t);
+  }
+}
+
+struct MailTest : ::testing::Test {
+  TTestEnv env;
+  std::unique_ptr<TDM> dm;
+  QString db;
+  TSmtpListener server;
+  QStringList boxes;    // message boxes shown
+  QStringList asked;    // questions asked
+  bool answerYes = true;
+  int pageKey = -1, pict1 = -1, pict2 = -1;
+
+  void SetUp() override {
+    env.writeMachineKey("ENGLISH");
+    db = MakeTestCatalogue(env);
+    CopyTree(SourcePath("/assets/HTML"), env.path("HTML"));
+    QFile::copy(SourcePath("/assets/webbased.dat"), env.path("webbased.dat"));
+    RunTestSql(db, {QString("UPDATE SETTING SET SMTP = '%1', MAIL = 'anne@example.org', SOFT_USER = 'Anne', "
+                            "SMTP_DELAY = 5")
+                        .arg(server.HostPort())});
+    dm = std::make_unique<TDM>();
+    ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
+    gHistoryTips.clear();
+    env.ui.answer = [this](QDialog* d) {
+      if (auto* box = qobject_cast<TfKnowMsg*>(d)) boxes << box->lblWarning->text();
+      if (auto* ask = qobject_cast<TfAskMsg*>(d)) {
+        asked << ask->lblQuestion->text();
+        return int(answerYes ? mrOk : mrCancel);
+      }
+      return int(mrOk);
+    };
+    QDir().mkpath(GetImagesFolder());
+    dm->ibAlbum.Append();
+    dm->ibAlbumNAME->SetAsString("Summer");
+    dm->ibAlbum.Post();
+    dm->ibPage.Append();
+    dm->ibPageNAME->SetAsString("The <beach>");
+    dm->ibPageORDER->SetAsInteger(1);
+    dm->ibPage.Post();
+    pageKey = dm->ibPagePAGE_KEY->AsInteger();
+    pict1 = addPicture("one.jpg", 10, 20, 120, 90, "Sand & sea", "T", QDate(2006, 7, 14), "A comment");
+    pict2 = addPicture("two.jpg", 200, 40, 80, 60, "", "F", QDate(), "");
+    dm->Commit();
+  }
+  void TearDown() override { dm.reset(); }
+  int addPicture(const QString& file, int left, int top, int w, int h, const QString& desc, const QString& showDate,
+                 const QDate& date, const QString& comment) {
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    jpegcodec::EncodeFile(img, GetImageFilePath(file), 90);
+    dm->ibPicture.Append();
+    dm->ibPicturePICTPATH->SetAsString(file);
+    dm->ibPictureLEFT->SetAsInteger(left);
+    dm->ibPictureTOP->SetAsInteger(top);
+    dm->ibPictureWIDTH->SetAsInteger(w);
+    dm->ibPictureHEIGHT->SetAsInteger(h);
+    dm->ibPictureDESCRIPTION->SetAsString(desc);
+    dm->ibPictureSHOWDATE->SetAsString(showDate);
+    dm->ibPictureDATE->SetAsDate(date);
+    dm->ibPictureCOMMENT->SetAsString(comment);
+    dm->ibPicture.Post();
+    return dm->ibPicturePICT_KEY->AsInteger();
+  }
+  std::unique_ptr<TfSendMail> window(TMailMode mode) {
+    auto w = std::make_unique<TfSendMail>();
+    w->SetMailMode(mode);
+    if (mode == mmPage) {
+      w->SetRecordKey(pageKey);
+      w->ShowPageGlyph(TMailComposer::PagePreview(pageKey));
+    } else {
+      w->SetRecordKey(pict1);
+      w->ShowPictureGlyph(QImage(GetImageFilePath("one.jpg")));
+    }
+    return w;
+  }
+  // Sends and waits until the exchange is over.
+  void send(TfSendMail& w, const QString& to = "bob@example.org; Carl@Example.org;") {
+    w.cboTo->setEditText(to);
+    w.btnSendClick();
+    ASSERT_TRUE(TSmtpListener::WaitFor([&] { return !w.FRunning; }, 15000));
+  }
+  QStringList commands() const {
+    QStringList out;
+    for (const QString& l : server.Transcript)
+      if (!l.startsWith("C: EHLO")) out << l;
+    return out;
+  }
+  static QByteArray partWith(const QByteArray& data, const QByteArray& header) {
+    const int at = data.indexOf(header);
+    if (at < 0) return {};
+    const int body = data.indexOf("\r\n\r\n", at) + 4;
+    return data.mid(body, data.indexOf("\r\n--", body) - body);
+  }
+  static QString html(const QByteArray& data) {
+    QByteArray qp = partWith(data, "Content-Type: text/html");
+    qp.replace("=\r\n", "");
+    QByteArray out;
+    for (int i = 0; i < qp.size(); ++i) {
+      if (qp[i] == '=' && i + 2 < qp.size()) {
+        out += char(qp.mid(i + 1, 2).toInt(nullptr, 16));
+        i += 2;
+      } else {
+        out += qp[i];
+      }
+    }
+    return QString::fromUtf8(out);
+  }
+};
+
+TEST_F(MailTest, PageMailWholeExchange) {
+  auto w = window(mmPage);
+  EXPECT_EQ(w->edObject->text(), "The <beach>");
+  EXPECT_TRUE(w->meMessage->isHidden());
+  send(*w);
+  EXPECT_EQ(w->result(), int(mrOk)) << boxes.join("\n").toStdString();
+  EXPECT_EQ(commands(), (QStringList{"S: 220 test.local ESMTP ready", "S: 250 test.local",
+                                     "C: MAIL FROM:<anne@example.org>", "S: 250 ok", "C: RCPT TO:<bob@example.org>",
+                                     "S: 250 ok", "C: RCPT TO:<Carl@Example.org>", "S: 250 ok", "C: DATA",
+                                     "S: 354 end data with <CR><LF>.<CR><LF>", "D", "S: 250 2.0.0 queued as 42",
+                                     "C: QUIT", "S: 221 bye"}));
+  const QByteArray& d = server.Data;
+  EXPECT_TRUE(d.contains("\r\nSubject: Anne - The <beach>\r\n"));
+  EXPECT_TRUE(d.contains("\r\nTo: bob@example.org; Carl@Example.org;\r\n"));
+  // The two pictures, then the logo, as inline parts 1 to 3.
+  for (const char* part : {"Content-ID: <IMAGE1>\r\nContent-Disposition: inline; filename=\"IMAGE1.jpg\"",
+                           "Content-ID: <IMAGE2>\r\nContent-Disposition: inline; filename=\"IMAGE2.jpg\"",
+                           "Content-ID: <IMAGE3>\r\nContent-Disposition: inline; filename=\"IMAGE3.gif\""})
+    EXPECT_TRUE(d.contains(part)) << part;
+  EXPECT_FALSE(d.contains("<IMAGE4>"));
+  const QImage first = jpegcodec::Decode(QByteArray::fromBase64(partWith(d, "Content-ID: <IMAGE1>")));
+  EXPECT_EQ(first.size(), QSize(120, 90)) << "the picture at its size on the page";
+  const QString h = html(d);
+  for (const char* cid : {"cid:IMAGE1", "cid:IMAGE2", "cid:IMAGE3"}) EXPECT_TRUE(h.contains(cid)) << cid;
+  EXPECT_TRUE(h.contains("Sand &amp; sea (14 Jul 2006)")) << "catalogue text escaped";
+  EXPECT_TRUE(h.contains("The &lt;beach&gt;"));
+  EXPECT_FALSE(h.contains("<beach>"));
+  EXPECT_FALSE(h.contains("%IMAGE-SECTION%"));
+
+  // Both recipients went into the address book, once each.
+  EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL").toInt(), 2);
+  EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL WHERE EMA_MAIL = 'Carl@Example.org'").toInt(), 1);
+  const QString log = ReadTextFile(env.path(PV_LOG_FILE));
+  EXPECT_TRUE(log.contains(gQivLang.Text(342))) << "connected";
+  EXPECT_TRUE(log.contains(gQivLang.Text(363) + " \"250 2.0.0 queued as 42\""));
+  EXPECT_FALSE(QFileInfo::exists(w->FTempFolder)) << "the message folder is gone";
+  EXPECT_TRUE(boxes.isEmpty() || boxes == QStringList{gQivLang.Text(338) + gQivLang.Text(339) + "\n\n" +
+                                                      gQivLang.Text(340)});
+}
+
+TEST_F(MailTest, PictureMailWholeExchange) {
+  auto w = window(mmImage);
+  EXPECT_EQ(w->edObject->text(), "Sand & sea (14 Jul 2006)");
+  EXPECT_EQ(w->meMessage->Text(), "A comment");
+  w->meMessage->SetText("Hello <Bob>\nSee you");
+  send(*w, "bob@example.org");
+  EXPECT_EQ(w->result(), int(mrOk)) << boxes.join("\n").toStdString();
+  EXPECT_EQ(commands(), (QStringList{"S: 220 test.local ESMTP ready", "S: 250 test.local",
+                                     "C: MAIL FROM:<anne@example.org>", "S: 250 ok", "C: RCPT TO:<bob@example.org>",
+                                     "S: 250 ok", "C: DATA", "S: 354 end data with <CR><LF>.<CR><LF>", "D",
+                                     "S: 250 2.0.0 queued as 42", "C: QUIT", "S: 221 bye"}));
+  const QByteArray& d = server.Data;
+  EXPECT_TRUE(d.contains("filename=\"IMAGE1.jpg\""));
+  EXPECT_TRUE(d.contains("Content-ID: <IMAGE2>\r\nContent-Disposition: inline; filename=\"IMAGE2.jpg\""));
+  EXPECT_TRUE(d.contains("Content-ID: <IMAGE3>\r\nContent-Disposition: inline; filename=\"IMAGE3.gif\""));
+  EXPECT_EQ(partWith(d, "Content-Type: text/plain"), "Hello <Bob>\r\nSee you");
+  EXPECT_TRUE(html(d).contains("Hello &lt;Bob&gt;<BR>See you"));
+  EXPECT_TRUE(boxes.isEmpty()) << "a picture mail gives no tip";
+}
+
+TEST_F(MailTest, RefusalIsExplainedAndNotFollowedByTheFailureMessage) {
+  server.Answers["RCPT"] = "550 5.1.1 no such user";
+  auto w = window(mmImage);
+  send(*w, "nobody@example.org");
+  EXPECT_EQ(w->result(), 0) << "the window stays open for another try";
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].contains("550 - " + gQivLang.Text(401)));
+  EXPECT_TRUE(boxes[0].contains("550 5.1.1 no such user"));
+  EXPECT_EQ(w->StatusText(), gQivLang.Text(376));
+  EXPECT_TRUE(w->btnSend->isEnabled());
+  EXPECT_GE(env.clock.sleptMs, 1000);
+  EXPECT_TRUE(server.Data.isEmpty());
+}
+
+TEST_F(MailTest, UnknownAnswerEndsWithTheFailureMessage) {
+  server.Answers["MAIL"] = "599 something odd";
+  auto w = window(mmImage);
+  send(*w, "bob@example.org");
+  EXPECT_EQ(w->result(), 0);
+  EXPECT_EQ(boxes, QStringList{gQivLang.Text(378) + "\n\n" + gQivLang.Text(377)});
+  EXPECT_TRUE(ReadTextFile(env.path(PV_LOG_FILE)).contains("[ERRO 9000021]"));
+}
+
+TEST_F(MailTest, SilentServerTimesOut) {
+  server.Greeting.clear();
+  RunTestSql(db, {"UPDATE SETTING SET SMTP_DELAY = 1"});
+  dm->ibSetting.Refresh();
+  auto w = window(mmImage);
+  w->cboTo->setEditText("bob@example.org");
+  w->btnSendClick();
+  ASSERT_TRUE(TSmtpListener::WaitFor([&] { return !boxes.isEmpty(); }, 10000));
+  EXPECT_EQ(boxes, QStringList{gQivLang.Text(378) + "\n\n" + gQivLang.Text(377)});
+  EXPECT_FALSE(w->FConnSucc) << "no greeting, no connection";
+  EXPECT_FALSE(w->HtmlSmtpClient->Running());
+  EXPECT_TRUE(w->btnSend->isEnabled());
+  EXPECT_EQ(w->StatusText(), gQivLang.Text(376));
+}
+
+TEST_F(MailTest, RecipientsSubjectAndWebMailChecks) {
+  auto w = window(mmPage);
+  boxes.clear();
+  w->cboTo->setEditText("  ");
+  w->btnSendClick();
+  EXPECT_EQ(boxes, QStringList{gQivLang.Text(713)});
+  boxes.clear();
+  w->edObject->clear();
+  w->cboTo->setEditText("bob@example.org");
+  w->btnSendClick();
+  EXPECT_EQ(boxes, QStringList{gQivLang.Text(712)});
+  // A web-mail recipient of a page mail is asked about; Cancel sends nothing.
+  boxes.clear();
+  w->edObject->setText("Hi");
+  answerYes = false;
+  w->cboTo->setEditText("bob@example.org; Eve@Hotmail.com");
+  w->btnSendClick();
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked[0].contains("\t1. eve@hotmail.com"));
+  EXPECT_EQ(server.Connections, 0);
+
+  QStringList list;
+  ParseEmails(list, " A@B.c;d@e.f, |x:");
+  EXPECT_EQ(list, (QStringList{"a@b.c", "d@e.f", "", "x", ""}));
+  EXPECT_EQ(SplitRecipients("a@b.c;\r\nRCPT TO:<e@f.g>, ;"), (QStringList{"a@b.c", "RCPT TO:<e@f.g>"}));
+}
+
+TEST_F(MailTest, InlinePartsNumberedAsTheHtmlCallsThem) {
+  // Twelve pictures, the logo, the background: IMAGE10 is the tenth part.
+  const QString folder = env.path("msg");
+  QDir().mkpath(folder);
+  QStringList expected;
+  for (int n = 1; n <= 12; ++n) expected << QString("IMAGE%1.jpg").arg(n);
+  expected << "IMAGE13.gif" << "xback7.jpg";
+  QStringList shuffled = expected;
+  std::reverse(shuffled.begin(), shuffled.end());
+  for (const QString& f : shuffled + QStringList{"mail.html"}) WriteTextFile(folder + "/" + f, "x");
+  QStringList got;
+  for (const QString& f : TfSendMail::InlineFiles(folder, "mail.html")) got << QFileInfo(f).fileName();
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(MailTest, PageWithBackgroundAndPictureSubjects) {
+  QImage bg(32, 32, QImage::Format_RGB32);
+  bg.fill(Qt::yellow);
+  jpegcodec::EncodeFile(bg, GetImageFilePath("bg.jpg"), 90);
+  addPicture("three.jpg", 5, 300, 50, 40, "", "T", QDate(), "");
+  dm->ibPage.Edit();
+  dm->ibPageBGPICTPATH->SetAsString("bg.jpg");
+  dm->ibPage.Post();
+  dm->Commit();
+  TMailComposer c;
+  int error = 0;
+  const QString folder = env.path("page");
+  ASSERT_TRUE(c.ComposePage(pageKey, true, folder, error)) << error;
+  EXPECT_EQ(c.ImageCount(), 5);
+  const QString html = ReadTextFile(folder + "/mail.html");
+  EXPECT_TRUE(html.contains("<img src=\"cid:IMAGE4\"")) << "the logo follows the three pictures";
+  EXPECT_TRUE(html.contains("background=\"cid:IMAGE5\""));
+  EXPECT_TRUE(html.contains("height: 340px")) << "the lowest picture's bottom";
+  QStringList got;
+  for (const QString& f : TfSendMail::InlineFiles(folder, "mail.html")) got << QFileInfo(f).fileName();
+  EXPECT_EQ(got, (QStringList{"IMAGE1.jpg", "IMAGE2.jpg", "IMAGE3.jpg", "IMAGE4.gif",
+                              QString("xback%1.jpg").arg(pageKey)}));
+  // Without the option the background stays home.
+  ASSERT_TRUE(c.ComposePage(pageKey, false, env.path("plain"), error));
+  EXPECT_EQ(c.ImageCount(), 4);
+  EXPECT_FALSE(ReadTextFile(env.path("plain/mail.html")).contains("background="));
+
+  struct TCase {
+    QString desc;
+    bool showDate;
+    QDate date;
+    QString subject;
+  } cases[] = {{"Sea", true, QDate(2006, 7, 14), "Sea (14 Jul 2006)"},
+               {"Sea", true, QDate(), "Sea"},
+               {"Sea", false, QDate(2006, 7, 14), "Sea"},
+               {"", true, QDate(2006, 7, 14), "(14 Jul 2006)"}};
+  for (const TCase& t : cases) {
+    TMailPicture p;
+    p.Description = t.desc;
+    p.ShowDate = t.showDate;
+    p.Date = t.date;
+    EXPECT_EQ(TMailComposer::PictureSubject(p), t.subject);
+  }
+}
+
+TEST_F(MailTest, SubjectWithoutUserNameIsSentAsTyped) {
+  RunTestSql(db, {"UPDATE SETTING SET SOFT_USER = '  '"});
+  dm->ibSetting.Refresh();
+  auto w = window(mmImage);
+  w->edObject->setText("Été\r\nBcc: eve@example.org");
+  send(*w, "bob@example.org");
+  EXPECT_EQ(w->result(), int(mrOk));
+  EXPECT_TRUE(server.Data.contains("\r\nSubject: =?UTF-8?B?"));
+  EXPECT_FALSE(server.Data.contains("\r\nBcc:"));
+}
+
+TEST_F(MailTest, MainWindowCommandsOpenTheMailWindow) {
+  TfMain main;
+  QList<QPair<QString, int>> opened;
+  env.ui.answer = [&](QDialog* d) {
+    if (auto* m = qobject_cast<TfSendMail*>(d)) {
+      opened << qMakePair(m->windowTitle(), m->RecordKey());
+      EXPECT_EQ(m->MailMode(), opened.size() == 1 ? mmPage : mmImage);
+    } else {
+      opened << qMakePair(QString(d->metaObject()->className()), -1);
+    }
+    return int(mrCancel);
+  };
+  main.actPage_MailPageExecute();
+  dm->ibPicture.First();
+  const int active = dm->ibPicturePICT_KEY->AsInteger();
+  main.actImage_MailImageExecute();
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_EQ(opened[0], qMakePair(gQivLang.Text(370), pageKey));
+  EXPECT_EQ(opened[1], qMakePair(gQivLang.Text(371), active));
+
+  // Without a mail server the settings come first, and no mail window.
+  RunTestSql(db, {"UPDATE SETTING SET SMTP = NULL"});
+  dm->ibSetting.Refresh();
+  opened.clear();
+  main.actPage_MailPageExecute();
+  EXPECT_EQ(opened, (QList<QPair<QString, int>>{qMakePair(QString("TfKnowMsg"), -1),
+                                               qMakePair(QString("TfSettings"), -1)}));
+}
+
+// ---------------------------------------------------------------- address book
+
+struct AddressBookTest : MailTest {
+  void addEntry(const QString& mail, const QString& first, const QString& second) {
+    dm->ibEmail.Append();
+    dm->ibEmailEMA_MAIL->SetAsString(mail);
+    dm->ibEmailEMA_FIRSTNAME->SetAsString(first);
+    dm->ibEmailEMA_SECONDNAME->SetAsString(second);
+    dm->ibEmail.Post();
+    dm->Commit();
+  }
+  QStringList items(TfMailList& l) {
+    QStringList out;
+    for (int i = 0; i < l.lstEmail->count(); ++i) out << l.lstEmail->item(i)->text();
+    return out;
+  }
+};
+
+TEST_F(AddressBookTest, PickerListsAndHandsBackTheCheckedAddresses) {
+  addEntry("zoe@example.org", "", "");
+  addEntry("bob@example.org", "Bob", "");
+  addEntry("al@example.org", "Al", "Smith");
+  TfMailList l;
+  EXPECT_EQ(items(l), (QStringList{"Al Smith, al@example.org", "Bob, bob@example.org", "zoe@example.org"}));
+  EXPECT_EQ(l.SelectedEmails(), "");
+  l.SetSelectedEmails("ZOE@example.org; unknown@example.org,AL@EXAMPLE.ORG");
+  EXPECT_EQ(l.SelectedEmails(), "al@example.org;zoe@example.org");
+  EXPECT_FALSE(l.btnEdit->isEnabled()) << "nothing chosen: nothing to edit";
+  EXPECT_FALSE(l.edDelete->isEnabled());
+}
+
+TEST_F(AddressBookTest, EditAndDeleteActOnTheChosenEntryOnly) {
+  addEntry("bob@example.org", "Bob", "");
+  addEntry("al@example.org", "Al", "");
+  TfMailList l;
+  // The table stands on some row; with no entry chosen nothing happens.
+  l.edDeleteClick();
+  EXPECT_TRUE(asked.isEmpty());
+  EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL").toInt(), 2);
+
+  l.lstEmail->setCurrentRow(1);  // Bob
+  answerYes = false;
+  l.edDeleteClick();
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked[0].contains("bob@example.org"));
+  EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL").toInt(), 2) << "No keeps the entry";
+  answerYes = true;
+  l.edDeleteClick();
+  EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL WHERE EMA_MAIL = 'bob@example.org'").toInt(), 0);
+  EXPECT_EQ(items(l), QStringList{"Al, al@example.org"});
+
+  // Edit goes to the chosen entry's row.
+  l.lstEmail->setCurrentRow(0);
+  env.ui.answer = [](QDialog* d) {
+    auto* e = qobject_cast<TfEditEmail*>(d);
+    if (!e) return int(mrCancel);
+    EXPECT_EQ(e->edMail->text(), "al@example.org");
+    e->edSecondName->selectAll();
+    QTest::keyClicks(e->edSecondName, "Jones");
+    e->btnSaveClick();
+    return e->result();
+  };
+  l.EditEmail();
+  EXPECT_EQ(QueryTestScalar(db, "SELECT EMA_SECONDNAME FROM EMAIL WHERE EMA_MAIL = 'al@example.org'").toString(),
+            "Jones");
+  EXPECT_EQ(items(l), QStringList{"Al Jones, al@example.org"});
+}
+
+TEST_F(AddressBookTest, EditorAddsRefusesDuplicatesAndCancelLeavesNothing) {
+  addEntry("bob@example.org", "Bob", "");
+  TfMailList l;
+  env.ui.answer = [](QDialog* d) {
+    auto* e = qobject_cast<TfEditEmail*>(d);
+    QTest::keyClicks(e->edMail, "new@example.org");
+    e->btnCancelClick();
+    return e->result();
+  };
+  l.AddEmail();
+  EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL").toInt(), 1);
+  EXPECT_EQ(dm->ibEmail.RecordCount(), 1);
+
+  int tries = 0;
+  env.ui.answer = [&](QDialog* d) {
+    auto* e = qobject_cast<TfEditEmail*>(d);
+    QTest::keyClicks(e->edMail, "bob@example.org");
+    e->btnSaveClick();
+    ++tries;
+    EXPECT_EQ(e->result(), 0) << "a refused row keeps the editor open";
+    e->edMail->selectAll();
+    QTest::keyClicks(e->edMail, "carl@example.org");
+    e->btnSaveClick();
+    return e->result();
+  };
+  l.AddEmail();
+  EXPECT_EQ(tries, 1);
+  EXPECT_EQ(env.ui.messages.size(), 1);
+  EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL").toInt(), 2);
+  EXPECT_EQ(items(l), (QStringList{"Bob, bob@example.org", "carl@example.org"}));
+}
+
+TEST_F(AddressBookTest, MailWindowPickerRoundTrip) {
+  addEntry("bob@example.org", "Bob", "");
+  addEntry("al@example.org", "Al", "");
+  auto w = window(mmImage);
+  w->cboTo->setEditText("BOB@example.org");
+  env.ui.answer = [](QDialog* d) {
+    auto* l = qobject_cast<TfMailList*>(d);
+    EXPECT_EQ(l->SelectedEmails(), "bob@example.org");
+    l->lstEmail->SetChecked(0, true);
+    return int(mrOk);
+  };
+  w->btnMailListClick();
+  EXPECT_EQ(w->cboTo->currentText(), "al@example.org;bob@example.org");
+  // The list offers the address book's entries when it drops down.
+  addEntry("carl@example.org", "", "");
+  w->cboTo->showPopup();
+  EXPECT_EQ(w->cboTo->count(), 3);
+  EXPECT_EQ(w->cboTo->currentText(), "al@example.org;bob@example.org");
+  w->cboTo->hidePopup();
+}
+
+}  // namespace
