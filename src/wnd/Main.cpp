@@ -300,6 +300,7 @@ void TfMain::CreateComponents() {
 
   connect(imgBackground, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { PopMenuPage->popup(imgBackground->mapToGlobal(pos)); });
+  InstallSurfaceEvents();
 }
 
 void TfMain::CreateWizard() {
@@ -573,6 +574,8 @@ void TfMain::FormDestroy() {
   }
   try {
     ClearCanvas();
+    delete FCopyImage.MovingImage;
+    FCopyImage.MovingImage = nullptr;
   } catch (const std::exception& e) {
     LogAppend(QString::fromUtf8(e.what()));
   }
