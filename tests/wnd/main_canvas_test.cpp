@@ -441,4 +441,23 @@ TEST_F(MainCanvasTest, PictureCommandsHaveBodiesAndToolButtonsTheirGlyphs) {
   EXPECT_EQ(c->ToolButtons().size(), 7) << "the tool buttons exist once the control was activated";
 }
 
+TEST_F(MainCanvasTest, LosingTheFocusWaitsForTheDetailPanelsWithinABound) {
+  addAlbum("A");
+  addPage("P");
+  openWindow();
+  const int a = addPicture("a.jpg", 10, 100);
+  w->LoadCanvas();
+  TMovingImage* c = control(a);
+  c->SetInfoPlace("Brest");
+  c->ShowDetail();
+  for (int i = 0; i < 20 && !c->IsDetailVisible(); ++i) c->TimerProc();
+  ASSERT_TRUE(c->IsDetailVisible());
+  // No event loop runs the closing animation here: the wait must still end.
+  env.clock.sleptMs = 0;
+  w->LostAllFocus(true, false);
+  EXPECT_FALSE(c->IsDetailVisible());
+  EXPECT_LE(env.clock.sleptMs, 3000);
+  EXPECT_EQ(c->height(), 86) << "closed to the picture's own height";
+}
+
 }  // namespace
