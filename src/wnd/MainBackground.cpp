@@ -110,6 +110,8 @@ bool TfMain::DrawBackground(bool AShowFirst) {
   if (FLockView) {
     imgBackground->hide();
     imgBackground->SetPicture(QImage());
+    // Nothing was drawn: the page is drawn in full once it is unlocked.
+    FLastPictPath.clear();
     return true;
   }
   imgBackground->show();

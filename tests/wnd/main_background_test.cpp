@@ -162,6 +162,18 @@ TEST_F(MainBackgroundTest, PageColourLockedAlbumAndPictureDrawnOnce) {
   EXPECT_EQ(surface().size(), TiledSize(QSize(40, 30), QGuiApplication::primaryScreen()->size()));
 }
 
+TEST_F(MainBackgroundTest, AHiddenPageIsDrawnOnceShown) {
+  writeJpeg(GetImageFilePath("back.jpg"), Qt::darkGreen);
+  setBackground("back.jpg", "F");
+  w->FLockView = true;
+  EXPECT_TRUE(w->DrawBackground(false));
+  EXPECT_TRUE(w->imgBackground->isHidden());
+  w->FLockView = false;
+  w->DrawBackground(false);
+  EXPECT_FALSE(w->imgBackground->isHidden());
+  EXPECT_EQ(surface().size(), QSize(40, 30));
+}
+
 TEST_F(MainBackgroundTest, AMissingBackgroundFileIsReported) {
   setBackground("gone.jpg", "T");
   EXPECT_FALSE(w->DrawBackground(false));
