@@ -317,6 +317,8 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void ShowAlbumList(bool pShowCancel);
   void CreateExplorer();
   void ReleaseExplorer();
+  // PICT_KEY of the active picture control; -1 when none is active.
+  int ActivePictKey() const;
   // Moves the current page into album AAlbumKey at the 1-based place
   // APageIndex (-1: last; an album key of -1 asks for the album).
   void MovePageTo(int AAlbumKey, int APageIndex);

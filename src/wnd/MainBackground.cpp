@@ -221,16 +221,10 @@ void TfMain::actPage_ModBackExecute() {
              0x9000014, false);
     return;
   }
-  struct TRestore {
-    TfMain* m;
-    ~TRestore() {
-      m->setEnabled(true);
-      QApplication::restoreOverrideCursor();
-    }
-  } restore{this};
   QApplication::setOverrideCursor(Qt::WaitCursor);
   LostAllFocus(true, true);
-  setEnabled(false);
+  QApplication::restoreOverrideCursor();
+  // The modal editor's owner stays enabled (see the picture edit command).
   if (!OpenPictureEditor(name, -1, nullptr)) return;
   // The same file with new content: drawn again, its thumbnail made anew.
   dm.DeleteThumb(dm.ibPagePAGE_KEY->AsInteger(), QStringLiteral("B"));

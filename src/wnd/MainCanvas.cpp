@@ -38,7 +38,6 @@ constexpr int kMaxFocusRounds = 30;
 constexpr int kFocusRoundMs = 100;
 constexpr int kPasteShift = 15;
 constexpr int kPasteWaitMs = 250;
-constexpr int kThumbnailSize = 200;
 
 // One PICTURE row as the surface reads it, taken before any control is built
 // so that the events processed while loading cannot move the rows under it.
@@ -413,6 +412,8 @@ void TfMain::EnabledAlbumComponents() {
 
 // ------------------------------------------------------------------ callbacks of the controls
 
+int TfMain::ActivePictKey() const { return ActiveImage ? ActiveImage->PictureID() : -1; }
+
 void TfMain::Image_GetControl(TMovingImage* Sender) {
   ActiveImage = Sender;
   if (!FLoadingCanvas) UpdateMenuStates();
@@ -586,16 +587,13 @@ void TfMain::actImage_ModImgExecute() {
              0x9000014, false);
     return;
   }
-  struct TRestore {
-    TfMain* m;
-    ~TRestore() {
-      m->setEnabled(true);
-      QApplication::restoreOverrideCursor();
-    }
-  } restore{this};
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  LostAllFocus(true, true);
-  setEnabled(false);
+  {
+    TWaitCursor wait;
+    LostAllFocus(true, true);
+  }
+  // The editor is modal over this window, which stays enabled: a disabled
+  // owner would disable the editor with it. The editor refreshes the
+  // picture's thumbnail when it saved.
   bool respectRatio = false;
   if (!OpenPictureEditor(c->PictureName(), c->PictureID(), &respectRatio)) return;
   c->ReloadPicture();
@@ -605,7 +603,6 @@ void TfMain::actImage_ModImgExecute() {
     else
       c->SetRealSize();
   }
-  DM->SetThumbnail(c->PictureID(), QStringLiteral("P"), file, kThumbnailSize, kThumbnailSize);
 }
 
 // ------------------------------------------------------------------ picture clipboard
