@@ -1106,6 +1106,8 @@ bool TMovingImage::MakeCopy(TMovingImage*& obj) {
 
 void TMovingImage::SetPictPropertiesRunner(TPictPropertiesRunner ARunner) { PropertiesRunner() = std::move(ARunner); }
 
+bool TMovingImage::PictPropertiesRunnerInstalled() { return bool(PropertiesRunner()); }
+
 void TMovingImage::SetInformations(TPictPropData& pDlg) {
   const QString file = StoredFile();
   pDlg.Information1 = RSC_STR_MOVING_1012 + QLatin1Char(' ') + QString::number(FGlyph.width()) +

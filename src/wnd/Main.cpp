@@ -304,6 +304,7 @@ void TfMain::CreateComponents() {
 
   connect(imgBackground, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { PopMenuPage->popup(imgBackground->mapToGlobal(pos)); });
+  InstallSurfaceEvents();
 }
 
 void TfMain::CreateWizard() {
@@ -596,6 +597,8 @@ void TfMain::FormDestroy() {
   }
   try {
     ClearCanvas();
+    delete FCopyImage.MovingImage;
+    FCopyImage.MovingImage = nullptr;
   } catch (const std::exception& e) {
     LogAppend(QString::fromUtf8(e.what()));
   }

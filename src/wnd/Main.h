@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <array>
 
+#include "cpn/MovingImageGeometry.h"
 #include "dm/DataMod.h"
 #include "wnd/MainActions.h"
 
@@ -35,6 +36,7 @@ class TqivShape_PV;
 class TqivStatusBar_PV;
 class TqivToolBar_PV;
 class TMovingImage;
+class TDefaultData;
 class TfExplorer;
 class TfBrowser;
 
@@ -168,6 +170,7 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   QString FLastPictPath, FLastPictPos;
   QList<TMovingImage*> ImgList;
   TMovingImage* ActiveImage = nullptr;
+  bool FLoadingCanvas = false;  // controls are being built from rows
   int REAL_TOP = 0, REAL_LEFT = 0, REAL_BOTTOM = 987;
 
   TfExplorer* Explorer() const { return FExplorer; }
@@ -223,7 +226,6 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void actView_RestoreWindowExecute();
   void actView_VisibleToolBarExecute();
   void actView_VisibleExplorerExecute();
-  void actImage_ModImgExecute();
   void btnWizClick();
   // ---- settings and about (MainSettings.cpp)
   void actFile_SettingsExecute();
@@ -242,15 +244,92 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   // Tells the user that a command has no body in this release.
   void ShowNotAvailable(TMainAction AId);
 
-  // ---- page surface, album and explorer operations (MainPending.cpp until
-  //      their own units take them over)
+  // ---- page surface (MainCanvas.cpp): one picture control a PICTURE row,
+  //      each control tied to its row by the picture's key
+  // Rebuilds the surface from the current page's rows.
   void LoadCanvas();
+  // Writes the surface back to the shown page's rows and commits; nothing
+  // for a read-only album, before a complete load, or when the shown album
+  // or page cannot be found again.
   void SaveCanvas();
   void ClearCanvas();
+  // Puts the album and page cursors back on the shown album and page.
+  bool LastLoadCanvasPosition();
+  // Closes the detail panels (at once with pWithoutDelay) and hides the
+  // tool buttons; pEnabledDelay waits, for a bounded time, until the panels
+  // are closed.
   void LostAllFocus(bool pEnabledDelay, bool pWithoutDelay);
   void DisableAnimations();
   void HideDetailPanels();
+  void UpdateReadOnly();
+  void DisabledAlbumComponents();
+  void EnabledAlbumComponents();
+  void ResetEditEdition();
+  void CopyPicture();
+  void CutPicture();
+  void PastePicture();
+  // A picture control of the surface with the window's callbacks, owned by
+  // the window, placed on the client area, hidden.
+  TMovingImage* NewPictureControl();
+  // The callbacks of the surface's controls.
+  void Image_OnMouseUp(TMovingImage* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+  void Image_OnMouseDown(TMovingImage* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+  void Image_Update(TMovingImage* Sender);
+  void Image_OnAfterMouseMove(TMovingImage* Sender);
+  void Image_GetControl(TMovingImage* Sender);
+  void Image_LostFocus(TMovingImage* Sender);
+  void Image_ToolInfo(TMovingImage* Sender, QImage& Bitmap, TGlyphImageType GlyphType, QString& Hint);
+  void Image_ToolHint(TMovingImage* Sender, TGlyphImageType ActionType);
+  void Image_ToolImage(TMovingImage* Sender, TGlyphImageType ActionType);
+  void Image_ChangeImage(TMovingImage* Sender, const QString& OldFileName, bool& CanDelete);
+  // The zoom percentage of a zoom command (0 for any other command).
+  static int ZoomPercent(TMainAction AId);
+  void ZoomActiveImage(int APercent);
+  void actImage_CutExecute();
+  void actImage_CopyExecute();
+  void actImage_PasteExecute();
+  void actImage_RemoveExecute();
+  void actImage_RealSizeExecute();
+  void actImage_RespectRatioExecute();
+  void actImage_PropertiesExecute();
+  void actImage_ModImgExecute();
+  void actImage_Inc10Execute();
+  void actImage_Inc25Execute();
+  void actImage_Inc40Execute();
+  void actImage_Inc50Execute();
+  void actImage_Inc60Execute();
+  void actImage_Inc75Execute();
+  void actImage_Inc90Execute();
+  void actImage_Dec10Execute();
+  void actImage_Dec25Execute();
+  void actImage_Dec40Execute();
+  void actImage_Dec50Execute();
+  void actImage_Dec60Execute();
+  void actImage_Dec75Execute();
+  void actImage_Dec90Execute();
+
+  // ---- page backgrounds (MainBackground.cpp)
+  // Draws the current page's background; AShowFirst only clears the surface
+  // and the cache. False when a background picture could not be shown.
   bool DrawBackground(bool AShowFirst);
+  void DeleteBackground();
+  void actPage_SetBackExecute();
+  void actPage_RemoveBackExecute();
+  void actPage_StretchBackExecute();
+  void actPage_MosaicBackExecute();
+  void actPage_SimpleBackExecute();
+  void actPage_ModBackExecute();
+  void actImage_ConvertBackExecute();
+  void actPage_ConvertImageExecute();
+
+  // ---- stand-ins until their own units arrive (MainPending.cpp)
+  // The picture editor on a file of the images folder; true when it saved
+  // the picture, ARespectRatio telling that its proportions changed. A key
+  // of -1 names a page background (no picture thumbnail to refresh).
+  bool OpenPictureEditor(const QString& AFileName, int APictKey, bool* ARespectRatio);
+  // Adds a picture file to the page in the next cascade slot.
+  void IntegratesImage(const QString& AFileName, TDefaultData* ADefaultData);
+
   void CreateExplorer();
   void ReleaseExplorer();
   // PICT_KEY of the active picture control; -1 when none is active.
@@ -361,6 +440,8 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void CreateMenus();
   void CreateToolBars();
   void CreateWizard();
+  void InstallSurfaceEvents();
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void LayoutClient();
   // Puts on the tool bars the buttons the cool bar's width holds, in order;
   // the others go to btnToolsMore's menu.

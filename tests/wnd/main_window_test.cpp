@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "dm/DataMod.h"
+#include "lib/jpeg/JpegCodec.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
 #include "lib/picture/ImageUtils.h"
@@ -289,6 +290,9 @@ TEST_F(MainWindowTest, WizardFollowsTheCatalogue) {
   EXPECT_EQ(w->FWizMod, 2);
   EXPECT_EQ(w->btnWiz->text(), "Add pictures");
 
+  QImage back(8, 8, QImage::Format_BGR888);
+  back.fill(Qt::darkGreen);
+  WriteTextFile(GetImageFilePath("back.jpg"), jpegcodec::Encode(back, 90));
   dm->ibPage.Edit();
   dm->ibPageBGPICTPATH->SetAsString("back.jpg");
   dm->ibPage.Post();

@@ -696,6 +696,9 @@ void TfExplorer::lstExploreChanging(QTreeWidgetItem* ANode) {
       auto* a = static_cast<TRecordAlbum*>(rec);
       if (FMustLoadCanvas || curAlbum != a->Key) {
         if (fMain) fMain->SaveCanvas();
+        // Saving the page left behind posts its row, which selects its node
+        // again; the tree keeps the node the user chose.
+        SelectNode(ANode);
         if (dm.ibAlbum.Locate(QStringLiteral("ALBUM_KEY"), a->Key) && fMain) {
           // Another album is opened only through its pass code.
           if (curAlbum != a->Key)
@@ -710,6 +713,9 @@ void TfExplorer::lstExploreChanging(QTreeWidgetItem* ANode) {
       auto* p = static_cast<TRecordPage*>(rec);
       if (FMustLoadCanvas || curPage != p->Key || curAlbum != p->AlbumKey) {
         if (fMain) fMain->SaveCanvas();
+        // Saving the page left behind posts its row, which selects its node
+        // again; the tree keeps the node the user chose.
+        SelectNode(ANode);
         const bool otherAlbum = curAlbum != p->AlbumKey;
         bool found = true;
         if (otherAlbum) found = dm.ibAlbum.Locate(QStringLiteral("ALBUM_KEY"), p->AlbumKey);

@@ -5,6 +5,7 @@
 
 #include <QTreeWidgetItemIterator>
 
+#include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
 #include "lib/app/PassCode.h"
 #include "lib/lan/PvCpn.h"
@@ -288,7 +289,7 @@ TEST_F(ExplorerTest, ALockedAlbumChosenInTheTreeStaysClosed) {
   EXPECT_EQ(dm->ibAlbumNAME->AsString(), "Secret");
   EXPECT_FALSE(w->FPasswordValide);
   EXPECT_TRUE(w->FLockView);
-  EXPECT_TRUE(w->ImgList.isEmpty()) << "no picture of the locked album is shown";
+  for (TMovingImage* c : w->ImgList) EXPECT_TRUE(c->isHidden()) << "no picture of the locked album is shown";
 }
 
 }  // namespace

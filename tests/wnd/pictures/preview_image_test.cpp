@@ -187,10 +187,14 @@ TEST_F(PreviewImageTest, MainWindowCommandsWarnForAnEmptyAlbumAndOpenTheViewer) 
   w.RunAction(maTool_FullScreen);
   ASSERT_FALSE(env.ui.shown.isEmpty());
   EXPECT_TRUE(env.ui.shown.last().texts.join(' ').contains(gQivLang.Text(222)));
+  QImage img(200, 150, QImage::Format_RGB32);
+  img.fill(Qt::darkCyan);
+  jpegcodec::EncodeFile(img, GetImageFilePath("x.jpg"));
   dm->ibPicture.Append();
   dm->ibPicturePICTPATH->SetAsString("x.jpg");
   dm->ibPicture.Post();
   dm->Commit();
+  w.LoadCanvas();  // the page's picture control holds the row
   env.ui.shown.clear();
   w.RunAction(maTool_SlideShow);
   QStringList classes;

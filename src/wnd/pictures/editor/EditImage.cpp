@@ -936,7 +936,8 @@ bool EditPicture(const QString& AFileName, int APictKey, bool* ARespectRatio) {
   } catch (const std::exception& e) {
     seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
   }
-  if (saved && DM) {
+  // A page background (key -1) has a thumbnail of its own kind, kept by its page.
+  if (saved && DM && APictKey > 0) {
     try {
       DM->DeleteThumb(APictKey, QStringLiteral("P"));
       DM->SetThumbnail(APictKey, QStringLiteral("P"), path, 200, 200);

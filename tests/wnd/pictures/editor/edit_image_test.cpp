@@ -342,8 +342,7 @@ TEST_P(EditImageTest, TheMainWindowCommandWithoutAnActivePicture) {
   TfMain m;
   ASSERT_EQ(m.ActiveImage, nullptr);
   m.actImage_ModImgExecute();
-  ASSERT_EQ(env.ui.shown.size(), 1);
-  EXPECT_TRUE(shownTexts().contains(gQivLang.Text(226))) << shownTexts().toStdString();
+  EXPECT_TRUE(env.ui.shown.isEmpty()) << "no active picture: nothing to edit";
   EXPECT_TRUE(m.isEnabled());
 }
 

@@ -1,0 +1,741 @@
+// The page surface of the main window: one picture control for each PICTURE
+// row of the current page, the selection, the picture clipboard and the
+// commands that act on the selected picture.
+//
+// Every control stays tied to its own row by the picture's key (PictureID):
+// saving edits the row of that key, appends a row for a control that has
+// none yet and deletes the rows no control holds any more. A picture's key,
+// tags, thumbnail and file therefore never pass to another picture when one
+// is removed, cut or pasted.
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QSet>
+#include <QShortcut>
+#include <algorithm>
+#include <optional>
+
+#include "cpn/MovingImage.h"
+#include "dm/DataMod.h"
+#include "lib/app/AppServices.h"
+#include "lib/app/FileUtils.h"
+#include "lib/forms/AskMsg.h"
+#include "lib/forms/KnowMsg.h"
+#include "lib/lan/PvCpn.h"
+#include "lib/lan/QivLan.h"
+#include "platform/Delphi.h"
+#include "platform/Seams.h"
+#include "wnd/Main.h"
+
+namespace {
+
+QString Text(int AKey) { return gQivLang.Text(AKey); }
+
+// How long LostAllFocus waits for the detail panels to close (rounds of 100 ms).
+constexpr int kMaxFocusRounds = 30;
+constexpr int kFocusRoundMs = 100;
+constexpr int kPasteShift = 15;
+constexpr int kPasteWaitMs = 250;
+
+// One PICTURE row as the surface reads it, taken before any control is built
+// so that the events processed while loading cannot move the rows under it.
+struct TPictureRow {
+  int Key = 0, PageKey = 0, TagKey = 0;
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  QString Path, Desc, By, Place, Comment, Frame, PersoColor, ShowDate;
+  QDate Date;
+  TColor BorderColor = 0, DescColor = 0, DropColor = 0, TitleColor = 0, ValueColor = 0;
+};
+
+QList<TPictureRow> ReadPictureRows(TDM& dm) {
+  QList<TPictureRow> rows;
+  TIBTable& t = dm.ibPicture;
+  if (!t.Active()) return rows;
+  t.FetchAll();
+  const TBookmark mark = t.GetBookmark();
+  for (t.First(); !t.Eof(); t.Next()) {
+    TPictureRow r;
+    r.Key = dm.ibPicturePICT_KEY->AsInteger();
+    r.PageKey = dm.ibPicturePICTPAGE_KEY->AsInteger();
+    r.TagKey = dm.ibPicturePICTTAG_KEY->AsInteger();
+    r.Left = dm.ibPictureLEFT->AsInteger();
+    r.Top = dm.ibPictureTOP->AsInteger();
+    r.Width = dm.ibPictureWIDTH->AsInteger();
+    r.Height = dm.ibPictureHEIGHT->AsInteger();
+    r.Path = dm.ibPicturePICTPATH->AsString();
+    r.Desc = dm.ibPictureDESCRIPTION->AsString();
+    r.By = dm.ibPictureBY->AsString();
+    r.Place = dm.ibPicturePLACE->AsString();
+    r.Comment = dm.ibPictureCOMMENT->AsString();
+    r.Frame = dm.ibPictureFRAME->AsString();
+    r.PersoColor = dm.ibPicturePERSOCOLOR->AsString();
+    r.ShowDate = dm.ibPictureSHOWDATE->AsString();
+    r.Date = dm.ibPictureDATE->AsDate();
+    r.BorderColor = TColor(dm.ibPictureBORDERCOLOR->AsInteger());
+    r.DescColor = TColor(dm.ibPictureDESCCOLOR->AsInteger());
+    r.DropColor = TColor(dm.ibPictureDROPCOLOR->AsInteger());
+    r.TitleColor = TColor(dm.ibPictureTITLECOLOR->AsInteger());
+    r.ValueColor = TColor(dm.ibPictureVALUECOLOR->AsInteger());
+    rows << r;
+  }
+  if (t.BookmarkValid(mark)) t.GotoBookmark(mark);
+  // Older pictures lie under newer ones, whatever order the rows come in.
+  std::stable_sort(rows.begin(), rows.end(), [](const TPictureRow& a, const TPictureRow& b) { return a.Key < b.Key; });
+  return rows;
+}
+
+double DateToDay(const QDate& ADate) {
+  return ADate.isValid() ? delphi::DateTimeToDouble(ADate.startOfDay()) : 0;
+}
+
+QDate DayToDate(double ADay) { return QDate(1899, 12, 30).addDays(delphi::Trunc(ADay)); }
+
+bool ReadOnlyAlbum() {
+  TDM& dm = *DM;
+  return !dm.ibAlbum.IsEmpty() && dm.ibAlbumREADONLY->AsBoolean();
+}
+
+// The hourglass, restored on every way out.
+struct TWaitCursor {
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ events of the surface
+
+void TfMain::InstallSurfaceEvents() {
+  // Moving the pointer over the page takes the focus from every picture.
+  ClientArea->setMouseTracking(true);
+  imgBackground->setMouseTracking(true);
+  ClientArea->installEventFilter(this);
+  imgBackground->installEventFilter(this);
+  // Escape forgets the picture clipboard (and the cut mark).
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setObjectName(QStringLiteral("scEscape"));
+  connect(escape, &QShortcut::activated, this, [this] {
+    try {
+      ResetEditEdition();
+      actImage_Paste->setEnabled(false);
+    } catch (const std::exception& e) {
+      seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
+    }
+  });
+}
+
+bool TfMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseMove && (watched == ClientArea || watched == imgBackground)) {
+    try {
+      LostAllFocus(false, false);
+    } catch (const std::exception& e) {
+      LogAppend(QString::fromUtf8(e.what()));
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------------ load, save, clear
+
+namespace {
+// The window's answers to a control's events.
+void WireControl(TfMain* m, TMovingImage* c) {
+  c->OnMouseUp = [m](TMovingImage* s, Qt::MouseButton b, Qt::KeyboardModifiers k, int x, int y) {
+    m->Image_OnMouseUp(s, b, k, x, y);
+  };
+  c->OnUpdate = [m](TMovingImage* s) { m->Image_Update(s); };
+  c->OnMouseDown = [m](TMovingImage* s, Qt::MouseButton b, Qt::KeyboardModifiers k, int x, int y) {
+    m->Image_OnMouseDown(s, b, k, x, y);
+  };
+  c->OnAfterMouseMove = [m](TMovingImage* s) { m->Image_OnAfterMouseMove(s); };
+  c->OnGetControl = [m](TMovingImage* s) { m->Image_GetControl(s); };
+  c->OnLostFocus = [m](TMovingImage* s) { m->Image_LostFocus(s); };
+  c->OnToolInfo = [m](TMovingImage* s, QImage& bmp, TGlyphImageType t, QString& hint) {
+    m->Image_ToolInfo(s, bmp, t, hint);
+  };
+  c->OnToolHint = [m](TMovingImage* s, TGlyphImageType t) { m->Image_ToolHint(s, t); };
+  c->OnToolAction = [m](TMovingImage* s, TGlyphImageType t) { m->Image_ToolImage(s, t); };
+  c->OnChangeImage = [m](TMovingImage* s, const QString& old, bool& canDelete) {
+    m->Image_ChangeImage(s, old, canDelete);
+  };
+  c->SetPopupMenu(m->PopMenuImage);
+  c->SetShowHint(true);
+}
+}  // namespace
+
+TMovingImage* TfMain::NewPictureControl() {
+  auto* c = new TMovingImage(this);
+  c->setParent(ClientArea);
+  c->hide();
+  WireControl(this, c);
+  c->SetImagesDir(PV_IMAGES_FOLDER);
+  c->SetPath(GetDatabaseFolder());
+  return c;
+}
+
+void TfMain::LoadCanvas() {
+  LockButtons(true);
+  UpdateProgress(0);
+  struct TUnlock {
+    TfMain* m;
+    ~TUnlock() {
+      m->FLoadingCanvas = false;
+      if (m->FLockedButton) m->FLockedButton = false;
+    }
+  } unlock{this};
+  if (FDefaultWidth == 0 && FDefaultHeight == 0) {
+    FDefaultWidth = imgBackground->width();
+    FDefaultHeight = imgBackground->height();
+  }
+  ClearCanvas();
+  TDM& dm = *DM;
+  const bool albums = dm.ibAlbum.Active() && !dm.ibAlbum.IsEmpty();
+  const bool pages = albums && dm.ibPage.Active() && !dm.ibPage.IsEmpty();
+  const QList<TPictureRow> rows = pages ? ReadPictureRows(dm) : QList<TPictureRow>();
+  FCurAlbKey = albums ? dm.ibAlbumALBUM_KEY->AsInteger() : -1;
+  FCurPageKey = pages ? dm.ibPagePAGE_KEY->AsInteger() : -1;
+  UpdateHeaders();
+  DrawBackground(false);
+
+  FLoadingCanvas = true;
+  const bool readOnly = ReadOnlyAlbum();
+  const int realTop = GetImageRealTop();
+  const int count = int(rows.size());
+  for (int i = 0; i < count; ++i) {
+    const TPictureRow& r = rows[i];
+    TMovingImage* c = NewPictureControl();
+    ImgList << c;
+    if (FCopyImage.Mode == 2 && r.PageKey == FCopyImage.PageKey && r.Key == FCopyImage.PictKey)
+      c->SetEditState(esCut);
+    c->SetCanBeMoved(!readOnly);
+    c->SetCanBeEdited(!readOnly);
+    c->SetEnabledShowDetail(false);
+    c->SetPictureID(r.Key);
+    c->StorePictureName(r.Path);
+    c->SetPersoColor(r.PersoColor == QLatin1String("O"));
+    c->SetBorderColor(r.BorderColor);
+    c->SetDescriptionColor(r.DescColor);
+    c->SetColor(r.DropColor);
+    c->SetTitleCaptionColor(r.TitleColor);
+    c->SetValueCaptionColor(r.ValueColor);
+    c->ActiveControl();
+    // A row names a file of the images folder; any other name is refused as
+    // an unreadable picture.
+    const QString file = c->StoredFile();
+    if (!file.isEmpty()) {
+      c->SetPictPath(file);
+    } else {
+      ShowTips(TYPE_MSG_ERROR, RSC_STR_MOVING_1008 + QStringLiteral(" : ") + r.Path, 0x9000013, false);
+    }
+    c->SetBounds(r.Left, r.Top - realTop, r.Width, r.Height);
+    c->SetInfoDesc(r.Desc);
+    c->SetInfoBy(r.By);
+    c->SetInfoPlace(r.Place);
+    c->SetInfoComment(r.Comment);
+    c->SetTagKey(r.TagKey);
+    c->SetInfoFrame(r.Frame);
+    c->SetInfoDate(r.ShowDate == QLatin1String("T") ? DateToDay(r.Date) : 0);
+    c->setVisible(!FLockView);
+    c->SetCanUpdateGraphic(true);
+    c->UpdateGraphic();
+    c->HideToolButtons();
+    if (count > 2) UpdateProgress(int(delphi::Trunc(double(i + 1) * 100 / count)));
+    QCoreApplication::processEvents();
+  }
+  FLoadingCanvas = false;
+  for (TMovingImage* c : ImgList) c->SetEnabledShowDetail(true);
+  LockButtons(false);
+  FAllowSaveCanvas = true;
+  UpdateReadOnly();
+  UpdateProgress(0);
+}
+
+void TfMain::ClearCanvas() {
+  ActiveImage = nullptr;
+  while (!ImgList.isEmpty()) delete ImgList.takeFirst();
+}
+
+bool TfMain::LastLoadCanvasPosition() {
+  TDM& dm = *DM;
+  if (FCurAlbKey == -1) return false;
+  if (dm.ibAlbum.IsEmpty() || dm.ibAlbumALBUM_KEY->AsInteger() != FCurAlbKey) {
+    if (!dm.ibAlbum.Locate(QStringLiteral("ALBUM_KEY"), FCurAlbKey)) {
+      ShowTips(TYPE_MSG_ERROR, Text(128), 0x900000C, false);
+      return false;
+    }
+  }
+  if (FCurPageKey == -1) return false;
+  if (dm.ibPage.IsEmpty() || dm.ibPagePAGE_KEY->AsInteger() != FCurPageKey) {
+    if (!dm.ibPage.Locate(QStringLiteral("PAGE_KEY"), FCurPageKey)) {
+      ShowTips(TYPE_MSG_ERROR, Text(128), 0x900000D, false);
+      return false;
+    }
+  }
+  return true;
+}
+
+void TfMain::SaveCanvas() {
+  LostAllFocus(true, true);
+  TDM& dm = *DM;
+  if (!dm.ibAlbum.Active() || dm.ibAlbum.IsEmpty() || !dm.ibPage.Active() || dm.ibPage.IsEmpty()) return;
+  if (!LastLoadCanvasPosition() || ReadOnlyAlbum() || !FAllowSaveCanvas) return;
+
+  TIBTable& t = dm.ibPicture;
+  t.FetchAll();
+  // The rows of the shown page: key -> tag key.
+  QMap<int, int> rowTags;
+  for (t.First(); !t.Eof(); t.Next())
+    rowTags.insert(dm.ibPicturePICT_KEY->AsInteger(), dm.ibPicturePICTTAG_KEY->AsInteger());
+
+  const int realTop = GetImageRealTop();
+  QSet<int> kept;
+  QSet<int> heldTags;
+  for (TMovingImage* c : ImgList) {
+    const int id = c->PictureID();
+    if (id > 0 && rowTags.contains(id) && !kept.contains(id) && t.Locate(QStringLiteral("PICT_KEY"), id)) {
+      t.Edit();
+    } else {
+      t.Append();
+      dm.ibPicturePICTPAGE_KEY->SetAsInteger(FCurPageKey);
+    }
+    dm.ibPictureLEFT->SetAsInteger(c->x());
+    dm.ibPictureTOP->SetAsInteger(c->y() + realTop);
+    dm.ibPictureHEIGHT->SetAsInteger(c->height());
+    dm.ibPictureWIDTH->SetAsInteger(c->width());
+    dm.ibPictureDESCRIPTION->SetAsString(c->InfoDesc());
+    dm.ibPictureBY->SetAsString(c->InfoBy());
+    dm.ibPicturePLACE->SetAsString(c->InfoPlace());
+    dm.ibPictureFRAME->SetAsString(c->InfoFrame());
+    dm.ibPictureCOMMENT->SetAsString(c->InfoComment());
+    dm.ibPicturePICTTAG_KEY->SetAsInteger(c->TagKey());
+    dm.ibPictureBORDERCOLOR->SetAsInteger(int(c->BorderColor()));
+    dm.ibPictureDESCCOLOR->SetAsInteger(int(c->DescriptionColor()));
+    dm.ibPictureDROPCOLOR->SetAsInteger(int(c->DetailBgColor()));
+    dm.ibPictureTITLECOLOR->SetAsInteger(int(c->TitleCaptionColor()));
+    dm.ibPictureVALUECOLOR->SetAsInteger(int(c->ValueCaptionColor()));
+    dm.ibPicturePERSOCOLOR->SetAsString(c->PersoColor() ? QStringLiteral("O") : QString());
+    if (c->InfoDate() != 0) {
+      // Stored as a date, whatever the user's date format.
+      dm.ibPictureDATE->SetAsDate(DayToDate(c->InfoDate()));
+      dm.ibPictureSHOWDATE->SetAsString(QStringLiteral("T"));
+    } else {
+      dm.ibPictureSHOWDATE->SetAsString(QStringLiteral("F"));
+    }
+    dm.ibPicturePICTPATH->SetAsString(c->PictureName());
+    t.Post();
+    c->SetPictureID(dm.ibPicturePICT_KEY->AsInteger());
+    kept.insert(c->PictureID());
+    if (c->TagKey() != 0) heldTags.insert(c->TagKey());
+  }
+
+  // Rows no control holds any more: pictures that left the page.
+  QList<int> goneTags;
+  for (auto it = rowTags.cbegin(); it != rowTags.cend(); ++it) {
+    if (kept.contains(it.key())) continue;
+    if (!t.Locate(QStringLiteral("PICT_KEY"), it.key())) continue;
+    t.Delete();
+    if (it.value() != 0 && !heldTags.contains(it.value())) goneTags << it.value();
+  }
+  for (int key : goneTags) FlushTagsByKey(key);
+
+  t.Close();
+  t.Open();
+  t.FetchAll();
+  if (dm.ibPage.State() == dsBrowse) dm.ibPage.Edit();
+  if (dm.ibPage.State() == dsEdit || dm.ibPage.State() == dsInsert) dm.ibPage.Post();
+  if (dm.ibAlbum.State() == dsEdit || dm.ibAlbum.State() == dsInsert) dm.ibAlbum.Post();
+  dm.Commit();
+}
+
+// ------------------------------------------------------------------ focus and whole-surface switches
+
+void TfMain::LostAllFocus(bool pEnabledDelay, bool pWithoutDelay) {
+  bool some = false;
+  for (TMovingImage* c : ImgList) {
+    if (c->IsDetailVisible()) {
+      some = true;
+      if (pWithoutDelay)
+        c->HideDetailNow();
+      else
+        c->LostFocus();
+    }
+    c->HideToolButtons();
+  }
+  if (!some || !pEnabledDelay) return;
+  auto anyShown = [this] {
+    for (TMovingImage* c : ImgList)
+      if (c->IsDetailVisible()) return true;
+    return false;
+  };
+  // A panel whose animation cannot run (no event loop, animations off)
+  // must not hold the window: after the bound the rest close at once.
+  for (int round = 0; round < kMaxFocusRounds && anyShown(); ++round) {
+    QCoreApplication::processEvents();
+    seams::Clock().Sleep(kFocusRoundMs);
+    QCoreApplication::processEvents();
+  }
+  for (TMovingImage* c : ImgList)
+    if (c->IsDetailVisible()) c->HideDetailNow();
+}
+
+void TfMain::HideDetailPanels() {
+  for (TMovingImage* c : ImgList) {
+    c->HideDetailNow();
+    c->HideToolButtons();
+  }
+}
+
+void TfMain::DisableAnimations() {
+  for (TMovingImage* c : ImgList) c->SetAnimActivated(false);
+}
+
+void TfMain::UpdateReadOnly() {
+  const bool editable = !ReadOnlyAlbum();
+  for (TMovingImage* c : ImgList) {
+    c->SetCanBeMoved(editable);
+    c->SetCanBeEdited(editable);
+  }
+  UpdateMenuStates();
+}
+
+void TfMain::DisabledAlbumComponents() {
+  for (TMovingImage* c : ImgList) c->setEnabled(false);
+  imgBackground->setEnabled(false);
+}
+
+void TfMain::EnabledAlbumComponents() {
+  for (TMovingImage* c : ImgList) c->setEnabled(true);
+  imgBackground->setEnabled(true);
+}
+
+// ------------------------------------------------------------------ callbacks of the controls
+
+int TfMain::ActivePictKey() const { return ActiveImage ? ActiveImage->PictureID() : -1; }
+
+void TfMain::Image_GetControl(TMovingImage* Sender) {
+  ActiveImage = Sender;
+  if (!FLoadingCanvas) UpdateMenuStates();
+  for (TMovingImage* c : ImgList)
+    if (c != Sender && c->IsActive()) c->LostControl();
+}
+
+void TfMain::Image_LostFocus(TMovingImage* Sender) {
+  for (TMovingImage* c : ImgList) {
+    if (c == Sender) continue;
+    c->LostFocus();
+    c->HideToolButtons();
+  }
+}
+
+void TfMain::Image_OnMouseUp(TMovingImage* Sender, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+  int left = Sender->x(), top = Sender->y();
+  if (top < REAL_TOP) top = REAL_TOP;
+  if (left < REAL_LEFT) left = REAL_LEFT;
+  if (top + Sender->height() > REAL_BOTTOM) top = REAL_BOTTOM - Sender->height();
+  if (left != Sender->x() || top != Sender->y()) Sender->move(left, top);
+  ClientArea->setUpdatesEnabled(true);
+}
+
+void TfMain::Image_OnMouseDown(TMovingImage*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
+
+void TfMain::Image_Update(TMovingImage*) {
+  ClientArea->setUpdatesEnabled(true);
+  if (!FScrollingPage && !FLoadingCanvas) QCoreApplication::processEvents();
+}
+
+void TfMain::Image_OnAfterMouseMove(TMovingImage*) { imgBackground->update(); }
+
+void TfMain::Image_ChangeImage(TMovingImage*, const QString& OldFileName, bool& CanDelete) {
+  CanDelete = IsIntegratedFile(OldFileName);
+}
+
+namespace {
+// The command behind a tool button kind (its hot twin included).
+std::optional<TMainAction> ToolAction(TGlyphImageType AType) {
+  switch (AType) {
+    case gimRealSize: return maImage_RealSize;
+    case gimRatio: return maImage_RespectRatio;
+    case gimZoomIn: return maImage_Inc10;
+    case gimZoomOut: return maImage_Dec10;
+    case gimImageEditor: return maImage_ModImg;
+    case gimImageProperty: return maImage_Properties;
+    case gimImagePrint: return maImage_Print;
+    default: return std::nullopt;
+  }
+}
+}  // namespace
+
+void TfMain::Image_ToolInfo(TMovingImage*, QImage& Bitmap, TGlyphImageType GlyphType, QString& Hint) {
+  const int kind = int(GlyphType);
+  if (kind >= int(gimImageMail)) return;
+  int k = kind;
+  if (GlyphType == gimRealSize) k = 2;
+  else if (GlyphType == gimHotRealSize) k = 3;
+  else if (GlyphType == gimRatio) k = 0;
+  else if (GlyphType == gimHotRatio) k = 1;
+  if (k >= 0 && k < imgImageTools.size()) Bitmap = imgImageTools[k];
+  if (const auto a = ToolAction(GlyphType)) Hint = Action(*a)->toolTip();
+}
+
+void TfMain::Image_ToolHint(TMovingImage*, TGlyphImageType ActionType) {
+  if (const auto a = ToolAction(ActionType)) StatusInfo->setText(Action(*a)->toolTip());
+}
+
+void TfMain::Image_ToolImage(TMovingImage* Sender, TGlyphImageType ActionType) {
+  const auto a = ToolAction(ActionType);
+  if (!a) return;
+  Image_GetControl(Sender);
+  if (*a == maImage_Properties || *a == maImage_Print) LostAllFocus(false, false);
+  RunAction(*a);
+}
+
+// ------------------------------------------------------------------ picture commands
+
+int TfMain::ZoomPercent(TMainAction AId) {
+  switch (AId) {
+    case maImage_Inc10: return 110;
+    case maImage_Inc25: return 125;
+    case maImage_Inc40: return 140;
+    case maImage_Inc50: return 150;
+    case maImage_Inc60: return 160;
+    case maImage_Inc75: return 175;
+    case maImage_Inc90: return 190;
+    case maImage_Dec10: return 90;
+    case maImage_Dec25: return 75;
+    case maImage_Dec40: return 60;
+    case maImage_Dec50: return 50;
+    case maImage_Dec60: return 40;
+    case maImage_Dec75: return 25;
+    case maImage_Dec90: return 10;
+    default: return 0;
+  }
+}
+
+void TfMain::ZoomActiveImage(int APercent) {
+  if (!ActiveImage || APercent <= 0) return;
+  ActiveImage->SetZoom(APercent);
+  ActiveImage->update();
+}
+
+void TfMain::actImage_Inc10Execute() { ZoomActiveImage(ZoomPercent(maImage_Inc10)); }
+void TfMain::actImage_Inc25Execute() { ZoomActiveImage(ZoomPercent(maImage_Inc25)); }
+void TfMain::actImage_Inc40Execute() { ZoomActiveImage(ZoomPercent(maImage_Inc40)); }
+void TfMain::actImage_Inc50Execute() { ZoomActiveImage(ZoomPercent(maImage_Inc50)); }
+void TfMain::actImage_Inc60Execute() { ZoomActiveImage(ZoomPercent(maImage_Inc60)); }
+void TfMain::actImage_Inc75Execute() { ZoomActiveImage(ZoomPercent(maImage_Inc75)); }
+void TfMain::actImage_Inc90Execute() { ZoomActiveImage(ZoomPercent(maImage_Inc90)); }
+void TfMain::actImage_Dec10Execute() { ZoomActiveImage(ZoomPercent(maImage_Dec10)); }
+void TfMain::actImage_Dec25Execute() { ZoomActiveImage(ZoomPercent(maImage_Dec25)); }
+void TfMain::actImage_Dec40Execute() { ZoomActiveImage(ZoomPercent(maImage_Dec40)); }
+void TfMain::actImage_Dec50Execute() { ZoomActiveImage(ZoomPercent(maImage_Dec50)); }
+void TfMain::actImage_Dec60Execute() { ZoomActiveImage(ZoomPercent(maImage_Dec60)); }
+void TfMain::actImage_Dec75Execute() { ZoomActiveImage(ZoomPercent(maImage_Dec75)); }
+void TfMain::actImage_Dec90Execute() { ZoomActiveImage(ZoomPercent(maImage_Dec90)); }
+
+void TfMain::actImage_RealSizeExecute() {
+  if (!ActiveImage) return;
+  ActiveImage->SetRealSize();
+  ActiveImage->update();
+}
+
+void TfMain::actImage_RespectRatioExecute() {
+  if (ActiveImage) ActiveImage->RespectRatio();
+}
+
+void TfMain::actImage_PropertiesExecute() {
+  if (!ActiveImage) return;
+  SaveCanvas();
+  if (!TMovingImage::PictPropertiesRunnerInstalled()) {
+    ShowNotAvailable(maImage_Properties);
+    return;
+  }
+  ActiveImage->SetImgProp();
+}
+
+void TfMain::actImage_RemoveExecute() {
+  TMovingImage* c = ActiveImage;
+  if (!c) return;
+  ClientArea->setUpdatesEnabled(true);
+  if (!Ask(this, Text(163), Text(162), amYesNo)) return;
+  const int key = c->PictureID();
+  const QString name = c->PictureName();
+  ImgList.removeAll(c);
+  delete c;
+  ActiveImage = nullptr;
+  SaveCanvas();
+  // The file goes only once its row is gone, so a page that could not be
+  // saved never names a deleted file.
+  TDM& dm = *DM;
+  const bool rowGone = key <= 0 || !dm.ibPicture.Locate(QStringLiteral("PICT_KEY"), key);
+  if (rowGone && !name.isEmpty() && !DeleteIfIntegrated(name))
+    ShowTips(TYPE_MSG_ERROR, Text(717) + QStringLiteral("\r\n") + GetImageFilePath(name), 0x9000028, false);
+  UpdateMenuStates();
+  WizardsManager();
+}
+
+void TfMain::actImage_ModImgExecute() {
+  TMovingImage* c = ActiveImage;
+  if (!c) return;
+  const QString file = c->StoredFile();
+  if (file.isEmpty() || !QFileInfo::exists(file)) {
+    ShowTips(TYPE_MSG_ERROR,
+             Text(226) + QStringLiteral(" : ") + QStringLiteral("\r\n\r\n") + Text(227) + QLatin1Char(' ') +
+                 GetImagesFolder().toUpper() + QStringLiteral("\r\n") + Text(228) + QLatin1Char(' ') +
+                 c->PictureName().toUpper(),
+             0x9000014, false);
+    return;
+  }
+  {
+    TWaitCursor wait;
+    LostAllFocus(true, true);
+  }
+  // The editor is modal over this window, which stays enabled: a disabled
+  // owner would disable the editor with it. The editor refreshes the
+  // picture's thumbnail when it saved.
+  bool respectRatio = false;
+  if (!OpenPictureEditor(c->PictureName(), c->PictureID(), &respectRatio)) return;
+  c->ReloadPicture();
+  if (respectRatio) {
+    if (c->width() < c->Glyph().width() && c->height() < c->Glyph().height())
+      c->RespectRatio();
+    else
+      c->SetRealSize();
+  }
+}
+
+// ------------------------------------------------------------------ picture clipboard
+
+void TfMain::CopyPicture() {
+  TMovingImage* c = ActiveImage;
+  if (!c) return;
+  // The panel closes first, so the copy has the picture's own height.
+  c->HideDetailNow();
+  delete FCopyImage.MovingImage;
+  FCopyImage.MovingImage = nullptr;
+  TMovingImage* copy = nullptr;
+  if (!c->MakeCopy(copy) || !copy) {
+    FCopyImage = TCopyPict();
+    UpdateMenuStates();
+    return;
+  }
+  copy->hide();
+  FCopyImage.MovingImage = copy;
+  FCopyImage.PageKey = FCurPageKey;
+  FCopyImage.PictKey = c->PictureID();
+  FCopyImage.FileName = c->PictureName();
+  FCopyImage.Mode = 1;
+  // A copy replaces an earlier cut.
+  for (TMovingImage* o : ImgList) o->SetEditState(esBrowse);
+}
+
+void TfMain::actImage_CopyExecute() {
+  CopyPicture();
+  if (FCopyImage.Mode != 1) return;
+  ShowTips(TYPE_MSG_YOUKNOW, Text(1132), 18, true);
+  UpdateMenuStates();
+}
+
+void TfMain::CutPicture() {
+  TMovingImage* c = ActiveImage;
+  CopyPicture();
+  if (!c || FCopyImage.Mode != 1) return;
+  for (TMovingImage* o : ImgList) o->SetEditState(o == c ? esCut : esBrowse);
+  FCopyImage.FileName = FCopyImage.MovingImage->PictureName();
+  FCopyImage.Mode = 2;
+}
+
+void TfMain::actImage_CutExecute() {
+  CutPicture();
+  if (FCopyImage.Mode != 2) return;
+  ShowTips(TYPE_MSG_YOUKNOW, Text(1131), 17, true);
+  UpdateMenuStates();
+}
+
+void TfMain::ResetEditEdition() {
+  // A pasted control belongs to the surface now; one never pasted goes.
+  if (FCopyImage.MovingImage && !ImgList.contains(FCopyImage.MovingImage)) delete FCopyImage.MovingImage;
+  FCopyImage.MovingImage = nullptr;
+  FCopyImage.Mode = 0;
+  FCopyImage.PageKey = -1;
+  FCopyImage.PictKey = -1;
+  FCopyImage.FileName.clear();
+  for (TMovingImage* c : ImgList) c->SetEditState(esBrowse);
+}
+
+void TfMain::PastePicture() {
+  TDM& dm = *DM;
+  TMovingImage* held = FCopyImage.MovingImage;
+  if (!held || FCopyImage.Mode == 0) return;
+  const bool samePage = FCurPageKey == FCopyImage.PageKey;
+  if (samePage && FCopyImage.Mode == 2) {
+    ShowTips(TYPE_MSG_SORRY, Text(145) + QStringLiteral("\r\n\r\n") + Text(144), 0x800000B, false);
+    return;
+  }
+  struct TFinally {
+    TfMain* m;
+    ~TFinally() {
+      try {
+        m->ResetEditEdition();
+        DM->Commit();
+        m->LoadCanvas();
+      } catch (const std::exception& e) {
+        LogAppend(QString::fromUtf8(e.what()));
+      }
+    }
+  } finally{this};
+
+  const QString sourceName = held->PictureName();
+  const QString newName = GetUniqueImageFile();
+  const bool copied =
+      IsBareFileName(sourceName) && fu_CopyFile(GetImageFilePath(sourceName), GetImageFilePath(newName), true);
+  if (!copied) {
+    ShowTips(TYPE_MSG_ERROR, Text(219), 0x9000010, false);
+    return;
+  }
+  seams::Clock().Sleep(kPasteWaitMs);
+  const QRect bounds = held->geometry();
+  if (!held->SetPictureName(newName)) {
+    QFile::remove(GetImageFilePath(newName));
+    return;
+  }
+  // The copy has tags of its own, so removing one picture keeps the other's.
+  held->SetTagKey(DupplicateImageTags(held->TagKey()));
+  held->SetBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
+  if (samePage) held->move(held->x() + kPasteShift, held->y() + kPasteShift);
+  held->setParent(ClientArea);
+  WireControl(this, held);
+  held->SetEditState(esBrowse);
+  ImgList << held;
+  held->setVisible(!FLockView);
+  held->SetCanUpdateGraphic(true);
+  held->ActiveControl();
+  held->UpdateGraphic();
+  SaveCanvas();
+  const bool placed = held->PictureID() > 0;
+  if (!placed) return;
+
+  // A cut ends once its copy is placed: the original row, its tags,
+  // thumbnail and file go, found by the cut picture's own key.
+  if (FCopyImage.Mode != 2) return;
+  try {
+    TIBTable& t = dm.tSchPicture;
+    t.Refresh();
+    t.FetchAll();
+    if (t.Locate(QStringLiteral("PICT_KEY"), FCopyImage.PictKey)) {
+      const QString cutName = dm.tSchPicturePICTPATH->AsString();
+      FlushTagsByKey(dm.tSchPicturePICTTAG_KEY->AsInteger());
+      dm.DeleteThumb(FCopyImage.PictKey, QStringLiteral("P"));
+      t.Delete();
+      t.Refresh();
+      dm.Commit();
+      if (!DeleteIfIntegrated(cutName))
+        ShowTips(TYPE_MSG_ERROR, Text(722) + QStringLiteral("\r\n") + GetImageFilePath(cutName), 0x900002D, false);
+    }
+  } catch (const std::exception& e) {
+    LogAppend(QString::fromUtf8(e.what()));
+  }
+}
+
+void TfMain::actImage_PasteExecute() { PastePicture(); }
