@@ -1216,7 +1216,7 @@ void TMovingImage::LoadToolInfos() {
       QString hint;
       OnToolInfo(this, glyph, AType, hint);
       AButton->SetGlyph(glyph);
-      AButton->setToolTip(hint);
+      AButton->SetHintText(hint);
       QImage hot;
       QString hotHint;
       OnToolInfo(this, hot, TGlyphImageType(int(AType) + 1), hotHint);
