@@ -1174,14 +1174,16 @@ bool TMovingImage::SetImgProp() {
       SetColor(d.DropColor);
       SetTitleCaptionColor(d.TitleColor);
       SetValueCaptionColor(d.ValueColor);
+      // A size below 10 pixels or no number at all is never applied.
+      constexpr int kMinimumSize = 10;
       bool ok = false;
       if (d.WidthText != backWidth) {
-        const int w = d.WidthText.toInt(&ok);
-        if (ok) SetWidth(w + 6);
+        const int w = d.WidthText.trimmed().toInt(&ok);
+        if (ok && w >= kMinimumSize) SetWidth(w + 6);
       }
       if (d.HeightText != backHeight) {
-        const int h = d.HeightText.toInt(&ok);
-        if (ok) SetHeight(h + (lblDesc->isVisibleTo(this) ? lblDesc->height() : 0) + 6);
+        const int h = d.HeightText.trimmed().toInt(&ok);
+        if (ok && h >= kMinimumSize) SetHeight(h + (lblDesc->isVisibleTo(this) ? lblDesc->height() : 0) + 6);
       }
       SetDesc(d.Desc);
       SetDateFrom(d.DateChecked ? d.Date : 0);
