@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "cpn/ButtonImageGeometry.h"
+#include "cpn/ProgramLocale.h"
 #include "lib/lan/QivControls.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
@@ -193,7 +194,11 @@ TButtonImage::TButtonImage(QWidget* parent) : QFrame(parent) {
   FLabelBy = activeLabel("FLabelBy", false);
   FLabelPlace = activeLabel("FLabelPlace", false);
 
-  FLabelHeight = QFontMetrics(FLabelPlace->font()).height() + 1;
+  // One caption line as the design measures it (14 pixels for its 11-pixel
+  // font): fonts that reserve more room above and below their letters than
+  // Arial would otherwise push the last lines of a detailed tile out.
+  const QFontMetrics fm(FLabelPlace->font());
+  FLabelHeight = std::min(fm.height(), FLabelPlace->font().pixelSize() + 2) + 1;
   FShape = NewShape(this, wincolor::clBlack, 1);
   FShape->setObjectName(QStringLiteral("FShape"));
   FShape->installEventFilter(this);
@@ -294,14 +299,14 @@ void TButtonImage::SetCaptions() {
       const bool hasDate = FCaptionDate != 0, hasText = !FCaptionText.isEmpty();
       const tilegeo::TShortCaptions lines = tilegeo::ShortCaptionLines(size(), FLabelHeight, hasText, hasDate);
       if (hasDate) {
-        FLabelDate->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        FLabelDate->setText(tilegeo::DateText(FCaptionDate));
+        FLabelDate->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        FLabelDate->setText(tilegeo::DateText(FCaptionDate, ProgramLocale()));
         FLabelDate->setGeometry(lines.Date);
         FLabelDate->show();
       }
       if (hasText) {
         const QFontMetrics fm(FLabelText->font());
-        FLabelText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        FLabelText->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
         FLabelText->setText(tilegeo::ShortCaption(FCaptionText, width(),
                                                   [&fm](const QString& s) { return fm.horizontalAdvance(s); }));
         FLabelText->setGeometry(lines.Text);
@@ -318,7 +323,7 @@ void TButtonImage::SetCaptions() {
       QList<TLine> present;
       if (!FCaptionText.isEmpty()) present << TLine{FLabelText, FCaptionText};
       if (FCaptionDate != 0)
-        present << TLine{FLabelDate, FCaptionDateTitle + QLatin1Char(' ') + tilegeo::DateText(FCaptionDate)};
+        present << TLine{FLabelDate, FCaptionDateTitle + QLatin1Char(' ') + tilegeo::DateText(FCaptionDate, ProgramLocale())};
       if (!FCaptionPlace.isEmpty())
         present << TLine{FLabelPlace, FCaptionPlaceTitle + QLatin1Char(' ') + FCaptionPlace};
       if (!FCaptionBy.isEmpty()) present << TLine{FLabelBy, FCaptionByTitle + QLatin1Char(' ') + FCaptionBy};
@@ -330,7 +335,7 @@ void TButtonImage::SetCaptions() {
       const tilegeo::TDetailedCaptions d = tilegeo::DetailedCaptionLines(size(), cardLeft, FLabelHeight, widths);
       for (int i = 0; i < present.size(); ++i) {
         TActiveLabel* l = present[i].Label;
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         l->setWordWrap(true);
         l->setText(present[i].Text);
         l->setGeometry(d.Lines[i]);
@@ -372,7 +377,7 @@ void TButtonImage::SetHint() {
   QStringList lines;
   lines << line(kHintAlbum, FCaptionAlbum) << line(kHintPage, FCaptionPage);
   if (!FCaptionText.isEmpty()) lines << line(kHintText, FCaptionText);
-  if (FCaptionDate != 0) lines << line(kHintDate, tilegeo::DateText(FCaptionDate));
+  if (FCaptionDate != 0) lines << line(kHintDate, tilegeo::DateText(FCaptionDate, ProgramLocale()));
   if (!FCaptionPlace.isEmpty()) lines << line(kHintPlace, FCaptionPlace);
   if (!FCaptionBy.isEmpty()) lines << line(kHintBy, FCaptionBy);
   if (!FCaptionComment.isEmpty()) lines << line(kHintComment, FCaptionComment);

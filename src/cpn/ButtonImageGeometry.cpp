@@ -107,10 +107,10 @@ QList<QRect> HoverBars(const QRect& APicture) {
           QRect(L - 2, T + H, W + 4, 2)};
 }
 
-QString DateText(double ADate) {
+QString DateText(double ADate, const QLocale& ALocale) {
   // Day numbers count from 30 December 1899.
   const QDate d = QDate(1899, 12, 30).addDays(delphi::Trunc(ADate));
-  return QLocale().toString(d, QStringLiteral("dd MMM yyyy"));
+  return ALocale.toString(d, QStringLiteral("dd MMM yyyy"));
 }
 
 }  // namespace tilegeo

@@ -4,6 +4,7 @@
 // mode), where the short and detailed caption lines go, which of them fit
 // above the page line, and where the tile's own tool buttons go.
 #include <QList>
+#include <QLocale>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -64,6 +65,6 @@ TDetailedCaptions DetailedCaptionLines(QSize ATile, int ACardLeft, int ALabelHei
 QList<QRect> HoverBars(const QRect& APicture);
 
 // A day number (days since 30 December 1899) as "dd mmm yyyy".
-QString DateText(double ADate);
+QString DateText(double ADate, const QLocale& ALocale);
 
 }  // namespace tilegeo

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
+#include "cpn/ProgramLocale.h"
 #include "dm/PictureTags.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
@@ -80,11 +81,11 @@ void TfImageTagsList::CreateComponents() {
   exifLayout->addWidget(grdExif);
 
   // The IPTC boxes, one under the other.
-  const int left = 8, width = 350;
+  const int left = 8, width = 390;
   int top = 8;
   auto row = [&](int AHeight) {
     const int t = top;
-    top += AHeight + 6;
+    top += AHeight + 4;
     return t;
   };
   int t = row(18 + 22);
@@ -93,15 +94,15 @@ void TfImageTagsList::CreateComponents() {
   t = row(18 + 22);
   lblIptcHeadline = NewLabel(tabIptc, "lblIptcHeadline", 865, QRect(left, t, width, 18));
   IptcHeadline = NewBox<TqivEdit_PV>(tabIptc, "IptcHeadline", QRect(left, t + 18, width, 22));
-  t = row(18 + 56);
+  t = row(18 + 44);
   lblIptcCaption = NewLabel(tabIptc, "lblIptcCaption", 863, QRect(left, t, width, 18));
-  IptcCaption = NewBox<TqivMemo_PV>(tabIptc, "IptcCaption", QRect(left, t + 18, width, 56));
+  IptcCaption = NewBox<TqivMemo_PV>(tabIptc, "IptcCaption", QRect(left, t + 18, width, 44));
   t = row(18 + 22);
   lblIptcAuthor = NewLabel(tabIptc, "lblIptcAuthor", 864, QRect(left, t, width, 18));
   IptcAuthor = NewBox<TqivEdit_PV>(tabIptc, "IptcAuthor", QRect(left, t + 18, width, 22));
-  t = row(18 + 56);
+  t = row(18 + 44);
   lblIptcInstruction = NewLabel(tabIptc, "lblIptcInstruction", 866, QRect(left, t, width, 18));
-  IptcInstruction = NewBox<TqivMemo_PV>(tabIptc, "IptcInstruction", QRect(left, t + 18, width, 56));
+  IptcInstruction = NewBox<TqivMemo_PV>(tabIptc, "IptcInstruction", QRect(left, t + 18, width, 44));
 
   Panel1 = new TqivPanel_PV(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -178,7 +179,7 @@ bool TfImageTagsList::LoadTags(const QList<TTagRow>& ARows) {
       QString value;
       if (GetTagType(row.Code, gExifTags) == dtDateTime) {
         const QDate d = row.DateTime.toDate();
-        value = d.isValid() ? QLocale().toString(d, QLocale::ShortFormat) : QString();
+        value = d.isValid() ? ProgramLocale().toString(d, QLocale::ShortFormat) : QString();
       } else {
         value = row.Text.toString();
       }

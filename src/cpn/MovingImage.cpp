@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "cpn/ButtonImage.h"
+#include "cpn/ProgramLocale.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
 #include "lib/forms/KnowMsg.h"
@@ -310,7 +311,7 @@ void TMovingImage::SetWindowRegion(const QRect& ARect) { setMask(QRegion(ARect))
 QString TMovingImage::DateText() const {
   // Day numbers count from 30 December 1899; 0 is that day itself.
   const QDate d = QDate(1899, 12, 30).addDays(delphi::Trunc(FInfoDate));
-  return QLocale().toString(d, QStringLiteral("dd MMM yyyy"));
+  return ProgramLocale().toString(d, QStringLiteral("dd MMM yyyy"));
 }
 
 void TMovingImage::SetDescription() {

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "cpn/FrameList.h"
+#include "cpn/ProgramLocale.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
@@ -82,6 +83,10 @@ void TfPictProperties::CreateComponents() {
   dpDate->setObjectName(QStringLiteral("dpDate"));
   dpDate->setGeometry(kFieldLeft, 37, 130, 22);
   dpDate->setCalendarPopup(true);
+  // The picker speaks the program's language, not the desktop's.
+  const QLocale pickerLocale = ProgramLocale();
+  dpDate->setLocale(pickerLocale);
+  dpDate->setDisplayFormat(pickerLocale.dateFormat(QLocale::ShortFormat));
   lblPlace = NewLabel(this, "lblPlace", 507, QRect(kLabelLeft, 66, kLabelWidth, 18));
   edPlace = NewEdit(this, "edPlace", PLACE_LENGTH, QRect(kFieldLeft, 64, kFieldWidth, 22));
   lblBy = NewLabel(this, "lblBy", 508, QRect(kLabelLeft, 93, kLabelWidth, 18));

@@ -148,7 +148,7 @@ TEST_F(ButtonImageTest, ShortViewFitsThePictureAboveItsCaptions) {
   EXPECT_EQ(t->PolaroidShape()->geometry(), fit.Card);
   EXPECT_FALSE(t->PolaroidShape()->isHidden());
   EXPECT_FALSE(t->LabelDate()->isHidden());
-  EXPECT_EQ(t->LabelDate()->text(), QLocale().toString(QDate(2026, 5, 17), "dd MMM yyyy"));
+  EXPECT_EQ(t->LabelDate()->text(), QString("17 May 2026"));
   EXPECT_EQ(t->LabelDate()->geometry(), QRect(1, 100 - LH - 1, 100, LH));
   const QString shown = t->LabelText()->text();
   EXPECT_TRUE(shown.endsWith("...")) << shown.toStdString();
@@ -201,7 +201,7 @@ TEST_F(ButtonImageTest, HintLinesComeFromTheCaptions) {
   t->SetCaptionComment("Windy");
   t->SetAdditionnalHint("  Click to open the page ");
   t->SetHint();
-  const QString date = QLocale().toString(QDate(2026, 5, 17), "dd MMM yyyy");
+  const QString date = QString("17 May 2026");
   EXPECT_EQ(t->Hint(), "Album : Holidays\r\nPage : Brittany\r\nDescription : Lighthouse\r\nDate : " + date +
                            "\r\nPlace : Ploumanac'h\r\nBy : Anne\r\nComment : Windy\r\nClick to open the page");
   EXPECT_EQ(t->toolTip(), QString(t->Hint()).replace("\r\n", "\n"));

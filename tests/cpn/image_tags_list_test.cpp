@@ -52,7 +52,7 @@ TEST(ImageTagsList, FillsTheGridAndTheBoxes) {
   EXPECT_EQ(w.grdExif->item(0, 1)->text(), "");
   EXPECT_EQ(w.grdExif->item(1, 0)->text(), gQivLang.Text(829));
   EXPECT_EQ(w.grdExif->item(1, 1)->text(), "Canon");
-  EXPECT_EQ(w.grdExif->item(2, 1)->text(), QLocale().toString(QDate(2024, 2, 29), QLocale::ShortFormat));
+  EXPECT_EQ(w.grdExif->item(2, 1)->text(), "29/02/2024");
   EXPECT_EQ(w.grdExif->item(3, 0)->text(), "EXIF-NOTINTHELIST") << "a code without a label shows itself";
   EXPECT_EQ(w.IptcName->text(), "Pier");
   EXPECT_EQ(w.IptcCaption->Text(), "Low tide\nat dawn");
