@@ -115,7 +115,8 @@ TDesign thinLine() {
   t.drop = QColor(0xf4, 0xf4, 0xf2);
   t.captionTitle = QColor(0x2e, 0x2f, 0x33);
   t.captionValue = QColor(0x55, 0x57, 0x5c);
-  t.description = QColor(0x3a, 0x3b, 0x40);
+  // The caption line is written on the border colour: light text on the black line.
+  t.description = QColor(0xf4, 0xf4, 0xf2);
   return t;
 }
 
@@ -152,7 +153,8 @@ TDesign oak() {
   t.drop = QColor(0xf3, 0xe9, 0xd8);
   t.captionTitle = QColor(0x6b, 0x41, 0x1d);
   t.captionValue = QColor(0x2b, 0x22, 0x1a);
-  t.description = QColor(0x4a, 0x36, 0x24);
+  // The caption line is written on the border colour: light text on the dark wood.
+  t.description = QColor(0xf6, 0xea, 0xd2);
   return t;
 }
 
@@ -226,11 +228,13 @@ TDesign roundedMat() {
     const QColor c = scale(mat, 1 + hashNoise(p.d, p.phase, 8) * 0.01);
     return scale(c, sideLight(p.side, 0.2));
   };
-  t.border = QColor(0x8a, 0x78, 0x5a);
+  // The caption line is written on the border colour: the walnut of the
+  // frame under light text (a mid-tone border leaves no readable text colour).
+  t.border = QColor(0x5b, 0x43, 0x2e);
   t.drop = QColor(0xf7, 0xf2, 0xe6);
   t.captionTitle = QColor(0x5b, 0x43, 0x2e);
   t.captionValue = QColor(0x33, 0x2a, 0x22);
-  t.description = QColor(0x4d, 0x40, 0x33);
+  t.description = QColor(0xf7, 0xf2, 0xe6);
   return t;
 }
 
@@ -317,7 +321,8 @@ TDesign baroque() {
   t.drop = QColor(0xf6, 0xee, 0xd9);
   t.captionTitle = QColor(0x8a, 0x5e, 0x10);
   t.captionValue = QColor(0x3a, 0x2a, 0x12);
-  t.description = QColor(0x5c, 0x44, 0x1c);
+  // The caption line is written on the border colour: light text on the gilt.
+  t.description = QColor(0xfc, 0xf3, 0xdc);
   return t;
 }
 
@@ -342,7 +347,8 @@ TDesign silver() {
   t.drop = QColor(0xee, 0xf0, 0xf2);
   t.captionTitle = QColor(0x3b, 0x45, 0x54);
   t.captionValue = QColor(0x22, 0x26, 0x2c);
-  t.description = QColor(0x44, 0x4a, 0x52);
+  // The caption line is written on the border colour: near-black text on the silver.
+  t.description = QColor(0x1a, 0x1c, 0x20);
   return t;
 }
 

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "cpn/ButtonImage.h"
+#include "cpn/ProgramLocale.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
 #include "lib/forms/KnowMsg.h"
@@ -310,7 +311,7 @@ void TMovingImage::SetWindowRegion(const QRect& ARect) { setMask(QRegion(ARect))
 QString TMovingImage::DateText() const {
   // Day numbers count from 30 December 1899; 0 is that day itself.
   const QDate d = QDate(1899, 12, 30).addDays(delphi::Trunc(FInfoDate));
-  return QLocale().toString(d, QStringLiteral("dd MMM yyyy"));
+  return ProgramLocale().toString(d, QStringLiteral("dd MMM yyyy"));
 }
 
 void TMovingImage::SetDescription() {
@@ -1176,14 +1177,16 @@ bool TMovingImage::SetImgProp() {
       SetColor(d.DropColor);
       SetTitleCaptionColor(d.TitleColor);
       SetValueCaptionColor(d.ValueColor);
+      // A size below 10 pixels or no number at all is never applied.
+      constexpr int kMinimumSize = 10;
       bool ok = false;
       if (d.WidthText != backWidth) {
-        const int w = d.WidthText.toInt(&ok);
-        if (ok) SetWidth(w + 6);
+        const int w = d.WidthText.trimmed().toInt(&ok);
+        if (ok && w >= kMinimumSize) SetWidth(w + 6);
       }
       if (d.HeightText != backHeight) {
-        const int h = d.HeightText.toInt(&ok);
-        if (ok) SetHeight(h + (lblDesc->isVisibleTo(this) ? lblDesc->height() : 0) + 6);
+        const int h = d.HeightText.trimmed().toInt(&ok);
+        if (ok && h >= kMinimumSize) SetHeight(h + (lblDesc->isVisibleTo(this) ? lblDesc->height() : 0) + 6);
       }
       SetDesc(d.Desc);
       SetDateFrom(d.DateChecked ? d.Date : 0);
@@ -1218,7 +1221,7 @@ void TMovingImage::LoadToolInfos() {
       QString hint;
       OnToolInfo(this, glyph, AType, hint);
       AButton->SetGlyph(glyph);
-      AButton->setToolTip(hint);
+      AButton->SetHintText(hint);
       QImage hot;
       QString hotHint;
       OnToolInfo(this, hot, TGlyphImageType(int(AType) + 1), hotHint);

@@ -110,14 +110,14 @@ QString TruncateCaption(const QString& AText, int AWidth, const std::function<in
   return fit.left(qMax(0, int(fit.size()) - 4)) + QStringLiteral("...");
 }
 
-QList<QPoint> ToolButtonPositions(const QList<QSize>& AButtons, int AControlWidth) {
+QList<QPoint> ToolButtonPositions(const QList<QSize>& AButtons, int AControlWidth, int ABorder) {
   QList<QPoint> out;
-  int left = BUTTON_BORDER_MOVING, top = BUTTON_BORDER_MOVING;
+  int left = ABorder, top = ABorder;
   for (int i = 0; i < AButtons.size(); ++i) {
     if (i > 0) {
       const int prevRight = out[i - 1].x() + AButtons[i - 1].width();
       if (prevRight + AButtons[i].width() > AControlWidth - kToolMargin) {
-        left = BUTTON_BORDER_MOVING;
+        left = ABorder;
         top += AButtons[i].height();
       } else {
         left = prevRight;

@@ -99,9 +99,11 @@ QString CaptionText(const QString& ADesc, const QString& ADateText);
 // longest prefix that fits, less four characters, followed by "...".
 QString TruncateCaption(const QString& AText, int AWidth, const std::function<int(const QString&)>& AMeasure);
 
-// Tool buttons laid out in reading order from (6, 6): each next one to the
-// right of the previous one unless it would pass AControlWidth - 12, when it
-// starts a new row. Returns their positions.
-QList<QPoint> ToolButtonPositions(const QList<QSize>& AButtons, int AControlWidth);
+// Tool buttons laid out in reading order from (ABorder, ABorder): each next
+// one to the right of the previous one unless it would pass AControlWidth - 12,
+// when it starts a new row. Returns their positions. The picture control
+// starts at 6, a thumbnail tile at 3.
+QList<QPoint> ToolButtonPositions(const QList<QSize>& AButtons, int AControlWidth,
+                                  int ABorder = BUTTON_BORDER_MOVING);
 
 }  // namespace movinggeo

@@ -1,19 +1,24 @@
 // The main window's picture-tag operations. The rows are read and written by
 // the data module's tag store, one tag key at a time.
+#include "wnd/MainTags.h"
+
+#include "cpn/ImageTagsList.h"
+#include "cpn/PictProperties.h"
 #include "dm/PictureTags.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/QivLan.h"
-#include "platform/Delphi.h"
+#include "platform/Seams.h"
 #include "wnd/Main.h"
 
 namespace {
-constexpr int kNoTagsText = 858;           // dict: 858
+constexpr int kNoTagsText = 858;  // dict: 858
 constexpr int kNoTagsKey = 0x8000023;
-constexpr int kTagViewerCaption = 855;     // dict: 855
-constexpr int kNotAvailableText = 1500;    // dict: 1500
-constexpr int kNotAvailableKey = 0x8000032;
-
 }  // namespace
+
+void InstallPictureWindows() {
+  // The properties window's "Advanced" button shows the tags through the main window.
+  InstallPictProperties([](int ATagKey, QWidget* ASender) { return fMain && fMain->ShowTags(ATagKey, ASender); });
+}
 
 int TfMain::LoadImageTags(const QString& AFileName) {
   TPictureTags tags(&DM->PictavoDatabase, &DM->PictavoTransaction);
@@ -36,18 +41,17 @@ int TfMain::DupplicateImageTags(int AKey) {
 }
 
 bool TfMain::ShowTags(int ATagKey, QWidget* ASender) {
-  Q_UNUSED(ASender);
-  bool found = false;
+  QList<TTagRow> rows;
   if (ATagKey != 0) {
     TPictureTags tags(&DM->PictavoDatabase, &DM->PictavoTransaction);
-    found = !tags.ReadTags(ATagKey).isEmpty();
+    rows = tags.ReadTags(ATagKey);
   }
-  if (!found) {
+  if (rows.isEmpty()) {
     ShowTips(TYPE_MSG_SORRY, gQivLang.Text(kNoTagsText), kNoTagsKey, false);
     return false;
   }
-  // The tag viewer comes with the picture properties.
-  ShowTips(TYPE_MSG_SORRY, delphi::Format(gQivLang.Text(kNotAvailableText), {gQivLang.Text(kTagViewerCaption)}),
-           kNotAvailableKey, false);
+  TfImageTagsList viewer(ASender ? ASender : this);
+  viewer.LoadTags(rows);
+  seams::Ui().ExecModal(&viewer);
   return true;
 }

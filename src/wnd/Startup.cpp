@@ -21,6 +21,7 @@
 #include "lib/forms/ErrorMessage.h"
 #include "wnd/Logo.h"
 #include "wnd/Main.h"
+#include "wnd/MainTags.h"
 
 namespace {
 
@@ -199,6 +200,7 @@ int RunPictavo(QApplication& app) {
     seams::Ui().ExecModal(&splash);
   }
   LoadSkinColor();
+  InstallPictureWindows();
 
   // The main window runs until the user closes it.
   int result = 0;

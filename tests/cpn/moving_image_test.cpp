@@ -606,6 +606,16 @@ TEST_F(MovingImageTest, PropertiesRoundTripAppliesWhatWasSaved) {
   });
   ASSERT_TRUE(c->SetImgProp());
   EXPECT_EQ(c->width(), 156);
+  // A size no picture can take is never applied, whatever the window hands back.
+  TMovingImage::SetPictPropertiesRunner([&](TMovingImage*, TPictPropData& d) {
+    d.WidthText = "5";
+    d.HeightText = "abc";
+    return answer;
+  });
+  const int heightBefore = c->height();
+  ASSERT_TRUE(c->SetImgProp());
+  EXPECT_EQ(c->width(), 156);
+  EXPECT_EQ(c->height(), heightBefore);
   answer = mrCancel;
   c->SetCanBeEdited(false);
   TMovingImage::SetPictPropertiesRunner([&](TMovingImage*, TPictPropData& d) {

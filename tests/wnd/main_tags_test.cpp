@@ -1,10 +1,12 @@
 // The main window's picture-tag operations reach the catalogue, and the tag
-// viewer's request answers a picture without tags.
+// viewer shows a picture's tags or answers a picture without tags.
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "cpn/ImageTagsList.h"
 #include "dm/DataMod.h"
 #include "dm/PictureTags.h"
+#include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "lib/photo/PhotoFixtures.h"
 #include "support/TestCatalogue.h"
@@ -27,6 +29,21 @@ TEST(MainTags, TagsOfAPictureThroughTheMainWindow) {
                                     Segment(0xED, Photoshop(IptcData({{2, 5, "Pier"}})))})));
   const int key = w.LoadImageTags(file);
   ASSERT_GT(key, 0);
+  // The viewer shows the stored tags.
+  int gridRows = -1;
+  QString objectName;
+  env.ui.answer = [&](QDialog* d) {
+    if (auto* v = qobject_cast<TfImageTagsList*>(d)) {
+      gridRows = v->grdExif->rowCount();
+      objectName = v->IptcName->text();
+    }
+    return int(mrOk);
+  };
+  EXPECT_TRUE(w.ShowTags(key, nullptr));
+  EXPECT_EQ(gridRows, 1);
+  EXPECT_EQ(objectName, "Pier");
+  env.ui.shown.clear();
+
   const int copy = w.DupplicateImageTags(key);
   TPictureTags tags(&dm.PictavoDatabase, &dm.PictavoTransaction);
   EXPECT_EQ(tags.ReadTags(copy).size(), 2);

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 
+#include "cpn/FrameList.h"
 #include "dm/DataMod.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr int kClientWidth = 560, kClientHeight = 420;
 constexpr int kStepLeft = 68, kStepTop = 50, kStepWidth = 484, kStepHeight = 318;
-constexpr int kNotAvailableText = 1500;  // dict: 1500
-constexpr int kNotAvailableKey = 0x8000032;
 
 // The entries of cboLstTagRef, in its order, as caption sources.
 struct TTagEntry {
@@ -389,12 +388,23 @@ void TfIntegrateMode::BackgroundSelect() {
 }
 
 void TfIntegrateMode::btnSelectFrameClick() {
-  // The frame chooser comes with the picture properties.
-  QString caption = btnSelectFrame->text();
-  caption.remove(QLatin1Char('&'));
-  if (caption.endsWith(QStringLiteral("..."))) caption.chop(3);
-  ShowTips(TYPE_MSG_SORRY, delphi::Format(gQivLang.Text(kNotAvailableText), {caption.trimmed()}), kNotAvailableKey,
-           false);
+  TfFrameList frames(this);
+  frames.SetFrameCode(FrameEntryCode(cboFrame->currentIndex()));
+  frames.SetPersoColor(FPersoColor);
+  frames.SetDescColor(FDescColor);
+  frames.SetTitleColor(FTitleColor);
+  frames.SetValueColor(FValueColor);
+  frames.SetDropColor(FDropColor);
+  frames.SetBorderColor(FBorderColor);
+  frames.SetColors();
+  if (seams::Ui().ExecModal(&frames) != mrOk) return;
+  cboFrame->setCurrentIndex(FrameEntryIndex(frames.FrameCode()));
+  FPersoColor = frames.PersoColor();
+  FDescColor = frames.DescColor();
+  FTitleColor = frames.TitleColor();
+  FValueColor = frames.ValueColor();
+  FDropColor = frames.DropColor();
+  FBorderColor = frames.BorderColor();
 }
 
 QString TfIntegrateMode::GetTagExif(const QString& AValue) {

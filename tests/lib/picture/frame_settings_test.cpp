@@ -123,3 +123,32 @@ TEST(FrameSettings, TransparentColorIsRedGreenBlue) {
     EXPECT_EQ(s.TransparentColor, c.expected) << c.text;
   }
 }
+
+namespace {
+// Contrast ratio of two colours as the accessibility guidelines define it.
+double ContrastRatio(TColor a, TColor b) {
+  auto lum = [](TColor c) {
+    const QColor q = wincolor::ToQColor(c);
+    auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * ch(q.redF()) + 0.7152 * ch(q.greenF()) + 0.0722 * ch(q.blueF());
+  };
+  const double la = lum(a), lb = lum(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+}  // namespace
+
+// The caption line of a framed picture is written in the frame's description
+// colour on its border colour, the detail lines in the title and value
+// colours on the drop colour: every shipped frame keeps them readable.
+TEST(ShippedFrames, CaptionColoursAreReadable) {
+  const QString folder = SourcePath("/assets/FRAMES/");
+  const QStringList files = QDir(folder).entryList({"*.ini"}, QDir::Files);
+  ASSERT_FALSE(files.isEmpty());
+  for (const QString& f : files) {
+    TPictFrameSetting s;
+    ASSERT_TRUE(IU_ReadFrameSettings(folder + f, s)) << f.toStdString();
+    EXPECT_GE(ContrastRatio(s.DescriptionColor, s.BorderColor), 4.5) << f.toStdString();
+    EXPECT_GE(ContrastRatio(s.CaptionTitleColor, s.DropColor), 4.5) << f.toStdString();
+    EXPECT_GE(ContrastRatio(s.CaptionValueColor, s.DropColor), 4.5) << f.toStdString();
+  }
+}

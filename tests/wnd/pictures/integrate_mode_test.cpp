@@ -5,12 +5,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "cpn/FrameList.h"
 #include "dm/DataMod.h"
+#include "lib/picture/Frames.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
+#include "support/TestFrames.h"
 #include "wnd/pictures/IntegrateMode.h"
 
 namespace {
@@ -153,6 +156,47 @@ TEST_P(IntegrateModeTest, DateBackgroundAndFrame) {
   w->shpColor->SetBrushColor(0x336699);
   EXPECT_EQ(data().BackgroundType, bckColor);
   EXPECT_EQ(data().Color, 0x336699);
+}
+
+TEST_P(IntegrateModeTest, FrameChooserSetsFrameAndColours) {
+  TShippedFrames frames(env);
+  w.reset();
+  openWindow();
+  w->SetPanel(1);
+  ASSERT_EQ(w->cboFrame->count(), gFramesList->Count() + 1);
+  int shown = 0;
+  env.ui.answer = [&](QDialog* d) {
+    auto* f = qobject_cast<TfFrameList*>(d);
+    if (!f) return int(mrCancel);
+    ++shown;
+    EXPECT_EQ(f->FrameCode(), "") << "entry 0 hands no frame";
+    EXPECT_FALSE(f->PersoColor());
+    f->lstFrame->setCurrentRow(gFramesList->GetFrameIndex("SILVER") + 1);
+    f->SetPersoColor(true);
+    f->SetBorderColor(0x112233);
+    return int(mrOk);
+  };
+  w->btnSelectFrame->click();
+  EXPECT_EQ(shown, 1);
+  TDefaultData d = data();
+  EXPECT_EQ(d.Frame, "SILVER");
+  EXPECT_TRUE(d.PersoColor);
+  EXPECT_EQ(d.BorderColor, 0x112233);
+  EXPECT_EQ(d.DescColor, gFramesList->GetFrameSetting("SILVER")->DescriptionColor)
+      << "the colours the frame gave the buttons before they were the picture's";
+
+  // The chooser opens on the frame and colours chosen; cancelling keeps them.
+  env.ui.answer = [&](QDialog* dlg) {
+    auto* f = qobject_cast<TfFrameList*>(dlg);
+    EXPECT_TRUE(f && f->FrameCode() == "SILVER");
+    EXPECT_TRUE(f && f->PersoColor() && f->BorderColor() == 0x112233);
+    if (f) f->lstFrame->setCurrentRow(0);
+    return int(mrCancel);
+  };
+  w->btnSelectFrame->click();
+  EXPECT_EQ(data().Frame, "SILVER");
+  EXPECT_EQ(data().BorderColor, 0x112233);
+  w.reset();
 }
 
 TEST_P(IntegrateModeTest, StepsButtonsAndMode) {
