@@ -935,7 +935,14 @@ bool TMovingImage::LoadPicture(const QString& AFileName, bool AUserGUID) {
         QImage picture;
         bool decoded = true;
         try {
-          picture = LoadPictureFile(fu_FormatPath(FSourceFile));
+          const QString source = fu_FormatPath(FSourceFile);
+          if (FImportMaxResolution > 0 && !bitmapSource) {
+            picture = IU_JpegFileDecodeReduced(source, FImportMaxResolution, &FImportOriginalSize);
+            if (picture.format() != QImage::Format_BGR888) picture = picture.convertToFormat(QImage::Format_BGR888);
+          } else {
+            picture = LoadPictureFile(source);
+            FImportOriginalSize = picture.size();
+          }
           if (OnImportImage) OnImportImage(this, picture);
         } catch (const std::exception& e) {
           if (!OnImportError) throw;

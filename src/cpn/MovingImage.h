@@ -200,6 +200,14 @@ class TMovingImage : public QFrame {
   int MaxHeight() const { return FMaxHeight; }
   void SetMaxHeight(int value) { FMaxHeight = value; }
   QStringList& FilesToImport() { return FFilesToImport; }
+  // The import's resolution limit: a JPEG imported while it is above 0 is
+  // decoded straight to the size the limit allows (the full picture is never
+  // held); 0 decodes every pixel. The owner sets it for one load.
+  int ImportMaxResolution() const { return FImportMaxResolution; }
+  void SetImportMaxResolution(int value) { FImportMaxResolution = value; }
+  // The size of the file being imported, as stored, while OnImportImage runs
+  // (the picture handed to it may already be reduced).
+  QSize ImportOriginalSize() const { return FImportOriginalSize; }
   int TagKey() const { return FTagKey; }
   void SetTagKey(int value) { FTagKey = value; }
   QString SourceFile() const { return FSourceFile; }
@@ -376,6 +384,8 @@ class TMovingImage : public QFrame {
   int FMaxHeight = 0;
   int FMaxWidth = 0;
   QStringList FFilesToImport;
+  int FImportMaxResolution = 0;
+  QSize FImportOriginalSize;
   int FTagKey = 0;
   QString FSourceFile;
   int Xdn = 0;

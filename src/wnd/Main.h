@@ -39,6 +39,7 @@ class TMovingImage;
 class TDefaultData;
 class TfExplorer;
 class TfBrowser;
+class TqivTwain;
 
 // The picture clipboard of the surface.
 struct TCopyPict {
@@ -327,8 +328,8 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   // the picture, ARespectRatio telling that its proportions changed. A key
   // of -1 names a page background (no picture thumbnail to refresh).
   bool OpenPictureEditor(const QString& AFileName, int APictKey, bool* ARespectRatio);
-  // Adds a picture file to the page in the next cascade slot.
-  void IntegratesImage(const QString& AFileName, TDefaultData* ADefaultData);
+  // Places the files with the page templates the assistant chose.
+  void IntegratesByAssistant(QStringList& AFileList, TDefaultData* ADefaultData);
 
   void CreateExplorer();
   void ReleaseExplorer();
@@ -343,6 +344,43 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void UpdatePageHeaders() override;
   void RemovePageHeader() override;
   void RemoveAlbumHeader() override;
+
+  // ---- picture import (MainImport.cpp)
+  // Creates and loads one picture control in cascade slot AImportIndex. With
+  // AUserGUID it goes on the page, becomes the active picture and the page is
+  // saved; without it the caller reads and frees it. nullptr when the file
+  // could not be loaded. ADefaultData (may be null) chooses the captions.
+  TMovingImage* AddImage(const QString& AFileName, int AImportIndex, bool AUserGUID, TDefaultData* ADefaultData);
+  // AddImage in the next slot of FImportIndex (1 to 10, then 1 again).
+  void IntegratesImage(const QString& AFileName, TDefaultData* ADefaultData);
+  // The files in cascade; asks once before the tenth whether to go on ("no"
+  // clears the list).
+  void IntegratesInCascade(QStringList& AFileList, TDefaultData* ADefaultData);
+  // The assistant for several files, then cascade or templates.
+  void IntegratesList(QStringList& AFileList);
+  void UserAddImage();
+  void actImage_NewExecute();
+  void actImage_AddFolderExecute();
+  void actImage_ChangeImageExecute();
+  void actImage_TwainExecute();
+  // Top-left corner of cascade slot AImportIndex (slot 1 below 1).
+  QPoint CascadePosition(int AImportIndex) const;
+  // The explanation (dictionary key, 0 for the error text itself) and the
+  // message key of a decoding error, from the "#" codes in its text.
+  static void ClassifyImportError(const QString& AError, int& ATextKey, int& AMsgKey);
+  void DoImportError(TMovingImage* Sender, const QString& AError, const QString& AFileName);
+  // Reduces a picture above SETTING.MAX_RESOLUTION by steps of 0.8 (tip 15).
+  void DoImportImage(TMovingImage* Sender, QImage& AImage);
+  // SETTING.MAX_RESOLUTION, 1024 when unset.
+  int ImportMaxResolution() const;
+  void ApplyDefaultData(TMovingImage* AControl, const QString& AFileName, const TDefaultData& AData);
+  // The scanner component, made on first use.
+  TqivTwain* Twain();
+  void DoTwainImageAcquired(TqivTwain* Sender, int AIndex, const QImage& AImage);
+  void DoAcquireCancel(TqivTwain* Sender, int AIndex);
+  // A free file name in the work folder for a scanned picture.
+  QString TwainFileName();
+  TqivTwain* FTwain = nullptr;
 
   // ---- full-screen viewer (MainViewer.cpp)
   // The current album's pictures full screen, from the first; a warning

@@ -1,0 +1,453 @@
+// Picture import: files chosen in the picture dialog, every picture of a
+// folder, scanned pictures and the replacement of a picture. Each file is
+// decoded (a large JPEG straight to the size the resolution limit allows),
+// written as a new JPEG into the images folder and shown in a new picture
+// control; the source file is only read, never moved or changed.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "cpn/MovingImage.h"
+#include "cpn/twain/QivTwain.h"
+#include "dm/PictureTags.h"
+#include "lib/app/AppServices.h"
+#include "lib/app/FileUtils.h"
+#include "lib/forms/AskMsg.h"
+#include "lib/forms/KnowMsg.h"
+#include "lib/jpeg/JpegCodec.h"
+#include "lib/lan/PvCpn.h"
+#include "lib/lan/QivLan.h"
+#include "lib/picture/ImageUtils.h"
+#include "platform/Delphi.h"
+#include "platform/IniFile.h"
+#include "platform/Seams.h"
+#include "wnd/Main.h"
+#include "wnd/pictures/Explorer.h"
+#include "wnd/pictures/IntegrateMode.h"
+
+namespace {
+
+// dict: 188 189 190 694 716 762 763 766 767 870 872 873 874 875 876 924 925 1405 1406
+const QString kConfig = QStringLiteral("Config");
+const QString kLoadPictFolder = QStringLiteral("LoadPictFolder");
+
+QString Text(int AKey) { return gQivLang.Text(AKey); }
+
+QString ReadLoadPictFolder() {
+  return TIniFile(GetSettingsFile()).ReadString(kConfig, kLoadPictFolder, QString());
+}
+
+void WriteLoadPictFolder(const QString& AFolder) {
+  TIniFile(GetSettingsFile()).WriteString(kConfig, kLoadPictFolder, AFolder);
+}
+
+struct TImportErrorGroup {
+  std::initializer_list<int> Codes;
+  int TextKey;
+  int MsgKey;
+};
+
+// The file name without folder and extension, trimmed.
+QString GetFileName(const QString& AName) { return delphi::Trim(QFileInfo(AName).completeBaseName()); }
+
+struct TWaitCursor {
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+QPoint TfMain::CascadePosition(int AImportIndex) const {
+  const int n = qMax(1, AImportIndex);
+  return QPoint(REAL_LEFT + 5 + 20 * ((n - 1) / 10) + 20 * ((n - 1) % 10), REAL_TOP + 5 + 20 * ((n - 1) % 10));
+}
+
+void TfMain::ClassifyImportError(const QString& AError, int& ATextKey, int& AMsgKey) {
+  static const TImportErrorGroup kGroups[] = {
+      {{38, 39, 41, 50, 52, 58, 59, 61, 66, 70, 71, 87, 112, 113, 114, 117, 118}, 872, 0x9000031},
+      {{40, 69, 119, 53}, 873, 0x9000032},
+      {{42, 116, 57, 60, 67}, 874, 0x9000033},
+      {{36}, 875, 0x9000034},
+      {{88, 115}, 876, 0x9000035},
+  };
+  for (const TImportErrorGroup& g : kGroups)
+    for (int code : g.Codes)
+      if (AError.contains(QLatin1Char('#') + QString::number(code))) {
+        ATextKey = g.TextKey;
+        AMsgKey = g.MsgKey;
+        return;
+      }
+  ATextKey = 0;  // the error text itself
+  AMsgKey = 0x9000036;
+}
+
+void TfMain::DoImportError(TMovingImage*, const QString& AError, const QString& AFileName) {
+  int textKey = 0, msgKey = 0;
+  ClassifyImportError(AError, textKey, msgKey);
+  const QString explanation = textKey ? Text(textKey) : AError;
+  ShowTips(TYPE_MSG_ERROR, delphi::Format(Text(870), {AFileName}) + QStringLiteral("\r\n") + explanation, msgKey,
+           false);
+}
+
+int TfMain::ImportMaxResolution() const {
+  const int limit = (DM && DM->ibSetting.Active() && !DM->ibSetting.IsEmpty())
+                        ? DM->ibSettingMAX_RESOLUTION->AsInteger()
+                        : 0;
+  return limit > 0 ? limit : IU_DEFAULT_MAX_RESOLUTION;
+}
+
+void TfMain::DoImportImage(TMovingImage* ASender, QImage& AImage) {
+  const int limit = ImportMaxResolution();
+  // The control may have decoded the file already reduced: the decision
+  // rests on the size of the file, not on the picture handed here.
+  QSize original = ASender ? ASender->ImportOriginalSize() : QSize();
+  if (!original.isValid()) original = AImage.size();
+  const QSize target = IU_ImportSize(original, limit);
+  if (target == original) return;
+  if (AImage.size() != target) AImage = IU_BitmapResize(AImage, target.width(), target.height());
+  ShowTips(TYPE_MSG_YOUKNOW,
+           Text(766) + QStringLiteral("\r\n") + delphi::Format(Text(767), {QString::number(limit)}), 15, true);
+}
+
+TMovingImage* TfMain::AddImage(const QString& AFileName, int AImportIndex, bool AUserGUID,
+                               TDefaultData* ADefaultData) {
+  LostAllFocus(true, true);
+  TMovingImage* c = AUserGUID ? NewPictureControl() : new TMovingImage(this);
+  c->OnImportError = [this](TMovingImage* s, const QString& e, const QString& f) { DoImportError(s, e, f); };
+  c->OnImportImage = [this](TMovingImage* s, QImage& img) { DoImportImage(s, img); };
+  if (AUserGUID) ImgList << c;
+  const QString dbFolder = GetDatabaseFolder();
+  c->SetImagesDir(QStringLiteral("IMAGES"));
+  c->SetPath(dbFolder.trimmed().isEmpty() ? QStringLiteral("/") : dbFolder);
+  c->SetCurrentDir(ReadLoadPictFolder());
+  c->SetInitialDir(FLastImagePath);
+  c->hide();
+  c->move(CascadePosition(AImportIndex));
+  const TDM& dm = *DM;
+  if (AUserGUID) {
+    const bool readOnly = dm.ibAlbum.Active() && !dm.ibAlbum.IsEmpty() && dm.ibAlbumREADONLY->AsBoolean();
+    c->SetCanBeMoved(!readOnly);
+    c->SetCanBeEdited(!readOnly);
+    c->ActiveControl();
+    ActiveImage = c;
+  }
+  const int percent = dm.ibSettingIMG_SIZE_DEF->AsInteger();
+  c->SetMaxHeight(int(delphi::Trunc(percent / 100.0 * imgBackground->height())));
+  c->SetMaxWidth(int(delphi::Trunc(percent / 100.0 * imgBackground->width())));
+  c->SetImportMaxResolution(ImportMaxResolution());
+
+  bool loaded = false;
+  try {
+    loaded = c->LoadPicture(AFileName, false);
+  } catch (const std::exception& e) {
+    LogAppend(QString::fromUtf8(e.what()));
+    DoImportError(c, QString::fromUtf8(e.what()), AFileName);
+  }
+  c->SetImportMaxResolution(0);
+
+  // A picture that did not load leaves no tag rows behind.
+  if (loaded) {
+    c->SetTagKey(LoadImageTags(c->SourceFile()));
+    if (ADefaultData) ApplyDefaultData(c, AFileName, *ADefaultData);
+  }
+  c->SetMaxHeight(0);
+  c->SetMaxWidth(0);
+  if (AUserGUID && ActiveImage) {
+    ActiveImage->SetCanUpdateGraphic(true);
+    ActiveImage->UpdateGraphic();
+  }
+  TMovingImage* result = nullptr;
+  if (loaded) {
+    WriteLoadPictFolder(c->CurrentDir());
+    result = c;
+    if (AUserGUID && !FLockView) c->show();
+  } else {
+    if (AUserGUID) {
+      ImgList.removeAll(c);
+      if (ActiveImage == c) ActiveImage = nullptr;
+    }
+    delete c;
+    if (AUserGUID) UpdateMenuStates();
+  }
+  if (AUserGUID) {
+    DrawBackground(false);
+    SaveCanvas();
+    UpdateMenuStates();
+    if (ActiveImage) {
+      ActiveImage->ShowCtls();
+      ActiveImage->repaint();
+      QCoreApplication::processEvents();
+    }
+    if (result && !AFileName.isEmpty())
+      ShowTips(TYPE_MSG_YOUKNOW,
+               Text(188) + QLatin1Char(' ') + Text(189) + QLatin1Char(' ') + Text(190) +
+                   QStringLiteral("\r\n\r\n") + Text(694),
+               0x1000001, true);
+  }
+  return result;
+}
+
+void TfMain::ApplyDefaultData(TMovingImage* c, const QString& AFileName, const TDefaultData& d) {
+  QList<TTagRow> rows;
+  if (c->TagKey() != 0) {
+    TPictureTags tags(&DM->PictavoDatabase, &DM->PictavoTransaction);
+    rows = tags.ReadTags(c->TagKey());
+  }
+  auto findRow = [&rows](const QString& AType, const QString& ACode) -> const TTagRow* {
+    for (const TTagRow& r : rows)
+      if (r.Type == AType && r.Code == ACode) return &r;
+    return nullptr;
+  };
+  auto tagType = [](TTagInfoType t) { return t == titIptc ? QStringLiteral("IPTC") : QStringLiteral("EXIF"); };
+  auto tagValue = [&](TTagInfoType t, const QString& key) {
+    const TTagRow* r = findRow(tagType(t), key);
+    return r ? r->Text.toString() : QString();
+  };
+  auto tagDate = [&](TTagInfoType t, const QString& key) -> double {
+    const TTagRow* r = findRow(tagType(t), key);
+    if (!r || !r->DateTime.isValid() || r->DateTime.isNull()) return 0;
+    return delphi::DateTimeToDouble(QDateTime(r->DateTime.toDate(), QTime(0, 0)));
+  };
+  auto text = [&](TTagInfoType t, const QString& key, const QString& manual, bool fromName, QString& out) {
+    switch (t) {
+      case titManual: out = manual; return true;
+      case titIptc:
+      case titExif: out = tagValue(t, key); return true;
+      case titFileName:
+        if (!fromName) return false;
+        out = GetFileName(AFileName);
+        return true;
+      default: return false;
+    }
+  };
+  QString v;
+  if (text(d.DescriptionType, d.DescriptionKey, d.DescriptionData, true, v)) c->SetInfoDesc(v);
+  switch (d.DateType) {
+    case titManual: c->SetInfoDate(d.DateData); break;
+    case titIptc:
+    case titExif: c->SetInfoDate(tagDate(d.DateType, d.DateKey)); break;
+    case titFileDate: {
+      const QDateTime t = fu_GetModifiedFileTime(AFileName);
+      if (t.isValid()) c->SetInfoDate(delphi::DateTimeToDouble(t));
+      break;
+    }
+    default: break;
+  }
+  if (text(d.ByType, d.ByKey, d.ByData, false, v)) c->SetInfoBy(v);
+  if (text(d.CommentType, d.CommentKey, d.CommentData, true, v)) c->SetInfoComment(v);
+  if (text(d.PlaceType, d.PlaceKey, d.PlaceData, false, v)) c->SetInfoPlace(v);
+  if (!d.Frame.isEmpty()) c->SetInfoFrame(d.Frame);
+  c->SetPersoColor(d.PersoColor);
+  c->SetDescriptionColor(d.DescColor);
+  c->SetTitleCaptionColor(d.TitleColor);
+  c->SetValueCaptionColor(d.ValueColor);
+  c->SetDetailBgColor(d.DropColor);
+  c->SetBorderColor(d.BorderColor);
+}
+
+void TfMain::IntegratesImage(const QString& AFileName, TDefaultData* ADefaultData) {
+  if (FImportIndex > 10) FImportIndex = 1;
+  AddImage(AFileName, FImportIndex, true, ADefaultData);
+  ++FImportIndex;
+}
+
+void TfMain::IntegratesInCascade(QStringList& AFileList, TDefaultData* ADefaultData) {
+  if (FImportIndex > 10) FImportIndex = 1;
+  for (int i = 0; i < AFileList.count(); ++i) {
+    if (i == 9 && !Ask(this, Text(762), Text(763), amYesNo)) {
+      AFileList.clear();
+      break;
+    }
+    if (FImportIndex > 10) FImportIndex = 1;
+    AddImage(AFileList.at(i), FImportIndex, true, ADefaultData);
+    ++FImportIndex;
+    UpdateProgress(int(100LL * (i + 1) / AFileList.count()));
+    QCoreApplication::processEvents();
+  }
+  UpdateProgress(0);
+  WizardsManager();
+}
+
+void TfMain::IntegratesList(QStringList& AFileList) {
+  TfIntegrateMode wizard(this);
+  if (seams::Ui().ExecModal(&wizard) == mrCancel) return;
+  TDefaultData data;
+  wizard.GetDefaultData(data);
+  if (wizard.IntegrationMode() == WIZARD_CASCADE)
+    IntegratesInCascade(AFileList, &data);
+  else if (wizard.IntegrationMode() == WIZARD_TEMPLATE)
+    IntegratesByAssistant(AFileList, &data);
+}
+
+void TfMain::UserAddImage() {
+  SaveCanvas();
+  LockButtons(true);
+  DM->LockThumbnail();
+  try {
+    QStringList files;
+    {
+      TMovingImage chooser(this);
+      chooser.SetCurrentDir(ReadLoadPictFolder());
+      files = chooser.GetFilesSelection();
+    }
+    files.sort();
+    if (files.count() == 1) {
+      TfIntegrateMode wizard(this);
+      wizard.radPosCasc->setChecked(true);
+      wizard.DoRadioClick(wizard.radPosCasc);
+      wizard.SetIndexMinimum(1);
+      wizard.SetIndexMaximum(1);
+      wizard.SetPanel(1);
+      if (seams::Ui().ExecModal(&wizard) != mrCancel) {
+        TDefaultData data;
+        wizard.GetDefaultData(data);
+        IntegratesImage(files.first(), &data);
+      }
+    } else if (files.count() > 1) {
+      IntegratesList(files);
+    }
+  } catch (...) {
+    DM->UnlockThumbnail();
+    QApplication::restoreOverrideCursor();
+    if (FExplorer) FExplorer->UpdatePageNode();
+    LockButtons(false);
+    throw;
+  }
+  DM->UnlockThumbnail();
+  if (FExplorer) FExplorer->UpdatePageNode();
+  LockButtons(false);
+}
+
+void TfMain::actImage_NewExecute() { UserAddImage(); }
+
+void TfMain::actImage_AddFolderExecute() {
+  SaveCanvas();
+  DM->LockThumbnail();
+  try {
+    const QString folder = seams::Ui().GetExistingDirectory(this, Text(924), ReadLoadPictFolder());
+    if (!folder.isEmpty()) {
+      const bool recursive = fu_IsSubFolderExists(folder) && Ask(this, Text(1406), Text(1405), amYesNo);
+      QStringList files;
+      {
+        TWaitCursor wait;
+        fu_SearchFileInDrive(folder, QStringLiteral("*.jpg;*.jpeg;*.bmp"), files, recursive);
+      }
+      if (files.isEmpty()) {
+        ShowTips(TYPE_MSG_WARNING, Text(925), 0x8000025, false);
+      } else {
+        IntegratesList(files);
+        WriteLoadPictFolder(folder);
+      }
+    }
+  } catch (...) {
+    DM->UnlockThumbnail();
+    if (FExplorer) FExplorer->UpdatePageNode();
+    throw;
+  }
+  DM->UnlockThumbnail();
+  if (FExplorer) FExplorer->UpdatePageNode();
+}
+
+void TfMain::actImage_ChangeImageExecute() {
+  if (!ActiveImage) return;
+  TMovingImage* c = ActiveImage;
+  const int oldKey = c->TagKey();
+  const int percent = DM->ibSettingIMG_SIZE_DEF->AsInteger();
+  c->SetMaxHeight(int(delphi::Trunc(percent / 100.0 * imgBackground->height())));
+  c->SetMaxWidth(int(delphi::Trunc(percent / 100.0 * imgBackground->width())));
+  c->OnImportImage = [this](TMovingImage* s, QImage& img) { DoImportImage(s, img); };
+  c->OnImportError = [this](TMovingImage* s, const QString& e, const QString& f) { DoImportError(s, e, f); };
+  c->SetImportMaxResolution(ImportMaxResolution());
+  bool loaded = false;
+  try {
+    loaded = c->LoadPicture(QString(), true);
+  } catch (...) {
+    c->SetImportMaxResolution(0);
+    c->SetMaxHeight(0);
+    c->SetMaxWidth(0);
+    throw;
+  }
+  c->SetImportMaxResolution(0);
+  if (loaded) {
+    DeleteImageTags(QStringLiteral("EXIF"), oldKey);
+    DeleteImageTags(QStringLiteral("IPTC"), oldKey);
+    c->SetTagKey(LoadImageTags(c->SourceFile()));
+    WriteLoadPictFolder(c->CurrentDir());
+    SaveCanvas();
+  }
+  c->SetMaxHeight(0);
+  c->SetMaxWidth(0);
+}
+
+// ------------------------------------------------------------------ scanner
+
+TqivTwain* TfMain::Twain() {
+  if (!FTwain) {
+    FTwain = new TqivTwain(this);
+    FTwain->OnImageAcquired = [this](TqivTwain* s, int i, const QImage& img) { DoTwainImageAcquired(s, i, img); };
+    FTwain->OnAcquireCancel = [this](TqivTwain* s, int i) { DoAcquireCancel(s, i); };
+  }
+  return FTwain;
+}
+
+void TfMain::actImage_TwainExecute() {
+  SaveCanvas();
+  LockButtons(true);
+  FImportTwainCount = 0;
+  int result = 1;
+  try {
+    result = Twain()->AcquireByTwain();
+  } catch (...) {
+    LockButtons(false);
+    throw;
+  }
+  LockButtons(false);
+  if (result == 0) {
+    actImage_Twain->setEnabled(false);
+  } else if (!(result == 1 && Twain()->SelectionCancelled())) {
+    // Choosing no device is the user's answer, not a failure.
+    ShowTips(TYPE_MSG_WARNING, Text(716), 0x8000016, false);
+  }
+}
+
+void TfMain::DoAcquireCancel(TqivTwain*, int) { actImage_Twain->setEnabled(true); }
+
+QString TfMain::TwainFileName() {
+  const QString folder = GetWorkFolder();
+  QDir().mkpath(folder);
+  auto stamp = [] { return seams::Clock().Now().toString(QStringLiteral("yyyyMMddhhmmzzz")); };
+  QString name = fu_FormatPath(folder + QLatin1Char('/')) + stamp() + QStringLiteral(".jpg");
+  for (int counter = 0; QFileInfo::exists(name);) {
+    ++counter;
+    name = fu_FormatPath(folder + QLatin1Char('/')) + stamp() + QString::number(counter) + QStringLiteral(".jpg");
+  }
+  return name;
+}
+
+void TfMain::DoTwainImageAcquired(TqivTwain*, int, const QImage& AImage) {
+  while (FTwainBusy) {
+    seams::Clock().Sleep(500);
+    QCoreApplication::processEvents();
+  }
+  const TDM& dm = *DM;
+  if (!dm.ibAlbum.Active() || dm.ibAlbum.IsEmpty() || dm.ibAlbumREADONLY->AsBoolean() || !dm.ibPage.Active() ||
+      dm.ibPage.IsEmpty() || FLockView)
+    return;
+  FTwainBusy = true;
+  try {
+    const QString file = TwainFileName();
+    jpegcodec::EncodeFile(AImage, file);
+    ++FImportTwainCount;
+    // Slots wrap as the assistant's do, so a long session stays on the page.
+    AddImage(file, (FImportTwainCount - 1) % 10 + 1, true, nullptr);
+    QFile::remove(file);
+  } catch (const std::exception& e) {
+    LogAppend(QString::fromUtf8(e.what()));
+    ShowTips(TYPE_MSG_ERROR, QString::fromUtf8(e.what()), 0x9000036, false);
+  }
+  if (FExplorer) FExplorer->UpdatePageNode();
+  actImage_Twain->setEnabled(true);
+  FTwainBusy = false;
+}
