@@ -1,0 +1,337 @@
+// The picture import on a real catalogue with real JPEG files: cascade
+// slots, the reduction on import, the error table, the ten-picture question,
+// captions from tags and file names, the commands and their remembered
+// folder, and the source files left as they were.
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "cpn/MovingImage.h"
+#include "db/IBQuery.h"
+#include "dm/DataMod.h"
+#include "dm/PictureTags.h"
+#include "lib/app/AppServices.h"
+#include "lib/forms/KnowMsg.h"
+#include "lib/jpeg/JpegCodec.h"
+#include "lib/lan/PvCpn.h"
+#include "lib/lan/QivLan.h"
+#include "lib/photo/PhotoFixtures.h"
+#include "platform/IniFile.h"
+#include "support/TestCatalogue.h"
+#include "support/TestEnv.h"
+#include "wnd/Main.h"
+#include "wnd/pictures/IntegrateMode.h"
+
+namespace {
+
+struct MainImportTest : ::testing::Test {
+  TTestEnv env;
+  std::unique_ptr<TDM> dm;
+  std::unique_ptr<TfMain> w;
+  int page = 0;
+
+  void SetUp() override {
+    env.writeMachineKey("ENGLISH");
+    MakeTestCatalogue(env);
+    dm = std::make_unique<TDM>();
+    ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
+    QDir().mkpath(GetImagesFolder());
+    gHistoryTips.clear();
+    dm->ibAlbum.Append();
+    dm->ibAlbumNAME->SetAsString("A");
+    dm->ibAlbumREADONLY->SetAsString("F");
+    dm->ibAlbum.Post();
+    dm->ibPage.Append();
+    dm->ibPageNAME->SetAsString("P");
+    dm->ibPageORDER->SetAsInteger(1);
+    dm->ibPage.Post();
+    dm->Commit();
+    page = dm->ibPagePAGE_KEY->AsInteger();
+    w = std::make_unique<TfMain>();
+    w->resize(1024, 740);
+    w->SetToolBarVisible(w->actView_VisibleToolBar->isChecked());
+    w->SetPageAreas();
+    w->LoadCanvas();
+  }
+  void TearDown() override {
+    w.reset();
+    dm.reset();
+  }
+  QString jpeg(const QString& name, QSize size = QSize(120, 80), QColor color = Qt::darkGreen) {
+    QImage img(size, QImage::Format_BGR888);
+    img.fill(color);
+    const QString file = env.path(name);
+    QDir().mkpath(QFileInfo(file).path());
+    jpegcodec::EncodeFile(img, file, 90);
+    return file;
+  }
+  int count(const QString& sql) {
+    TIBQuery q;
+    q.SetDatabase(&dm->PictavoDatabase);
+    q.SetTransaction(&dm->PictavoTransaction);
+    q.SetSQL(sql);
+    q.Open();
+    const int n = q.Fields(0)->AsInteger();
+    q.Close();
+    return n;
+  }
+  int pictureRows() { return count(QStringLiteral("SELECT COUNT(*) FROM PICTURE WHERE PICTPAGE_KEY = %1").arg(page)); }
+  int tagRows() { return count(QStringLiteral("SELECT COUNT(*) FROM TAG")); }
+  // Titles of the message boxes shown, for their keys.
+  int shownWithKey(int key) const {
+    int n = 0;
+    for (const auto& s : env.ui.shown)
+      if (s.title.endsWith(QLatin1Char('#') + FormatHex(key))) ++n;
+    return n;
+  }
+  // Boxes whose texts hold dictionary text AKey (tips carry no key in their title).
+  int shownWithText(int AKey) const {
+    int n = 0;
+    for (const auto& s : env.ui.shown)
+      if (s.texts.join(QLatin1Char(' ')).contains(gQivLang.Text(AKey))) ++n;
+    return n;
+  }
+  static QByteArray digest(const QString& file) {
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
+  }
+};
+
+TEST_F(MainImportTest, CascadeSlotsRunDiagonallyAndStartAgainFurtherRight) {
+  const QPoint o(w->REAL_LEFT, w->REAL_TOP);
+  struct Case {
+    int slot;
+    QPoint at;
+  };
+  for (const Case& c : {Case{-3, {5, 5}}, Case{0, {5, 5}}, Case{1, {5, 5}}, Case{2, {25, 25}}, Case{10, {185, 185}},
+                        Case{11, {25, 5}}, Case{21, {45, 5}}})
+    EXPECT_EQ(w->CascadePosition(c.slot), o + c.at) << "slot " << c.slot;
+
+  // The assistant's slot wraps after ten pictures.
+  const QString file = jpeg("a.jpg");
+  w->FImportIndex = 10;
+  w->IntegratesImage(file, nullptr);
+  EXPECT_EQ(w->ActiveImage->pos(), o + QPoint(185, 185));
+  w->IntegratesImage(file, nullptr);
+  EXPECT_EQ(w->ActiveImage->pos(), o + QPoint(5, 5));
+  EXPECT_EQ(w->FImportIndex, 2);
+  EXPECT_EQ(pictureRows(), 2);
+}
+
+TEST_F(MainImportTest, LargePicturesAreReducedBySteps_SmallOnesLeftAlone) {
+  const QString big = jpeg("big.jpg", QSize(3000, 2000));
+  const QString small = jpeg("small.jpg", QSize(800, 600));
+  TMovingImage* c = w->AddImage(big, 1, true, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(QImage(c->StoredFile()).size(), QSize(982, 655)) << "five steps of 0.8, truncated";
+  EXPECT_EQ(shownWithText(766), 1) << "the reduction tip";
+
+  env.ui.shown.clear();
+  gHistoryTips.clear();
+  c = w->AddImage(small, 2, true, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(QImage(c->StoredFile()).size(), QSize(800, 600));
+  EXPECT_EQ(shownWithText(766), 0);
+
+  // The limit follows the setting.
+  dm->ibSetting.Edit();
+  dm->ibSettingMAX_RESOLUTION->SetAsInteger(700);
+  dm->ibSetting.Post();
+  c = w->AddImage(small, 3, true, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(QImage(c->StoredFile()).size(), QSize(640, 480));
+}
+
+TEST_F(MainImportTest, ErrorTextsChooseTheirExplanationByTheFirstGroupOfTheirCodes) {
+  struct Case {
+    const char* error;
+    int text, key;
+  };
+  const Case cases[] = {
+      {"JPEG error #41: Maximum supported image dimension is 65500 pixels", 872, 0x9000031},
+      {"JPEG error #38: x", 872, 0x9000031},
+      {"JPEG error #118: x", 872, 0x9000031},
+      {"JPEG error #53: x", 873, 0x9000032},
+      {"JPEG error #119: x", 873, 0x9000032},
+      {"JPEG error #60: x", 874, 0x9000033},
+      {"JPEG error #36: x", 875, 0x9000034},
+      {"JPEG error #115: x", 876, 0x9000035},
+      {"JPEG error #88: x", 876, 0x9000035},
+      {"JPEG error #380: x", 872, 0x9000031},  // holds "#38"
+      {"#36 and #41", 872, 0x9000031},         // groups are tried in order
+      {"JPEG error #1: x", 0, 0x9000036},
+      {"File not found", 0, 0x9000036},
+  };
+  for (const Case& c : cases) {
+    int text = -1, key = -1;
+    TfMain::ClassifyImportError(QString::fromLatin1(c.error), text, key);
+    EXPECT_EQ(text, c.text) << c.error;
+    EXPECT_EQ(key, c.key) << c.error;
+  }
+}
+
+TEST_F(MainImportTest, AFileThatCannotBeReadLeavesNoControlNoRowAndNoTags) {
+  const QString bad = env.path("bad.jpg");
+  WriteTextFile(bad, QByteArray("\xFF\xD8\xFF\xE0 this is not a picture", 30));
+  const int tagsBefore = tagRows();
+  EXPECT_EQ(w->AddImage(bad, 1, true, nullptr), nullptr);
+  EXPECT_TRUE(w->ImgList.isEmpty());
+  EXPECT_EQ(w->ActiveImage, nullptr);
+  EXPECT_EQ(pictureRows(), 0);
+  EXPECT_EQ(tagRows(), tagsBefore) << "no tag rows for a picture that is not there";
+  ASSERT_FALSE(env.ui.shown.isEmpty());
+  EXPECT_EQ(env.ui.shown.last().className, "TfKnowMsg");
+  EXPECT_TRUE(env.ui.shown.last().texts.join(' ').contains("bad.jpg")) << "title 870 names the file";
+  EXPECT_TRUE(QDir(GetImagesFolder()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(MainImportTest, TwelveFilesAskOnceBeforeTheTenth_NoLeavesNine) {
+  QStringList files;
+  for (int i = 0; i < 12; ++i) files << jpeg(QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+  int asked = 0, placedWhenAsked = -1;
+  env.ui.answer = [&](QDialog* d) {
+    if (QString::fromLatin1(d->metaObject()->className()) == "TfAskMsg") {
+      ++asked;
+      placedWhenAsked = int(w->ImgList.size());
+      return int(mrCancel);
+    }
+    return int(mrOk);
+  };
+  w->FImportIndex = 1;
+  w->IntegratesInCascade(files, nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(placedWhenAsked, 9);
+  EXPECT_EQ(w->ImgList.size(), 9);
+  EXPECT_EQ(pictureRows(), 9);
+  EXPECT_TRUE(files.isEmpty()) << "the list is cleared on no";
+
+  // Yes places them all; the slots wrap after ten.
+  env.ui.answer = [](QDialog*) { return int(mrOk); };
+  QStringList more;
+  for (int i = 0; i < 12; ++i) more << jpeg(QStringLiteral("g%1.jpg").arg(i));
+  w->IntegratesInCascade(more, nullptr);
+  EXPECT_EQ(pictureRows(), 21);
+}
+
+TEST_F(MainImportTest, SourceFilesAreCopiedUnderNewNamesAndNeverChanged) {
+  const QString src = jpeg("keep/holiday.jpg", QSize(1600, 1200));
+  const QByteArray before = digest(src);
+  const QDateTime modified = QFileInfo(src).lastModified();
+  TMovingImage* c = w->AddImage(src, 1, true, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(digest(src), before);
+  EXPECT_EQ(QFileInfo(src).lastModified(), modified);
+  EXPECT_NE(c->PictureName(), "holiday.jpg");
+  EXPECT_TRUE(QFileInfo(c->StoredFile()).absolutePath() == QFileInfo(GetImagesFolder()).absoluteFilePath() ||
+              c->StoredFile().startsWith(GetImagesFolder()));
+  EXPECT_EQ(TIniFile(GetSettingsFile()).ReadString("Config", "LoadPictFolder", ""), c->CurrentDir())
+      << "the folder of the last picture is remembered";
+  EXPECT_TRUE(c->CurrentDir().contains("keep"));
+}
+
+TEST_F(MainImportTest, CaptionsComeFromTagsFileNamesAndTheFileDate) {
+  using namespace fixtures;
+  Dir d;
+  d.entries = {Ascii(0x010F, "Canon")};
+  const QString tagged = env.path(" Harbour view.JPG");
+  // A real picture carrying the EXIF and IPTC segments.
+  QImage img(64, 48, QImage::Format_BGR888);
+  img.fill(Qt::gray);
+  const QByteArray real = jpegcodec::Encode(img, 90);
+  const QByteArray segs = Jpeg({App1Exif(Tiff(false).build({d})),
+                                Segment(0xED, Photoshop(IptcData({{2, 5, "Pier"}, {2, 90, "Brest"}})))});
+  const int sos = segs.indexOf(QByteArray("\xFF\xDA", 2));
+  ASSERT_TRUE(WriteFile(tagged, real.left(2) + segs.mid(2, sos - 2) + real.mid(2)));
+  TDefaultData data;
+  data.DescriptionType = titFileName;
+  data.CommentType = titIptc;
+  data.CommentKey = QStringLiteral("IPTC-OBJECT-NAME");
+  data.ByType = titManual;
+  data.ByData = QStringLiteral("Ann");
+  data.DateType = titFileDate;
+  data.PlaceType = titFileName;  // not a source for the place
+  data.Frame = QStringLiteral("FRAME1");
+  TMovingImage* c = w->AddImage(tagged, 1, true, &data);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->InfoDesc(), "Harbour view");
+  EXPECT_EQ(c->InfoBy(), "Ann");
+  EXPECT_EQ(c->InfoPlace(), "");
+  EXPECT_EQ(c->InfoFrame(), "FRAME1");
+  EXPECT_NE(c->TagKey(), 0);
+  TPictureTags tags(&dm->PictavoDatabase, &dm->PictavoTransaction);
+  QString iptc5;
+  for (const TTagRow& r : tags.ReadTags(c->TagKey()))
+    if (r.Type == "IPTC" && r.Code == "IPTC-OBJECT-NAME") iptc5 = r.Text.toString();
+  EXPECT_EQ(c->InfoComment(), iptc5);
+  EXPECT_EQ(iptc5, "Pier");
+  EXPECT_EQ(QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addSecs(qint64(c->InfoDate() * 86400)).date(),
+            QFileInfo(tagged).lastModified().date());
+}
+
+TEST_F(MainImportTest, TheAddPictureCommandAndTheFolderCommandPlaceThePictures) {
+  // One file: the assistant opens on its caption step with cascade chosen.
+  const QString one = jpeg("pics/one.jpg");
+  env.ui.fileAnswers = {one};
+  int wizards = 0;
+  env.ui.answer = [&](QDialog* d) {
+    if (auto* wiz = qobject_cast<TfIntegrateMode*>(d)) {
+      ++wizards;
+      EXPECT_EQ(wiz->PanelIndex(), 1);
+      EXPECT_EQ(wiz->IntegrationMode(), WIZARD_CASCADE);
+      EXPECT_FALSE(wiz->btnPrevious->isEnabled());
+    }
+    return int(mrOk);
+  };
+  w->RunAction(maImage_New);
+  EXPECT_EQ(wizards, 1);
+  EXPECT_EQ(pictureRows(), 1);
+  EXPECT_FALSE(w->LockedButton());
+
+  // A folder with a sub-folder: "yes" takes the sub-folder's pictures too.
+  jpeg("folder/a.jpg");
+  jpeg("folder/b.jpeg");
+  jpeg("folder/sub/c.jpg");
+  WriteTextFile(env.path("folder/notes.txt"), "x");
+  env.ui.fileAnswers = {env.path("folder")};
+  env.ui.answer = [](QDialog* d) {
+    if (auto* wiz = qobject_cast<TfIntegrateMode*>(d)) {
+      wiz->radPosCasc->setChecked(true);
+      wiz->DoRadioClick(wiz->radPosCasc);
+    }
+    return int(mrOk);
+  };
+  w->RunAction(maImage_AddFolder);
+  EXPECT_EQ(pictureRows(), 4);
+  EXPECT_EQ(TIniFile(GetSettingsFile()).ReadString("Config", "LoadPictFolder", ""), env.path("folder"));
+
+  // An empty folder: warning 0x8000025.
+  QDir().mkpath(env.path("empty"));
+  env.ui.fileAnswers = {env.path("empty")};
+  w->RunAction(maImage_AddFolder);
+  EXPECT_EQ(shownWithKey(0x8000025), 1);
+  EXPECT_EQ(pictureRows(), 4);
+}
+
+TEST_F(MainImportTest, ReplacingAPictureReplacesItsTagsAndKeepsTheSource) {
+  const QString first = jpeg("first.jpg");
+  TMovingImage* c = w->AddImage(first, 1, true, nullptr);
+  ASSERT_NE(c, nullptr);
+  const int oldKey = c->TagKey();
+  const QString oldStored = c->StoredFile();
+  const QString second = jpeg("second.jpg", QSize(2000, 1000), Qt::blue);
+  const QByteArray before = digest(second);
+  env.ui.fileAnswers = {second};
+  w->RunAction(maImage_ChangeImage);
+  EXPECT_NE(c->TagKey(), oldKey);
+  TPictureTags tags(&dm->PictavoDatabase, &dm->PictavoTransaction);
+  EXPECT_TRUE(tags.ReadTags(oldKey).isEmpty());
+  EXPECT_NE(c->StoredFile(), oldStored);
+  EXPECT_EQ(QImage(c->StoredFile()).size(), QSize(1024, 512)) << "reduced as an added picture is";
+  EXPECT_EQ(digest(second), before);
+}
+
+}  // namespace
