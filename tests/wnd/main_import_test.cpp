@@ -9,7 +9,10 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "cpn/MovingImage.h"
+#include "cpn/twain/QivTwain.h"
 #include "db/IBQuery.h"
 #include "dm/DataMod.h"
 #include "dm/PictureTags.h"
@@ -20,6 +23,7 @@
 #include "lib/lan/QivLan.h"
 #include "lib/photo/PhotoFixtures.h"
 #include "platform/IniFile.h"
+#include "support/SaneTest.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
 #include "wnd/Main.h"
@@ -332,6 +336,59 @@ TEST_F(MainImportTest, ReplacingAPictureReplacesItsTagsAndKeepsTheSource) {
   EXPECT_NE(c->StoredFile(), oldStored);
   EXPECT_EQ(QImage(c->StoredFile()).size(), QSize(1024, 512)) << "reduced as an added picture is";
   EXPECT_EQ(digest(second), before);
+}
+
+}  // namespace
+
+namespace {
+
+// SANE's "test" device scans two pictures in one session; both land on the
+// page in cascade and the temporary files go.
+TEST_F(MainImportTest, TwoScansOfTheTestDeviceBecomeTwoPicturesOnThePage) {
+  UseSaneTestDevice();
+  env.ui.answer = [](QDialog*) { return int(mrOk); };
+  w->RunAction(maImage_Twain);
+  ASSERT_NE(w->FTwain, nullptr);
+  TfTwainScan* scan = w->FTwain->Acquire()->ScanWindow();
+  ASSERT_NE(scan, nullptr) << "the scan window is open";
+  EXPECT_FALSE(w->actImage_Twain->isEnabled());
+  auto waitFor = [](const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  };
+  for (int n = 1; n <= 2; ++n) {
+    ASSERT_TRUE(waitFor([&] { return scan->btnScan->isEnabled(); }));
+    scan->btnScan->click();
+    ASSERT_TRUE(waitFor([&] { return w->ImgList.size() == n && !w->FTwain->Acquire()->Scanning(); }));
+  }
+  EXPECT_EQ(pictureRows(), 2);
+  EXPECT_EQ(w->ImgList[0]->pos(), w->CascadePosition(1));
+  EXPECT_EQ(w->ImgList[1]->pos(), w->CascadePosition(2));
+  EXPECT_TRUE(QDir(GetWorkFolder()).entryList({"*.jpg"}, QDir::Files).isEmpty()) << "temporary scans removed";
+  EXPECT_EQ(QDir(GetImagesFolder()).entryList(QDir::Files).size(), 2);
+  scan->close();
+  ASSERT_TRUE(waitFor([&] { return !w->FTwain->Enabled(); }));
+  EXPECT_TRUE(w->actImage_Twain->isEnabled());
+  EXPECT_EQ(shownWithKey(0x8000016), 0);
+}
+
+TEST_F(MainImportTest, CancellingTheDeviceChoiceIsSilent) {
+  UseSaneTestDevice();
+  env.ui.answer = [](QDialog*) { return int(mrCancel); };
+  w->RunAction(maImage_Twain);
+  EXPECT_EQ(shownWithKey(0x8000016), 0);
+  EXPECT_TRUE(w->actImage_Twain->isEnabled());
+}
+
+TEST_F(MainImportTest, ScannedSlotsWrapAfterTen) {
+  QImage img(40, 30, QImage::Format_BGR888);
+  img.fill(Qt::red);
+  for (int i = 0; i < 11; ++i) w->DoTwainImageAcquired(nullptr, i, img);
+  ASSERT_EQ(w->ImgList.size(), 11);
+  EXPECT_EQ(w->ImgList[9]->pos(), w->CascadePosition(10));
+  EXPECT_EQ(w->ImgList[10]->pos(), w->CascadePosition(1));
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// SANE's "test" device through a private configuration folder: a dll.conf
+// naming only "test" and a test.conf giving one small colour device.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+// Points SANE_CONFIG_DIR at the folder (one per process: SANE reads the
+// variable once) and writes the two files. Call before the first sane_init.
+inline QString UseSaneTestDevice() {
+  const QString dir = QDir::tempPath() + QStringLiteral("/pv-sane-%1").arg(QCoreApplication::applicationPid());
+  QDir().mkpath(dir);
+  auto write = [&dir](const char* name, const QByteArray& text) {
+    QFile f(dir + QLatin1Char('/') + QLatin1String(name));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(text);
+  };
+  write("dll.conf", "test\n");
+  write("test.conf",
+        "number_of_devices 1\nmode Color\ndepth 8\nresolution 25.0\ntest-picture \"Color pattern\"\n"
+        "br_x 40.0\nbr_y 30.0\n");
+  qputenv("SANE_CONFIG_DIR", dir.toUtf8());
+  return dir;
+}
