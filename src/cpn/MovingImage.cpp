@@ -903,6 +903,13 @@ QString ImportName(int ACounter) {
 }
 }  // namespace
 
+void TMovingImage::SetImportPicture(const QString& AFileName, const QImage& APicture, const QSize& AOriginalSize) {
+  FImportPictureFile = AFileName;
+  FImportPicture = APicture.format() == QImage::Format_BGR888 ? APicture
+                                                               : APicture.convertToFormat(QImage::Format_BGR888);
+  FImportPictureSize = AOriginalSize;
+}
+
 bool TMovingImage::LoadPicture(const QString& AFileName, bool AUserGUID) {
   DoUpdate();
   const QString previousName = FPictureName;
@@ -936,7 +943,10 @@ bool TMovingImage::LoadPicture(const QString& AFileName, bool AUserGUID) {
         bool decoded = true;
         try {
           const QString source = fu_FormatPath(FSourceFile);
-          if (FImportMaxResolution > 0 && !bitmapSource) {
+          if (!FImportPicture.isNull() && FImportPictureFile == FSourceFile && !bitmapSource) {
+            picture = FImportPicture;
+            FImportOriginalSize = FImportPictureSize;
+          } else if (FImportMaxResolution > 0 && !bitmapSource) {
             picture = IU_JpegFileDecodeReduced(source, FImportMaxResolution, &FImportOriginalSize);
             if (picture.format() != QImage::Format_BGR888) picture = picture.convertToFormat(QImage::Format_BGR888);
           } else {
@@ -977,9 +987,13 @@ bool TMovingImage::LoadPicture(const QString& AFileName, bool AUserGUID) {
       }
     }
   } catch (...) {
+    FImportPicture = QImage();
+    FImportPictureFile.clear();
     if (AUserGUID) DoUpdate();
     throw;
   }
+  FImportPicture = QImage();
+  FImportPictureFile.clear();
   if (AUserGUID) {
     DoUpdate();
     // The pointer moves queued while the dialog was open are stale.

@@ -208,6 +208,10 @@ class TMovingImage : public QFrame {
   // The size of the file being imported, as stored, while OnImportImage runs
   // (the picture handed to it may already be reduced).
   QSize ImportOriginalSize() const { return FImportOriginalSize; }
+  // A JPEG already decoded for the next load (ahead of time, by the owner):
+  // the picture as the import limit reduces it and the file's own size. The
+  // next LoadPicture of that file uses it instead of decoding, then drops it.
+  void SetImportPicture(const QString& AFileName, const QImage& APicture, const QSize& AOriginalSize);
   int TagKey() const { return FTagKey; }
   void SetTagKey(int value) { FTagKey = value; }
   QString SourceFile() const { return FSourceFile; }
@@ -386,6 +390,9 @@ class TMovingImage : public QFrame {
   QStringList FFilesToImport;
   int FImportMaxResolution = 0;
   QSize FImportOriginalSize;
+  QString FImportPictureFile;
+  QImage FImportPicture;
+  QSize FImportPictureSize;
   int FTagKey = 0;
   QString FSourceFile;
   int Xdn = 0;

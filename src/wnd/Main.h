@@ -381,6 +381,10 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   // A free file name in the work folder for a scanned picture.
   QString TwainFileName();
   TqivTwain* FTwain = nullptr;
+  // The next picture of a list, decoded ahead for AddImage.
+  QString FAheadFile;
+  QImage FAheadPicture;
+  QSize FAheadOriginal;
 
   // ---- full-screen viewer (MainViewer.cpp)
   // The current album's pictures full screen, from the first; a warning

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <future>
+
 #include "cpn/MovingImage.h"
 #include "cpn/twain/QivTwain.h"
 #include "dm/PictureTags.h"
@@ -51,6 +53,29 @@ struct TImportErrorGroup {
 
 // The file name without folder and extension, trimmed.
 QString GetFileName(const QString& AName) { return delphi::Trim(QFileInfo(AName).completeBaseName()); }
+
+// A JPEG of a list decoded on a worker thread while the picture before it
+// is being placed; nothing for another kind of file.
+struct TDecoded {
+  QString File;
+  QImage Picture;
+  QSize Original;
+};
+std::future<TDecoded> DecodeAhead(const QString& AFile, int AMaxResolution) {
+  const QString ext = QFileInfo(AFile).suffix().toUpper();
+  if (ext != QLatin1String("JPG") && ext != QLatin1String("JPEG")) return {};
+  return std::async(std::launch::async, [AFile, AMaxResolution] {
+    TDecoded d;
+    d.File = AFile;
+    try {
+      d.Picture = IU_JpegFileDecodeReduced(AFile, AMaxResolution, &d.Original);
+    } catch (const std::exception&) {
+      // The control decodes it again and reports the error itself.
+      d.Picture = QImage();
+    }
+    return d;
+  });
+}
 
 struct TWaitCursor {
   TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -137,6 +162,10 @@ TMovingImage* TfMain::AddImage(const QString& AFileName, int AImportIndex, bool 
   c->SetMaxHeight(int(delphi::Trunc(percent / 100.0 * imgBackground->height())));
   c->SetMaxWidth(int(delphi::Trunc(percent / 100.0 * imgBackground->width())));
   c->SetImportMaxResolution(ImportMaxResolution());
+  if (!FAheadPicture.isNull() && FAheadFile == AFileName)
+    c->SetImportPicture(AFileName, FAheadPicture, FAheadOriginal);
+  FAheadPicture = QImage();
+  FAheadFile.clear();
 
   bool loaded = false;
   try {
@@ -255,13 +284,25 @@ void TfMain::IntegratesImage(const QString& AFileName, TDefaultData* ADefaultDat
 
 void TfMain::IntegratesInCascade(QStringList& AFileList, TDefaultData* ADefaultData) {
   if (FImportIndex > 10) FImportIndex = 1;
+  const int limit = ImportMaxResolution();
+  std::future<TDecoded> next;
+  if (!AFileList.isEmpty()) next = DecodeAhead(AFileList.first(), limit);
   for (int i = 0; i < AFileList.count(); ++i) {
     if (i == 9 && !Ask(this, Text(762), Text(763), amYesNo)) {
       AFileList.clear();
       break;
     }
     if (FImportIndex > 10) FImportIndex = 1;
-    AddImage(AFileList.at(i), FImportIndex, true, ADefaultData);
+    const QString file = AFileList.at(i);
+    if (next.valid()) {
+      TDecoded d = next.get();
+      FAheadFile = d.File;
+      FAheadPicture = d.Picture;
+      FAheadOriginal = d.Original;
+    }
+    // The next file decodes while this one is placed (not past the question).
+    if (i + 1 < AFileList.count() && i + 1 != 9) next = DecodeAhead(AFileList.at(i + 1), limit);
+    AddImage(file, FImportIndex, true, ADefaultData);
     ++FImportIndex;
     UpdateProgress(int(100LL * (i + 1) / AFileList.count()));
     QCoreApplication::processEvents();

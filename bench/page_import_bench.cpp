@@ -1,0 +1,129 @@
+// Pictures imported onto a page, as the add-pictures command does it, beside
+// the bare decode of the same files on one core.
+//
+//   page_import_bench [COUNT]     COUNT pictures of 6000 x 4000 (default 50)
+//
+// The import of each file: the reduced decode, the reduction step, the JPEG
+// written into the images folder, the EXIF/IPTC tags read into TAG rows, the
+// PICTURE row saved with the page, then the thumbnail the catalogue keeps
+// (THUMBNAIL row). The floor: libjpeg alone decoding every pixel of the same
+// files, rows going nowhere. Both run on this thread only.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "cpn/MovingImage.h"
+#include "dm/DataMod.h"
+#include "lib/app/AppServices.h"
+#include "lib/lan/QivLan.h"
+#include "lib/picture/ImageUtils.h"
+#include "support/TestCatalogue.h"
+#include "support/TestEnv.h"
+#include "support/TestPictures.h"
+#include "wnd/Main.h"
+
+namespace {
+
+bool bareDecode(const QString& file) {
+  std::FILE* f = std::fopen(QFile::encodeName(file).constData(), "rb");
+  if (!f) return false;
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_decompress(&cinfo);
+  jpeg_stdio_src(&cinfo, f);
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&cinfo);
+  std::vector<unsigned char> row(size_t(cinfo.output_width) * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW r = row.data();
+    jpeg_read_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+  TTestEnv env;
+  env.writeMachineKey("ENGLISH");
+  MakeTestCatalogue(env);
+  TDM dm;
+  gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
+  QDir().mkpath(GetImagesFolder());
+  env.ui.answer = [](QDialog*) { return int(mrOk); };
+
+  // Five different photographs, each used count / 5 times (files of their own).
+  std::printf("writing %d pictures of 6000 x 4000...\n", count);
+  QStringList files;
+  QByteArray photos[5];
+  for (int i = 0; i < 5; ++i) photos[i] = EncodeJpegAs(MakePhotoLike(6000, 4000, unsigned(i + 1)), 92, 2, 1);
+  QDir().mkpath(env.path("src"));
+  for (int i = 0; i < count; ++i) {
+    const QString f = env.path(QStringLiteral("src/p%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
+    QFile out(f);
+    out.open(QIODevice::WriteOnly);
+    out.write(photos[i % 5]);
+    files << f;
+  }
+  // Warm the page cache for both runs alike.
+  for (const QString& f : files) bareDecode(f);
+
+  QElapsedTimer clock;
+  clock.start();
+  for (const QString& f : files) bareDecode(f);
+  const double floorS = clock.nsecsElapsed() / 1e9;
+
+  // For the record: the reduced decode alone, and the tags alone.
+  clock.restart();
+  for (const QString& f : files) IU_JpegFileDecodeReduced(f, IU_DEFAULT_MAX_RESOLUTION);
+  const double reducedS = clock.nsecsElapsed() / 1e9;
+
+  dm.ibAlbum.Append();
+  dm.ibAlbumNAME->SetAsString("Bench");
+  dm.ibAlbumREADONLY->SetAsString("F");
+  dm.ibAlbum.Post();
+  dm.ibPage.Append();
+  dm.ibPageNAME->SetAsString("P");
+  dm.ibPageORDER->SetAsInteger(1);
+  dm.ibPage.Post();
+  dm.Commit();
+  TfMain w;
+  w.resize(1024, 740);
+  w.SetPageAreas();
+  w.LoadCanvas();
+
+  clock.restart();
+  QStringList list = files;
+  // As the add-pictures and add-folder commands do: thumbnails wait until
+  // the pictures are placed.
+  dm.LockThumbnail();
+  w.IntegratesInCascade(list, nullptr);
+  dm.UnlockThumbnail();
+  for (TMovingImage* c : w.ImgList) dm.SetThumbnail(c->PictureID(), QStringLiteral("P"), c->StoredFile(), 200, 200);
+  dm.Commit();
+  const double importS = clock.nsecsElapsed() / 1e9;
+  const int placed = int(w.ImgList.size());
+
+  std::printf("pictures placed: %d\n", placed);
+  std::printf("bare decode:  %6.2f s   %6.2f pictures/s\n", floorS, count / floorS);
+  std::printf("reduced decode alone: %6.2f s\n", reducedS);
+  std::printf("page import:  %6.2f s   %6.2f pictures/s   %.2f x the bare-decode rate (at least 0.67)\n", importS,
+              placed / importS, (placed / importS) / (count / floorS));
+  return placed == count ? 0 : 1;
+}
