@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QHash>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +37,64 @@ QString SaneText(const char* s) {
   const QByteArray b(s);
   const QString u = QString::fromUtf8(b);
   return u.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(b) : u;
+}
+// The device's titles in the program's language, from the translations
+// SANE ships for its backends (a GNU message catalogue). Read here rather
+// than through gettext, which follows the system's locale, not the program's.
+class TSaneCatalogue {
+ public:
+  QString Tr(const char* AText) {
+    const QString text = SaneText(AText);
+    const QString lang = gQivLang.LangCode() == lcFrench ? QStringLiteral("fr") : QString();
+    if (lang != FLang) Load(lang);
+    return FTexts.value(QByteArray(AText ? AText : ""), text);
+  }
+
+ private:
+  void Load(const QString& ALang) {
+    FLang = ALang;
+    FTexts.clear();
+    if (ALang.isEmpty()) return;
+    QFile f(QStringLiteral("/usr/share/locale/%1/LC_MESSAGES/sane-backends.mo").arg(ALang));
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 16 * 1024 * 1024) return;
+    const QByteArray mo = f.readAll();
+    auto word = [&mo](qint64 at, bool swap) -> quint32 {
+      if (at < 0 || at + 4 > mo.size()) return 0;
+      quint32 v;
+      memcpy(&v, mo.constData() + at, 4);
+      return swap ? qbswap(v) : v;
+    };
+    const quint32 magic = word(0, false);
+    if (magic != 0x950412de && magic != 0xde120495) return;
+    const bool swap = magic == 0xde120495;
+    const quint32 count = word(8, swap), originals = word(12, swap), translations = word(16, swap);
+    if (count > 100000) return;
+    for (quint32 i = 0; i < count; ++i) {
+      const quint32 ol = word(originals + 8 * qint64(i), swap), oo = word(originals + 8 * qint64(i) + 4, swap);
+      const quint32 tl = word(translations + 8 * qint64(i), swap), to = word(translations + 8 * qint64(i) + 4, swap);
+      if (qint64(oo) + ol > mo.size() || qint64(to) + tl > mo.size() || ol == 0 || tl == 0) continue;
+      FTexts.insert(mo.mid(oo, ol), QString::fromUtf8(mo.constData() + to, int(tl)));
+    }
+  }
+  QString FLang = QStringLiteral("?");
+  QHash<QByteArray, QString> FTexts;
+};
+
+QString Tr(const char* AText) {
+  static TSaneCatalogue catalogue;
+  return catalogue.Tr(AText);
+}
+
+QString UnitSuffix(SANE_Unit AUnit) {
+  switch (AUnit) {
+    case SANE_UNIT_PIXEL: return QStringLiteral(" px");
+    case SANE_UNIT_BIT: return QStringLiteral(" bit");
+    case SANE_UNIT_MM: return QStringLiteral(" mm");
+    case SANE_UNIT_DPI: return QStringLiteral(" dpi");
+    case SANE_UNIT_PERCENT: return QStringLiteral(" %");
+    case SANE_UNIT_MICROSECOND: return QStringLiteral(" µs");
+    default: return QString();
+  }
 }
 }  // namespace
 
@@ -84,9 +144,10 @@ TfTwainScan::TfTwainScan(TSaneAcquire* AOwner, QWidget* parent) : QDialog(parent
   setWindowTitle(Text(kScanCaption));
   setModal(false);
   auto* v = new QVBoxLayout(this);
-  auto* scroll = new QScrollArea(this);
+  auto* scroll = FScroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   panOptions = new QWidget;
   panOptions->setObjectName(QStringLiteral("panOptions"));
   FForm = new QFormLayout(panOptions);
@@ -110,7 +171,7 @@ TfTwainScan::TfTwainScan(TSaneAcquire* AOwner, QWidget* parent) : QDialog(parent
   });
   connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
   BuildOptions();
-  resize(440, 420);
+  resize(520, 460);
 }
 
 void TfTwainScan::SetBusy(bool ABusy) {
@@ -140,7 +201,7 @@ void TfTwainScan::BuildOptions() {
       continue;
     if (d->type == SANE_TYPE_GROUP || d->type == SANE_TYPE_BUTTON) continue;
     if (d->type != SANE_TYPE_STRING && d->size != SANE_Int(sizeof(SANE_Word))) continue;
-    const QString title = SaneText(d->title);
+    const QString title = Tr(d->title);
     const QString name = QString::fromLatin1(d->name ? d->name : "");
     QWidget* w = nullptr;
     if (d->type == SANE_TYPE_BOOL) {
@@ -160,8 +221,8 @@ void TfTwainScan::BuildOptions() {
       if (d->constraint_type == SANE_CONSTRAINT_STRING_LIST) {
         auto* c = new QComboBox(panOptions);
         for (const SANE_String_Const* s = d->constraint.string_list; *s; ++s)
-          c->addItem(SaneText(*s), QByteArray(*s));
-        c->setCurrentIndex(qMax(0, c->findText(current)));
+          c->addItem(Tr(*s), QByteArray(*s));
+        c->setCurrentIndex(qMax(0, c->findData(QByteArray(value.constData()))));
         connect(c, &QComboBox::activated, this, [set, i, c, size = d->size](int idx) {
           QByteArray v = c->itemData(idx).toByteArray();
           v.resize(qMax(int(size), v.size() + 1), '\0');
@@ -187,7 +248,7 @@ void TfTwainScan::BuildOptions() {
         auto* c = new QComboBox(panOptions);
         const SANE_Word* list = d->constraint.word_list;
         for (int k = 1; k <= list[0]; ++k) {
-          c->addItem(QString::number(toDouble(list[k])), list[k]);
+          c->addItem(QString::number(toDouble(list[k])) + UnitSuffix(d->unit), list[k]);
           if (list[k] == value) c->setCurrentIndex(k - 1);
         }
         connect(c, &QComboBox::activated, this, [set, i, c](int idx) {
@@ -208,6 +269,7 @@ void TfTwainScan::BuildOptions() {
         s->setSingleStep(step);
         s->setValue(toDouble(value));
         s->setKeyboardTracking(false);
+        s->setSuffix(UnitSuffix(d->unit));
         connect(s, &QDoubleSpinBox::valueChanged, this, [set, i, fixed](double x) {
           SANE_Word v = fixed ? SANE_FIX(x) : SANE_Word(qRound(x));
           set(i, &v);
@@ -216,9 +278,11 @@ void TfTwainScan::BuildOptions() {
       }
     }
     w->setObjectName(name);
-    if (d->desc) w->setToolTip(SaneText(d->desc));
-    FForm->addRow(title + QLatin1Char(':'), w);
+    if (d->desc) w->setToolTip(Tr(d->desc));
+    FForm->addRow(title + (gQivLang.LangCode() == lcFrench ? QStringLiteral(" :") : QStringLiteral(":")), w);
   }
+  // Every option readable without scrolling sideways.
+  if (FScroll) FScroll->setMinimumWidth(panOptions->sizeHint().width() + 24);
 }
 
 void TfTwainScan::closeEvent(QCloseEvent* e) {

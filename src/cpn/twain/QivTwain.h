@@ -18,6 +18,7 @@
 class QComboBox;
 class QFormLayout;
 class QLabel;
+class QScrollArea;
 class QListWidget;
 class QPushButton;
 class QWidget;
@@ -63,6 +64,7 @@ class TfTwainScan : public QDialog {
  private:
   TSaneAcquire* FOwner;
   QFormLayout* FForm = nullptr;
+  QScrollArea* FScroll = nullptr;
 };
 
 // The acquisition component over SANE (the device's handle, the scan thread).
