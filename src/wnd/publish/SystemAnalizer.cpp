@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 
+#include "cpn/ProgramLocale.h"
 #include "db/IBDatabase.h"
 #include "db/IBQuery.h"
 #include "db/IBTable.h"
@@ -349,7 +350,7 @@ void TfSystemAnalizer::CatalogueStatistics() {
   Add(Separator());
   Add(Text(742));
   Add();
-  Add(Text(741) + QLatin1Char(' ') + QLocale().toString(seams::Clock().Now(), QLocale::ShortFormat));
+  Add(Text(741) + QLatin1Char(' ') + ProgramLocale().toString(seams::Clock().Now(), QLocale::ShortFormat));
   Add();
   Add(Text(735) + QLatin1Char(' ') + dm.ibSettingSOFT_VERSION->AsString());
   Add(Text(736) + QLatin1Char(' ') + dm.ibSettingSMTP_DELAY->AsString());
