@@ -423,6 +423,14 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
 
   // ---- backup (MainBackup.cpp)
   void actTool_BackupExecute();
+  // Maintenance and help commands (MainMaintenance.cpp).
+  void actMaintenanceExecute();
+  void actHelp_FileExecute();
+  void actHelp_WebSiteExecute();
+  void actHelp_FaqExecute();
+  void actHelp_ReportProblemExecute();
+  // Opens the address of a help text when it is a web address.
+  void OpenHelpAddress(int ATextKey);
 
   // ---- printing (MainPrint.cpp)
   // The current page, or one picture by its key, through the print dialog.
