@@ -1,6 +1,6 @@
 // Operations of the workspace whose full behaviour comes with the template
-// filling and the deferred start-up. Until those units take them over, these
-// bodies keep the workspace consistent on their own.
+// filling. Until that unit takes them over, these bodies keep the workspace
+// consistent on their own.
 #include <QImage>
 #include <QTimer>
 
@@ -19,16 +19,3 @@
 void TfMain::IntegratesByAssistant(QStringList& AFileList, TDefaultData* ADefaultData) {
   IntegratesInCascade(AFileList, ADefaultData);
 }
-
-void TfMain::timParamsTimer() {
-  timParams->stop();
-  if (actView_VisibleExplorer->isChecked()) CreateExplorer();
-}
-
-void TfMain::AppMessage(quint32 AMessage) {
-  if (AMessage != mMessageID) return;
-  setWindowState(windowState() & ~Qt::WindowMinimized);
-  raise();
-  activateWindow();
-}
-
