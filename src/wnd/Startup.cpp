@@ -17,6 +17,7 @@
 #include "lib/forms/ErrorMessage.h"
 #include "wnd/Logo.h"
 #include "wnd/Main.h"
+#include "wnd/album/AlbumPackage.h"
 
 namespace {
 
@@ -139,6 +140,9 @@ int RunPictavo(QApplication& app) {
   int result = 0;
   {
     std::unique_ptr<TfMain> mainForm;
+    // The album pickers of the package and picture exports and of the
+    // package import are the main window's check list.
+    SetAlbumCheckList(&TfMain::AlbumCheckListWindow);
     try {
       mainForm = std::make_unique<TfMain>();
     } catch (const std::exception& e) {
@@ -150,6 +154,7 @@ int RunPictavo(QApplication& app) {
       result = app.exec();
     }
   }
+  SetAlbumCheckList(nullptr);
 
   LogAppend(QStringLiteral("Close application"));
   LogAppend(QString());
