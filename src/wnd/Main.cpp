@@ -441,7 +441,7 @@ void TfMain::CreateMenus() {
   popDynLPage->setObjectName(QStringLiteral("popDynLPage"));
   popDynLAlb = new QMenu(this);
   popDynLAlb->setObjectName(QStringLiteral("popDynLAlb"));
-  CreateDynamicLists();
+  ConnectAlbumCommands();
 }
 
 void TfMain::CreateToolBars() {

@@ -319,9 +319,11 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   // The album check list window (keys and texts to tick); the keys ticked
   // after OK, none when cancelled.
   static QList<int> AlbumCheckListWindow(const TAlbumCheckRequest& ARequest);
+  // Puts the dynamic album and page lists into the Album and Page menus and
+  // lets a double click on the page open its properties.
+  void ConnectAlbumCommands();
   // The dynamic album and page lists: rebuilt as they open, an entry opens
   // its album or page.
-  void CreateDynamicLists();
   void popDynLPagePopup();
   void popDynLAlbPopup();
   void DynPageClick(int APageKey);

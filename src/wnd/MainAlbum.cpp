@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMouseEvent>
 #include <algorithm>
 
 #include "dm/DataMod.h"
@@ -90,6 +91,27 @@ void DeletePageRows(TfMain& AMain, QStringList& APictures, QStringList& ABackgro
   ABackgrounds << dm.ibPageBGPICTPATH->AsString();
   dm.ibPage.Delete();
 }
+// Double clicks that open the page's properties; one on a picture is the
+// picture's own.
+class TPagePropertiesClick : public QObject {
+ public:
+  explicit TPagePropertiesClick(TfMain* AMain) : QObject(AMain), FMain(AMain) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::MouseButtonDblClick) return false;
+    if (watched == FMain->ClientArea) {
+      const QPoint pos = static_cast<QMouseEvent*>(e)->position().toPoint();
+      QWidget* under = FMain->ClientArea->childAt(pos);
+      if (under && under != FMain->imgBackground && under != FMain->imgWelcome) return false;
+    }
+    if (DM && !DM->ibAlbum.IsEmpty() && !DM->ibPage.IsEmpty()) FMain->RunAction(maPage_Properties);
+    return true;
+  }
+
+ private:
+  TfMain* FMain;
+};
 }  // namespace
 
 // ------------------------------------------------------------------ new album
@@ -474,7 +496,12 @@ void TfMain::actPage_MoveToExecute() { MovePageTo(-1, -1); }
 
 // ------------------------------------------------------------------ dynamic lists
 
-void TfMain::CreateDynamicLists() {
+void TfMain::ConnectAlbumCommands() {
+  // A double click on the page, the welcome picture or the window's empty
+  // area opens the page's properties.
+  auto* doubleClick = new TPagePropertiesClick(this);
+  for (QWidget* w : std::initializer_list<QWidget*>{ClientArea, imgBackground, imgWelcome}) w->installEventFilter(doubleClick);
+
   popDynLAlb->setTitle(Text(1520));
   popDynLPage->setTitle(Text(1521));
   popDynLAlb->menuAction()->setObjectName(QStringLiteral("mnuDynLAlb"));

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
@@ -295,6 +296,26 @@ TEST_F(MainAlbumTest, PreviousAndNextWalkTheAlbum) {
   w->ScrollPage(false);
   EXPECT_EQ(w->FCurPageKey, 11);
   EXPECT_EQ(dm->ibPagePAGE_KEY->AsInteger(), 11);
+}
+
+TEST_F(MainAlbumTest, DoubleClickOnThePageOpensItsProperties) {
+  open(kTwoAlbums);
+  w->FirstShowEvent = false;  // no start-up chooser
+  w->show();
+  w->UpdateMenuStates();
+  windows.clear();
+  QTest::mouseDClick(w->imgBackground, Qt::LeftButton);
+  EXPECT_EQ(windows, QStringList({"TfPageProp"}));
+  // An album without pages has no page to show.
+  windows.clear();
+  dm->ibAlbum.Last();
+  w->FlushCurrentPage();
+  w->FlushCurrentPage();
+  ASSERT_TRUE(dm->ibPage.IsEmpty());
+  w->LoadCanvas();
+  QTest::mouseDClick(w->imgBackground, Qt::LeftButton);
+  EXPECT_TRUE(windows.isEmpty());
+  w->hide();
 }
 
 TEST_F(MainAlbumTest, PageOrderStoresTheUsersOrder) {
