@@ -346,6 +346,7 @@ void TfMain::actAlbum_RemoveExecute() {
       UpdateMenuStates();
       // Whatever album is current now opens, through its pass code.
       ValidateSecurity();
+      if (FExplorer) FExplorer->SetNodeFocus();
     }
     WizardsManager();
   } catch (...) {
@@ -364,6 +365,7 @@ void TfMain::actPage_RemoveExecute() {
       FlushCurrentPage();
       UpdateMenuStates();
       LoadCanvas();
+      if (FExplorer) FExplorer->SetNodeFocus();
     }
     WizardsManager();
   } catch (...) {

@@ -157,4 +157,6 @@ void TfMain::MovePageTo(int AAlbumKey, int APageIndex) {
     LoadCanvas();
   dm.ibPicture.Refresh();
   dm.Commit();
+  // The tree follows the page to its new place.
+  if (FExplorer) FExplorer->SetNodeFocus();
 }
