@@ -359,7 +359,10 @@ TEST_F(MainAlbumTest, DynamicPageListOpensAPage) {
   emit w->popDynLPage->aboutToShow();
   QStringList texts;
   for (QAction* a : w->popDynLPage->actions()) texts << (a->isSeparator() ? "-" : a->text());
-  EXPECT_EQ(texts, QStringList({"1. Beach       ", "2. Dunes       ", "3. Tom && Jerry       ", "-", "Page &order..."}));
+  EXPECT_EQ(texts, QStringList({"1. Beach       ", "2. Dunes       ", "3. Tom && Jerry       ", "-",
+                                 w->actAlbum_PageOrder->text()}))
+      << "the order command's caption already ends with its dots";
+  EXPECT_TRUE(texts.last().endsWith("...") && !texts.last().endsWith("...."));
   w->popDynLPage->actions()[2]->trigger();
   EXPECT_EQ(w->FCurPageKey, 13);
   EXPECT_FALSE(w->FAlbLstLck);
