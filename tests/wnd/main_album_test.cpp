@@ -538,8 +538,9 @@ TEST_F(MainAlbumTest, ToolCommandsUseTheAlbumCheckList) {
       for (int i = 0; i < l->lstCheck->count(); ++i) listed << l->lstCheck->item(i)->text();
       l->CheckAll();
       l->btnOkClick();
+      return d->result();
     }
-    return d->result();
+    return int(mrOk);  // yes to the import's questions
   };
   env.ui.fileAnswers = {out.path() + "/both"};
   w->UpdateMenuStates();
@@ -548,6 +549,29 @@ TEST_F(MainAlbumTest, ToolCommandsUseTheAlbumCheckList) {
   ASSERT_EQ(listed.size(), 2);
   EXPECT_TRUE(listed[0].startsWith("Summer"));
   EXPECT_TRUE(QFile::exists(out.path() + "/both.pvpk"));
+
+  // The import lists the package's albums and brings the ticked ones in.
+  windows.clear();
+  listed.clear();
+  env.ui.fileAnswers = {out.path() + "/both.pvpk"};
+  w->RunAction(maTool_ImportAlbum);
+  EXPECT_EQ(windows.first(), "TfListCheck");
+  EXPECT_EQ(listed.size(), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM ALBUM"), 4);
+
+  // The picture export asks for its albums the same way; cancelled, it stops there.
+  windows.clear();
+  QString title;
+  user = [&](QDialog* d) {
+    if (auto* l = qobject_cast<TfListCheck*>(d)) {
+      title = l->windowTitle();
+      l->btnCancelClick();
+    }
+    return d->result();
+  };
+  w->RunAction(maTool_ExportImages);
+  EXPECT_EQ(windows, QStringList({"TfListCheck"}));
+  EXPECT_EQ(title, gQivLang.Text(1429));
 }
 
 }  // namespace
