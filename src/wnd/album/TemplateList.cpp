@@ -25,7 +25,8 @@ constexpr int kScrollTop = 52, kScrollHeight = 384;
 // caption may take two lines.
 constexpr int kCellWidth = 150, kCellHeight = 96, kCellsLeft = 10, kCellsTop = 10;
 constexpr int kColumns = 5;
-constexpr int kCaptionWidth = kCellWidth - 10;
+// The caption's text beside the box's indicator, with a gap to the next cell.
+constexpr int kCaptionWidth = kCellWidth - 34;
 // The reference page the previews are measured on (the preview's own
 // proportions, 20 times larger).
 constexpr int kReferenceWidth = TEMPLATE_PREVIEW_WIDTH * 20, kReferenceHeight = TEMPLATE_PREVIEW_HEIGHT * 20;
@@ -168,8 +169,7 @@ void TfTemplateList::FormCreate() {
   TfSkinFormVBand::FormCreate();
   SetBandBitmap(3);
   // The use-all boxes keep their captions on one line, whatever the language.
-  for (TqivCheckBox_PV* c : {chkBlues, chkReds})
-    c->resize(qMax(c->width(), c->sizeHint().width()), c->height());
+  for (TqivCheckBox_PV* c : {chkBlues, chkReds}) c->resize(c->sizeHint().width(), c->height());
 }
 
 void TfTemplateList::SetUniqueFilesCount(bool AValue) {
@@ -215,7 +215,6 @@ void TfTemplateList::FormShow() {
 
   TIBTable& t = dm.ibTpl;
   t.FetchAll();
-  const QFontMetrics metrics(font());
   int listed = 0;
   for (t.First(); !t.Eof(); t.Next()) {
     const int key = dm.ibTplTPL_KEY->AsInteger();
@@ -251,7 +250,8 @@ void TfTemplateList::FormShow() {
     info->Checkbox = new TqivCheckBox_PV(FContent);
     info->Checkbox->setObjectName(QStringLiteral("chkTemplate%1").arg(key));
     info->Checkbox->setCursor(Qt::PointingHandCursor);
-    info->Checkbox->setText(WrapCaption(gQivLang.Text(dm.ibTplTPL_DICT_KEY->AsInteger()), metrics, kCaptionWidth));
+    info->Checkbox->setText(WrapCaption(gQivLang.Text(dm.ibTplTPL_DICT_KEY->AsInteger()),
+                                        info->Checkbox->fontMetrics(), kCaptionWidth));
     info->Checkbox->adjustSize();
     info->Checkbox->move(left, top + TEMPLATE_PREVIEW_HEIGHT + 2);
     ConnectCheckbox(info);
