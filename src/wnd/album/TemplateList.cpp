@@ -145,21 +145,18 @@ void TfTemplateList::CreateComponents() {
   lblNoImage->hide();
 
   const int bottom = kScrollTop + kScrollHeight;
-  chkBlues = Make<TqivCheckBox_PV>(this, "chkBlues", kContentLeft, bottom + 10, 500, 22);
-  chkBlues->CaptionKey()->SetKey(882);
+  chkBlues = NewCaptioned<TqivCheckBox_PV>(this, "chkBlues", 882, QRect(kContentLeft, bottom + 10, 500, 22));
   chkBlues->setProperty("tag", 1);
-  chkReds = Make<TqivCheckBox_PV>(this, "chkReds", kContentLeft, bottom + 36, 500, 22);
-  chkReds->CaptionKey()->SetKey(883);
+  chkReds = NewCaptioned<TqivCheckBox_PV>(this, "chkReds", 883, QRect(kContentLeft, bottom + 36, 500, 22));
   chkReds->setProperty("tag", 2);
   for (TqivCheckBox_PV* c : {chkBlues, chkReds}) {
     c->setCursor(Qt::PointingHandCursor);
     connect(c, &QCheckBox::clicked, this, [this, c] { Guard([this, c] { chkHasardClick(c); }); });
   }
 
-  btnOk = Make<TqivButton_PV>(this, "btnOk", kClientWidth - 228, kClientHeight - 42, 104, 28);
-  btnOk->CaptionKey()->SetKey(877);
-  btnCancel = Make<TqivButton_PV>(this, "btnCancel", kClientWidth - 116, kClientHeight - 42, 104, 28);
-  btnCancel->CaptionKey()->SetKey(878);
+  btnOk = NewCaptioned<TqivButton_PV>(this, "btnOk", 877, QRect(kClientWidth - 228, kClientHeight - 42, 104, 28));
+  btnCancel =
+      NewCaptioned<TqivButton_PV>(this, "btnCancel", 878, QRect(kClientWidth - 116, kClientHeight - 42, 104, 28));
   connect(btnOk, &QPushButton::clicked, this, [this] { Guard([this] { btnOkClick(); }); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { Guard([this] { btnCancelClick(); }); });
 }
