@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 #include "cpn/MovingImageGeometry.h"
 #include "dm/DataMod.h"
@@ -421,6 +422,15 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void actPage_PropertiesExecute();
   void actAlbum_ViewListExecute();
   void actPage_ViewListExecute();
+
+  // ---- template-driven page filling (MainTemplates.cpp)
+  // Pours the files onto pages of the templates the user checks in the
+  // template chooser, starting with the current page when it is empty.
+  void IntegratesByAssistant(const QStringList& AFileList, TDefaultData* ADefaultData);
+  void actPage_ReorganizeImagesExecute();
+  // The random draw of the page filling's template choice: a number in
+  // [0, ABound). Unset: the system's generator.
+  std::function<int(int ABound)> TemplateRandom;
 
   // ---- backup (MainBackup.cpp)
   void actTool_BackupExecute();

@@ -80,7 +80,7 @@ const std::array<TMainActionDef, maCount> kMainActions = {{
     {maPage_Properties, "actPage_Properties", &TfMain::actPage_Properties, 100, 101, 0, "document-properties", mcPage, false, false, &TfMain::actPage_PropertiesExecute},
     {maPage_MoveTo, "actPage_MoveTo", &TfMain::actPage_MoveTo, 104, 103, (Qt::CTRL | Qt::Key_M).toCombined(), "go-jump", mcPage, false, false, &TfMain::actPage_MoveToExecute},
     {maPage_MailPage, "actPage_MailPage", &TfMain::actPage_MailPage, 695, 105, 0, "mail-send", mcPage, false, false, &TfMain::actPage_MailPageExecute},
-    {maPage_ReorganizeImages, "actPage_ReorganizeImages", &TfMain::actPage_ReorganizeImages, 1252, 1253, 0, "document-page-setup", mcPage, false, false, nullptr},
+    {maPage_ReorganizeImages, "actPage_ReorganizeImages", &TfMain::actPage_ReorganizeImages, 1252, 1253, 0, "document-page-setup", mcPage, false, false, &TfMain::actPage_ReorganizeImagesExecute},
     {maPage_ConvertImage, "actPage_ConvertImage", &TfMain::actPage_ConvertImage, 1228, 1229, 0, "insert-image", mcPage, false, false, &TfMain::actPage_ConvertImageExecute},
     {maPage_Back, "actPage_Back", &TfMain::actPage_Back, 102, 0, 0, "preferences-desktop-wallpaper", mcPage, true, false, nullptr},
     {maPage_SetBack, "actPage_SetBack", &TfMain::actPage_SetBack, 107, 106, 0, "image-x-generic", mcPage, false, false, &TfMain::actPage_SetBackExecute},
