@@ -57,6 +57,9 @@ struct MainStartupTest : ::testing::Test {
     ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
     QDir().mkpath(GetImagesFolder());
     gHistoryTips.clear();
+    // The tip after an added picture, silenced as by its check box: these
+    // tests count the refusals and warnings only.
+    TIniFile(GetSettingsFile()).WriteBool(PV_TIPS_SECTION, QString::number(0x1000001), true);
     // No parameters unless a test gives some (the test program's own are not).
     PictavoReinitParams();
     picture = pictures.filePath("beach.jpg");
