@@ -365,7 +365,7 @@ void TSaneAcquire::EnableSource(QWidget* AParent) {
   FScanWindow->show();
 }
 
-bool TSaneAcquire::Enabled() const { return FHandle && FScanWindow; }
+bool TSaneAcquire::Enabled() const { return FHandle && !FScanWindow.isNull(); }
 
 void TSaneAcquire::DisableSource() {
   const bool wasScanning = FScanning;
@@ -375,7 +375,7 @@ void TSaneAcquire::DisableSource() {
   }
   if (FThread.joinable()) FThread.join();
   if (FScanWindow) {
-    TfTwainScan* w = FScanWindow;
+    TfTwainScan* w = FScanWindow.data();
     FScanWindow = nullptr;
     w->hide();
     w->deleteLater();

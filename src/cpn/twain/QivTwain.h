@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -90,7 +91,7 @@ class TSaneAcquire : public QObject {
   bool Enabled() const;
   // Closes the scan window and the device (waits for a scan under way).
   void DisableSource();
-  TfTwainScan* ScanWindow() const { return FScanWindow; }
+  TfTwainScan* ScanWindow() const { return FScanWindow.data(); }
   // Starts a scan of every page the device gives (a document feeder gives
   // several) on the scan thread; false when one is already running.
   bool StartScan();
@@ -121,7 +122,8 @@ class TSaneAcquire : public QObject {
   bool FManagerLoaded = false;
   QList<TSaneDevice> FDevices;
   void* FHandle = nullptr;
-  TfTwainScan* FScanWindow = nullptr;
+  // Its parent window may free it first.
+  QPointer<TfTwainScan> FScanWindow;
   std::thread FThread;
   std::atomic<bool> FScanning{false};
   std::atomic<bool> FCancel{false};
