@@ -209,20 +209,26 @@ QString FormatInfoText(const QString& pText, int pWidth, int pTyp) {
 }
 
 TWebFiles TWebFiles::Installed(const QString& AProgramFolder) {
-  const QString p = WithSlash(AProgramFolder) + QStringLiteral("HTML/");
+  // The installation's folders, whatever the case of their names.
+  auto file = [&](const QString& ARelative) {
+    QString path = WithSlash(AProgramFolder);
+    for (const QString& part : ARelative.split(QLatin1Char('/'))) path = FindNameNoCase(path, part) + QLatin1Char('/');
+    path.chop(1);
+    return path;
+  };
   TWebFiles f;
-  f.Picture = p + QStringLiteral("web/picture.html");
-  f.View = p + QStringLiteral("web/view.html");
-  f.Page = p + QStringLiteral("web/page.html");
-  f.Menu = p + QStringLiteral("web/albmenu.html");
-  f.Empty = p + QStringLiteral("web/albempty.html");
-  f.Frame = p + QStringLiteral("web/album.html");
-  f.Index = p + QStringLiteral("web/idxalbum.html");
-  f.Item = p + QStringLiteral("web/idxitem.html");
-  f.Header = p + QStringLiteral("images/idxhead.jpg");
-  f.MenuBack = p + QStringLiteral("images/menuback.jpg");
-  f.ViewBack = p + QStringLiteral("images/pvalbm.jpg");
-  f.Includes = {p + QStringLiteral("includes/lib_slidemenu.js"), p + QStringLiteral("includes/standard.css")};
+  f.Picture = file(QStringLiteral("HTML/web/picture.html"));
+  f.View = file(QStringLiteral("HTML/web/view.html"));
+  f.Page = file(QStringLiteral("HTML/web/page.html"));
+  f.Menu = file(QStringLiteral("HTML/web/albmenu.html"));
+  f.Empty = file(QStringLiteral("HTML/web/albempty.html"));
+  f.Frame = file(QStringLiteral("HTML/web/album.html"));
+  f.Index = file(QStringLiteral("HTML/web/idxalbum.html"));
+  f.Item = file(QStringLiteral("HTML/web/idxitem.html"));
+  f.Header = file(QStringLiteral("HTML/images/idxhead.jpg"));
+  f.MenuBack = file(QStringLiteral("HTML/images/menuback.jpg"));
+  f.ViewBack = file(QStringLiteral("HTML/images/pvalbm.jpg"));
+  f.Includes = {file(QStringLiteral("HTML/includes/lib_slidemenu.js")), file(QStringLiteral("HTML/includes/standard.css"))};
   return f;
 }
 
