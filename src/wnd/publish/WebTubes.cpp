@@ -335,7 +335,7 @@ bool TW1TubePicture::Process(int pPictureKey, bool pAnimation, int& pObjectHeigh
     try {
       measure.SetPicturePath(storedFile);
     } catch (const std::exception& e) {
-      AddLog(QString::fromUtf8(e.what()), LOG_ERROR);
+      AddLog(QString::fromUtf8(e.what()) + who, LOG_ERROR);
       return false;
     }
     measure.SetBounds(left, top, width, height);
