@@ -52,7 +52,9 @@ void SectionLook(TqivLabel_PV* l) {
   QFont f = l->font();
   f.setBold(true);
   l->setFont(f);
-  l->setStyleSheet(QStringLiteral("color: navy;"));
+  QPalette p = l->palette();
+  p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+  l->setPalette(p);
 }
 }  // namespace
 
@@ -205,6 +207,9 @@ void TfHTMLProgress::CreateComponents() {
   gridLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
   gridLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   gridLog->setWordWrap(false);
+  // The rows' colours are the log's meaning: no selection hides them.
+  gridLog->setSelectionMode(QAbstractItemView::NoSelection);
+  gridLog->setFocusPolicy(Qt::NoFocus);
   lblStatistics = Make<TqivLabel_PV>(panStats, "lblStatistics", 553, QRect(12, 172, 110, 18));
   lblWarnings = Make<TqivLabel_PV>(panStats, "lblWarnings", 554, QRect(124, 172, 110, 18));
   lblWarningsCount = Make<TqivLabel_PV>(panStats, "lblWarningsCount", 0, QRect(236, 172, 40, 18));
