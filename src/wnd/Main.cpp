@@ -702,6 +702,7 @@ void TfMain::resizeEvent(QResizeEvent* e) {
 }
 
 bool TfMain::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) FormActivate();
   if (e->type() == QEvent::StatusTip) {
     try {
       DisplayHint(static_cast<QStatusTipEvent*>(e)->tip());

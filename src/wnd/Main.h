@@ -337,12 +337,26 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   // Moves the current page into album AAlbumKey at the 1-based place
   // APageIndex (-1: last; an album key of -1 asks for the album).
   void MovePageTo(int AAlbumKey, int APageIndex);
-  void timParamsTimer();
-  void AppMessage(quint32 AMessage);
   void UpdateAlbumHeaders() override;
   void UpdatePageHeaders() override;
   void RemovePageHeader() override;
   void RemoveAlbumHeader() override;
+
+  // ---- deferred start-up, command line and second instance (MainStartup.cpp)
+  // The work that waits until the window is on screen: the explorer, the
+  // tutorial once, the start-counter tips and the command line.
+  void timParamsTimer();
+  // The three start counters: each shows its tip every so many starts.
+  void ShowTipsByCounter();
+  // Carries out the parameter list ("/ADD=ALBUM file", "/ADD=IMAGE file");
+  // true when it was a package import. pIsTest leaves the package unread.
+  bool CmdLineProc(bool pIsTest);
+  // True while the command line must wait: the window was never activated.
+  bool IsLockCommand() const;
+  void FormActivate();
+  // A later start handed over: to the front, and its parameters carried out
+  // by the timer. True when the message was the hand-over.
+  bool AppMessage(quint32 AMessage);
 
   // ---- full-screen viewer (MainViewer.cpp)
   // The current album's pictures full screen, from the first; a warning
