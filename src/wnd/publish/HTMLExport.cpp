@@ -12,6 +12,7 @@
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
+#include "lib/skin/Skins.h"
 #include "platform/Seams.h"
 #include "wnd/Main.h"
 
@@ -46,6 +47,20 @@ C* Make(QWidget* parent, const char* name, int key, const QRect& r) {
 }
 
 QString T(int AKey) { return gQivLang.Text(AKey); }
+
+// The skin's bottom picture behind the buttons, from ATop down.
+void BottomBackground(QWidget* AForm, int ATop) {
+  auto* img = new TqivImage_PV(AForm);
+  img->setObjectName(QStringLiteral("imgBottom"));
+  img->setGeometry(0, ATop, AForm->width(), AForm->height() - ATop);
+  img->SetStretch(true);
+  try {
+    SetBitmapGlyph(img, 1);
+  } catch (const std::exception&) {
+    // A skin without its picture leaves the plain window colour.
+  }
+  img->lower();
+}
 
 // A section title of the options: bold navy.
 void SectionLook(TqivLabel_PV* l) {
@@ -120,6 +135,7 @@ void TfHTMLProperty::FormCreate() {
   edIndexTitle->setText(T(327));
   SetBandBitmap(kBandPicture);
   setFixedWidth(448);
+  BottomBackground(this, 378);
   // Next in the middle, Default on its left and Cancel on its right.
   const int w = btnNext->width();
   btnNext->move((width() - w) / 2, btnNext->y());
@@ -250,6 +266,7 @@ void TfHTMLProgress::FormCreate() {
   ClearData();
   SetBandBitmap(kBandPicture);
   setFixedWidth(448);
+  BottomBackground(this, 398);
 }
 
 void TfHTMLProgress::ClearData() {

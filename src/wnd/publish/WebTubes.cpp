@@ -298,6 +298,19 @@ bool TW1TubePicture::Process(int pPictureKey, bool pAnimation, int& pObjectHeigh
   FImageScripted.clear();
   FViewScripted.clear();
 
+  // A picture that fails leaves no fragment: half-filled template text
+  // would put raw tokens and missing pictures into its page.
+  bool done = false;
+  struct TDropOnFailure {
+    bool& done;
+    TW1TubePicture& self;
+    ~TDropOnFailure() {
+      if (done) return;
+      self.FImageScripted.clear();
+      self.FViewScripted.clear();
+    }
+  } drop{done, *this};
+
   TRow row;
   if (!row.Find(QStringLiteral("SELECT * FROM PICTURE WHERE PICT_KEY = ?"), pPictureKey)) {
     AddLog(T(288), LOG_ERROR);
@@ -495,6 +508,7 @@ bool TW1TubePicture::Process(int pPictureKey, bool pAnimation, int& pObjectHeigh
   } else {
     FFileList << FIncludeFiles;
   }
+  done = true;
   return true;
 }
 

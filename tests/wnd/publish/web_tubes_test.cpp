@@ -338,6 +338,7 @@ TEST_F(WebTest, UnreadablePictureIsAnErrorLineAndTheExportGoesOn) {
   EXPECT_EQ(lines.filter(QRegularExpression("^1")).size(), 1) << lines.join('\n').toStdString();
   EXPECT_TRUE(lines.filter(QRegularExpression("^1")).first().contains("two.jpg"));
   EXPECT_TRUE(QFile::exists(out("bad/page2/page2.html"))) << "the pages after it are written";
+  EXPECT_EQ(TokensLeft(out("bad")), QStringList()) << "the failed picture leaves no raw fragment";
   EXPECT_EQ(boxes.size(), 1) << "the user is told the export had errors";
   EXPECT_EQ(env.ui.opened.size(), 1) << "what was saved is still opened";
 }
