@@ -446,6 +446,7 @@ void TfMain::CreateMenus() {
   popDynLPage->setObjectName(QStringLiteral("popDynLPage"));
   popDynLAlb = new QMenu(this);
   popDynLAlb->setObjectName(QStringLiteral("popDynLAlb"));
+  ConnectAlbumCommands();
 }
 
 void TfMain::CreateToolBars() {

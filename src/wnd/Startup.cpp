@@ -22,6 +22,7 @@
 #include "wnd/Logo.h"
 #include "wnd/Main.h"
 #include "wnd/MainTags.h"
+#include "wnd/album/AlbumPackage.h"
 
 namespace {
 
@@ -215,6 +216,9 @@ int RunPictavo(QApplication& app) {
   int result = 0;
   if (!mQuitRequested) {
     std::unique_ptr<TfMain> mainForm;
+    // The album pickers of the package and picture exports and of the
+    // package import are the main window's check list.
+    SetAlbumCheckList(&TfMain::AlbumCheckListWindow);
     try {
       mainForm = std::make_unique<TfMain>();
     } catch (const std::exception& e) {
@@ -234,6 +238,7 @@ int RunPictavo(QApplication& app) {
       }
     }
   }
+  SetAlbumCheckList(nullptr);
   // The catalogue closes here, keeping what was posted.
   dm.reset();
 
