@@ -406,6 +406,7 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void ShowFullScreen(bool ASlideShow);
   void actTool_FullScreenExecute();
   void actTool_SlideShowExecute();
+  void actTool_ExportWebSiteExecute();
   // ---- picture tags (MainTags.cpp): the TAG rows of one picture
   // The file's EXIF and IPTC values under a new tag key (0 when the file
   // does not exist); commits.

@@ -94,7 +94,7 @@ const std::array<TMainActionDef, maCount> kMainActions = {{
     {maTool_Browser, "actTool_Browser", &TfMain::actTool_Browser, 115, 114, (Qt::CTRL | Qt::Key_B).toCombined(), "system-search", mcTools, false, false, nullptr},
     {maTool_FullScreen, "actTool_FullScreen", &TfMain::actTool_FullScreen, 55, 54, (Qt::CTRL | Qt::Key_F).toCombined(), "view-fullscreen", mcTools, false, false, &TfMain::actTool_FullScreenExecute},
     {maTool_SlideShow, "actTool_SlideShow", &TfMain::actTool_SlideShow, 660, 661, 0, "media-playback-start", mcTools, false, false, &TfMain::actTool_SlideShowExecute},
-    {maTool_ExportWebSite, "actTool_ExportWebSite", &TfMain::actTool_ExportWebSite, 121, 120, (Qt::CTRL | Qt::Key_W).toCombined(), "applications-internet", mcTools, false, false, nullptr},
+    {maTool_ExportWebSite, "actTool_ExportWebSite", &TfMain::actTool_ExportWebSite, 121, 120, (Qt::CTRL | Qt::Key_W).toCombined(), "applications-internet", mcTools, false, false, &TfMain::actTool_ExportWebSiteExecute},
     {maTool_ExportAlbum, "actTool_ExportAlbum", &TfMain::actTool_ExportAlbum, 117, 119, 0, "package-x-generic", mcTools, false, false, &TfMain::actTool_ExportAlbumExecute},
     {maTool_ImportAlbum, "actTool_ImportAlbum", &TfMain::actTool_ImportAlbum, 116, 118, 0, "system-software-install", mcTools, false, false, &TfMain::actTool_ImportAlbumExecute},
     {maTool_ExportImages, "actTool_ExportImages", &TfMain::actTool_ExportImages, 1427, 1426, 0, "folder", mcTools, false, false, &TfMain::actTool_ExportImagesExecute},

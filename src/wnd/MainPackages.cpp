@@ -12,6 +12,7 @@
 #include "wnd/album/AlbumFolderExport.h"
 #include "wnd/album/AlbumPackage.h"
 #include "wnd/album/ListDialogs.h"
+#include "wnd/pictures/Explorer.h"
 
 namespace {
 QString Text(int key) { return gQivLang.Text(key); }
@@ -124,7 +125,8 @@ bool TfMain::ImportAlbum(const QString& pFile, bool pSaveInitCanvas, bool AShowP
       if (AAutoLoadCanvas && out.PagesImported > 0 && !dm.ibAlbum.IsEmpty() &&
           dm.ibAlbum.Locate(QStringLiteral("ALBUM_KEY"), out.LastAlbumKey))
         ValidateSecurity();
-      // The explorer, once it exists, shows the new albums when it is next built.
+      // The explorer shows the new albums and focuses the album now shown.
+      if (FExplorer) FExplorer->Refresh();
     }
   }
   UpdateMenuStates();
