@@ -851,6 +851,7 @@ void TfImageList::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TfImageList::eventFilter(QObject* watched, QEvent* e) {
+  if (!ImageList) return TfSkinForm::eventFilter(watched, e);
   if ((watched == ImageList || watched == ImageList->viewport()) && e->type() == QEvent::Wheel) {
     auto* w = static_cast<QWheelEvent*>(e);
     if (w->angleDelta().y() < 0)
