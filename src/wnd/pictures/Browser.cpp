@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QScrollArea>
 
+#include "db/IBSQL.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
 #include "lib/forms/KnowMsg.h"
@@ -310,6 +311,46 @@ void TfBrowser::btnSearchClick() {
 }
 
 void TfBrowser::btnStopClick() { FCanceled = true; }
+
+// The database narrows the rows with a case-insensitive containment test
+// (CONTAINING), which every row matching the window's own test passes; the
+// criteria travel as parameters and the window's test has the last word.
+QString TfBrowser::CriteriaFilter() const {
+  const imagelist::TSearchCriteria& c = FCriteria;
+  QStringList parts;
+  if (!c.Detailed) {
+    if (!c.Desc.isEmpty())
+      parts << QStringLiteral(
+          "I.DESCRIPTION CONTAINING :CritDesc OR A.ALBUMTHEME CONTAINING :CritDesc OR I.PLACE CONTAINING :CritDesc "
+          "OR I.\"BY\" CONTAINING :CritDesc OR P.NAME CONTAINING :CritDesc OR P.DESCRIPTION CONTAINING :CritDesc "
+          "OR A.NAME CONTAINING :CritDesc OR A.DESCRIPTION CONTAINING :CritDesc OR I.\"COMMENT\" CONTAINING :CritDesc");
+  } else {
+    if (!c.Category.isEmpty()) parts << QStringLiteral("A.ALBUMTHEME CONTAINING :CritCategory");
+    if (!c.Desc.isEmpty())
+      parts << QStringLiteral(
+          "I.DESCRIPTION CONTAINING :CritDesc OR P.NAME CONTAINING :CritDesc OR A.NAME CONTAINING :CritDesc");
+    if (!c.Place.isEmpty()) parts << QStringLiteral("I.PLACE CONTAINING :CritPlace");
+    if (!c.By.isEmpty()) parts << QStringLiteral("I.\"BY\" CONTAINING :CritBy");
+    if (!c.Comment.isEmpty())
+      parts << QStringLiteral(
+          "(COALESCE(I.\"COMMENT\", '') || ' ' || COALESCE(P.DESCRIPTION, '') || ' ' || "
+          "COALESCE(A.DESCRIPTION, '')) CONTAINING :CritComment");
+  }
+  for (QString& p : parts) p = QLatin1Char('(') + p + QLatin1Char(')');
+  return parts.join(QStringLiteral(" AND "));
+}
+
+void TfBrowser::BindCriteria(TIBSQL& AQuery) const {
+  const imagelist::TSearchCriteria& c = FCriteria;
+  auto bind = [&AQuery](const char* AName, const QString& AValue, bool AUsed) {
+    if (AUsed && !AValue.isEmpty()) AQuery.ParamByName(QString::fromLatin1(AName)).SetAsString(AValue);
+  };
+  bind("CritDesc", c.Desc, true);
+  bind("CritCategory", c.Category, c.Detailed);
+  bind("CritPlace", c.Place, c.Detailed);
+  bind("CritBy", c.By, c.Detailed);
+  bind("CritComment", c.Comment, c.Detailed);
+}
 
 bool TfBrowser::IsCriteriaImage() {
   imagelist::TSearchRow row;

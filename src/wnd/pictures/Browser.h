@@ -67,6 +67,8 @@ class TfBrowser : public TfImageList {
   void DoEscapePress() override;
   void DoEnterPress() override;
   void resizeEvent(QResizeEvent* e) override;
+  QString CriteriaFilter() const override;
+  void BindCriteria(TIBSQL& AQuery) const override;
 
  private:
   void CreateSearchComponents();

@@ -395,9 +395,12 @@ int TfImageList::CreateList() {
                  "I.SHOWDATE, I.WIDTH, I.HEIGHT, I.PICTTAG_KEY "
                  "FROM ALBUM A JOIN \"PAGE\" P ON P.PAGEALBUM_KEY = A.ALBUM_KEY "
                  "JOIN PICTURE I ON I.PICTPAGE_KEY = P.PAGE_KEY ") +
-             (album >= 0 ? QStringLiteral("WHERE A.ALBUM_KEY = :AlbumKey ") : QString()) +
+             QStringLiteral("WHERE 1 = 1 ") +
+             (album >= 0 ? QStringLiteral("AND A.ALBUM_KEY = :AlbumKey ") : QString()) +
+             (CriteriaFilter().isEmpty() ? QString() : QStringLiteral("AND (") + CriteriaFilter() + QStringLiteral(") ")) +
              QStringLiteral("ORDER BY A.ALBUM_KEY, P.\"ORDER\", P.PAGE_KEY, I.PICT_KEY"));
     if (album >= 0) q.ParamByName(QStringLiteral("AlbumKey")).SetAsInteger(album);
+    BindCriteria(q);
     const QString tDesc = gQivLang.Text(kTitleDesc), tDate = gQivLang.Text(kTitleDate),
                   tPlace = gQivLang.Text(kTitlePlace), tBy = gQivLang.Text(kTitleBy),
                   tAlbum = gQivLang.Text(kTitleAlbum), tPage = gQivLang.Text(kTitlePage),
@@ -428,8 +431,9 @@ int TfImageList::CreateList() {
       FRow.Width = q.Fields(18).AsInteger();
       FRow.Height = q.Fields(19).AsInteger();
       FRow.TagKey = q.Fields(20).AsInteger();
-      const QString file = GetImageFilePath(FRow.PictPath);
-      if (!file.isEmpty() && QFileInfo::exists(file) && IsCriteriaImage()) {
+      // The criteria first: most rows of a search fail them, and they cost
+      // less than asking the disk whether the file exists.
+      if (IsCriteriaImage() && QFileInfo(GetImageFilePath(FRow.PictPath)).isFile()) {
         ++FFoundProgress;
         TButtonImage* b = NewTile();
         b->SetCanBeEdited(!FRow.ReadOnly);

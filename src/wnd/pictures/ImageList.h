@@ -13,6 +13,7 @@
 // module's linked tables at a tile's rows, let the main window do the work
 // and put them back.
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QList>
 #include <QPointer>
 #include <QToolButton>
@@ -229,6 +230,11 @@ class TfImageList : public TfSkinForm {
   virtual void DoInitProgress(int AProgress, int AMaximumProgress);
   // The one album to list, or -1 for the whole catalogue.
   virtual int ListedAlbum() const { return -1; }
+  // A condition that narrows the rows read before IsCriteriaImage decides,
+  // in the program's own text with named parameters; empty for none.
+  virtual QString CriteriaFilter() const { return QString(); }
+  // Gives the filter's parameters their values.
+  virtual void BindCriteria(class TIBSQL&) const {}
 
   virtual void FormActivate();
   void FormDeactivate();

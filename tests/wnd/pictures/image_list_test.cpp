@@ -231,6 +231,20 @@ TEST_F(ImageListTest, SearchGivesFoundInHintAndEscapeStopsThenCloses) {
   EXPECT_FALSE(b.isVisible());
 }
 
+TEST_F(ImageListTest, SearchTextWithQuotesIsOnlyEverAValue) {
+  addAlbum("A");
+  addPage("p");
+  addPicture("a.jpg", "jpg", "O'Brien's boat; -- 100% sure");
+  addPicture("b.jpg", "jpg", "nothing");
+  TfBrowser b(w.get());
+  b.show();
+  for (const char* text : {"o'brien's", "; -- 100%", "' OR 1=1 --"}) {
+    b.edSimpText->setText(text);
+    b.btnSearchClick();
+    EXPECT_EQ(files(b), QString(text).startsWith("'") ? QStringList() : QStringList{"a.jpg"}) << text;
+  }
+}
+
 TEST_F(ImageListTest, SearchWithoutResultShowsSorryBox) {
   addAlbum("A");
   addPage("p");
