@@ -2,7 +2,8 @@
 // pages of 100 pictures), the thumbnails of the first album in the cache:
 // the album's image list of 1,000 pictures on screen, the time its
 // thumbnails take to fill in and the longest the event loop waited
-// meanwhile; then a simplified search over the whole catalogue.
+// meanwhile (all counted from the window's showing, its half-second build
+// timer included); then a simplified search over the whole catalogue.
 // Floors: on screen under 1.5 s, the search under 2 s.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -80,10 +81,13 @@ int main(int argc, char** argv) {
     auto list = std::make_unique<TfAlbumImageList>(main.get());
     list->SetAlbumKey(1);
     list->SetIgnoreSecurity(true);
+    // As the main window opens it: shown, activated, the list built by its
+    // timer half a second later.
     list->show();
-    tiles = list->CreateList();
-    QApplication::processEvents();
+    list->activateWindow();
+    while (list->BtnList().isEmpty() || list->Building()) QApplication::processEvents(QEventLoop::AllEvents, 5);
     list->repaint();
+    tiles = int(list->BtnList().size());
     bestShown = std::min(bestShown, ms(clock));
     // The thumbnails fill in while the event loop runs; a zero timer
     // measures how long the loop waits between two turns.

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QScrollArea>
 
+#include "cpn/ProgramLocale.h"
 #include "db/IBSQL.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
@@ -29,6 +30,8 @@ QDateEdit* NewDateEdit(QWidget* AParent, const char* AName) {
   auto* d = new QDateEdit(AParent);
   d->setObjectName(QString::fromLatin1(AName));
   d->setCalendarPopup(true);
+  d->setLocale(ProgramLocale());
+  d->setDisplayFormat(ProgramLocale().dateFormat(QLocale::ShortFormat));
   d->setDate(QDate::currentDate());
   d->setEnabled(false);
   return d;

@@ -306,6 +306,8 @@ void TfImageList::FormCreate() {
   white.setColor(QPalette::Window, Qt::white);
   Grid->setPalette(white);
   ImageList->setPalette(white);
+  ImageList->viewport()->setPalette(white);
+  ImageList->viewport()->setAutoFillBackground(true);
   panParrot->setPalette(white);
   SetJpegGlyph(imgProfessor, 12);
   FButtonWidth = 100;
