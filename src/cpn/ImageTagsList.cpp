@@ -24,11 +24,7 @@ constexpr int kTagHeader = 856;    // dict: 856
 constexpr int kValueHeader = 857;  // dict: 857
 
 TqivLabel_PV* NewLabel(QWidget* parent, const char* name, int key, const QRect& r) {
-  auto* l = new TqivLabel_PV(parent);
-  l->setObjectName(QLatin1String(name));
-  l->CaptionKey()->SetKey(key);
-  l->setGeometry(r);
-  return l;
+  return NewCaptioned<TqivLabel_PV>(parent, name, key, r);
 }
 
 template <class T>

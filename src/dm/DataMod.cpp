@@ -530,17 +530,29 @@ QRect TDM::PlaceImageInZone(const QRect& AZone, int AImageWidth, int AImageHeigh
   return QRect(x + w / 2 - pw / 2, y + h / 2 - ph / 2, pw, ph);
 }
 
+QRect TDM::TemplateZone(int ACanvasTop, int ACanvasWidth, int ACanvasHeight, int ALeftMargin, int ARightMargin,
+                        int ATopMargin, int ABottomMargin, const QString& ALeftPos, const QString& ARightPos,
+                        const QString& ATopPos, const QString& ABottomPos) {
+  const int usableWidth = ACanvasWidth - ALeftMargin - ARightMargin;
+  const int usableHeight = ACanvasHeight - ATopMargin - ABottomMargin;
+  const int x = GetPixel(usableWidth, ALeftPos) + ALeftMargin;
+  const int w = GetPixel(usableWidth, ARightPos) + ALeftMargin - x;
+  const int y = GetPixel(usableHeight, ATopPos) + ATopMargin + ACanvasTop;
+  const int h = GetPixel(usableHeight, ABottomPos) + ATopMargin + ACanvasTop - y;
+  return QRect(x, y, w, h);
+}
+
 QRect TDM::GetImageZone(int ACanvasTop, int ACanvasWidth, int ACanvasHeight, int AImageWidth, int AImageHeight,
-                        bool AForceTemplateSize) {
+                        bool AForceTemplateSize, bool* AFound) {
   ibTpl.First();
-  if (!ibTpl.Locate(QStringLiteral("TPL_KEY"), ibTplEleTPLELE_TPL_KEY->AsInteger())) return QRect();
-  const int leftMargin = ibTplLEFT_MARGIN->AsInteger();
-  const int topMargin = ibTplTOP_MARGIN->AsInteger();
-  const int usableWidth = ACanvasWidth - leftMargin - ibTplRIGHT_MARGIN->AsInteger();
-  const int usableHeight = ACanvasHeight - topMargin - ibTplBOTTOM_MARGIN->AsInteger();
-  const int x = GetPixel(usableWidth, ibTplEleLEFT_POS->AsString()) + leftMargin;
-  const int w = GetPixel(usableWidth, ibTplEleRIGHT_POS->AsString()) + leftMargin - x;
-  const int y = GetPixel(usableHeight, ibTplEleTOP_POS->AsString()) + topMargin + ACanvasTop;
-  const int h = GetPixel(usableHeight, ibTplEleBOTTOM_POS->AsString()) + topMargin + ACanvasTop - y;
-  return PlaceImageInZone(QRect(x, y, w, h), AImageWidth, AImageHeight, AForceTemplateSize);
+  const bool found =
+      !ibTplEle.IsEmpty() && ibTpl.Locate(QStringLiteral("TPL_KEY"), ibTplEleTPLELE_TPL_KEY->AsInteger());
+  if (AFound) *AFound = found;
+  if (!found) return QRect();
+  const QRect zone = TemplateZone(ACanvasTop, ACanvasWidth, ACanvasHeight, ibTplLEFT_MARGIN->AsInteger(),
+                                  ibTplRIGHT_MARGIN->AsInteger(), ibTplTOP_MARGIN->AsInteger(),
+                                  ibTplBOTTOM_MARGIN->AsInteger(), ibTplEleLEFT_POS->AsString(),
+                                  ibTplEleRIGHT_POS->AsString(), ibTplEleTOP_POS->AsString(),
+                                  ibTplEleBOTTOM_POS->AsString());
+  return PlaceImageInZone(zone, AImageWidth, AImageHeight, AForceTemplateSize);
 }

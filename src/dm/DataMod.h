@@ -136,14 +136,22 @@ class TDM {
   // page of ACanvasWidth x ACanvasHeight whose top is ACanvasTop. The rect's
   // x, y, width and height are the picture's left, top, width and height: the
   // picture shrunk by steps of 0.9 until it fits the zone (never enlarged)
-  // and centred there, or the zone itself with AForceTemplateSize. A null
-  // rect when the zone's template is missing (callers keep their place).
+  // and centred there, or the zone itself with AForceTemplateSize. When the
+  // zone's template is missing there is no zone: *AFound is false and the
+  // rect null (a zone of no extent also gives a null rect, so callers that
+  // must tell the two apart ask for AFound).
   QRect GetImageZone(int ACanvasTop, int ACanvasWidth, int ACanvasHeight, int AImageWidth, int AImageHeight,
-                     bool AForceTemplateSize);
+                     bool AForceTemplateSize, bool* AFound = nullptr);
   // The value of a position string over an extent of AVector pixels: the sum
   // of its comma-separated terms, "n%" adding n per cent of the extent and
   // "nP" adding n pixels; any other term adds nothing.
   static int GetPixel(int AVector, const QString& AFormula);
+  // The zone of one TPLELE row on a page of ACanvasWidth x ACanvasHeight
+  // whose top is ACanvasTop, for a template of the given margins; the rect's
+  // far edges come from the right and bottom position strings.
+  static QRect TemplateZone(int ACanvasTop, int ACanvasWidth, int ACanvasHeight, int ALeftMargin, int ARightMargin,
+                            int ATopMargin, int ABottomMargin, const QString& ALeftPos, const QString& ARightPos,
+                            const QString& ATopPos, const QString& ABottomPos);
   // Steps 0.9 of GetImageZone: the picture fitted into and centred in AZone.
   static QRect PlaceImageInZone(const QRect& AZone, int AImageWidth, int AImageHeight, bool AForceTemplateSize);
 

@@ -232,11 +232,14 @@ bool THtmlSmtpCli::Send(const TSmtpMessage& AMessage) {
   const QString date = seams::Clock().Now().toString(Qt::RFC2822Date);
   for (const QString& h : BuildHeaders(AMessage, date))
     t->headers = curl_slist_append(t->headers, h.toUtf8().constData());
-  t->headers = curl_slist_append(t->headers, "Content-Type: multipart/alternative");
+  const bool plainWithAttachments = AMessage.Html.isEmpty();
+  t->headers = curl_slist_append(t->headers, plainWithAttachments ? "Content-Type: multipart/mixed"
+                                                                  : "Content-Type: multipart/alternative");
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
 
   // multipart/alternative: the plain text, then the HTML with its pictures
-  // as one multipart/related part.
+  // as one multipart/related part. A mail without HTML is multipart/mixed:
+  // the plain text, then its attachments.
   t->mime = curl_mime_init(e);
   curl_mimepart* plain = curl_mime_addpart(t->mime);
   QString plainLines = AMessage.PlainText;
@@ -246,27 +249,39 @@ bool THtmlSmtpCli::Send(const TSmtpMessage& AMessage) {
   curl_mime_type(plain, "text/plain; charset=UTF-8");
   curl_mime_encoder(plain, "quoted-printable");
 
-  curl_mime* related = curl_mime_init(e);
-  curl_mimepart* html = curl_mime_addpart(related);
-  const QByteArray htmlText = AMessage.Html.toUtf8();
-  curl_mime_data(html, htmlText.constData(), size_t(htmlText.size()));
-  curl_mime_type(html, "text/html; charset=UTF-8");
-  curl_mime_encoder(html, "quoted-printable");
-  for (int i = 0; i < AMessage.Files.size(); ++i) {
-    const QString& file = AMessage.Files[i];
-    curl_mimepart* p = curl_mime_addpart(related);
-    curl_mime_filedata(p, file.toUtf8().constData());
-    curl_mime_type(p, MimeTypeOf(file).toLatin1().constData());
-    curl_mime_encoder(p, "base64");
-    const QString name = QFileInfo(file).fileName();
-    curl_slist* h = nullptr;
-    h = curl_slist_append(h, QStringLiteral("Content-ID: <IMAGE%1>").arg(i + 1).toUtf8().constData());
-    h = curl_slist_append(h, QStringLiteral("Content-Disposition: inline; filename=\"%1\"").arg(name).toUtf8().constData());
-    curl_mime_headers(p, h, 1);
+  if (plainWithAttachments) {
+    for (const TSmtpMessage::TAttachment& a : AMessage.Attachments) {
+      curl_mimepart* p = curl_mime_addpart(t->mime);
+      curl_mime_data(p, a.Data.constData(), size_t(a.Data.size()));
+      curl_mime_type(p, "application/octet-stream");
+      curl_mime_encoder(p, "base64");
+      const QString name = HeaderSafe(QFileInfo(a.FileName).fileName()).remove(QLatin1Char('"'));
+      curl_mime_filename(p, name.toUtf8().constData());
+    }
+  } else {
+    curl_mime* related = curl_mime_init(e);
+    curl_mimepart* html = curl_mime_addpart(related);
+    const QByteArray htmlText = AMessage.Html.toUtf8();
+    curl_mime_data(html, htmlText.constData(), size_t(htmlText.size()));
+    curl_mime_type(html, "text/html; charset=UTF-8");
+    curl_mime_encoder(html, "quoted-printable");
+    for (int i = 0; i < AMessage.Files.size(); ++i) {
+      const QString& file = AMessage.Files[i];
+      curl_mimepart* p = curl_mime_addpart(related);
+      curl_mime_filedata(p, file.toUtf8().constData());
+      curl_mime_type(p, MimeTypeOf(file).toLatin1().constData());
+      curl_mime_encoder(p, "base64");
+      const QString name = QFileInfo(file).fileName();
+      curl_slist* h = nullptr;
+      h = curl_slist_append(h, QStringLiteral("Content-ID: <IMAGE%1>").arg(i + 1).toUtf8().constData());
+      h = curl_slist_append(
+          h, QStringLiteral("Content-Disposition: inline; filename=\"%1\"").arg(name).toUtf8().constData());
+      curl_mime_headers(p, h, 1);
+    }
+    curl_mimepart* relatedPart = curl_mime_addpart(t->mime);
+    curl_mime_subparts(relatedPart, related);
+    curl_mime_type(relatedPart, "multipart/related");
   }
-  curl_mimepart* relatedPart = curl_mime_addpart(t->mime);
-  curl_mime_subparts(relatedPart, related);
-  curl_mime_type(relatedPart, "multipart/related");
   curl_easy_setopt(e, CURLOPT_MIMEPOST, t->mime);
 
   FAbortFlag = std::make_shared<std::atomic<bool>>(false);

@@ -24,6 +24,13 @@ struct TSmtpMessage {
   QString PlainText;
   QString Html;
   QStringList Files;  // inline parts, in Content-ID order
+  // Without Html: the plain text followed by these files as attachments
+  // (a file name and the content, read when the message is handed over).
+  struct TAttachment {
+    QString FileName;
+    QByteArray Data;
+  };
+  QList<TAttachment> Attachments;
   // Seconds libcurl waits for each answer of the server (0: its default).
   int ResponseTimeout = 0;
 };

@@ -1,5 +1,7 @@
 #include "wnd/Logo.h"
 
+#include <QFontMetrics>
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
@@ -67,10 +69,16 @@ QImage TfLogo::DrawSplashPicture() {
   g.setPen(QColor(250, 246, 236));
   g.drawText(QPoint(30, 120), QStringLiteral("Pictavo"));
   QFont sub(QStringLiteral("DejaVu Sans"));
-  sub.setPixelSize(15);
+  // The slogan stays left of the pictures in every language: a longer
+  // text takes a smaller size rather than running under them.
+  const QString slogan = gQivLang.Text(kSloganText);
+  constexpr int kSloganWidth = 236;
+  int size = 15;
+  sub.setPixelSize(size);
+  while (size > 10 && QFontMetrics(sub).horizontalAdvance(slogan) > kSloganWidth) sub.setPixelSize(--size);
   g.setFont(sub);
   g.setPen(QColor(226, 234, 244));
-  g.drawText(QPoint(34, 148), gQivLang.Text(kSloganText));
+  g.drawText(QPoint(34, 148), slogan);
   return pic;
 }
 

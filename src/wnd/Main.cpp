@@ -446,6 +446,7 @@ void TfMain::CreateMenus() {
   popDynLPage->setObjectName(QStringLiteral("popDynLPage"));
   popDynLAlb = new QMenu(this);
   popDynLAlb->setObjectName(QStringLiteral("popDynLAlb"));
+  ConnectAlbumCommands();
 }
 
 void TfMain::CreateToolBars() {
@@ -702,6 +703,7 @@ void TfMain::resizeEvent(QResizeEvent* e) {
 }
 
 bool TfMain::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) FormActivate();
   if (e->type() == QEvent::StatusTip) {
     try {
       DisplayHint(static_cast<QStatusTipEvent*>(e)->tip());

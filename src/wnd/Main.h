@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 #include "cpn/MovingImageGeometry.h"
 #include "dm/DataMod.h"
@@ -39,6 +40,7 @@ class TMovingImage;
 class TDefaultData;
 class TfExplorer;
 class TfBrowser;
+struct TAlbumCheckRequest;
 
 // The picture clipboard of the surface.
 struct TCopyPict {
@@ -337,12 +339,26 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   // Moves the current page into album AAlbumKey at the 1-based place
   // APageIndex (-1: last; an album key of -1 asks for the album).
   void MovePageTo(int AAlbumKey, int APageIndex);
-  void timParamsTimer();
-  void AppMessage(quint32 AMessage);
   void UpdateAlbumHeaders() override;
   void UpdatePageHeaders() override;
   void RemovePageHeader() override;
   void RemoveAlbumHeader() override;
+
+  // ---- deferred start-up, command line and second instance (MainStartup.cpp)
+  // The work that waits until the window is on screen: the explorer, the
+  // tutorial once, the start-counter tips and the command line.
+  void timParamsTimer();
+  // The three start counters: each shows its tip every so many starts.
+  void ShowTipsByCounter();
+  // Carries out the parameter list ("/ADD=ALBUM file", "/ADD=IMAGE file");
+  // true when it was a package import. pIsTest leaves the package unread.
+  bool CmdLineProc(bool pIsTest);
+  // True while the command line must wait: the window was never activated.
+  bool IsLockCommand() const;
+  void FormActivate();
+  // A later start handed over: to the front, and its parameters carried out
+  // by the timer. True when the message was the hand-over.
+  bool AppMessage(quint32 AMessage);
 
   // ---- full-screen viewer (MainViewer.cpp)
   // The current album's pictures full screen, from the first; a warning
@@ -407,8 +423,25 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void actAlbum_ViewListExecute();
   void actPage_ViewListExecute();
 
+  // ---- template-driven page filling (MainTemplates.cpp)
+  // Pours the files onto pages of the templates the user checks in the
+  // template chooser, starting with the current page when it is empty.
+  void IntegratesByAssistant(const QStringList& AFileList, TDefaultData* ADefaultData);
+  void actPage_ReorganizeImagesExecute();
+  // The random draw of the page filling's template choice: a number in
+  // [0, ABound). Unset: the system's generator.
+  std::function<int(int ABound)> TemplateRandom;
+
   // ---- backup (MainBackup.cpp)
   void actTool_BackupExecute();
+  // Maintenance and help commands (MainMaintenance.cpp).
+  void actMaintenanceExecute();
+  void actHelp_FileExecute();
+  void actHelp_WebSiteExecute();
+  void actHelp_FaqExecute();
+  void actHelp_ReportProblemExecute();
+  // Opens the address of a help text when it is a web address.
+  void OpenHelpAddress(int ATextKey);
 
   // ---- thumbnail lists (MainLists.cpp)
   // The current album's pictures as thumbnails.
@@ -424,6 +457,46 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void PrintPicture();
   void actPage_PrintExecute();
   void actImage_PrintExecute();
+  // ---- album and page commands (MainAlbum.cpp)
+  // A new album through its property window; the album shown before comes
+  // back when the window is cancelled.
+  void AddAlbum();
+  // A new page after the album's last one, or (AInsertMode) in the current
+  // page's place, which moves one down; it takes the current page's colour
+  // and a copy of its background picture. Nothing stays when its property
+  // window is cancelled.
+  void AddPage(bool AInsertMode);
+  // Deletes the current picture row and its tags (no commit).
+  void FlushCurrentImage();
+  // Delete the current page (album) with its pictures and tags, commit, then
+  // delete their files from the images folder.
+  void FlushCurrentPage();
+  void FlushCurrentAlbum();
+  // The user puts the album's pages in a new order; true once it is stored.
+  bool ChangePagesOrder();
+  // The album check list window (keys and texts to tick); the keys ticked
+  // after OK, none when cancelled.
+  static QList<int> AlbumCheckListWindow(const TAlbumCheckRequest& ARequest);
+  // Puts the dynamic album and page lists into the Album and Page menus and
+  // lets a double click on the page open its properties.
+  void ConnectAlbumCommands();
+  // The dynamic album and page lists: rebuilt as they open, an entry opens
+  // its album or page.
+  void popDynLPagePopup();
+  void popDynLAlbPopup();
+  void DynPageClick(int APageKey);
+  void DynAlbumClick(int AAlbumKey);
+  // One page back or forward.
+  void ScrollPage(bool AForward);
+  void actAlbum_NewExecute();
+  void actAlbum_RemoveExecute();
+  void actAlbum_PageOrderExecute();
+  void actPage_AppendExecute();
+  void actPage_InsertExecute();
+  void actPage_RemoveExecute();
+  void actPage_PreviousExecute();
+  void actPage_NextExecute();
+  void actPage_MoveToExecute();
 
   // Images of the main window's image list that other windows show: 68 the
   // padlock, 77 an album, 78 a page, 81 a category, 82 and 83 previous and

@@ -13,26 +13,13 @@
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
 #include "platform/Seams.h"
+#include "wnd/Hourglass.h"
 #include "wnd/Main.h"
 #include "wnd/album/AlbumProp.h"
 #include "wnd/album/PassCodeDialogs.h"
 #include "wnd/album/WindowList.h"
 
 namespace {
-// The hourglass while the windows are prepared; normal again on every way out.
-class THourglass {
- public:
-  THourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~THourglass() { Restore(); }
-  void Restore() {
-    if (FOn) QApplication::restoreOverrideCursor();
-    FOn = false;
-  }
-
- private:
-  bool FOn = true;
-};
-
 QString DateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : QString(); }
 
 // Sizes of the picture files named by the first column of a query's rows:

@@ -11,6 +11,7 @@
 #include "platform/Delphi.h"
 #include "platform/Seams.h"
 #include "wnd/Main.h"
+#include "wnd/album/AlbumPackage.h"
 #include "wnd/pictures/Explorer.h"
 
 namespace {
@@ -26,7 +27,8 @@ void TfMain::CreateExplorer() {
   const int h = int(delphi::Trunc(0.6 * height()));
   const QPoint origin = mapToGlobal(QPoint(0, 0));
   FExplorer->resize(w, h);
-  FExplorer->move(origin.x() + width() - w - 10, origin.y() + (CoolBar ? CoolBar->geometry().bottom() : 0) + 50);
+  const int coolBarBottom = CoolBar ? CoolBar->y() + CoolBar->height() : 0;
+  FExplorer->move(origin.x() + width() - w - 10, origin.y() + coolBarBottom + 50);
   FExplorer->show();
   FExplorer->SetNodeFocus();
 }
@@ -62,7 +64,33 @@ void TfMain::MovePageTo(int AAlbumKey, int APageIndex) {
   if (dm.ibPage.IsEmpty()) return;
   LostAllFocus(true, true);
   SaveCanvas();
-  if (AAlbumKey == -1) return;  // the album is chosen by the page-transfer command
+  if (AAlbumKey == -1) {
+    // The transfer command: the user ticks the album that receives the page.
+    const int currentAlbum = dm.ibAlbumALBUM_KEY->AsInteger();
+    TAlbumCheckRequest request;
+    request.Owner = this;
+    request.Label = gQivLang.Text(203);
+    request.Title = gQivLang.Text(204);
+    request.Button = gQivLang.Text(205);
+    request.MultiSelect = false;
+    TIBTable albums;
+    albums.Name = QStringLiteral("tMoveAlbums");
+    albums.SetDatabase(&dm.PictavoDatabase);
+    albums.SetTableName(QStringLiteral("ALBUM"));
+    albums.SetIndexName(QStringLiteral("IDX_NAME_ALBUM"));
+    albums.Open();
+    albums.FetchAll();
+    for (albums.First(); !albums.Eof(); albums.Next()) {
+      const int key = albums.FieldByName(QStringLiteral("ALBUM_KEY"))->AsInteger();
+      if (key != currentAlbum)
+        request.Rows << qMakePair(key, albums.FieldByName(QStringLiteral("NAME"))->AsString());
+    }
+    albums.Close();
+    const QList<int> chosen = AlbumCheckListWindow(request);
+    if (!chosen.isEmpty()) AAlbumKey = chosen.first();
+    // Cancelled: nothing has moved, and nothing does.
+    if (AAlbumKey == -1) return;
+  }
 
   if (FExplorer) FExplorer->SetLockCursor(true);
   const int oldAlbumKey = dm.ibAlbumALBUM_KEY->AsInteger();
@@ -129,4 +157,6 @@ void TfMain::MovePageTo(int AAlbumKey, int APageIndex) {
     LoadCanvas();
   dm.ibPicture.Refresh();
   dm.Commit();
+  // The tree follows the page to its new place.
+  if (FExplorer) FExplorer->SetNodeFocus();
 }

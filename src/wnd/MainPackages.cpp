@@ -11,6 +11,7 @@
 #include "wnd/Main.h"
 #include "wnd/album/AlbumFolderExport.h"
 #include "wnd/album/AlbumPackage.h"
+#include "wnd/album/ListDialogs.h"
 
 namespace {
 QString Text(int key) { return gQivLang.Text(key); }
@@ -27,6 +28,17 @@ struct TSurfaceLock {
   }
 };
 }  // namespace
+
+QList<int> TfMain::AlbumCheckListWindow(const TAlbumCheckRequest& ARequest) {
+  TfListCheck f(ARequest.Owner);
+  f.SetMultiSelect(ARequest.MultiSelect);
+  f.lblCaption->setText(ARequest.Label);
+  f.setWindowTitle(ARequest.Title);
+  f.btnOk->setText(ARequest.Button);
+  for (const auto& row : ARequest.Rows) f.AddItem(row.first, row.second);
+  seams::Ui().ExecModal(&f);
+  return f.GetCheckedKeys();
+}
 
 QList<int> TfMain::GetAlbumsList(QWidget* AOwner, const QString& AFormCaption, const QString& AFormTitle,
                                  const QString& AButtonCaption) {

@@ -59,16 +59,3 @@ void TfMain::IntegratesImage(const QString& AFileName, TDefaultData*) {
   SaveCanvas();
   UpdateMenuStates();
 }
-
-void TfMain::timParamsTimer() {
-  timParams->stop();
-  if (actView_VisibleExplorer->isChecked()) CreateExplorer();
-}
-
-void TfMain::AppMessage(quint32 AMessage) {
-  if (AMessage != mMessageID) return;
-  setWindowState(windowState() & ~Qt::WindowMinimized);
-  raise();
-  activateWindow();
-}
-

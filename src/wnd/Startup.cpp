@@ -22,6 +22,7 @@
 #include "wnd/Logo.h"
 #include "wnd/Main.h"
 #include "wnd/MainTags.h"
+#include "wnd/album/AlbumPackage.h"
 
 namespace {
 
@@ -65,6 +66,9 @@ namespace {
 }  // namespace
 
 int PictavoCheckStart(const QStringList& AParams, QString* ALang) {
+  // A file given by a relative name is named from the folder the program was
+  // started in; the program folder is current from step 2 on.
+  const QDir lStartFolder(QDir::currentPath());
   // 1. The folders the program writes into.
   QDir().mkpath(GetImagesFolder());
   QDir().mkpath(GetWorkFolder());
@@ -102,15 +106,21 @@ int PictavoCheckStart(const QStringList& AParams, QString* ALang) {
   // 5. Parameters for whichever instance will carry them out.
   const bool wroteParams = !AParams.isEmpty();
   if (wroteParams) {
+    QStringList params = AParams;
+    // The switch stays as given; the file after it must name the same file
+    // in the running instance, whose current folder is the program folder.
+    for (int i = 1; i < params.size(); ++i)
+      if (!params[i].isEmpty() && QFileInfo(params[i]).isRelative())
+        params[i] = QDir::cleanPath(lStartFolder.absoluteFilePath(params[i]));
     QFile::remove(lAppPath + PV_CMDPARAM_FILE);
-    seams::Files().SaveTextFile(lAppPath + PV_CMDPARAM_FILE, AParams);
+    seams::Files().SaveTextFile(lAppPath + PV_CMDPARAM_FILE, params);
   }
 
   // 6. A running instance takes the parameters over.
   if (FindAppMutex(kAppId)) return scSecondInstance;
-  // This is the first instance: its own parameters are already in the
-  // parameter list, so the hand-over file it wrote must not be replayed later.
-  if (wroteParams) QFile::remove(lAppPath + PV_CMDPARAM_FILE);
+  // This is the first instance: it takes its own parameters from the file
+  // (which removes it, so a later start cannot replay them).
+  if (wroteParams) PictavoReinitParams();
 
   // 7. An unfinished installation.
   if (QFileInfo::exists(FindNameNoCase(lAppPath, PV_INSTALL_LOG))) {
@@ -206,6 +216,9 @@ int RunPictavo(QApplication& app) {
   int result = 0;
   if (!mQuitRequested) {
     std::unique_ptr<TfMain> mainForm;
+    // The album pickers of the package and picture exports and of the
+    // package import are the main window's check list.
+    SetAlbumCheckList(&TfMain::AlbumCheckListWindow);
     try {
       mainForm = std::make_unique<TfMain>();
     } catch (const std::exception& e) {
@@ -225,6 +238,7 @@ int RunPictavo(QApplication& app) {
       }
     }
   }
+  SetAlbumCheckList(nullptr);
   // The catalogue closes here, keeping what was posted.
   dm.reset();
 

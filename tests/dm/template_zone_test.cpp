@@ -87,7 +87,10 @@ TEST(TemplateZone, PlacesThePictureInTheZoneOfTheCurrentRow) {
   for (int i = 0; i < n; ++i) {
     const TZoneCase& c = kZoneCases[i];
     ASSERT_TRUE(dm.ibTplEle.Locate("TPLELE_TPL_KEY;TPLELE_KEY", QVariantList{i + 1, 1})) << c.what;
-    const QRect r = dm.GetImageZone(c.canvasTop, c.canvasWidth, c.canvasHeight, c.imageWidth, c.imageHeight, c.force);
+    bool found = false;
+    const QRect r =
+        dm.GetImageZone(c.canvasTop, c.canvasWidth, c.canvasHeight, c.imageWidth, c.imageHeight, c.force, &found);
+    EXPECT_TRUE(found) << c.what << ": a zone of no extent is still a zone";
     EXPECT_EQ(r.x(), c.expected.x()) << c.what;
     EXPECT_EQ(r.y(), c.expected.y()) << c.what;
     EXPECT_EQ(r.width(), c.expected.width()) << c.what;
@@ -95,7 +98,9 @@ TEST(TemplateZone, PlacesThePictureInTheZoneOfTheCurrentRow) {
   }
   // The zone's template is missing: nothing to place.
   ASSERT_TRUE(dm.ibTplEle.Locate("TPLELE_TPL_KEY;TPLELE_KEY", QVariantList{99, 1}));
-  EXPECT_TRUE(dm.GetImageZone(0, 1000, 1000, 100, 100, false).isNull());
+  bool found = true;
+  EXPECT_TRUE(dm.GetImageZone(0, 1000, 1000, 100, 100, false, &found).isNull());
+  EXPECT_FALSE(found);
 }
 
 TEST(TemplateZone, ShrinkingEndsForEverySize) {

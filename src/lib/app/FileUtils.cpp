@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QUrl>
 
 #include "platform/Delphi.h"
 #include "platform/Seams.h"
@@ -186,6 +187,13 @@ bool fu_MoveFile(const QString& AExistingFileName, const QString& ANewFileName) 
 }
 
 void fu_ShellExecute(const QString&, const QString& AFileName) { seams::Ui().OpenDocument(AFileName); }
+
+bool fu_IsWebAddress(const QString& AAddress) {
+  const QUrl url(AAddress.trimmed(), QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty()) return false;
+  const QString scheme = url.scheme().toLower();
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
 
 qint64 fu_GetFileSize(const QString& pFileName) {
   QFile f(pFileName);

@@ -35,6 +35,10 @@ bool fu_FlushFolder(const QString& pFolder, void* pHwnd = nullptr);
 bool fu_CopyFile(const QString& AExistingFileName, const QString& ANewFileName, bool AFailIfExists);
 bool fu_MoveFile(const QString& AExistingFileName, const QString& ANewFileName);
 void fu_ShellExecute(const QString& AVerb, const QString& AFileName);
+// True for a complete http or https address. An address read from a text
+// the user or a file can change is opened only when this holds: any other
+// scheme would have the desktop open a local file or start a program.
+bool fu_IsWebAddress(const QString& AAddress);
 // Size in bytes, -1 when the file cannot be opened.
 qint64 fu_GetFileSize(const QString& pFileName);
 QDateTime fu_GetModifiedFileTime(const QString& AFileName);

@@ -27,13 +27,7 @@ TfAskMsg::TfAskMsg(QWidget* parent) : QDialog(parent) {
 }
 
 void TfAskMsg::CreateComponents() {
-  setWindowFlags(msgbox::DialogFlags(Qt::Tool));
-  setSizeGripEnabled(false);
-  resize(kDesignWidth, kDesignHeight);
-
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  msgbox::SetBackground(Panel1, Qt::white);
+  Panel1 = msgbox::SetUpMessageWindow(this, kDesignWidth, kDesignHeight);
 
   Panel_Image = msgbox::NewBand(Panel1);
   Panel_Image->setObjectName(QStringLiteral("Panel_Image"));

@@ -173,6 +173,15 @@ void SetBackground(QWidget* w, const QColor& c) {
   p.setColor(QPalette::Window, c);
   w->setPalette(p);
 }
+QFrame* SetUpMessageWindow(QDialog* AWindow, int AWidth, int AHeight) {
+  AWindow->setWindowFlags(DialogFlags(Qt::Tool));
+  AWindow->setSizeGripEnabled(false);
+  AWindow->resize(AWidth, AHeight);
+  auto* panel = new QFrame(AWindow);
+  panel->setObjectName(QStringLiteral("Panel1"));
+  SetBackground(panel, Qt::white);
+  return panel;
+}
 }  // namespace msgbox
 
 void SetShowTipsReader(std::function<QString()> reader) { mShowTipsReader = std::move(reader); }
@@ -190,13 +199,7 @@ TfKnowMsg::TfKnowMsg(QWidget* parent) : QDialog(parent) {
 }
 
 void TfKnowMsg::CreateComponents() {
-  setWindowFlags(msgbox::DialogFlags(Qt::Tool));
-  setSizeGripEnabled(false);
-  resize(kDesignWidth, kDesignHeight);
-
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  msgbox::SetBackground(Panel1, Qt::white);
+  Panel1 = msgbox::SetUpMessageWindow(this, kDesignWidth, kDesignHeight);
 
   lblHeader = new TqivLabel_PV(Panel1);
   lblHeader->setObjectName(QStringLiteral("lblHeader"));

@@ -99,4 +99,7 @@ int FittedHeight(int lineCount, int textHeight, int fixedParts);
 QString DisplayText(const QString& text);
 // A panel filled with one colour.
 void SetBackground(QWidget* w, const QColor& c);
+// What every message window starts with: a fixed tool dialog of its
+// designed size holding a white panel "Panel1", which is returned.
+QFrame* SetUpMessageWindow(QDialog* AWindow, int AWidth, int AHeight);
 }  // namespace msgbox

@@ -267,3 +267,14 @@ class TqivButtonColor_PV : public QFrame {
   TqivShape_Lan* FShape;
   TqivButton_PV* FButton;
 };
+
+// A control of a window built in code with its object name, caption key
+// and place, as the windows' CreateComponents make their labels and buttons.
+template <class TControl>
+TControl* NewCaptioned(QWidget* AParent, const char* AName, int ACaptionKey, const QRect& ARect) {
+  auto* c = new TControl(AParent);
+  c->setObjectName(QLatin1String(AName));
+  c->CaptionKey()->SetKey(ACaptionKey);
+  c->setGeometry(ARect);
+  return c;
+}

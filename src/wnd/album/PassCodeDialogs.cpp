@@ -10,19 +10,11 @@ constexpr int kBandPicture = 12;
 constexpr int kLeft = 72;
 
 TqivLabel_PV* NewLabel(QWidget* parent, const char* name, int key, const QRect& r) {
-  auto* l = new TqivLabel_PV(parent);
-  l->setObjectName(QLatin1String(name));
-  l->CaptionKey()->SetKey(key);
-  l->setGeometry(r);
-  return l;
+  return NewCaptioned<TqivLabel_PV>(parent, name, key, r);
 }
 
 TqivButton_PV* NewButton(QWidget* parent, const char* name, int key, const QRect& r) {
-  auto* b = new TqivButton_PV(parent);
-  b->setObjectName(QLatin1String(name));
-  b->CaptionKey()->SetKey(key);
-  b->setGeometry(r);
-  return b;
+  return NewCaptioned<TqivButton_PV>(parent, name, key, r);
 }
 
 TqivEdit_PV* NewCodeEdit(QWidget* parent, const char* name, const QRect& r) {

@@ -21,11 +21,7 @@ constexpr int kPanelHeight = 30;
 constexpr int kDetailPixels = 11;
 
 TqivButton_PV* NewButton(QWidget* parent, const char* name, int key, const QRect& r) {
-  auto* b = new TqivButton_PV(parent);
-  b->setObjectName(QLatin1String(name));
-  b->CaptionKey()->SetKey(key);
-  b->setGeometry(r);
-  return b;
+  return NewCaptioned<TqivButton_PV>(parent, name, key, r);
 }
 
 template <class F>

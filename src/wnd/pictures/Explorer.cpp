@@ -387,13 +387,15 @@ void TfExplorer::panTopResize() {
   tooFind->setGeometry(w - toolW - 2, comboH + 4, toolW, editH);
   edSearch->setGeometry(2, comboH + 4, w - toolW - 2 - 2 - 2, editH);
   const int statusH = panStatus->sizeHint().height() + 2;
-  const int infoH = 3 * lblData1->fontMetrics().height() + 14;
+  // The second line (date and count) may wrap in a narrow window.
+  const int lineH = lblData1->fontMetrics().height() + 2;
+  const int infoH = 4 * lineH + 8;
   panStatus->setGeometry(0, height() - statusH, w, statusH);
   qivPanel_PV1->setGeometry(0, height() - statusH - infoH, w, infoH);
-  const int lineH = lblData1->fontMetrics().height() + 2;
   lblData1->setGeometry(4, 3, w - 8, lineH);
-  lblData2->setGeometry(4, 3 + lineH, w - 8, lineH);
-  lblData3->setGeometry(4, 3 + 2 * lineH, w - 8, lineH);
+  lblData2->setGeometry(4, 3 + lineH, w - 8, 2 * lineH);
+  lblData3->setGeometry(4, 3 + 3 * lineH, w - 8, lineH);
+  lblData2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lstExplore->setGeometry(0, topH, w, height() - topH - statusH - infoH);
 }
 

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QPainter>
 #include <QScrollArea>
-#include <type_traits>
 
 #include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
@@ -38,27 +37,6 @@ constexpr int kReadOnlyPictTip = 1284, kReadOnlyPictTipKey = 20;
 constexpr int kReadOnlyPageTip = 1285, kReadOnlyPageTipKey = 21;
 
 void Error(int AText, int AKey) { ShowTips(TYPE_MSG_ERROR, gQivLang.Text(AText), AKey, false); }
-
-// The main window's page removal and page order, when this build has them.
-template <class T>
-auto CallFlushCurrentPage(T& AMain, int) -> decltype(AMain.FlushCurrentPage(), bool()) {
-  AMain.FlushCurrentPage();
-  return true;
-}
-template <class T>
-bool CallFlushCurrentPage(T& AMain, long) {
-  AMain.RunAction(maPage_Remove);
-  return true;
-}
-template <class T>
-auto CallChangePagesOrder(T& AMain, int) -> decltype(AMain.ChangePagesOrder(), bool()) {
-  return bool(AMain.ChangePagesOrder());
-}
-template <class T>
-bool CallChangePagesOrder(T& AMain, long) {
-  AMain.RunAction(maAlbum_PageOrder);
-  return true;
-}
 
 // The data module's album, page and picture keys, to come back to.
 struct TPosition {
@@ -348,10 +326,8 @@ void TfImageList::DoDeleteFile() {
   // The catalogue first: its tags and its row go and are committed; only
   // then the file, so a failure never leaves a row naming a deleted file.
   const QString name = dm.ibPicturePICTPATH->AsString();
-  const int tagKey = dm.ibPicturePICTTAG_KEY->AsInteger();
   try {
-    if (tagKey != 0) fMain->FlushTagsByKey(tagKey);
-    dm.ibPicture.Delete();
+    fMain->FlushCurrentImage();
     dm.Commit();
   } catch (...) {
     dm.Rollback();
@@ -423,7 +399,7 @@ void TfImageList::DoPageTask(TTaskType ATaskType) {
       QApplication::setOverrideCursor(Qt::WaitCursor);
       const bool wasCurrent = before.Page == pageId;
       try {
-        CallFlushCurrentPage(*fMain, 0);
+        fMain->FlushCurrentPage();
       } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;
@@ -484,7 +460,7 @@ void TfImageList::DoAlbumTask(TTaskType ATaskType) {
         fMain->ShowTipsReadOnly();
         break;
       }
-      CallChangePagesOrder(*fMain, 0);
+      fMain->ChangePagesOrder();
       // The tiles keep their creation order: the list is read again.
       FCurrentOrder = -1;
       InitPosition();

@@ -135,10 +135,10 @@ void TfPrintPreview::CreateComponents() {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);
   resize(900, 680);
-  // dict: 1219
+  // dict: 2701
   TqivFormCfg_PV* cfg = new TqivFormCfg_PV(this);
   cfg->setObjectName(QStringLiteral("qivFormCfg"));
-  cfg->CaptionKey()->SetKey(1219);
+  cfg->CaptionKey()->SetKey(2701);
 
   CoolBar = new TCoolBar(this);
   CoolBar->setObjectName(QStringLiteral("CoolBar"));

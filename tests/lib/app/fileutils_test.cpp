@@ -145,4 +145,23 @@ TEST(FileUtils, ShellOpenGoesThroughTheDesktopSeam) {
   EXPECT_EQ(env.ui.opened, QStringList{"https://example.org/help"});
 }
 
+TEST(FileUtils, OnlyHttpAndHttpsAreWebAddresses) {
+  const struct {
+    const char* address;
+    bool web;
+  } cases[] = {
+      {"https://www.pictavo.net/tutorial?v=2007b", true},
+      {"HTTP://example.org", true},
+      {"  http://example.org/a b  ", false},  // a blank inside is not a complete address
+      {"file:///etc/passwd?v=2007b", false},
+      {"/usr/bin/xterm?v=2007b", false},
+      {"javascript:alert(1)", false},
+      {"smb://server/share", false},
+      {"https://?v=2007b", false},
+      {"?v=2007b", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fu_IsWebAddress(c.address), c.web) << c.address;
+}
+
 }  // namespace

@@ -1,0 +1,177 @@
+// The work that waits until the main window is on screen, the command line
+// ("/ADD=ALBUM package", "/ADD=IMAGE picture") and its hand-over by a later
+// start of the program.
+#include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "lib/app/AppInstance.h"
+#include "lib/app/AppServices.h"
+#include "lib/app/FileUtils.h"
+#include "lib/forms/KnowMsg.h"
+#include "lib/lan/PvCpn.h"
+#include "lib/lan/QivLan.h"
+#include "platform/Delphi.h"
+#include "platform/IniFile.h"
+#include "wnd/Main.h"
+#include "wnd/album/AlbumPackage.h"
+
+namespace {
+
+const QString kAddAlbum = QStringLiteral("/ADD=ALBUM");
+const QString kAddImage = QStringLiteral("/ADD=IMAGE");
+
+const QString kDocSection = QStringLiteral("DOC");
+const QString kTutorialShown = QStringLiteral("TutorialShown");
+constexpr int kTutorialAddressText = 795;  // dict: 795
+
+const QString kEmptyLine = QStringLiteral("\r\n\r\n");
+
+// A tip that shows every so many starts; its counter is kept under the tip
+// key followed by "CNT" beside the silenced tips.
+struct TStartTip {
+  int TipKey;
+  int Every;
+  int Texts[3];
+  // Between the second and the third text.
+  const char* SecondJoin;
+};
+// dict: 1241 1242 1243 1441 1442 1443 1447 1448 1449
+const TStartTip kStartTips[] = {
+    {19, 20, {1241, 1242, 1243}, "\r\n\r\n"},
+    {24, 13, {1441, 1442, 1443}, " "},
+    {25, 15, {1447, 1448, 1449}, " "},
+};
+
+// The hourglass while a picture is added; normal again on every way out.
+struct THourglass {
+  THourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~THourglass() { QApplication::restoreOverrideCursor(); }
+};
+
+void Refuse(const QString& AText, int AKey) { ShowTips(TYPE_MSG_WARNING, AText, AKey, false); }
+
+}  // namespace
+
+void TfMain::timParamsTimer() {
+  timParams->stop();
+  // A command handed over while a dialog is open or while long work keeps
+  // the commands off would change the catalogue under that work: everything
+  // here waits until it is over.
+  if (QApplication::activeModalWidget() || !FEnabledMenus || FLockedButton || FControlDisabled) {
+    timParams->start();
+    return;
+  }
+
+  // Created only when missing: a hand-over passes here again.
+  if (actView_VisibleExplorer->isChecked()) CreateExplorer();
+
+  TIniFile ini(GetSettingsFile());
+  if (!ini.ReadBool(kDocSection, kTutorialShown, false)) {
+    const QString address =
+        delphi::Trim(gQivLang.Text(kTutorialAddressText)) + QStringLiteral("?v=") + PV_SOFT_VERSION;
+    // The address is dictionary content: only a web address goes to the
+    // desktop, never a file or a program.
+    if (fu_IsWebAddress(address))
+      fu_ShellExecute(QStringLiteral("open"), address);
+    else
+      LogAppend(QStringLiteral("The tutorial address is not a web address: ") + address);
+    ini.WriteBool(kDocSection, kTutorialShown, true);
+  }
+
+  ShowTipsByCounter();
+
+  if (PictavoParamCount() > 0 && !IsLockCommand()) CmdLineProc(false);
+}
+
+void TfMain::ShowTipsByCounter() {
+  TIniFile ini(GetSettingsFile());
+  for (const TStartTip& tip : kStartTips) {
+    const QString counter = QString::number(tip.TipKey) + QStringLiteral("CNT");
+    const int value = ini.ReadInteger(PV_TIPS_SECTION, counter, 1);
+    if (value % tip.Every == 0)
+      ShowTips(TYPE_MSG_YOUKNOW,
+               gQivLang.Text(tip.Texts[0]) + kEmptyLine + gQivLang.Text(tip.Texts[1]) +
+                   QString::fromLatin1(tip.SecondJoin) + gQivLang.Text(tip.Texts[2]),
+               tip.TipKey, true);
+    ini.WriteInteger(PV_TIPS_SECTION, counter, value == tip.Every ? 1 : value + 1);
+  }
+}
+
+bool TfMain::CmdLineProc(bool pIsTest) {
+  if (PictavoParamCount() == 0) return false;
+  const QString command = delphi::UpperCase(PictavoParamStr(1));
+  const QString file = PictavoParamStr(2);
+
+  if (command == kAddAlbum) {
+    if (pIsTest) return true;
+    // The package's albums are chosen in the album check list; without it
+    // the import cannot run, as its menu command says.
+    if (!AlbumCheckListConnected()) {
+      ShowNotAvailable(maTool_ImportAlbum);
+      return true;
+    }
+    const bool lockView = FLockView;
+    // Pictures hidden and commands off while the package is read.
+    FLockView = true;
+    bool imported = false;
+    try {
+      imported = ImportAlbum(file, false, true, false, true);
+    } catch (...) {
+      FLockView = lockView;
+      UpdateMenuStates();
+      throw;
+    }
+    if (!imported) {
+      FAllowSaveCanvas = false;
+      FLockView = lockView;
+    } else if (FLockView && FPasswordValide) {
+      // No album was opened (none chosen, or none with pages): the pass-code
+      // check that ends an import did not run and the workspace is as before.
+      FLockView = lockView;
+    }
+    UpdateMenuStates();
+    return true;
+  }
+
+  if (command == kAddImage) {
+    TDM& dm = *DM;
+    if (dm.ibAlbum.IsEmpty())
+      Refuse(gQivLang.Text(822) + QStringLiteral("\r\n") + gQivLang.Text(823), 0x8000019);
+    else if (dm.ibPage.IsEmpty())
+      Refuse(gQivLang.Text(824) + QStringLiteral("\r\n") + gQivLang.Text(825), 0x8000020);
+    else if (dm.ibAlbumREADONLY->AsBoolean())
+      Refuse(gQivLang.Text(826), 0x8000021);
+    else if (FLockView)
+      Refuse(gQivLang.Text(827), 0x8000022);
+    else {
+      THourglass hourglass;
+      IntegratesImage(file, nullptr);
+    }
+  }
+  return false;
+}
+
+bool TfMain::IsLockCommand() const { return !FWindowActivated; }
+
+void TfMain::FormActivate() { FWindowActivated = true; }
+
+bool TfMain::AppMessage(quint32 AMessage) {
+  if (AMessage != mMessageID) return false;
+  // The application to the front, the dialog it shows above it when it
+  // shows one.
+  if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
+  raise();
+  activateWindow();
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+    modal->raise();
+    modal->activateWindow();
+  }
+  // A start without parameters only brings the window forward.
+  if (QFileInfo::exists(GetProgramFolder() + PV_CMDPARAM_FILE)) {
+    PictavoReinitParams();
+    const QString command = delphi::UpperCase(PictavoParamStr(1));
+    if (command == kAddAlbum || command == kAddImage) timParams->start();
+  }
+  return true;
+}

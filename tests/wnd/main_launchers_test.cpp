@@ -1,0 +1,165 @@
+// The main window's launchers: every command opens its window or runs its
+// action, the help commands open their web pages (and nothing else), and no
+// command is left without a body except those whose windows are still to
+// come.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QFile>
+#include <QSet>
+
+#include "cpn/MovingImage.h"
+#include "dm/DataMod.h"
+#include "lib/app/AppServices.h"
+#include "lib/jpeg/JpegCodec.h"
+#include "lib/lan/PvCpn.h"
+#include "lib/lan/QivLan.h"
+#include "support/TestCatalogue.h"
+#include "support/TestDb.h"
+#include "support/TestEnv.h"
+#include "wnd/Main.h"
+#include "wnd/MainActions.h"
+
+namespace {
+
+struct LaunchersTest : ::testing::Test {
+  TTestEnv env;
+  std::unique_ptr<TDM> dm;
+  std::unique_ptr<TfMain> w;
+  QStringList opened;  // class names of the windows shown, in order
+
+  void SetUp() override {
+    env.writeMachineKey("ENGLISH");
+    MakeTestCatalogue(env, {"UPDATE SETTING SET SMTP = '127.0.0.1:1', MAIL = 'anne@example.org'"});
+    dm = std::make_unique<TDM>();
+    ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
+    QDir().mkpath(GetImagesFolder());
+    QFile::copy(SourcePath("/assets/licence.txt"), env.path("licence.txt"));
+    dm->ibAlbum.Append();
+    dm->ibAlbumNAME->SetAsString("Summer");
+    dm->ibAlbumREADONLY->SetAsString("F");
+    dm->ibAlbum.Post();
+    dm->ibPage.Append();
+    dm->ibPageNAME->SetAsString("Beach");
+    dm->ibPageORDER->SetAsInteger(1);
+    dm->ibPage.Post();
+    QImage img(QSize(120, 80), QImage::Format_BGR888);
+    img.fill(Qt::red);
+    jpegcodec::EncodeFile(img, GetImageFilePath("a.jpg"), 90);
+    dm->ibPicture.Append();
+    dm->ibPicturePICTPATH->SetAsString("a.jpg");
+    dm->ibPictureLEFT->SetAsInteger(10);
+    dm->ibPictureTOP->SetAsInteger(100);
+    dm->ibPictureWIDTH->SetAsInteger(120);
+    dm->ibPictureHEIGHT->SetAsInteger(80);
+    dm->ibPicture.Post();
+    dm->Commit();
+    env.ui.answer = [this](QDialog* d) {
+      opened << QString::fromLatin1(d->metaObject()->className());
+      return int(mrCancel);
+    };
+    w = std::make_unique<TfMain>();
+    w->resize(1024, 740);
+    w->LoadCanvas();
+  }
+  void TearDown() override {
+    w.reset();
+    dm.reset();
+  }
+  QStringList Run(TMainAction id) {
+    opened.clear();
+    env.ui.opened.clear();
+    w->Action(id)->setEnabled(true);
+    w->RunAction(id);
+    return opened;
+  }
+  void SetDictionaryText(int key, const QString& text) {
+    ASSERT_TRUE(dm->ibDictionary.Locate("DICT_KEY", key));
+    dm->ibDictionary.Edit();
+    dm->ibDictionaryTEXTENGLISH->SetAsString(text);
+    dm->ibDictionary.Post();
+  }
+};
+
+}  // namespace
+
+TEST_F(LaunchersTest, EveryCommandWithoutABodyBelongsToAWindowStillToCome) {
+  // The commands whose windows other parts of the program bring.
+  const QSet<QString> toCome = {
+      "actAlbum_New",        "actAlbum_Remove",    "actAlbum_PageOrder",    "actPage_New",
+      "actPage_Append",      "actPage_Insert",     "actPage_Remove",        "actPage_Previous",
+      "actPage_Next",        "actPage_MoveTo",     "actImage_New",          "actImage_AddFolder",
+      "actImage_Twain",      "actImage_ChangeImage", "actImage_NewImages",  "actPage_ReorganizeImages",
+      "actAlbum_ImageList",  "actTool_Browser",    "actTool_ExportWebSite"};
+  for (const TMainActionDef& d : MainActionTable()) {
+    if (d.Header || d.Execute) continue;
+    EXPECT_TRUE(toCome.contains(QString::fromLatin1(d.Name))) << d.Name << " has no body";
+  }
+  for (TMainAction id : {maMaintenance, maHelp_File, maHelp_WebSite, maHelp_Faq, maHelp_ReportProblem,
+                         maFile_Settings, maFile_Exit, maTool_Backup, maTool_FullScreen, maTool_SlideShow,
+                         maPage_Print, maImage_Print, maPage_MailPage, maImage_MailImage, maImage_ModImg,
+                         maHelp_About})
+    EXPECT_NE(MainActionDef(id).Execute, nullptr) << MainActionDef(id).Name;
+}
+
+TEST_F(LaunchersTest, EachCommandOpensItsWindow) {
+  struct Case {
+    TMainAction id;
+    QStringList windows;
+  };
+  const Case cases[] = {
+      {maFile_Settings, {"TfSettings"}},
+      {maMaintenance, {"TfSystemAnalizer"}},
+      {maTool_Backup, {"TfBackup"}},
+      {maHelp_About, {"TfAbout"}},
+      {maPage_Print, {"TfPrintDlg"}},
+      {maPage_MailPage, {"TfKnowMsg", "TfSendMail"}},  // the page-mail tip comes first
+      {maTool_FullScreen, {"TfPreviewImage"}},
+      {maTool_SlideShow, {"TfKnowMsg", "TfPreviewImage"}},  // the slide-show tip
+  };
+  for (const Case& c : cases) {
+    const QStringList shown = Run(c.id);
+    // Tips are shown once: compare the windows that are not tips when the list differs.
+    EXPECT_EQ(shown.mid(shown.size() - 1), c.windows.mid(c.windows.size() - 1)) << MainActionDef(c.id).Name;
+  }
+  // The picture commands work on the active picture.
+  ASSERT_FALSE(w->ImgList.isEmpty());
+  w->Image_GetControl(w->ImgList.first());
+  for (const Case& c : {Case{maImage_Print, {"TfPrintDlg"}}, Case{maImage_MailImage, {"TfSendMail"}}}) {
+    const QStringList shown = Run(c.id);
+    EXPECT_EQ(shown.mid(shown.size() - 1), c.windows) << MainActionDef(c.id).Name;
+  }
+  w->Image_GetControl(w->ImgList.first());
+  EXPECT_FALSE(Run(maImage_ModImg).isEmpty()) << "the picture editor";
+
+  EXPECT_TRUE(env.ui.messages.isEmpty()) << env.ui.messages.join("\n").toStdString();
+
+  // Exit asks first; confirmed, the window closes.
+  env.ui.answer = [](QDialog*) { return int(mrOk); };
+  w->show();
+  Run(maFile_Exit);
+  EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(LaunchersTest, HelpCommandsOpenOnlyWebAddresses) {
+  const struct {
+    TMainAction id;
+    int key;
+  } help[] = {{maHelp_File, 700}, {maHelp_WebSite, 701}, {maHelp_Faq, 704}, {maHelp_ReportProblem, 707}};
+  for (const auto& h : help) {
+    Run(h.id);
+    EXPECT_EQ(env.ui.opened, QStringList{gQivLang.Text(h.key) + "?v=2007b"}) << MainActionDef(h.id).Name;
+    EXPECT_TRUE(env.ui.opened.value(0).startsWith("https://"));
+  }
+  SetDictionaryText(700, "http://example.org/help");
+  Run(maHelp_File);
+  EXPECT_EQ(env.ui.opened, QStringList{"http://example.org/help?v=2007b"});
+  // A dictionary that names a file, a program or nothing opens nothing.
+  for (const QString& text : {QString("file:///etc/passwd"), QString("/usr/bin/xterm"),
+                              QString("javascript:alert(1)"), QString("https://"), QString()}) {
+    SetDictionaryText(700, text);
+    Run(maHelp_File);
+    EXPECT_TRUE(env.ui.opened.isEmpty()) << text.toStdString();
+  }
+}

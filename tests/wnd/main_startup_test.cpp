@@ -1,0 +1,490 @@
+// The work the main window does once it is on screen (explorer, tutorial,
+// start-counter tips, command line) and the hand-over of a later start's
+// command line, on a real catalogue; the later start is the real program.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "cpn/MovingImage.h"
+#include "dm/DataMod.h"
+#include "dm/PictureTags.h"
+#include "lib/app/AppInstance.h"
+#include "lib/app/AppServices.h"
+#include "lib/forms/KnowMsg.h"
+#include "lib/jpeg/JpegCodec.h"
+#include "lib/lan/PvCpn.h"
+#include "lib/lan/QivLan.h"
+#include "lib/photo/PhotoFixtures.h"
+#include "platform/IniFile.h"
+#include "support/TestCatalogue.h"
+#include "support/TestEnv.h"
+#include "wnd/Main.h"
+#include "wnd/Startup.h"
+#include "wnd/album/AlbumPackage.h"
+#include "wnd/album/WindowList.h"
+
+namespace {
+
+// Waits, keeping the events flowing, until ADone holds or the time is up.
+bool WaitFor(const std::function<bool()>& ADone, int AMs = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!ADone()) {
+    if (t.elapsed() > AMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+struct MainStartupTest : ::testing::Test {
+  TTestEnv env;
+  std::unique_ptr<TDM> dm;
+  std::unique_ptr<TfMain> w;
+  QTemporaryDir pictures;  // where the user's picture lies, outside the program folder
+  QString picture;         // a real JPEG with one EXIF and one IPTC value
+
+  void SetUp() override {
+    env.writeMachineKey("ENGLISH");
+    MakeTestCatalogue(env);
+    dm = std::make_unique<TDM>();
+    ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
+    QDir().mkpath(GetImagesFolder());
+    gHistoryTips.clear();
+    // No parameters unless a test gives some (the test program's own are not).
+    PictavoReinitParams();
+    picture = pictures.filePath("beach.jpg");
+    writeTaggedJpeg(picture);
+  }
+  void TearDown() override {
+    SetAlbumCheckList(nullptr);
+    w.reset();
+    dm.reset();
+  }
+  static void writeTaggedJpeg(const QString& AFile) {
+    QImage img(160, 120, QImage::Format_BGR888);
+    img.fill(QColor(40, 120, 200));
+    jpegcodec::EncodeFile(img, AFile, 90);
+    QFile f(AFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    using namespace fixtures;
+    Dir d;
+    d.entries = {Ascii(0x010F, "Canon")};
+    bytes.insert(2, App1Exif(Tiff(false).build({d})) + Segment(0xED, Photoshop(IptcData({{2, 5, "Pier"}}))));
+    ASSERT_TRUE(WriteFile(AFile, bytes));
+  }
+  void openWindow() {
+    w = std::make_unique<TfMain>();
+    w->resize(1024, 740);
+    w->SetToolBarVisible(w->actView_VisibleToolBar->isChecked());
+    w->SetPageAreas();
+  }
+  // Shows the window as the program does, the start-up chooser opening the
+  // album it offers, and waits until the window is active.
+  void showWindow() {
+    openWindow();
+    env.ui.answer = [](QDialog* d) {
+      if (auto* chooser = qobject_cast<TfAlbumListOpenApp*>(d)) {
+        chooser->btnOpenClick();
+        return chooser->result();
+      }
+      return int(mrOk);
+    };
+    w->show();
+    ASSERT_TRUE(WaitFor([this] { return w->FWindowActivated; })) << "the shown window is activated";
+  }
+  int addAlbum(const QString& name) {
+    dm->ibAlbum.Append();
+    dm->ibAlbumNAME->SetAsString(name);
+    dm->ibAlbumREADONLY->SetAsString("F");
+    dm->ibAlbum.Post();
+    dm->Commit();
+    return dm->ibAlbumALBUM_KEY->AsInteger();
+  }
+  int addPage(const QString& name) {
+    dm->ibPage.Append();
+    dm->ibPageNAME->SetAsString(name);
+    dm->ibPageORDER->SetAsInteger(dm->ibPage.RecordCount() + 1);
+    dm->ibPage.Post();
+    dm->Commit();
+    return dm->ibPagePAGE_KEY->AsInteger();
+  }
+  void setReadOnly(bool AReadOnly) {
+    dm->ibAlbum.Edit();
+    dm->ibAlbumREADONLY->SetAsString(AReadOnly ? "T" : "F");
+    dm->ibAlbum.Post();
+    dm->Commit();
+  }
+  static void setParams(const QStringList& AParams) {
+    QFile f(GetProgramFolder() + PV_CMDPARAM_FILE);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write((AParams.join("\r\n") + "\r\n").toUtf8());
+    f.close();
+    PictavoReinitParams();
+  }
+  struct TStored {
+    QString path;
+    int tagKey = 0;
+  };
+  // The PICTURE rows of a page, read apart from the window's cursors.
+  QList<TStored> stored(int APageKey) {
+    TIBQuery q;
+    q.SetDatabase(&dm->PictavoDatabase);
+    q.SetTransaction(&dm->PictavoTransaction);
+    q.SetSQL("SELECT PICTPATH, PICTTAG_KEY FROM PICTURE WHERE PICTPAGE_KEY = ? ORDER BY PICT_KEY");
+    q.Params()[0].SetAsInteger(APageKey);
+    q.Open();
+    q.FetchAll();
+    QList<TStored> out;
+    for (q.First(); !q.Eof(); q.Next()) out << TStored{q.Fields(0)->AsString(), q.Fields(1)->AsInteger()};
+    q.Close();
+    return out;
+  }
+  // The page holds exactly the given picture: its converted file in the
+  // images folder and the tags read from the user's file.
+  void expectPictureStored(int APageKey) {
+    const QList<TStored> rows = stored(APageKey);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(IsBareFileName(rows[0].path)) << rows[0].path.toStdString();
+    EXPECT_TRUE(QImage(GetImageFilePath(rows[0].path)).size() == QSize(160, 120)) << "the picture's own file";
+    ASSERT_GT(rows[0].tagKey, 0);
+    TPictureTags tags(&dm->PictavoDatabase, &dm->PictavoTransaction);
+    EXPECT_EQ(tags.ReadTags(rows[0].tagKey).size(), 2) << "the EXIF maker and the IPTC object name";
+    EXPECT_TRUE(QFile::exists(picture)) << "the user's file is left where it is";
+  }
+  QStringList shownTitles() const {
+    QStringList t;
+    for (const auto& s : env.ui.shown) t << s.title;
+    return t;
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- start counters
+
+TEST_F(MainStartupTest, StartCountersShowTheirTipEverySoManyStarts) {
+  openWindow();
+  const struct {
+    int c19, c24, c25;      // counters before the start (0: not yet in the file)
+    QList<int> tips;        // tip keys shown, in order
+    int a19, a24, a25;      // counters written back
+  } cases[] = {
+      {0, 0, 0, {}, 2, 2, 2},
+      {19, 12, 14, {}, 20, 13, 15},
+      {20, 13, 15, {19, 24, 25}, 1, 1, 1},
+      {20, 2, 3, {19}, 1, 3, 4},
+      {5, 13, 30, {24, 25}, 6, 1, 31},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.c19 << "/" << c.c24 << "/" << c.c25);
+    QFile::remove(GetSettingsFile());
+    TIniFile ini(GetSettingsFile());
+    if (c.c19) ini.WriteInteger("Tips", "19CNT", c.c19);
+    if (c.c24) ini.WriteInteger("Tips", "24CNT", c.c24);
+    if (c.c25) ini.WriteInteger("Tips", "25CNT", c.c25);
+    gHistoryTips.clear();
+    env.ui.shown.clear();
+    w->ShowTipsByCounter();
+    QList<int> shown;
+    for (const QString& key : gHistoryTips) shown << key.toInt();
+    EXPECT_EQ(shown, c.tips);
+    EXPECT_EQ(env.ui.shown.size(), c.tips.size());
+    for (const auto& s : env.ui.shown) EXPECT_EQ(s.className, "TfKnowMsg");
+    EXPECT_EQ(ini.ReadInteger("Tips", "19CNT", -1), c.a19);
+    EXPECT_EQ(ini.ReadInteger("Tips", "24CNT", -1), c.a24);
+    EXPECT_EQ(ini.ReadInteger("Tips", "25CNT", -1), c.a25);
+  }
+}
+
+TEST_F(MainStartupTest, TipTextsAreJoinedAsTheirTableSays) {
+  openWindow();
+  TIniFile ini(GetSettingsFile());
+  ini.WriteInteger("Tips", "19CNT", 20);
+  ini.WriteInteger("Tips", "24CNT", 13);
+  w->ShowTipsByCounter();
+  ASSERT_EQ(env.ui.shown.size(), 2);
+  const QString first = env.ui.shown[0].texts.join("|");
+  const QString second = env.ui.shown[1].texts.join("|");
+  for (int key : {1241, 1242, 1243}) EXPECT_TRUE(first.contains(gQivLang.Text(key))) << key;
+  EXPECT_TRUE(second.contains(gQivLang.Text(1442) + " " + gQivLang.Text(1443))) << second.toStdString();
+  // A silenced tip is not shown; its counter still moves on.
+  env.ui.shown.clear();
+  gHistoryTips.clear();
+  ini.WriteInteger("Tips", "25CNT", 15);
+  ini.WriteString("Tips", "25", "1");
+  w->ShowTipsByCounter();
+  EXPECT_TRUE(env.ui.shown.isEmpty());
+  EXPECT_EQ(ini.ReadInteger("Tips", "25CNT", -1), 1);
+}
+
+// ---------------------------------------------------------------- tutorial
+
+TEST_F(MainStartupTest, TheTutorialOpensOnceAtTheFirstStart) {
+  openWindow();
+  w->timParamsTimer();
+  EXPECT_EQ(env.ui.opened, QStringList{"https://www.pictavo.net/tutorial?v=2007b"});
+  EXPECT_TRUE(TIniFile(GetSettingsFile()).ReadBool("DOC", "TutorialShown", false));
+  w->timParamsTimer();
+  w->ReleaseExplorer();
+  w.reset();
+  openWindow();
+  w->timParamsTimer();
+  EXPECT_EQ(env.ui.opened.size(), 1) << "later starts do not open it again";
+}
+
+TEST_F(MainStartupTest, ATutorialAddressThatIsNoWebAddressIsNotOpened) {
+  ASSERT_TRUE(dm->ibDictionary.Locate("DICT_KEY", 795));
+  dm->ibDictionary.Edit();
+  dm->ibDictionaryTEXTENGLISH->SetAsString("/usr/bin/xterm");
+  dm->ibDictionary.Post();
+  dm->Commit();
+  openWindow();
+  w->timParamsTimer();
+  EXPECT_TRUE(env.ui.opened.isEmpty());
+  EXPECT_TRUE(TIniFile(GetSettingsFile()).ReadBool("DOC", "TutorialShown", false)) << "and not tried again";
+  EXPECT_TRUE(ReadTextFile(env.path("Pictavo.log")).contains("/usr/bin/xterm?v=2007b"));
+}
+
+// ---------------------------------------------------------------- command line
+
+TEST_F(MainStartupTest, SwitchesAreReadWithoutRegardToCase) {
+  addAlbum("Summer");
+  const int page = addPage("Beach");
+  openWindow();
+  w->LoadCanvas();
+  const struct {
+    const char* command;
+    bool isTest;
+    bool result;
+    int pictures;  // on the page afterwards
+  } cases[] = {
+      {"/add=album", true, true, 0},
+      {"/Add=Album", true, true, 0},
+      {"/ADD=PAGE", false, false, 0},
+      {"ADD=IMAGE", false, false, 0},
+      {"/add=image", false, false, 1},
+      {"/Add=Image", false, false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    setParams({c.command, picture});
+    EXPECT_EQ(w->CmdLineProc(c.isTest), c.result);
+    EXPECT_EQ(stored(page).size(), c.pictures);
+    EXPECT_TRUE(env.ui.shown.isEmpty());
+    EXPECT_FALSE(w->FLockView);
+  }
+  PictavoReinitParams();
+  EXPECT_FALSE(w->CmdLineProc(false)) << "no parameters: nothing";
+  EXPECT_EQ(stored(page).size(), 2);
+}
+
+TEST_F(MainStartupTest, APictureIsRefusedInThisOrderAndNothingIsAdded) {
+  openWindow();
+  setParams({"/ADD=IMAGE", picture});
+  auto refusal = [this](const QString& AHex, const QString& AText) {
+    env.ui.shown.clear();
+    EXPECT_FALSE(w->CmdLineProc(false));
+    ASSERT_EQ(env.ui.shown.size(), 1);
+    EXPECT_EQ(env.ui.shown[0].className, "TfKnowMsg");
+    EXPECT_TRUE(env.ui.shown[0].title.endsWith("#" + AHex)) << env.ui.shown[0].title.toStdString();
+    EXPECT_TRUE(env.ui.shown[0].texts.join("|").contains(AText)) << env.ui.shown[0].texts.join("|").toStdString();
+    EXPECT_TRUE(QDir(GetImagesFolder()).entryList(QDir::Files).isEmpty());
+  };
+  // No album at all.
+  refusal("8000019", gQivLang.Text(822) + "\n" + gQivLang.Text(823));
+  // An album without a page.
+  addAlbum("Summer");
+  w->LoadCanvas();
+  refusal("8000020", gQivLang.Text(824) + "\n" + gQivLang.Text(825));
+  // Read-only and locked: read-only is said.
+  const int page = addPage("Beach");
+  setReadOnly(true);
+  w->FLockView = true;
+  refusal("8000021", gQivLang.Text(826));
+  // Locked only.
+  setReadOnly(false);
+  refusal("8000022", gQivLang.Text(827));
+  EXPECT_TRUE(stored(page).isEmpty());
+  // Open: the picture is added to the current page.
+  w->FLockView = false;
+  w->LoadCanvas();
+  env.ui.shown.clear();
+  EXPECT_FALSE(w->CmdLineProc(false));
+  EXPECT_TRUE(env.ui.shown.isEmpty());
+  expectPictureStored(page);
+}
+
+TEST_F(MainStartupTest, StartedAloneWithAPictureStoresItWithItsFileAndTags) {
+  addAlbum("Summer");
+  const int page = addPage("Beach");
+  // The start as the program makes it, the picture named from the folder the
+  // user started it in.
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(pictures.path());
+  const int check = PictavoCheckStart({"/add=image", "beach.jpg"});
+  QDir::setCurrent(before);
+  ASSERT_EQ(check, scContinue);
+  EXPECT_EQ(PictavoParamStr(2), picture);
+  EXPECT_FALSE(QFile::exists(env.path("cmdparam.ini")));
+  showWindow();
+  ASSERT_TRUE(WaitFor([&] { return !stored(page).isEmpty(); }));
+  expectPictureStored(page);
+  ASSERT_EQ(w->ImgList.size(), 1);
+  EXPECT_TRUE(w->ImgList[0]->isVisible());
+  EXPECT_FALSE(w->timParams->isActive()) << "the timer ran once";
+  w->hide();
+  ReleaseAppMutex();
+}
+
+TEST_F(MainStartupTest, TheCommandLineWaitsForTheFirstActivationAndIsNotRetried) {
+  addAlbum("Summer");
+  const int page = addPage("Beach");
+  openWindow();
+  w->LoadCanvas();
+  setParams({"/ADD=IMAGE", picture});
+  ASSERT_TRUE(w->IsLockCommand());
+  w->timParamsTimer();
+  EXPECT_TRUE(stored(page).isEmpty());
+  EXPECT_FALSE(w->timParams->isActive());
+  w->FormActivate();
+  EXPECT_FALSE(w->IsLockCommand());
+}
+
+TEST_F(MainStartupTest, TheCommandLineWaitsWhileLongWorkKeepsTheCommandsOff) {
+  addAlbum("Summer");
+  const int page = addPage("Beach");
+  openWindow();
+  w->LoadCanvas();
+  w->FormActivate();
+  setParams({"/ADD=IMAGE", picture});
+  w->FLockedButton = true;
+  w->timParamsTimer();
+  EXPECT_TRUE(stored(page).isEmpty());
+  EXPECT_TRUE(w->timParams->isActive()) << "it tries again";
+  w->LockButtons(false);
+  ASSERT_TRUE(WaitFor([&] { return !stored(page).isEmpty(); }));
+  expectPictureStored(page);
+}
+
+// ---------------------------------------------------------------- packages
+
+TEST_F(MainStartupTest, APackageFromTheCommandLineIsImportedAndOpened) {
+  addAlbum("Summer");
+  addPage("Beach");
+  openWindow();
+  w->LoadCanvas();
+  const QString package = pictures.filePath("summer.pvpk");
+  ASSERT_TRUE(w->ExportAlbums({dm->ibAlbumALBUM_KEY->AsInteger()}, false, package));
+  setParams({"/add=album", package});
+
+  // Without the album list the import cannot run: it says so.
+  EXPECT_TRUE(w->CmdLineProc(false));
+  ASSERT_EQ(env.ui.shown.size(), 1);
+  EXPECT_EQ(env.ui.shown[0].className, "TfKnowMsg");
+  EXPECT_FALSE(w->FLockView);
+  EXPECT_EQ(dm->ibAlbum.RecordCount(), 1);
+
+  // No album chosen: the workspace is as before, not left locked.
+  QList<int> offered;
+  bool choose = false;
+  SetAlbumCheckList([&](const TAlbumCheckRequest& r) {
+    offered.clear();
+    for (const auto& row : r.Rows) offered << row.first;
+    return choose ? offered : QList<int>();
+  });
+  env.ui.shown.clear();
+  EXPECT_TRUE(w->CmdLineProc(false));
+  EXPECT_EQ(offered.size(), 1);
+  EXPECT_FALSE(w->FLockView);
+  EXPECT_EQ(dm->ibAlbum.RecordCount(), 1);
+
+  // Chosen: imported and opened.
+  choose = true;
+  EXPECT_TRUE(w->CmdLineProc(false));
+  EXPECT_EQ(dm->ibAlbum.RecordCount(), 2);
+  EXPECT_EQ(dm->ibAlbumNAME->AsString(), "Summer (2)");
+  EXPECT_FALSE(w->FLockView);
+
+  // A file that is no package: reported, and the workspace unlocked.
+  setParams({"/ADD=ALBUM", picture});
+  env.ui.shown.clear();
+  EXPECT_TRUE(w->CmdLineProc(false));
+  EXPECT_FALSE(env.ui.shown.isEmpty());
+  EXPECT_FALSE(w->FLockView);
+  EXPECT_FALSE(w->FAllowSaveCanvas);
+  EXPECT_EQ(dm->ibAlbum.RecordCount(), 2);
+}
+
+// ---------------------------------------------------------------- second instance
+
+TEST_F(MainStartupTest, AHandOverBringsTheWindowForwardAndRunsOnlyAnAddCommand) {
+  addAlbum("Summer");
+  const int page = addPage("Beach");
+  openWindow();
+  w->LoadCanvas();
+  w->FormActivate();
+  EXPECT_FALSE(w->AppMessage(mMessageID + 1)) << "another message is not the hand-over";
+  // Without a file: nothing to run.
+  EXPECT_TRUE(w->AppMessage(mMessageID));
+  EXPECT_FALSE(w->timParams->isActive());
+  // Another switch: the list is taken (and the file gone) but nothing runs.
+  setParams({});
+  WriteTextFile(env.path("cmdparam.ini"), "/DEBUG\r\n");
+  EXPECT_TRUE(w->AppMessage(mMessageID));
+  EXPECT_EQ(PictavoParamStr(1), "/DEBUG");
+  EXPECT_FALSE(QFile::exists(env.path("cmdparam.ini")));
+  EXPECT_FALSE(w->timParams->isActive());
+  // An add command: run by the timer.
+  WriteTextFile(env.path("cmdparam.ini"), ("/Add=Image\r\n" + picture + "\r\n").toUtf8());
+  EXPECT_TRUE(w->AppMessage(mMessageID));
+  EXPECT_TRUE(w->timParams->isActive());
+  ASSERT_TRUE(WaitFor([&] { return !stored(page).isEmpty(); }));
+  expectPictureStored(page);
+  // The file was read once: a later hand-over without one adds nothing.
+  EXPECT_TRUE(w->AppMessage(mMessageID));
+  EXPECT_FALSE(w->timParams->isActive());
+  EXPECT_EQ(stored(page).size(), 1);
+}
+
+// This test is the running instance; the real program, started from the
+// build folder with a picture, is the later start.
+TEST_F(MainStartupTest, ASecondStartPlacesThePictureInTheRunningInstance) {
+  const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../Pictavo");
+  ASSERT_TRUE(QFileInfo(exe).isExecutable()) << exe.toStdString();
+  addAlbum("Summer");
+  const int page = addPage("Beach");
+  ASSERT_FALSE(FindAppMutex("Pictavo")) << "this test plays the running instance";
+  showWindow();
+  // The start-up work is over; the window is then minimised.
+  ASSERT_TRUE(WaitFor([this] { return !w->timParams->isActive(); }));
+  w->setWindowState(w->windowState() | Qt::WindowMinimized);
+
+  QProcess p;
+  QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+  pe.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  p.setProcessEnvironment(pe);
+  p.setWorkingDirectory(pictures.path());
+  p.start(exe, {QStringLiteral("/ADD=IMAGE"), QStringLiteral("beach.jpg")});
+  ASSERT_TRUE(p.waitForStarted(10000));
+  ASSERT_TRUE(WaitFor([&] { return p.state() == QProcess::NotRunning; }, 20000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+  ASSERT_TRUE(WaitFor([&] { return !stored(page).isEmpty(); })) << "the running instance adds the picture";
+  expectPictureStored(page);
+  EXPECT_EQ(w->ImgList.size(), 1);
+  EXPECT_FALSE(w->windowState() & Qt::WindowMinimized) << "the running instance is restored";
+  EXPECT_FALSE(QFile::exists(env.path("cmdparam.ini")));
+  EXPECT_FALSE(ReadTextFile(env.path("Pictavo.log")).contains("Open application"))
+      << "the later start opened nothing of its own";
+  w->hide();
+}

@@ -1,0 +1,261 @@
+// The maintenance window on a real catalogue with real files: what it
+// deletes, what it only lists, its report, the guard for an images folder
+// that is gone, the main window's command and the mail to support through a
+// local mail server.
+#include "wnd/publish/SystemAnalizer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+
+#include "dm/DataMod.h"
+#include "lib/app/AppServices.h"
+#include "lib/forms/KnowMsg.h"
+#include "lib/lan/PvCpn.h"
+#include "lib/lan/QivLan.h"
+#include "platform/Delphi.h"
+#include "support/SmtpListener.h"
+#include "support/TestCatalogue.h"
+#include "support/TestDb.h"
+#include "support/TestEnv.h"
+#include "wnd/Main.h"
+
+namespace {
+
+QString T(int key) { return gQivLang.Text(key); }
+QString Count(int key, int n) { return T(key) + " " + QString::number(n); }
+
+struct AnalizerTest : ::testing::Test {
+  TTestEnv env;
+  std::unique_ptr<TDM> dm;
+  QString db;
+  TSmtpListener server;
+  QStringList boxes;
+
+  // Album 1 with pages 11 (background present) and 12 (background gone);
+  // page 13 belongs to no album. Pictures: 101 a.jpg on page 11, 102 whose
+  // file is gone, 103 on the orphan page, 104 on no page, 105 naming
+  // a.jpg in capitals. Tags: 501 used, 502 unused, 503 used only by 103.
+  void SetUp() override {
+    env.writeMachineKey("ENGLISH");
+    db = MakeTestCatalogue(
+        env, {"INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (1, 'Summer')",
+              "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME, BGPICTPATH) VALUES (11, 1, 1, 'Beach', "
+              "'bg.jpg')",
+              "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME, BGPICTPATH) VALUES (12, 1, 2, 'Dunes', "
+              "'gone_bg.jpg')",
+              "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME) VALUES (13, 99, 1, 'Lost page')",
+              "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH, DESCRIPTION, PICTTAG_KEY) VALUES (101, 11, "
+              "'a.jpg', 'Sand', 501)",
+              "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH, DESCRIPTION) VALUES (102, 11, 'missing.jpg', "
+              "'Sea')",
+              "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH, PICTTAG_KEY) VALUES (103, 13, "
+              "'orphanpage.jpg', 503)",
+              "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH) VALUES (104, 99, 'nopage.jpg')",
+              "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH, DESCRIPTION) VALUES (105, 12, 'A.JPG', 'Twin')",
+              "INSERT INTO TAG (TAG_TYPE, TAG_KEY, TAG_ORDER, TAG_CODE) VALUES ('EXIF', 501, 1, 'Make')",
+              "INSERT INTO TAG (TAG_TYPE, TAG_KEY, TAG_ORDER, TAG_CODE) VALUES ('IPTC', 501, 2, 'City')",
+              "INSERT INTO TAG (TAG_TYPE, TAG_KEY, TAG_ORDER, TAG_CODE) VALUES ('EXIF', 502, 1, 'Make')",
+              "INSERT INTO TAG (TAG_TYPE, TAG_KEY, TAG_ORDER, TAG_CODE) VALUES ('EXIF', 502, 2, 'Model')",
+              "INSERT INTO TAG (TAG_TYPE, TAG_KEY, TAG_ORDER, TAG_CODE) VALUES ('EXIF', 503, 1, 'Make')",
+              QString("UPDATE SETTING SET SMTP = '%1', MAIL = 'anne@example.org', SMTP_DELAY = 2")
+                  .arg(server.HostPort())});
+    dm = std::make_unique<TDM>();
+    ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
+    QDir().mkpath(GetImagesFolder());
+    for (const char* f : {"a.jpg", "bg.jpg", "orphanpage.jpg", "stray.jpg", "Stray2.JPG"}) Touch(f);
+    env.ui.answer = [this](QDialog* d) {
+      if (auto* box = qobject_cast<TfKnowMsg*>(d)) boxes << box->lblWarning->text();
+      return int(mrOk);
+    };
+  }
+  void TearDown() override { dm.reset(); }
+  static void Touch(const QString& name) {
+    QFile f(GetImageFilePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("jpeg");
+  }
+  QStringList Keys(const QString& select) {
+    QStringList out;
+    TIBQuery q;
+    q.SetDatabase(&dm->PictavoDatabase);
+    q.SetTransaction(&dm->PictavoTransaction);
+    q.SetSQL(select);
+    q.Open();
+    for (; !q.Eof(); q.Next()) out << q.Fields(0)->AsString();
+    return out;
+  }
+  static QStringList Files() {
+    QStringList f = QDir(GetImagesFolder()).entryList(QDir::Files, QDir::Name);
+    return f;
+  }
+  // The report from the repairs on (the statistics before depend on the machine).
+  static QStringList Repairs(const QStringList& report) {
+    const int from = report.indexOf(T(733));
+    return from < 0 ? QStringList() : report.mid(from);
+  }
+};
+
+}  // namespace
+
+TEST_F(AnalizerTest, OrphansMissingFilesAndUnreferencedFilesAreCleanedAndReported) {
+  TfSystemAnalizer a(nullptr);
+  EXPECT_FALSE(a.btnSend->isEnabled());
+  a.TimerTimer();
+  ASSERT_TRUE(a.Analysed());
+
+  // Rows without files, files without rows, tags without pictures.
+  EXPECT_EQ(Keys("SELECT PAGE_KEY FROM \"PAGE\" ORDER BY PAGE_KEY"), QStringList({"11", "12"}));
+  EXPECT_EQ(Keys("SELECT PICT_KEY FROM PICTURE ORDER BY PICT_KEY"), QStringList({"101", "105"}));
+  EXPECT_EQ(Keys("SELECT DISTINCT TAG_KEY FROM TAG"), QStringList({"501"}));
+  EXPECT_EQ(Keys("SELECT BGPICTPATH FROM \"PAGE\" ORDER BY PAGE_KEY"), QStringList({"bg.jpg", ""}));
+  // a.jpg is named "A.JPG" by another row: one way of comparing names keeps it.
+  EXPECT_EQ(Files(), QStringList({"a.jpg", "bg.jpg"}));
+
+  const QString sep(80, '-');
+  QStringList expected = {T(733), "", "", Count(747, 1), T(745) + " PAGE, " + T(746) + " 1", "", Count(748, 2),
+                          T(745) + " PICTURE, " + T(746) + " 2", "", Count(861, 3), "", Count(751, 3),
+                          "orphanpage.jpg", "stray.jpg", "Stray2.JPG", Count(744, 3), "", sep, T(1219), ""};
+  expected << TfSystemAnalizer::PictureBlock("102", "missing.jpg", "Sea", "11", "Beach", "1", "Summer");
+  expected << "" << Count(1221, 1) << "" << sep << T(1220) << "";
+  expected << TfSystemAnalizer::BackgroundBlock("12", "Dunes", "gone_bg.jpg", "1", "Summer");
+  expected << "" << Count(1222, 1) << "" << sep << T(743) << "";
+  expected << TfSystemAnalizer::PictureBlock("101", "a.jpg", "Sand", "11", "Beach", "1", "Summer") << "";
+  expected << TfSystemAnalizer::PictureBlock("105", "A.JPG", "Twin", "12", "Dunes", "1", "Summer");
+  expected << "" << Count(752, 0);
+  EXPECT_EQ(Repairs(a.Report()), expected) << a.Report().join("\n").toStdString();
+  EXPECT_EQ(a.memStat->Text(), a.Report().join("\n"));
+  EXPECT_TRUE(a.btnSend->isEnabled());
+  EXPECT_EQ(a.StatusText(), T(755));
+}
+
+TEST_F(AnalizerTest, ReportOpensWithSystemAndCatalogueStatistics) {
+  TfSystemAnalizer a(nullptr);
+  a.TimerTimer();
+  const QStringList r = a.Report();
+  ASSERT_GT(r.size(), 20);
+  EXPECT_EQ(r.mid(0, 4), QStringList({"", QString(80, '-'), T(934), ""}));
+  EXPECT_TRUE(r[4].startsWith(T(930) + " "));
+  EXPECT_TRUE(r[7].startsWith(delphi::Format(T(935), {GetProgramFolder()}) + " "));
+  const int stats = r.indexOf(T(742));
+  ASSERT_GT(stats, 0);
+  EXPECT_TRUE(r[stats + 2].startsWith(T(741) + " "));
+  EXPECT_EQ(r.mid(stats + 4, 10), QStringList({T(735) + " 2007b", T(736) + " 2", r[stats + 6], r[stats + 7],
+                                               Count(740, 1), Count(739, 3), Count(734, 5), Count(859, 3),
+                                               Count(860, 5), ""}));
+}
+
+TEST_F(AnalizerTest, AMissingOrEmptyImagesFolderDeletesNoPictureOrFile) {
+  for (bool removeFolder : {true, false}) {
+    SCOPED_TRACE(removeFolder ? "folder missing" : "folder empty");
+    QDir(GetImagesFolder()).removeRecursively();
+    if (!removeFolder) QDir().mkpath(GetImagesFolder());
+    TfSystemAnalizer a(nullptr);
+    a.TimerTimer();
+    ASSERT_TRUE(a.Analysed());
+    // Only the rows that nothing in the catalogue holds are gone.
+    EXPECT_EQ(Keys("SELECT PICT_KEY FROM PICTURE ORDER BY PICT_KEY"), QStringList({"101", "102", "105"}));
+    EXPECT_EQ(Keys("SELECT BGPICTPATH FROM \"PAGE\" ORDER BY PAGE_KEY"), QStringList({"bg.jpg", "gone_bg.jpg"}));
+    const QStringList r = a.Report();
+    EXPECT_TRUE(r.contains(delphi::Format(T(2702), {GetImagesFolder()})));
+    EXPECT_FALSE(r.contains(T(1219)));
+    // The lost files are still listed: a.jpg (twice), missing.jpg, bg.jpg, gone_bg.jpg.
+    EXPECT_EQ(r.last(), Count(752, 4));
+    EXPECT_EQ(r.count(T(750)), 2);
+    EXPECT_EQ(r.count(T(749)), 2);
+  }
+}
+
+TEST_F(AnalizerTest, AnEmptyCatalogueCountsZeroEverywhere) {
+  RunTestSql(db, {"DELETE FROM TAG", "DELETE FROM PICTURE", "DELETE FROM \"PAGE\"", "DELETE FROM ALBUM"});
+  TfSystemAnalizer a(nullptr);
+  a.TimerTimer();
+  QStringList expected = {T(733), "", "", Count(747, 0), T(745) + " PAGE, " + T(746) + " 0", "", Count(748, 0),
+                          T(745) + " PICTURE, " + T(746) + " 0", "", Count(861, 0), "", Count(751, 5),
+                          "a.jpg", "bg.jpg", "orphanpage.jpg", "stray.jpg", "Stray2.JPG", Count(744, 5), "",
+                          Count(1221, 0), "", Count(1222, 0), "", Count(752, 0)};
+  EXPECT_EQ(Repairs(a.Report()), expected);
+  EXPECT_TRUE(Files().isEmpty());
+}
+
+TEST_F(AnalizerTest, TheCommandCommitsTheMainWindowsWorkFirstAndShowsWhatRemains) {
+  TfMain w;
+  // A picture added in the main window but not yet committed: the analyser
+  // must see its row, or it would take its file for an unreferenced one.
+  Touch("new.jpg");
+  dm->ibAlbum.Locate("ALBUM_KEY", 1);
+  dm->ibPage.Locate("PAGE_KEY", 11);
+  dm->ibPicture.Append();
+  dm->ibPicturePICTPATH->SetAsString("new.jpg");
+  dm->ibPicture.Post();
+  QString title;
+  env.ui.answer = [&](QDialog* d) {
+    if (auto* a = qobject_cast<TfSystemAnalizer*>(d)) {
+      title = a->windowTitle();
+      a->TimerTimer();
+    }
+    return int(mrCancel);
+  };
+  w.Action(maMaintenance)->setEnabled(true);
+  w.RunAction(maMaintenance);
+  EXPECT_EQ(title, T(727));
+  EXPECT_TRUE(Files().contains("new.jpg"));
+  EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM PICTURE WHERE PICTPATH = 'new.jpg'").toInt(), 1);
+  // The data module shows the repaired catalogue and stays on its page.
+  EXPECT_EQ(dm->ibAlbumALBUM_KEY->AsInteger(), 1);
+  EXPECT_EQ(dm->ibPagePAGE_KEY->AsInteger(), 11);
+  dm->ibPage.Refresh();
+  EXPECT_EQ(dm->ibPage.RecordCount(), 2);
+}
+
+TEST_F(AnalizerTest, TheReportIsSavedAsText) {
+  TfSystemAnalizer a(nullptr);
+  a.TimerTimer();
+  const QString file = env.path("report");
+  env.ui.fileAnswers << file;
+  a.btnSaveClick();
+  QFile f(file + ".txt");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(f.readAll()).split("\r\n").mid(0, a.Report().size()), a.Report());
+}
+
+TEST_F(AnalizerTest, TheReportGoesToSupportWithTheLog) {
+  LogAppend("a line of the log");
+  TfSystemAnalizer a(nullptr);
+  a.TimerTimer();
+  int result = -1;
+  QObject::connect(&a, &QDialog::finished, [&](int r) { result = r; });
+  a.btnSendClick();
+  EXPECT_FALSE(a.btnCancel->isEnabled());
+  EXPECT_EQ(a.StatusText(), T(754));
+  ASSERT_TRUE(TSmtpListener::WaitFor([&] { return result >= 0; }));
+  EXPECT_EQ(result, int(mrOk));
+  EXPECT_TRUE(server.Transcript.contains("C: RCPT TO:<" + PV_SUPPORT_MAILBOX + ">")) << server.Transcript.join("\n").toStdString();
+  const QString data = QString::fromUtf8(server.Data);
+  EXPECT_TRUE(data.contains("Subject: Pictavo : DIAGNOSTIC FILE"));
+  EXPECT_TRUE(data.contains("filename=\"Pictavo.log\""));
+  EXPECT_TRUE(data.contains(Count(752, 0)));
+  EXPECT_TRUE(boxes.isEmpty());
+  QFile log(GetProgramFolder() + "Pictavo.log");
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString logText = QString::fromUtf8(log.readAll());
+  EXPECT_TRUE(logText.contains(T(362) + " \"RCPT TO:<" + PV_SUPPORT_MAILBOX + ">\""));
+  EXPECT_TRUE(logText.contains(T(343)));
+}
+
+TEST_F(AnalizerTest, ASilentServerEndsInAnErrorAndTheUserCanTryAgain) {
+  server.Greeting.clear();
+  TfSystemAnalizer a(nullptr);
+  a.TimerTimer();
+  a.btnSendClick();
+  ASSERT_TRUE(TSmtpListener::WaitFor([&] { return !a.Sending(); }, 15000));
+  EXPECT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes.value(0).contains(T(758)));
+  EXPECT_TRUE(a.btnSend->isEnabled());
+  EXPECT_TRUE(a.btnCancel->isEnabled());
+  EXPECT_TRUE(a.StatusText().isEmpty());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
