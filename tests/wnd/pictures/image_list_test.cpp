@@ -325,4 +325,42 @@ TEST_F(ImageListTest, SortAndViewChangesKeepTheTiles) {
             QSet<TButtonImage*>(before.begin(), before.end()));
 }
 
+TEST_F(ImageListTest, MainWindowOpensTheListsAndKeepsTheSearchWindow) {
+  addAlbum("A");
+  addPage("p");
+  addPicture("a.jpg");
+  w->UpdateMenuStates();
+  env.ui.shown.clear();
+  w->RunAction(maAlbum_ImageList);
+  w->RunAction(maTool_Browser);
+  TfBrowser* first = w->FBrowser;
+  w->RunAction(maTool_Browser);
+  QStringList classes;
+  for (const auto& s : env.ui.shown) classes << s.className;
+  EXPECT_TRUE(classes.contains("TfAlbumImageList")) << classes.join(",").toStdString();
+  EXPECT_EQ(classes.count("TfBrowser"), 2);
+  EXPECT_EQ(w->FBrowser, first);
+  EXPECT_EQ(first->parent(), w.get());
+}
+
+TEST_F(ImageListTest, TileClickTakesTheMainWindowToThePictureByKey) {
+  addAlbum("First");
+  addPage("p1");
+  addPicture("same.jpg");
+  const int album = addAlbum("Second");
+  const int page = addPage("p2");
+  const int pict = addPicture("same.jpg");  // the same file name on another page
+  dm->ibAlbum.First();
+
+  TfImageList list(w.get());
+  list.show();
+  list.CreateList();
+  ASSERT_EQ(list.BtnList().size(), 2);
+  list.BtnOnClick(list.BtnList()[1]);
+  EXPECT_EQ(dm->ibAlbumALBUM_KEY->AsInteger(), album);
+  EXPECT_EQ(dm->ibPagePAGE_KEY->AsInteger(), page);
+  EXPECT_EQ(dm->ibPicturePICT_KEY->AsInteger(), pict);
+  EXPECT_FALSE(list.isVisible());
+}
+
 }  // namespace
