@@ -484,6 +484,12 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   // Opens the address of a help text when it is a web address.
   void OpenHelpAddress(int ATextKey);
 
+  // ---- thumbnail lists (MainLists.cpp)
+  // The current album's pictures as thumbnails.
+  void actAlbum_ImageListExecute();
+  // The search window, made the first time and kept.
+  void actTool_BrowserExecute();
+
   // ---- printing (MainPrint.cpp)
   // The current page, or one picture by its key, through the print dialog.
   void PrintPage();

@@ -1,0 +1,149 @@
+// The thumbnail lists on a catalogue of 100,000 pictures (100 albums of 10
+// pages of 100 pictures), the thumbnails of the first album in the cache:
+// the album's image list of 1,000 pictures on screen, the time its
+// thumbnails take to fill in and the longest the event loop waited
+// meanwhile (all counted from the window's showing, its half-second build
+// timer included); then a simplified search over the whole catalogue.
+// Floors: on screen under 1.5 s, the search under 2 s.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "db/IBSQL.h"
+#include "dm/DataMod.h"
+#include "lib/app/AppServices.h"
+#include "lib/jpeg/JpegCodec.h"
+#include "lib/lan/QivLan.h"
+#include "support/TestCatalogue.h"
+#include "support/TestEnv.h"
+#include "support/TestPictures.h"
+#include "wnd/Main.h"
+#include "wnd/pictures/Browser.h"
+#include "wnd/pictures/ImageList.h"
+
+namespace {
+constexpr int kAlbums = 100, kPages = 10, kPictures = 100, kRuns = 3;
+double ms(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  TTestEnv env;
+  env.writeMachineKey("ENGLISH");
+  const QString fill =
+      QString(
+          "EXECUTE BLOCK AS DECLARE A INTEGER = 1; DECLARE P INTEGER; DECLARE I INTEGER; DECLARE K INTEGER = 1; "
+          "BEGIN WHILE (A <= %1) DO BEGIN "
+          "INSERT INTO ALBUM (ALBUM_KEY, NAME, DESCRIPTION, ALBUMTHEME, ASKPASS, READONLY) VALUES "
+          "(:A, 'Album ' || :A, 'Holidays and family', 'Theme ' || MOD(:A, 24), 'F', 'F'); "
+          "P = 1; WHILE (P <= %2) DO BEGIN "
+          "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, NAME, DESCRIPTION, \"ORDER\") VALUES "
+          "(:A * 100 + :P, :A, 'Page ' || :P, 'At the seaside', :P); "
+          "I = 1; WHILE (I <= %3) DO BEGIN "
+          "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH, DESCRIPTION, PLACE, \"BY\", \"COMMENT\", SHOWDATE, "
+          "\"DATE\", WIDTH, HEIGHT) VALUES (:K, :A * 100 + :P, 'pic.jpg', 'A walk along the harbour ' || :K, "
+          "'Saint-Malo', 'Anne', 'Windy day', 'T', DATE '2006-07-14', 320, 240); "
+          "K = K + 1; I = I + 1; END P = P + 1; END A = A + 1; END END")
+          .arg(kAlbums)
+          .arg(kPages)
+          .arg(kPictures);
+  MakeTestCatalogue(env);
+  auto dm = std::make_unique<TDM>();
+  {
+    TIBSQL s;
+    s.SetDatabase(&dm->PictavoDatabase);
+    s.SetTransaction(&dm->PictavoTransaction);
+    s.ParamCheck = false;
+    s.SetSQL(fill);
+    s.ExecQuery();
+    dm->Commit();
+    dm->ibAlbum.Refresh();
+  }
+  gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
+  QDir().mkpath(GetImagesFolder());
+  jpegcodec::EncodeFile(MakePhotoLike(1024, 768), GetImageFilePath("pic.jpg"), 90);
+  // A warm cache: the first album's thumbnails are made once beforehand.
+  for (int k = 1; k <= kPages * kPictures; ++k)
+    dm->GetThumbnail(k, QStringLiteral("P"), GetImageFilePath("pic.jpg"));
+  auto main = std::make_unique<TfMain>();
+  main->resize(1024, 740);
+
+  double bestShown = 1e9, bestFilled = 1e9, worstGap = 0, bestSearch = 1e9;
+  int tiles = 0, found = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    QElapsedTimer clock;
+    clock.start();
+    auto list = std::make_unique<TfAlbumImageList>(main.get());
+    list->SetAlbumKey(1);
+    list->SetIgnoreSecurity(true);
+    // As the main window opens it: shown, activated, the list built by its
+    // timer half a second later.
+    list->show();
+    list->activateWindow();
+    while (list->BtnList().isEmpty() || list->Building()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    list->repaint();
+    tiles = int(list->BtnList().size());
+    bestShown = std::min(bestShown, ms(clock));
+    // The thumbnails fill in while the event loop runs; a zero timer
+    // measures how long the loop waits between two turns.
+    QElapsedTimer gap;
+    gap.start();
+    double worst = 0;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      worst = std::max(worst, ms(gap));
+      gap.restart();
+    });
+    probe.start();
+    while (list->Filling()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    probe.stop();
+    bestFilled = std::min(bestFilled, ms(clock));
+    worstGap = std::max(worstGap, worst);
+    list->close();
+  }
+  // The statement alone, every row read, for comparison.
+  double bestRead = 1e9;
+  for (int run = 0; run < kRuns; ++run) {
+    QElapsedTimer clock;
+    clock.start();
+    TIBSQL q;
+    q.SetDatabase(&dm->PictavoDatabase);
+    q.SetTransaction(&dm->PictavoTransaction);
+    q.SetSQL(QStringLiteral(
+        "SELECT A.ALBUM_KEY, A.NAME, A.DESCRIPTION, A.ALBUMTHEME, A.PASSWORD, A.READONLY, P.PAGE_KEY, P.NAME, "
+        "P.DESCRIPTION, I.PICT_KEY, I.PICTPATH, I.DESCRIPTION, I.\"BY\", I.PLACE, I.\"COMMENT\", I.FRAME, "
+        "I.\"DATE\", I.SHOWDATE, I.WIDTH, I.HEIGHT, I.PICTTAG_KEY FROM ALBUM A JOIN \"PAGE\" P ON "
+        "P.PAGEALBUM_KEY = A.ALBUM_KEY JOIN PICTURE I ON I.PICTPAGE_KEY = P.PAGE_KEY "
+        "ORDER BY A.ALBUM_KEY, P.\"ORDER\", P.PAGE_KEY, I.PICT_KEY"));
+    int rows = 0;
+    for (q.ExecQuery(); !q.Eof(); q.Next()) ++rows;
+    q.Close();
+    bestRead = std::min(bestRead, ms(clock));
+  }
+  for (int run = 0; run < kRuns; ++run) {
+    auto b = std::make_unique<TfBrowser>(main.get());
+    b->show();
+    QApplication::processEvents();
+    b->edSimpText->setText(QStringLiteral("harbour 777"));
+    QElapsedTimer clock;
+    clock.start();
+    b->btnSearchClick();
+    QApplication::processEvents();
+    bestSearch = std::min(bestSearch, ms(clock));
+    found = int(b->BtnList().size());
+    b->close();
+  }
+  std::printf("thumbnail lists on %d pictures (best of %d runs)\n", kAlbums * kPages * kPictures, kRuns);
+  std::printf("  album list of %d pictures on screen   %8.1f ms   (floor 1500 ms)\n", tiles, bestShown);
+  std::printf("  its thumbnails all filled in          %8.1f ms\n", bestFilled);
+  std::printf("  longest event-loop wait while filling %8.1f ms\n", worstGap);
+  std::printf("  the list's statement alone            %8.1f ms\n", bestRead);
+  std::printf("  search over the catalogue (%d found)  %8.1f ms   (floor 2000 ms)\n", found, bestSearch);
+  return (bestShown < 1500 && bestSearch < 2000) ? 0 : 1;
+}

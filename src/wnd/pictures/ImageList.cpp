@@ -1,0 +1,1031 @@
+#include "wnd/pictures/ImageList.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "db/IBSQL.h"
+#include "dm/DataMod.h"
+#include "lib/app/AppServices.h"
+#include "lib/forms/KnowMsg.h"
+#include "lib/lan/QivLan.h"
+#include "lib/skin/Skins.h"
+#include "platform/Delphi.h"
+#include "platform/IniFile.h"
+#include "platform/Seams.h"
+#include "platform/WinColor.h"
+#include "wnd/Main.h"
+
+const QString PV_IMAGELIST_SECTION = QStringLiteral("IMAGELIST");
+
+namespace {
+// dict: 960 952 953 1145 1144 1146 1293 1294 1295 1296 1282 1281 231 232 233 234 919 920 1026 1148 1291 950 1147
+constexpr int kTitleDesc = 231, kTitleDate = 232, kTitlePlace = 233, kTitleBy = 234, kTitleAlbum = 919,
+              kTitlePage = 920;
+constexpr int kFoundText = 1026;
+constexpr int kLayoutText = 1148;
+constexpr int kLayoutTip = 1291;
+constexpr int kLayoutTipKey = 22;
+constexpr int kImgAlbum = 77, kImgPage = 78;
+constexpr int kScrollStep = 25;
+// Messages are pumped at most this often while the list is built or filled.
+constexpr int kPumpMs = 30;
+// A filling step reads thumbnails for at most this long.
+constexpr int kFillSliceMs = 40;
+
+// The tile shown while its thumbnail is being read, or when it cannot be read.
+QImage Placeholder() {
+  static QImage img = [] {
+    QImage i(80, 60, QImage::Format_BGR888);
+    i.fill(QColor(0xE8, 0xE8, 0xE8));
+    QPainter g(&i);
+    g.setPen(QColor(0xA0, 0xA0, 0xA0));
+    g.drawRect(0, 0, 79, 59);
+    g.drawLine(0, 0, 79, 59);
+    g.drawLine(79, 0, 0, 59);
+    return i;
+  }();
+  return img;
+}
+
+double DayNumber(const QDateTime& dt) { return dt.isValid() ? delphi::DateTimeToDouble(dt) : 0; }
+}  // namespace
+
+// ------------------------------------------------------------------ header parts
+
+TPageBitBtn::TPageBitBtn(QWidget* parent) : QToolButton(parent) {
+  setAutoRaise(true);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void TPageBitBtn::mousePressEvent(QMouseEvent* e) {
+  e->accept();
+  if (OnPress) {
+    try {
+      OnPress(this);
+    } catch (const std::exception& ex) {
+      ShowTips(TYPE_MSG_ERROR, QString::fromUtf8(ex.what()), 0, false);
+    }
+  }
+}
+
+THeaderLabel::THeaderLabel(QWidget* parent) : QLabel(parent) { setCursor(Qt::PointingHandCursor); }
+
+void THeaderLabel::SetFontColor(const QColor& c) {
+  FColor = c;
+  QPalette p = palette();
+  p.setColor(QPalette::WindowText, c);
+  setPalette(p);
+}
+
+void THeaderLabel::enterEvent(QEnterEvent* e) {
+  QLabel::enterEvent(e);
+  FBackColor = FColor;
+  SetFontColor(QColor(0xFF, 0, 0));
+  FColor = FBackColor;
+}
+
+void THeaderLabel::leaveEvent(QEvent* e) {
+  QLabel::leaveEvent(e);
+  SetFontColor(FBackColor.isValid() ? FBackColor : FColor);
+}
+
+void THeaderLabel::mousePressEvent(QMouseEvent* e) {
+  SetFontColor(FColor);
+  FPressed = e->button() == Qt::LeftButton;
+  if (OnMouseDown) OnMouseDown(this, e->button());
+}
+
+void THeaderLabel::mouseReleaseEvent(QMouseEvent* e) {
+  const bool click = FPressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+  FPressed = false;
+  if (click && OnTaskClick) OnTaskClick(FPageBitBtn);
+}
+
+TListStatusBar::TListStatusBar(QWidget* parent) : QFrame(parent) {
+  setObjectName(QStringLiteral("StatusBar"));
+  setFixedHeight(19);
+  setCursor(Qt::PointingHandCursor);
+  auto* lay = new QHBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(2);
+  Progress = new TStatusProgress(this);
+  Counts = new QLabel(this);
+  Counts->setObjectName(QStringLiteral("StatusCounts"));
+  Counts->setMinimumWidth(220);
+  Hints = new QLabel(this);
+  Hints->setObjectName(QStringLiteral("StatusHints"));
+  lay->addWidget(Progress);
+  lay->addWidget(Counts);
+  lay->addWidget(Hints, 1);
+}
+
+void THeaderPanel::resizeEvent(QResizeEvent* e) {
+  QFrame::resizeEvent(e);
+  if (Separator) Separator->setGeometry(0, height() - 2, width(), 2);
+  if (Label) Label->move(29, height() - (HeaderType == htAlbum ? 4 : 3) - Label->height());
+}
+
+// ------------------------------------------------------------------ window
+
+TfImageList::TfImageList(QWidget* parent) : TfSkinForm(parent) {
+  setObjectName(QStringLiteral("fImageList"));
+  QivBuildComponents(this, [this] { CreateComponents(); });
+  FormCreate();
+}
+
+TfImageList::~TfImageList() {
+  FCanceled = true;
+  FClosing = true;
+  RestoreHintDelays();
+  ClearCustom();
+  ClearTiles();
+}
+
+void TfImageList::CreateComponents() {
+  setSizeGripEnabled(true);
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+  resize(900, 620);
+
+  panOptions = new TqivPanel_PV(this);
+  panOptions->setObjectName(QStringLiteral("panOptions"));
+  lblViewMode = new TqivLabel_PV(panOptions);
+  lblViewMode->setObjectName(QStringLiteral("lblViewMode"));
+  lblViewMode->CaptionKey()->SetKey(960);
+  lblViewMode->setText(QStringLiteral("View :"));
+  lblViewMode->setGeometry(8, 9, 60, 16);
+  cboViewMode = new TqivComboBox_PV(panOptions);
+  cboViewMode->setObjectName(QStringLiteral("cboViewMode"));
+  cboViewMode->SetDropDownList(true);
+  cboViewMode->addItems({QStringLiteral("Shortened"), QStringLiteral("Detailed")});
+  cboViewMode->SetItemsKey({QStringLiteral("ComboBox"), QStringLiteral("952"), QStringLiteral("953")});
+  cboViewMode->SetItemsActiveLink(true);
+  cboViewMode->setGeometry(70, 5, 130, 22);
+  lblSort = new TqivLabel_PV(panOptions);
+  lblSort->setObjectName(QStringLiteral("lblSort"));
+  lblSort->CaptionKey()->SetKey(1145);
+  lblSort->setText(QStringLiteral("Sort :"));
+  lblSort->setGeometry(216, 9, 60, 16);
+  cboSort = new TqivComboBox_PV(panOptions);
+  cboSort->setObjectName(QStringLiteral("cboSort"));
+  cboSort->SetDropDownList(true);
+  cboSort->addItems({QStringLiteral("Album"), QStringLiteral("Page"), QStringLiteral("Description"),
+                     QStringLiteral("Date"), QStringLiteral("Place"), QStringLiteral("By")});
+  cboSort->SetItemsKey({QStringLiteral("ComboBox"), QStringLiteral("1144"), QStringLiteral("1146"),
+                        QStringLiteral("1293"), QStringLiteral("1294"), QStringLiteral("1295"),
+                        QStringLiteral("1296")});
+  cboSort->SetItemsActiveLink(true);
+  cboSort->setGeometry(278, 5, 130, 22);
+
+  ImageList = new QScrollArea(this);
+  ImageList->setObjectName(QStringLiteral("ImageList"));
+  ImageList->setFrameShape(QFrame::NoFrame);
+  ImageList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ImageList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ImageList->setFocusPolicy(Qt::StrongFocus);
+  ImageList->setWidgetResizable(false);
+  Grid = new QWidget;
+  Grid->setObjectName(QStringLiteral("Grid"));
+  Grid->setAutoFillBackground(true);
+  ImageList->setWidget(Grid);
+  ImageList->installEventFilter(this);
+  ImageList->viewport()->installEventFilter(this);
+
+  panParrot = new QFrame(Grid);
+  panParrot->setObjectName(QStringLiteral("panParrot"));
+  panParrot->setAutoFillBackground(true);
+  panParrot->resize(420, 140);
+  imgProfessor = new TqivImage_PV(panParrot);
+  imgProfessor->setObjectName(QStringLiteral("imgProfessor"));
+  imgProfessor->setGeometry(8, 8, 120, 120);
+  imgProfessor->SetProportional(true);
+  imgProfessor->SetStretch(true);
+  lblParrot = new TqivLabel_PV(panParrot);
+  lblParrot->setObjectName(QStringLiteral("lblParrot"));
+  lblParrot->setWordWrap(true);
+  lblParrot->setGeometry(136, 8, 276, 124);
+  lblParrot->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+  StatusBar = new TListStatusBar(this);
+
+  timInit = new QTimer(this);
+  timInit->setObjectName(QStringLiteral("timInit"));
+  timInit->setInterval(500);
+  timInit->setSingleShot(true);
+  connect(timInit, &QTimer::timeout, this, [this] { Guarded([this] { InitPosition(); }); });
+  FFillTimer = new QTimer(this);
+  FFillTimer->setInterval(0);
+  connect(FFillTimer, &QTimer::timeout, this, [this] { Guarded([this] { FillStep(); }); });
+
+  connect(cboViewMode, qOverload<int>(&QComboBox::activated), this, [this](int) { Guarded([this] { cboViewModeClick(); }); });
+  connect(cboSort, qOverload<int>(&QComboBox::activated), this, [this](int) { Guarded([this] { cboSortClick(); }); });
+
+  CreateActions();
+}
+
+void TfImageList::CreateActions() {
+  auto make = [this](TqivAction_PV*& a, const char* name, TMainAction from, std::function<void()> run) {
+    a = new TqivAction_PV(this);
+    a->setObjectName(QString::fromLatin1(name));
+    if (fMain) {
+      TqivAction_PV* m = fMain->Action(from);
+      a->CaptionKey()->SetKey(m->CaptionKey()->Key());
+      a->HintKey()->SetKey(m->HintKey()->Key());
+      a->setText(m->text());
+      a->setToolTip(m->toolTip());
+      a->setIcon(m->icon());
+    }
+    connect(a, &QAction::triggered, this, [this, run] { Guarded(run); });
+  };
+  make(actImage_Editor, "actImage_Editor", maImage_ModImg, [this] { Image_ToolImage(FActiveImgBtn, gimImageEditor); });
+  make(actImage_Property, "actImage_Property", maImage_Properties,
+       [this] { Image_ToolImage(FActiveImgBtn, gimImageProperty); });
+  make(actImage_Print, "actImage_Print", maImage_Print, [this] { Image_ToolImage(FActiveImgBtn, gimImagePrint); });
+  make(actImage_ImageMail, "actImage_ImageMail", maImage_MailImage,
+       [this] { Image_ToolImage(FActiveImgBtn, gimImageMail); });
+  make(actImage_ExportFile, "actImage_ExportFile", maImage_ExportImage, [this] { actImage_ExportFileExecute(); });
+  make(actImage_DeleteImage, "actImage_DeleteImage", maImage_Remove, [this] { DoImageTask(ttDeleteImage); });
+  actImage_DeleteImage->CaptionKey()->SetKey(1282);
+  actImage_DeleteImage->HintKey()->SetKey(1281);
+  actImage_DeleteImage->setText(QStringLiteral("Delete the picture"));
+  make(actPage_Properties, "actPage_Properties", maPage_Properties, [this] { DoPageTask(ttPageProperties); });
+  make(actPage_Print, "actPage_Print", maPage_Print, [this] { DoPageTask(ttPagePrint); });
+  make(actPage_Remove, "actPage_Remove", maPage_Remove, [this] { DoPageTask(ttPageDelete); });
+  make(actPage_MailPage, "actPage_MailPage", maPage_MailPage, [this] { DoPageTask(ttPageMail); });
+  make(actAlbum_Properties, "actAlbum_Properties", maAlbum_Properties, [this] { DoAlbumTask(ttAlbumProperties); });
+  make(actAlbum_PageOrder, "actAlbum_PageOrder", maAlbum_PageOrder, [this] { DoAlbumTask(ttAlbumChangeOrder); });
+  make(actTool_FullScreen, "actTool_FullScreen", maTool_FullScreen, [this] { DoAlbumTask(ttToolFullScreen); });
+  make(actTool_SlideShow, "actTool_SlideShow", maTool_SlideShow, [this] { DoAlbumTask(ttToolSlideShow); });
+  make(actTools, "actTools", maTools, [] {});
+  make(actAlbum_ExportAlbumPvpk, "actAlbum_ExportAlbumPvpk", maAlbum_ExportPvpk,
+       [this] { DoAlbumTask(ttToolAlbumExportPvpk); });
+  make(actAlbum_ExportAlbumFolder, "actAlbum_ExportAlbumFolder", maAlbum_ExportFolder,
+       [this] { DoAlbumTask(ttToolAlbumExportFolder); });
+
+  popImage = new QMenu(this);
+  popImage->setObjectName(QStringLiteral("popImage"));
+  popImage->addActions({actImage_Editor, actImage_Property, actImage_Print, actImage_ImageMail, actImage_ExportFile});
+  popImage->addSeparator();
+  popImage->addAction(actImage_DeleteImage);
+  connect(popImage, &QMenu::aboutToShow, this, [this] { Guarded([this] { popImagePopup(); }); });
+  popPage = new QMenu(this);
+  popPage->setObjectName(QStringLiteral("popPage"));
+  popPage->addActions({actPage_Properties, actPage_Print, actPage_MailPage});
+  popPage->addSeparator();
+  popPage->addAction(actPage_Remove);
+  connect(popPage, &QMenu::aboutToShow, this, [this] { Guarded([this] { popPagePopup(); }); });
+  popAlbum = new QMenu(this);
+  popAlbum->setObjectName(QStringLiteral("popAlbum"));
+  popAlbum->addActions({actAlbum_Properties, actAlbum_PageOrder});
+  popTools = popAlbum->addMenu(actTools->text());
+  popTools->setObjectName(QStringLiteral("popTools"));
+  popTools->menuAction()->setIcon(actTools->icon());
+  popTools->addActions({actTool_FullScreen, actTool_SlideShow});
+  popTools->addSeparator();
+  popTools->addActions({actAlbum_ExportAlbumPvpk, actAlbum_ExportAlbumFolder});
+  connect(popAlbum, &QMenu::aboutToShow, this, [this] { Guarded([this] { popAlbumPopup(); }); });
+}
+
+void TfImageList::FormCreate() {
+  TfSkinForm::FormCreate();
+  FCurrentOrder = -1;
+  FUpdateMainForm = false;
+  FActivated = false;
+  FAutoUpdate = true;
+  FItemsByLines = 6;
+  FBase_Top = 3;
+  SetSkin(this);
+  QPalette white = Grid->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  Grid->setPalette(white);
+  ImageList->setPalette(white);
+  ImageList->viewport()->setPalette(white);
+  ImageList->viewport()->setAutoFillBackground(true);
+  panParrot->setPalette(white);
+  SetJpegGlyph(imgProfessor, 12);
+  FButtonWidth = 100;
+  FButtonHeight = 100;
+  FButtonSpace = 2;
+  cboViewMode->setCurrentIndex(0);
+  FIgnoreSecurity = false;
+}
+
+void TfImageList::Guarded(const std::function<void()>& AWork) {
+  try {
+    AWork();
+  } catch (const std::exception& ex) {
+    QApplication::restoreOverrideCursor();
+    ShowTips(TYPE_MSG_ERROR, QString::fromUtf8(ex.what()), 0, false);
+  } catch (...) {
+    QApplication::restoreOverrideCursor();
+    seams::Ui().ShowMessage(QStringLiteral("Unexpected error"));
+  }
+}
+
+void TfImageList::PumpMessages(bool AForce) {
+  if (!FPumpClock.isValid()) FPumpClock.start();
+  if (!AForce && FPumpClock.elapsed() < kPumpMs) return;
+  QApplication::processEvents();
+  FPumpClock.restart();
+}
+
+// ------------------------------------------------------------------ building
+
+TButtonImage* TfImageList::NewTile() {
+  auto* b = new TButtonImage(nullptr);
+  b->setAttribute(Qt::WA_DeleteOnClose, false);
+  b->SetPolaroid(true);
+  b->SetUseActiveShape(true);
+  b->SetPopupMenu(popImage);
+  b->SetShowToolsButton(true);
+  b->OnToolInfo = [this](TButtonImage* s, QImage& bmp, TGlyphImageType t, QString& h) { Image_ToolInfo(s, bmp, t, h); };
+  b->OnToolAction = [this](TButtonImage* s, TGlyphImageType t) { Image_ToolImage(s, t); };
+  b->OnToolHint = [this](TButtonImage* s, TGlyphImageType t) { Image_ToolHint(s, t); };
+  b->OnMouseEnter = [this](TButtonImage* s) { FActiveImgBtn = s; };
+  b->OnClick = [this](TButtonImage* s) { BtnOnClick(s); };
+  b->OnMouseDown = [this](TButtonImage* s, Qt::MouseButton, int, int) { FActiveImgBtn = s; };
+  return b;
+}
+
+int TfImageList::CreateList() {
+  if (FBuilding) return FFoundProgress;
+  TDM& dm = *DM;
+  FPositionProgress = FFoundProgress = 0;
+  FFillIndex = -1;
+  FFillTimer->stop();
+  {
+    TIBSQL count;
+    count.SetDatabase(&dm.PictavoDatabase);
+    count.SetTransaction(&dm.PictavoTransaction);
+    count.SetSQL(QStringLiteral("SELECT COUNT(*) AS Total FROM PICTURE"));
+    count.ExecQuery();
+    FMaximumProgress = count.FieldByName(QStringLiteral("Total")).AsInteger();
+    count.Close();
+  }
+  StatusBar->Counts->clear();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  FBuilding = true;
+  DisableControls();
+  auto finish = [this] {
+    FBuilding = false;
+    EnableControls();
+    repaint();
+    SetFoundStats();
+    UpdateProgress(0);
+    QApplication::restoreOverrideCursor();
+  };
+  try {
+    ClearCustom();
+    ClearTiles();
+    const int album = ListedAlbum();
+    TIBSQL q;
+    q.SetDatabase(&dm.PictavoDatabase);
+    q.SetTransaction(&dm.PictavoTransaction);
+    // One statement in album, page and picture order; the album is a bound
+    // parameter.
+    q.SetSQL(QStringLiteral(
+                 "SELECT A.ALBUM_KEY, A.NAME AS ANAME, A.DESCRIPTION AS ADESC, A.ALBUMTHEME, A.PASSWORD, A.READONLY, "
+                 "P.PAGE_KEY, P.NAME AS PNAME, P.DESCRIPTION AS PDESC, "
+                 "I.PICT_KEY, I.PICTPATH, I.DESCRIPTION, I.\"BY\", I.PLACE, I.\"COMMENT\", I.FRAME, I.\"DATE\", "
+                 "I.SHOWDATE, I.WIDTH, I.HEIGHT, I.PICTTAG_KEY "
+                 "FROM ALBUM A JOIN \"PAGE\" P ON P.PAGEALBUM_KEY = A.ALBUM_KEY "
+                 "JOIN PICTURE I ON I.PICTPAGE_KEY = P.PAGE_KEY ") +
+             QStringLiteral("WHERE 1 = 1 ") +
+             (album >= 0 ? QStringLiteral("AND A.ALBUM_KEY = :AlbumKey ") : QString()) +
+             (CriteriaFilter().isEmpty() ? QString() : QStringLiteral("AND (") + CriteriaFilter() + QStringLiteral(") ")) +
+             QStringLiteral("ORDER BY A.ALBUM_KEY, P.\"ORDER\", P.PAGE_KEY, I.PICT_KEY"));
+    if (album >= 0) q.ParamByName(QStringLiteral("AlbumKey")).SetAsInteger(album);
+    BindCriteria(q);
+    const QString tDesc = gQivLang.Text(kTitleDesc), tDate = gQivLang.Text(kTitleDate),
+                  tPlace = gQivLang.Text(kTitlePlace), tBy = gQivLang.Text(kTitleBy),
+                  tAlbum = gQivLang.Text(kTitleAlbum), tPage = gQivLang.Text(kTitlePage),
+                  tFound = gQivLang.Text(kFoundText);
+    const TViewMode mode = GetViewMode();
+    const QColor back = ImageList->palette().color(QPalette::Window);
+    FPumpClock.start();
+    for (q.ExecQuery(); !q.Eof() && !FCanceled && !FClosing; q.Next()) {
+      FRow.Password = q.Fields(4).AsString();
+      if (!FIgnoreSecurity && !FRow.Password.isEmpty()) continue;
+      FRow.AlbumKey = q.Fields(0).AsInteger();
+      FRow.AlbumName = q.Fields(1).AsString();
+      FRow.AlbumDesc = q.Fields(2).AsString();
+      FRow.Theme = q.Fields(3).AsString();
+      FRow.ReadOnly = q.Fields(5).AsString() == QLatin1String("T");
+      FRow.PageKey = q.Fields(6).AsInteger();
+      FRow.PageName = q.Fields(7).AsString();
+      FRow.PageDesc = q.Fields(8).AsString();
+      FRow.PictKey = q.Fields(9).AsInteger();
+      FRow.PictPath = q.Fields(10).AsString();
+      FRow.Desc = q.Fields(11).AsString();
+      FRow.By = q.Fields(12).AsString();
+      FRow.Place = q.Fields(13).AsString();
+      FRow.Comment = q.Fields(14).AsString();
+      FRow.Frame = q.Fields(15).AsString();
+      FRow.Date = DayNumber(q.Fields(16).AsDateTime());
+      FRow.ShowDate = q.Fields(17).AsString() == QLatin1String("T");
+      FRow.Width = q.Fields(18).AsInteger();
+      FRow.Height = q.Fields(19).AsInteger();
+      FRow.TagKey = q.Fields(20).AsInteger();
+      // The criteria first: most rows of a search fail them, and they cost
+      // less than asking the disk whether the file exists.
+      if (IsCriteriaImage() && QFileInfo(GetImageFilePath(FRow.PictPath)).isFile()) {
+        ++FFoundProgress;
+        TButtonImage* b = NewTile();
+        b->SetCanBeEdited(!FRow.ReadOnly);
+        b->SetSortIndex(FFoundProgress);
+        b->SetCaptionTextTitle(tDesc);
+        b->SetCaptionDateTitle(tDate);
+        b->SetCaptionPlaceTitle(tPlace);
+        b->SetCaptionByTitle(tBy);
+        b->SetCaptionAlbumTitle(tAlbum);
+        b->SetCaptionPageTitle(tPage);
+        b->SetCaptionAlbum(FRow.AlbumName);
+        b->SetCaptionAlbumDesc(FRow.AlbumDesc);
+        b->SetCaptionPage(FRow.PageName);
+        b->SetCaptionPageDesc(FRow.PageDesc);
+        b->SetCaptionDate(FRow.ShowDate ? FRow.Date : 0);
+        b->SetCaptionText(FRow.Desc);
+        b->SetCaptionBy(FRow.By);
+        b->SetCaptionPlace(FRow.Place);
+        b->SetCaptionComment(FRow.Comment);
+        b->SetAdditionnalHint(FAdditionnalHint);
+        b->SetFrameName(FRow.Frame);
+        b->SetViewMode(mode);
+        b->SetImageWidth(FRow.Width);
+        b->SetImageHeight(FRow.Height);
+        b->SetColor(wincolor::FromQColor(back));
+        b->resize(FButtonWidth, FButtonHeight);
+        b->SetAlbumID(FRow.AlbumKey);
+        b->SetPageID(FRow.PageKey);
+        b->SetPictureID(FRow.PictKey);
+        b->SetImageFile(FRow.PictPath);
+        b->SetPictureName(FRow.PictPath);
+        // The thumbnail comes once the tiles are on screen.
+        b->SetGlyphByFile(Placeholder());
+        b->SetShowHint(true);
+        b->SetHint();
+        FBtnList << b;
+      }
+      ++FPositionProgress;
+      if (FAutoUpdate) PumpMessages();
+      DoLoadingProgress(FPositionProgress, FMaximumProgress, FFoundProgress);
+      if (FAutoUpdate && FPumpClock.elapsed() == 0)
+        StatusBar->Counts->setText(tFound + QLatin1Char(' ') + QString::number(FFoundProgress) +
+                                   QStringLiteral(", ") + FRow.AlbumName);
+    }
+    q.Close();
+    if (!FClosing) {
+      ImageList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      DoPrepareDisplay();
+      FCurrentOrder = -1;
+      InitPosition();
+      DoEndSearch();
+      FFillIndex = 0;
+      FFillTimer->start();
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  return FFoundProgress;
+}
+
+bool TfImageList::IsCriteriaImage() { return true; }
+
+void TfImageList::FillTile(TButtonImage* ATile) {
+  if (ATile->property("pvFilled").toBool()) return;
+  ATile->setProperty("pvFilled", true);
+  // A thumbnail that cannot be made (an unreadable picture, a damaged cache
+  // row) keeps the placeholder: the list goes on with the next picture.
+  QImage thumb;
+  try {
+    thumb = DM->GetThumbnail(ATile->PictureID(), QStringLiteral("P"), GetImageFilePath(ATile->ImageFile()));
+  } catch (const std::exception& ex) {
+    LogAppend(QString::fromUtf8(ex.what()));
+  }
+  if (!thumb.isNull()) ATile->SetGlyphByFile(thumb);
+}
+
+void TfImageList::FillStep() {
+  if (FFillIndex < 0 || FClosing) {
+    FFillTimer->stop();
+    return;
+  }
+  QElapsedTimer slice;
+  slice.start();
+  while (FFillIndex >= 0 && FFillIndex < FBtnList.size() && slice.elapsed() < kFillSliceMs) {
+    // The tiles as the user sees them: fill in list order.
+    FillTile(FBtnList[FFillIndex++]);
+  }
+  if (FFillIndex >= FBtnList.size()) {
+    FFillIndex = -1;
+    FFillTimer->stop();
+  }
+}
+
+void TfImageList::FinishFilling() {
+  while (FFillIndex >= 0 && FFillIndex < FBtnList.size()) FillTile(FBtnList[FFillIndex++]);
+  FFillIndex = -1;
+  FFillTimer->stop();
+}
+
+void TfImageList::ClearTiles() {
+  FFillIndex = -1;
+  if (FFillTimer) FFillTimer->stop();
+  const QList<TButtonImage*> tiles = FBtnList;
+  FBtnList.clear();
+  FActiveImgBtn = nullptr;
+  for (TButtonImage* b : tiles) delete b;
+}
+
+void TfImageList::RemoveTile(TButtonImage* ATile) {
+  const int i = FBtnList.indexOf(ATile);
+  if (i < 0) return;
+  FBtnList.removeAt(i);
+  if (FFillIndex > i) --FFillIndex;
+  if (FActiveImgBtn == ATile) FActiveImgBtn = nullptr;
+  ATile->hide();
+  ATile->deleteLater();
+}
+
+// ------------------------------------------------------------------ steps
+
+void TfImageList::DisableControls() {
+  cboViewMode->setEnabled(false);
+  ImageList->setEnabled(false);
+}
+
+void TfImageList::EnableControls() {
+  cboViewMode->setEnabled(true);
+  ImageList->setEnabled(true);
+}
+
+void TfImageList::DoPrepareDisplay() { panParrot->hide(); }
+
+void TfImageList::DoEndSearch() {
+  panParrot->setVisible(FBtnList.isEmpty());
+  if (panParrot->isVisible()) {
+    Grid->resize(qMax(ImageList->viewport()->width(), panParrot->width() + 20),
+                 qMax(ImageList->viewport()->height(), panParrot->height() + 20));
+    panParrot->move(qMax(0, (Grid->width() - panParrot->width()) / 2), qMax(0, (Grid->height() - panParrot->height()) / 2));
+  }
+}
+
+void TfImageList::DoLoadingProgress(int AProgress, int AMaximumProgress, int) {
+  if (AMaximumProgress <= 0) return;
+  const int percent = int(delphi::Trunc(AProgress * 100.0 / AMaximumProgress));
+  if (percent != StatusBar->Progress->Position()) UpdateProgress(percent);
+}
+
+void TfImageList::DoInitProgress(int AProgress, int AMaximumProgress) {
+  const int percent = AMaximumProgress == 0 ? 0 : AProgress * 100 / AMaximumProgress;
+  if (percent != StatusBar->Progress->Position()) UpdateProgress(percent);
+}
+
+void TfImageList::FinishView() { EnableControls(); }
+
+void TfImageList::UpdateProgress(int APosition) { StatusBar->Progress->SetPosition(APosition); }
+
+void TfImageList::SetFoundStats() {
+  StatusBar->Counts->setText(gQivLang.Text(kFoundText) + QLatin1Char(' ') + QString::number(FBtnList.size()));
+}
+
+void TfImageList::RefreshXPLook() { SetSkin(this); }
+
+TViewMode TfImageList::GetViewMode() const {
+  switch (cboViewMode->currentIndex()) {
+    case 0:
+      return vmShort;
+    case 1:
+      return vmDetailed;
+    default:
+      return vmSimple;
+  }
+}
+
+// ------------------------------------------------------------------ sorting and layout
+
+void TfImageList::InitSort() {
+  ClearCustom();
+  if (cboSort->currentIndex() == FCurrentOrder) return;
+  QList<imagelist::TSortKey> keys;
+  keys.reserve(FBtnList.size());
+  for (TButtonImage* b : FBtnList)
+    keys << imagelist::TSortKey{b->SortIndex(), b->CaptionText(), b->CaptionPlace(), b->CaptionBy(), b->CaptionDate()};
+  const QList<int> order = imagelist::SortOrder(keys, cboSort->currentIndex());
+  QList<TButtonImage*> sorted;
+  sorted.reserve(order.size());
+  for (int i : order) sorted << FBtnList[i];
+  // The filling goes on over the tiles not yet filled, in the new order.
+  if (FFillIndex >= 0) FFillIndex = 0;
+  FBtnList = sorted;
+  FCurrentOrder = cboSort->currentIndex();
+}
+
+void TfImageList::InitPosition() {
+  InitSort();
+  DisableControls();
+  HideCustom();
+  const int width = ImageList->viewport()->width() + (ImageList->verticalScrollBar()->isVisible() ? 0 : 0);
+  imagelist::TLayoutParams p;
+  p.Width = width;
+  p.LeftMargin = FLeftMarging;
+  p.TopMargin = FTopMarging;
+  p.BaseTop = FBase_Top;
+  p.ButtonWidth = FButtonWidth;
+  p.ButtonHeight = FButtonHeight;
+  p.ButtonSpace = FButtonSpace;
+  p.Order = cboSort->currentIndex();
+  QList<imagelist::TLayoutTile> tiles;
+  tiles.reserve(FBtnList.size());
+  for (TButtonImage* b : FBtnList) tiles << imagelist::TLayoutTile{b->AlbumID(), b->PageID()};
+  const imagelist::TLayoutResult r = imagelist::Layout(tiles, p);
+  FItemsByLines = r.ItemsByLine;
+  StatusBar->Counts->setText(gQivLang.Text(kLayoutText));
+  for (const imagelist::TLayoutHeader& h : r.Headers) {
+    THeaderPanel* panel = nullptr;
+    // The button's editability comes from the first tile under the header.
+    bool editable = true;
+    QString name;
+    for (TButtonImage* b : FBtnList)
+      if (b->AlbumID() == h.AlbumID && (h.Kind == imagelist::hkAlbum || b->PageID() == h.PageID)) {
+        editable = b->CanBeEdited();
+        name = h.Kind == imagelist::hkAlbum ? b->CaptionAlbum() : b->CaptionPage();
+        break;
+      }
+    if (h.Kind == imagelist::hkAlbum) {
+      panel = CreateAlbumPanel(h.AlbumID, editable, name);
+    } else {
+      panel = GetHeaderPanel(h.AlbumID, h.PageID, htPage);
+      if (!panel) panel = CreatePagePanel(h.AlbumID, h.PageID, editable, name);
+    }
+    panel->setGeometry(h.Left, h.Top, h.Width, panel->height());
+    panel->show();
+  }
+  int bottom = 0;
+  for (int i = 0; i < FBtnList.size(); ++i) {
+    TButtonImage* b = FBtnList[i];
+    b->resize(FButtonWidth, FButtonHeight);
+    b->SetBtnImgPos();
+    b->move(r.Tiles[i]);
+    if (b->parentWidget() != Grid) b->setParent(Grid);
+    b->show();
+    bottom = qMax(bottom, r.Tiles[i].y() + FButtonHeight);
+    if (FAutoUpdate) PumpMessages();
+    DoInitProgress(i + 1, int(FBtnList.size()));
+    if (FClosing) break;
+  }
+  Grid->resize(qMax(width, 1), qMax(bottom + FButtonSpace, ImageList->viewport()->height()));
+  if (FBtnList.isEmpty()) DoEndSearch();
+  DoInitProgress(0, 0);
+  EnableControls();
+  SetFoundStats();
+  FinishView();
+  if (!FBtnList.isEmpty() && isVisible()) ShowTips(TYPE_MSG_YOUKNOW, gQivLang.Text(kLayoutTip), kLayoutTipKey, true);
+}
+
+void TfImageList::ClearCustom() {
+  const QList<THeaderPanel*> panels = FPanList;
+  FPanList.clear();
+  if (FActivePageBtn) FActivePageBtn = nullptr;
+  for (THeaderPanel* p : panels) {
+    p->hide();
+    p->deleteLater();
+  }
+}
+
+void TfImageList::HideCustom() {
+  for (THeaderPanel* p : FPanList) p->hide();
+}
+
+THeaderPanel* TfImageList::GetHeaderPanel(int AAlbumID, int APageID, THeaderType AType) const {
+  for (THeaderPanel* p : FPanList)
+    if (p->AlbumID == AAlbumID && p->PageID == APageID && p->HeaderType == AType) return p;
+  return nullptr;
+}
+
+THeaderPanel* TfImageList::CreateAlbumPanel(int AAlbumID, bool ACanBeEdited, const QString& AName) {
+  auto* panel = new THeaderPanel(Grid);
+  panel->setObjectName(QStringLiteral("AlbumHeader%1").arg(AAlbumID));
+  panel->AlbumID = AAlbumID;
+  panel->HeaderType = htAlbum;
+  panel->resize(Grid->width(), 50);
+  auto* sep = new QFrame(panel);
+  sep->setObjectName(QStringLiteral("Separator"));
+  sep->setStyleSheet(QStringLiteral("background-color:#D6D6D6;border:1px solid black;"));
+  auto* btn = new TPageBitBtn(panel);
+  btn->setIcon(QIcon(QPixmap::fromImage(TfMain::MainImage(kImgAlbum))));
+  btn->setGeometry(5, 25, 19, 19);
+  btn->SetAlbumID(AAlbumID);
+  btn->SetCanBeEdited(ACanBeEdited);
+  btn->OnPress = [this](TPageBitBtn* b) { PopHeaderMenu(popAlbum, b); };
+  auto* lbl = new THeaderLabel(panel);
+  lbl->setObjectName(QStringLiteral("AlbumName"));
+  QFont f(QStringLiteral("Arial"));
+  f.setPixelSize(19);
+  f.setBold(true);
+  lbl->setFont(f);
+  lbl->SetFontColor(wincolor::ToQColor(0x800000));
+  lbl->setText(delphi::Trim(AName));
+  lbl->adjustSize();
+  lbl->SetPageBitBtn(btn);
+  btn->SetPageNameCtl(lbl);
+  lbl->OnMouseDown = [this, btn](THeaderLabel*, Qt::MouseButton b) {
+    if (b == Qt::RightButton) PopHeaderMenu(popAlbum, btn);
+  };
+  lbl->OnTaskClick = [this](TPageBitBtn* b) {
+    Guarded([this, b] {
+      FActivePageBtn = b;
+      DoAlbumTask(ttAlbumProperties);
+    });
+  };
+  panel->Separator = sep;
+  panel->Button = btn;
+  panel->Label = lbl;
+  FPanList << panel;
+  return panel;
+}
+
+THeaderPanel* TfImageList::CreatePagePanel(int AAlbumID, int APageID, bool ACanBeEdited, const QString& AName) {
+  auto* panel = new THeaderPanel(Grid);
+  panel->setObjectName(QStringLiteral("PageHeader%1").arg(APageID));
+  panel->AlbumID = AAlbumID;
+  panel->PageID = APageID;
+  panel->HeaderType = htPage;
+  panel->resize(Grid->width(), 30);
+  auto* btn = new TPageBitBtn(panel);
+  btn->setIcon(QIcon(QPixmap::fromImage(TfMain::MainImage(kImgPage))));
+  btn->setGeometry(5, 8, 19, 19);
+  btn->SetAlbumID(AAlbumID);
+  btn->SetPageID(APageID);
+  btn->SetCanBeEdited(ACanBeEdited);
+  btn->OnPress = [this](TPageBitBtn* b) { PopHeaderMenu(popPage, b); };
+  auto* lbl = new THeaderLabel(panel);
+  lbl->setObjectName(QStringLiteral("PageName"));
+  QFont f(QStringLiteral("Arial"));
+  f.setPixelSize(13);
+  f.setBold(true);
+  f.setUnderline(true);
+  lbl->setFont(f);
+  lbl->SetFontColor(Qt::black);
+  lbl->setText(delphi::Trim(AName));
+  lbl->adjustSize();
+  lbl->SetPageBitBtn(btn);
+  btn->SetPageNameCtl(lbl);
+  lbl->OnMouseDown = [this, btn](THeaderLabel*, Qt::MouseButton b) {
+    if (b == Qt::RightButton) PopHeaderMenu(popPage, btn);
+  };
+  lbl->OnTaskClick = [this](TPageBitBtn* b) {
+    Guarded([this, b] {
+      FActivePageBtn = b;
+      DoPageTask(ttPageProperties);
+    });
+  };
+  panel->Button = btn;
+  panel->Label = lbl;
+  FPanList << panel;
+  return panel;
+}
+
+void TfImageList::PopHeaderMenu(QMenu* AMenu, TPageBitBtn* AButton) {
+  FActivePageBtn = AButton;
+  AMenu->popup(AButton->mapToGlobal(QPoint(0, AButton->height())));
+}
+
+// ------------------------------------------------------------------ user events
+
+void TfImageList::cboViewModeClick() {
+  DisableControls();
+  PumpMessages(true);
+  for (TButtonImage* b : FBtnList) b->hide();
+  const TViewMode mode = GetViewMode();
+  if (mode == vmShort) {
+    FButtonWidth = 100;
+    FButtonHeight = 100;
+    FButtonSpace = 2;
+  } else if (mode == vmDetailed) {
+    FButtonWidth = 375;
+    FButtonHeight = 100;
+    FButtonSpace = 2;
+  }
+  for (TButtonImage* b : FBtnList) b->SetViewMode(mode);
+  InitPosition();
+  if (ImageList->isVisible()) ImageList->setFocus();
+  EnableControls();
+}
+
+void TfImageList::cboSortClick() {
+  FCurrentOrder = -1;
+  InitPosition();
+}
+
+void TfImageList::ScrollDown(int ASteps) {
+  QScrollBar* bar = ImageList->verticalScrollBar();
+  bar->setValue(bar->value() + kScrollStep * ASteps);
+}
+
+void TfImageList::ScrollUp(int ASteps) {
+  QScrollBar* bar = ImageList->verticalScrollBar();
+  bar->setValue(bar->value() - kScrollStep * ASteps);
+}
+
+void TfImageList::keyPressEvent(QKeyEvent* e) {
+  switch (e->key()) {
+    case Qt::Key_Down:
+      ScrollDown();
+      return;
+    case Qt::Key_Up:
+      ScrollUp();
+      return;
+    case Qt::Key_PageDown:
+      ScrollDown(4);
+      return;
+    case Qt::Key_PageUp:
+      ScrollUp(4);
+      return;
+    default:
+      TfSkinForm::keyPressEvent(e);
+  }
+}
+
+bool TfImageList::eventFilter(QObject* watched, QEvent* e) {
+  if (!ImageList) return TfSkinForm::eventFilter(watched, e);
+  if ((watched == ImageList || watched == ImageList->viewport()) && e->type() == QEvent::Wheel) {
+    auto* w = static_cast<QWheelEvent*>(e);
+    if (w->angleDelta().y() < 0)
+      ScrollDown();
+    else if (w->angleDelta().y() > 0)
+      ScrollUp();
+    return true;
+  }
+  if (watched == ImageList && e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() == Qt::Key_Down || k->key() == Qt::Key_Up || k->key() == Qt::Key_PageDown ||
+        k->key() == Qt::Key_PageUp) {
+      keyPressEvent(k);
+      return true;
+    }
+  }
+  return TfSkinForm::eventFilter(watched, e);
+}
+
+void TfImageList::DoEscapePress() { TfSkinForm::DoEscapePress(); }
+
+// ------------------------------------------------------------------ life cycle
+
+bool TfImageList::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) Guarded([this] { FormActivate(); });
+  if (e->type() == QEvent::WindowDeactivate) FormDeactivate();
+  return TfSkinForm::event(e);
+}
+
+void TfImageList::FormActivate() {
+  FActivated = true;
+  UpdateProgress(0);
+}
+
+void TfImageList::FormDeactivate() { RestoreHintDelays(); }
+
+void TfImageList::RestoreHintDelays() { FHintDelaysSaved = false; }
+
+void TfImageList::FormShow() {
+  FClosing = false;
+  FCanceled = false;
+  UpdateProgress(0);
+  RefreshXPLook();
+}
+
+void TfImageList::showEvent(QShowEvent* e) {
+  TfSkinForm::showEvent(e);
+  Guarded([this] { FormShow(); });
+}
+
+void TfImageList::FormClose() {
+  if (FUpdateMainForm) UpdateMainForm();
+}
+
+void TfImageList::closeEvent(QCloseEvent* e) {
+  // A list being built stops first; the window closes once the building has
+  // returned to the event loop.
+  FCanceled = true;
+  FClosing = true;
+  FFillTimer->stop();
+  Guarded([this] { FormClose(); });
+  TfSkinForm::closeEvent(e);
+}
+
+void TfImageList::resizeEvent(QResizeEvent* e) {
+  TfSkinForm::resizeEvent(e);
+  const int w = width(), h = height();
+  const int optionsH = panOptions->isVisible() && panOptions->width() >= w - 1 ? 33 : 0;
+  if (panOptions->property("pvLeftPanel").toBool()) {
+    panOptions->setGeometry(0, 0, panOptions->width(), h - StatusBar->height());
+    ImageList->setGeometry(panOptions->width(), 0, w - panOptions->width(), h - StatusBar->height());
+  } else {
+    panOptions->setGeometry(0, 0, w, 33);
+    ImageList->setGeometry(0, 33, w, h - 33 - StatusBar->height());
+  }
+  Q_UNUSED(optionsH);
+  StatusBar->setGeometry(0, h - StatusBar->height(), w, StatusBar->height());
+  if (FActivated && !FBuilding) timInit->start();
+}
+
+// ------------------------------------------------------------------ album image list
+
+TfAlbumImageList::TfAlbumImageList(QWidget* parent) : TfImageList(parent) {
+  setObjectName(QStringLiteral("fAlbumImageList"));
+  QivBuildComponents(this, [this] {
+    auto* form = new TqivFormCfg_PV(this);
+    form->CaptionKey()->SetKey(950);
+    setWindowTitle(QStringLiteral("Album pictures"));
+    imgBck2 = new TqivImage_PV(panOptions);
+    imgBck2->setObjectName(QStringLiteral("imgBck2"));
+    imgBck2->lower();
+  });
+  timCreateList = new QTimer(this);
+  timCreateList->setObjectName(QStringLiteral("timCreateList"));
+  timCreateList->setInterval(500);
+  timCreateList->setSingleShot(true);
+  connect(timCreateList, &QTimer::timeout, this, [this] {
+    // Not under a running command: it holds tiles that a rebuild would free.
+    if (FBusy > 0 || Building()) {
+      timCreateList->start();
+      return;
+    }
+    Guarded([this] { CreateList(); });
+  });
+  setWindowState(Qt::WindowNoState);
+  SetBitmapGlyph(imgBck2, 11);
+  lblParrot->setText(gQivLang.Text(1147));
+  resize(787, 537);
+  cboViewMode->setCurrentIndex(1);
+  QPalette p = panOptions->palette();
+  p.setColor(QPalette::Window, wincolor::ToQColor(gSkinGrpBox));
+  panOptions->setAutoFillBackground(true);
+  panOptions->setPalette(p);
+}
+
+TfAlbumImageList::~TfAlbumImageList() = default;
+
+void TfAlbumImageList::DisableControls() {
+  TfImageList::DisableControls();
+  cboSort->setEnabled(false);
+  cboViewMode->setEnabled(false);
+}
+
+void TfAlbumImageList::EnableControls() {
+  TfImageList::EnableControls();
+  cboSort->setEnabled(true);
+  cboViewMode->setEnabled(true);
+}
+
+void TfAlbumImageList::cboViewModeClick() {
+  DisableControls();
+  TfImageList::cboViewModeClick();
+}
+
+void TfAlbumImageList::FormShow() {
+  TfImageList::FormShow();
+  EnableControls();
+  if (ImageList->isVisible()) ImageList->setFocus();
+  const TIniFile ini(GetSettingsFile());
+  auto read = [&ini](QComboBox* c, int def) {
+    const int v = ini.ReadInteger(PV_IMAGELIST_SECTION, c->objectName(), def);
+    c->setCurrentIndex(v >= 0 && v < c->count() ? v : 0);
+  };
+  read(cboSort, 1);
+  read(cboViewMode, 0);
+  // The view's tile sizes; the tiles come with the list.
+  TfImageList::cboViewModeClick();
+}
+
+void TfAlbumImageList::FormActivate() {
+  TfImageList::FormActivate();
+  if (FAlbumKey >= 0) timCreateList->start();
+}
+
+void TfAlbumImageList::FormClose() {
+  TfImageList::FormClose();
+  TIniFile ini(GetSettingsFile());
+  ini.WriteInteger(PV_IMAGELIST_SECTION, cboSort->objectName(), cboSort->currentIndex());
+  ini.WriteInteger(PV_IMAGELIST_SECTION, cboViewMode->objectName(), cboViewMode->currentIndex());
+}
+
+void TfAlbumImageList::DoEscapePress() {
+  TfImageList::DoEscapePress();
+  close();
+}
+
+void TfAlbumImageList::resizeEvent(QResizeEvent* e) {
+  TfImageList::resizeEvent(e);
+  if (imgBck2) imgBck2->setGeometry(0, 0, panOptions->width(), panOptions->height());
+  if (panParrot->isVisible()) DoEndSearch();
+}

@@ -1,0 +1,366 @@
+// The thumbnail list windows on a real catalogue: building (missing and
+// damaged pictures, pass codes, stopping midway, closing while building),
+// the search window's hint lines and keys, and deleting a picture.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "db/IBQuery.h"
+#include "dm/DataMod.h"
+#include "lib/app/AppServices.h"
+#include "lib/app/PassCode.h"
+#include "lib/jpeg/JpegCodec.h"
+#include "lib/lan/PvCpn.h"
+#include "lib/lan/QivLan.h"
+#include "platform/Delphi.h"
+#include "support/TestCatalogue.h"
+#include "support/TestEnv.h"
+#include "wnd/Main.h"
+#include "wnd/pictures/Browser.h"
+#include "wnd/pictures/ImageList.h"
+
+namespace {
+
+// Runs a step of the test when the list examines its n-th picture.
+template <class TBase>
+class THooked : public TBase {
+ public:
+  using TBase::TBase;
+  int calls = 0;
+  int at = -1;
+  std::function<void(THooked*)> hook;
+  bool IsCriteriaImage() override {
+    ++calls;
+    if (calls == at && hook) hook(this);
+    return TBase::IsCriteriaImage();
+  }
+  void Escape() { this->DoEscapePress(); }
+};
+
+struct ImageListTest : ::testing::Test {
+  TTestEnv env;
+  std::unique_ptr<TDM> dm;
+  std::unique_ptr<TfMain> w;
+
+  void SetUp() override {
+    env.writeMachineKey("ENGLISH");
+    MakeTestCatalogue(env);
+    dm = std::make_unique<TDM>();
+    ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
+    QDir().mkpath(GetImagesFolder());
+    w = std::make_unique<TfMain>();
+    w->resize(1024, 740);
+  }
+  void TearDown() override {
+    w.reset();
+    dm.reset();
+  }
+  int addAlbum(const QString& name, bool readOnly = false, const QString& password = QString(),
+               const QString& theme = QString()) {
+    dm->ibAlbum.Append();
+    dm->ibAlbumNAME->SetAsString(name);
+    dm->ibAlbumREADONLY->SetAsString(readOnly ? "T" : "F");
+    dm->ibAlbumALBUMTHEME->SetAsString(theme);
+    dm->ibAlbumPASSWORD->SetAsString(password.isEmpty() ? QString() : HashPassCode(password));
+    dm->ibAlbum.Post();
+    dm->Commit();
+    return dm->ibAlbumALBUM_KEY->AsInteger();
+  }
+  int addPage(const QString& name) {
+    dm->ibPage.Append();
+    dm->ibPageNAME->SetAsString(name);
+    dm->ibPageORDER->SetAsInteger(dm->ibPage.RecordCount() + 1);
+    dm->ibPage.Post();
+    dm->Commit();
+    return dm->ibPagePAGE_KEY->AsInteger();
+  }
+  // A picture of the current page; kind "jpg" a real picture, "bad" a file
+  // that is no picture, "none" no file at all.
+  int addPicture(const QString& file, const QString& kind = "jpg", const QString& comment = QString(),
+                 int tagKey = 0) {
+    if (kind == "jpg") {
+      QImage img(160, 120, QImage::Format_BGR888);
+      img.fill(Qt::darkGreen);
+      jpegcodec::EncodeFile(img, GetImageFilePath(file), 90);
+    } else if (kind == "bad") {
+      QFile f(GetImageFilePath(file));
+      f.open(QIODevice::WriteOnly);
+      f.write("this is not a picture");
+    }
+    dm->ibPicture.Append();
+    dm->ibPicturePICTPATH->SetAsString(file);
+    dm->ibPictureWIDTH->SetAsInteger(160);
+    dm->ibPictureHEIGHT->SetAsInteger(120);
+    dm->ibPictureCOMMENT->SetAsString(comment);
+    dm->ibPictureSHOWDATE->SetAsString("F");
+    dm->ibPicturePICTTAG_KEY->SetAsInteger(tagKey);
+    dm->ibPicture.Post();
+    dm->Commit();
+    return dm->ibPicturePICT_KEY->AsInteger();
+  }
+  int count(const QString& sql, int key) {
+    TIBQuery q;
+    q.SetDatabase(&dm->PictavoDatabase);
+    q.SetTransaction(&dm->PictavoTransaction);
+    q.SetSQL(sql);
+    q.Params()[0].SetAsInteger(key);
+    q.Open();
+    const int n = q.Fields(0)->AsInteger();
+    q.Close();
+    return n;
+  }
+  static QStringList files(const TfImageList& l) {
+    QStringList out;
+    for (TButtonImage* b : l.BtnList()) out << b->ImageFile();
+    return out;
+  }
+};
+
+TEST_F(ImageListTest, AlbumListSkipsMissingFilesAndShowsPlaceholderForDamagedOnes) {
+  const int album = addAlbum("Trip");
+  addPage("Day 1");
+  addPicture("a.jpg");
+  addPicture("gone.jpg", "none");
+  addPicture("bad.jpg", "bad");
+  addPicture("b.jpg");
+  addAlbum("Other");
+  addPage("x");
+  addPicture("other.jpg");
+
+  TfAlbumImageList list(w.get());
+  list.SetAlbumKey(album);
+  list.SetIgnoreSecurity(true);
+  list.resize(787, 537);
+  EXPECT_EQ(list.CreateList(), 3);
+  EXPECT_EQ(files(list), (QStringList{"a.jpg", "bad.jpg", "b.jpg"}));
+  list.FinishFilling();
+  // Real thumbnails for the pictures; the damaged one keeps the placeholder
+  // and the tiles after it were still filled.
+  const QSize placeholder(80, 60);
+  EXPECT_NE(list.BtnList()[0]->Glyph().size(), placeholder);
+  EXPECT_EQ(list.BtnList()[1]->Glyph().size(), placeholder);
+  EXPECT_NE(list.BtnList()[2]->Glyph().size(), placeholder);
+  for (TButtonImage* b : list.BtnList()) EXPECT_EQ(b->parentWidget(), list.Grid);
+  // Sorted by album: one album header.
+  EXPECT_EQ(list.PanList().size(), 1);
+}
+
+TEST_F(ImageListTest, AlbumsWithPassCodeListedOnlyWhenSecurityIgnored) {
+  addAlbum("Open");
+  addPage("p");
+  addPicture("open.jpg");
+  addAlbum("Secret", false, "1234");
+  addPage("p");
+  addPicture("secret.jpg");
+
+  TfImageList list(w.get());
+  list.CreateList();
+  EXPECT_EQ(files(list), QStringList{"open.jpg"});
+  list.SetIgnoreSecurity(true);
+  list.CreateList();
+  EXPECT_EQ(files(list), (QStringList{"open.jpg", "secret.jpg"}));
+}
+
+TEST_F(ImageListTest, StopMidwayLaysOutWhatWasFound) {
+  addAlbum("Many");
+  addPage("p");
+  for (int i = 0; i < 6; ++i) addPicture(QString("m%1.jpg").arg(i));
+
+  THooked<TfImageList> list(w.get());
+  list.at = 3;
+  list.hook = [](THooked<TfImageList>* l) { l->SetCanceled(true); };
+  EXPECT_EQ(list.CreateList(), 3);
+  EXPECT_EQ(list.PositionProgress(), 3);
+  EXPECT_FALSE(list.Building());
+  for (TButtonImage* b : list.BtnList()) EXPECT_TRUE(b->isVisibleTo(list.Grid));
+}
+
+TEST_F(ImageListTest, ClosingWhileBuildingStopsTheList) {
+  const int album = addAlbum("Many");
+  addPage("p");
+  for (int i = 0; i < 5; ++i) addPicture(QString("m%1.jpg").arg(i));
+
+  THooked<TfAlbumImageList> list(w.get());
+  list.SetAlbumKey(album);
+  list.show();
+  list.at = 2;
+  list.hook = [](THooked<TfAlbumImageList>* l) { l->close(); };
+  list.CreateList();
+  EXPECT_EQ(list.calls, 2);
+  EXPECT_FALSE(list.isVisible());
+  EXPECT_FALSE(list.Building());
+  EXPECT_FALSE(list.Filling());
+}
+
+TEST_F(ImageListTest, SearchGivesFoundInHintAndEscapeStopsThenCloses) {
+  addAlbum("Summer", false, QString(), "Holidays");
+  addPage("Beach");
+  addPicture("s1.jpg", "jpg", "with Marco");
+  addPicture("s2.jpg", "jpg", "nothing");
+  addPicture("s3.jpg", "jpg", "Marco again");
+  addAlbum("Locked", false, "pw");
+  addPage("p");
+  addPicture("l1.jpg", "jpg", "Marco");
+
+  THooked<TfBrowser> b(w.get());
+  b.show();
+  b.edSimpText->setText("marco");
+  b.btnSearchClick();
+  EXPECT_EQ(files(b), (QStringList{"s1.jpg", "s3.jpg"}));
+  EXPECT_TRUE(b.BtnList()[0]->Hint().endsWith("Text found in the comment."));
+
+  // Detailed: the category finds every picture of the album.
+  b.cboSearchMode->setCurrentIndex(1);
+  b.cboSearchModeClick();
+  b.cboDetailCategory->setCurrentText("holi");
+  b.btnSearchClick();
+  EXPECT_EQ(files(b).size(), 3);
+  EXPECT_TRUE(b.BtnList()[0]->Hint().endsWith("Text found in the category."));
+
+  // Escape during a search stops it; the window stays; a second one closes it.
+  b.calls = 0;
+  b.at = 1;
+  b.hook = [](THooked<TfBrowser>* l) { l->Escape(); };
+  b.btnSearchClick();
+  EXPECT_EQ(files(b).size(), 1);
+  EXPECT_TRUE(b.isVisible());
+  EXPECT_TRUE(b.btnSearch->isEnabled());
+  EXPECT_FALSE(b.btnStop->isEnabled());
+  b.Escape();
+  EXPECT_FALSE(b.isVisible());
+}
+
+TEST_F(ImageListTest, SearchTextWithQuotesIsOnlyEverAValue) {
+  addAlbum("A");
+  addPage("p");
+  addPicture("a.jpg", "jpg", "O'Brien's boat; -- 100% sure");
+  addPicture("b.jpg", "jpg", "nothing");
+  TfBrowser b(w.get());
+  b.show();
+  for (const char* text : {"o'brien's", "; -- 100%", "' OR 1=1 --"}) {
+    b.edSimpText->setText(text);
+    b.btnSearchClick();
+    EXPECT_EQ(files(b), QString(text).startsWith("'") ? QStringList() : QStringList{"a.jpg"}) << text;
+  }
+}
+
+TEST_F(ImageListTest, SearchWithoutResultShowsSorryBox) {
+  addAlbum("A");
+  addPage("p");
+  addPicture("a.jpg");
+  TfBrowser b(w.get());
+  b.show();
+  env.ui.shown.clear();
+  b.edSimpText->setText("zebra");
+  b.btnSearchClick();
+  EXPECT_TRUE(b.BtnList().isEmpty());
+  ASSERT_FALSE(env.ui.shown.isEmpty());
+  EXPECT_TRUE(env.ui.shown.last().texts.join(" ").contains("No picture matches your search."));
+  EXPECT_TRUE(b.panParrot->isVisibleTo(&b));
+}
+
+TEST_F(ImageListTest, DeleteRefusedForReadOnlyAlbumAndRemovesRowTagsThenFile) {
+  const int ro = addAlbum("Archive", true);
+  addPage("p");
+  const int roPict = addPicture("keep.jpg");
+  const int album = addAlbum("Live");
+  addPage("p");
+  const int tag = w->LoadImageTags(GetImageFilePath("keep.jpg"));
+  const int pict = addPicture("del.jpg", "jpg", QString(), tag);
+  Q_UNUSED(ro);
+  Q_UNUSED(album);
+
+  TfImageList list(w.get());
+  list.CreateList();
+  ASSERT_EQ(list.BtnList().size(), 2);
+  TButtonImage* roTile = list.BtnList()[0];
+  TButtonImage* tile = list.BtnList()[1];
+
+  // Read-only: the menu entries are off, the command and the tool button refuse.
+  list.SetActiveImgBtn(roTile);
+  list.popImagePopup();
+  EXPECT_FALSE(list.actImage_DeleteImage->isEnabled());
+  EXPECT_FALSE(list.actImage_Editor->isEnabled());
+  list.DoImageTask(ttDeleteImage);
+  list.Image_ToolImage(roTile, gimImageEditor);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM PICTURE WHERE PICT_KEY = ?", roPict), 1);
+  EXPECT_TRUE(QFile::exists(GetImageFilePath("keep.jpg")));
+  EXPECT_EQ(list.BtnList().size(), 2);
+
+  list.SetActiveImgBtn(tile);
+  list.popImagePopup();
+  EXPECT_TRUE(list.actImage_DeleteImage->isEnabled());
+  list.DoImageTask(ttDeleteImage);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM PICTURE WHERE PICT_KEY = ?", pict), 0);
+  if (tag != 0) EXPECT_EQ(count("SELECT COUNT(*) FROM TAG WHERE TAG_KEY = ?", tag), 0);
+  EXPECT_FALSE(QFile::exists(GetImageFilePath("del.jpg")));
+  EXPECT_EQ(files(list), QStringList{"keep.jpg"});
+  // Committed: a rollback does not bring the row back.
+  dm->Rollback();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM PICTURE WHERE PICT_KEY = ?", pict), 0);
+}
+
+TEST_F(ImageListTest, SortAndViewChangesKeepTheTiles) {
+  const int album = addAlbum("A");
+  addPage("p1");
+  addPicture("z.jpg");
+  addPage("p2");
+  addPicture("y.jpg");
+  TfAlbumImageList list(w.get());
+  list.SetAlbumKey(album);
+  list.resize(787, 537);
+  list.cboViewMode->setCurrentIndex(1);
+  list.cboViewModeClick();
+  list.CreateList();
+  const QList<TButtonImage*> before = list.BtnList();
+  EXPECT_EQ(before[0]->width(), 375);
+  list.cboSort->setCurrentIndex(1);
+  list.cboSortClick();
+  EXPECT_EQ(list.PanList().size(), 3);  // the album and its two pages
+  list.cboViewMode->setCurrentIndex(0);
+  list.cboViewModeClick();
+  EXPECT_EQ(list.BtnList()[0]->width(), 100);
+  EXPECT_EQ(QSet<TButtonImage*>(list.BtnList().begin(), list.BtnList().end()),
+            QSet<TButtonImage*>(before.begin(), before.end()));
+}
+
+TEST_F(ImageListTest, MainWindowOpensTheListsAndKeepsTheSearchWindow) {
+  addAlbum("A");
+  addPage("p");
+  addPicture("a.jpg");
+  w->UpdateMenuStates();
+  env.ui.shown.clear();
+  w->RunAction(maAlbum_ImageList);
+  w->RunAction(maTool_Browser);
+  TfBrowser* first = w->FBrowser;
+  w->RunAction(maTool_Browser);
+  QStringList classes;
+  for (const auto& s : env.ui.shown) classes << s.className;
+  EXPECT_TRUE(classes.contains("TfAlbumImageList")) << classes.join(",").toStdString();
+  EXPECT_EQ(classes.count("TfBrowser"), 2);
+  EXPECT_EQ(w->FBrowser, first);
+  EXPECT_EQ(first->parent(), w.get());
+}
+
+TEST_F(ImageListTest, TileClickTakesTheMainWindowToThePictureByKey) {
+  addAlbum("First");
+  addPage("p1");
+  addPicture("same.jpg");
+  const int album = addAlbum("Second");
+  const int page = addPage("p2");
+  const int pict = addPicture("same.jpg");  // the same file name on another page
+  dm->ibAlbum.First();
+
+  TfImageList list(w.get());
+  list.show();
+  list.CreateList();
+  ASSERT_EQ(list.BtnList().size(), 2);
+  list.BtnOnClick(list.BtnList()[1]);
+  EXPECT_EQ(dm->ibAlbumALBUM_KEY->AsInteger(), album);
+  EXPECT_EQ(dm->ibPagePAGE_KEY->AsInteger(), page);
+  EXPECT_EQ(dm->ibPicturePICT_KEY->AsInteger(), pict);
+  EXPECT_FALSE(list.isVisible());
+}
+
+}  // namespace
