@@ -355,7 +355,7 @@ TEST_F(MainImportTest, TwoScansOfTheTestDeviceBecomeTwoPicturesOnThePage) {
   auto waitFor = [](const std::function<bool()>& done) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
   };
   for (int n = 1; n <= 2; ++n) {

@@ -369,10 +369,9 @@ bool TSaneAcquire::Enabled() const { return FHandle && !FScanWindow.isNull(); }
 
 void TSaneAcquire::DisableSource() {
   const bool wasScanning = FScanning;
-  if (FHandle && FScanning) {
-    FCancel = true;
-    sane_cancel(H(FHandle));
-  }
+  // The scan thread sees the flag between two reads and cancels the device
+  // itself: a backend is not called from two threads at once.
+  if (FHandle && FScanning) FCancel = true;
   if (FThread.joinable()) FThread.join();
   if (FScanWindow) {
     TfTwainScan* w = FScanWindow.data();
@@ -429,6 +428,10 @@ void TSaneAcquire::ScanThread() {
       QByteArray buffer(64 * 1024, '\0');
       for (;;) {
         SANE_Int len = 0;
+        if (FCancel) {
+          st = SANE_STATUS_CANCELLED;
+          break;
+        }
         st = sane_read(h, reinterpret_cast<SANE_Byte*>(buffer.data()), buffer.size(), &len);
         if (st != SANE_STATUS_GOOD) break;
         data.append(buffer.constData(), len);
