@@ -80,75 +80,6 @@ bool LoadTemplate(TDM& dm, int AKey) {
   return true;
 }
 
-// The picture's captions, frame and colours as the assistant chose them;
-// the tag sources read the rows just stored under the picture's tag key.
-void ApplyDefaultData(TMovingImage* c, const TDefaultData& d, const QString& AFileName) {
-  TDM& dm = *DM;
-  TPictureTags tags(&dm.PictavoDatabase, &dm.PictavoTransaction);
-  const QString baseName = delphi::Trim(QFileInfo(AFileName).completeBaseName());
-  auto text = [&](TTagInfoType type, const QString& key, const QString& manual, bool fileName, QString& out) {
-    switch (type) {
-      case titManual: out = manual; return true;
-      case titIptc: out = tags.GetTagValue(QStringLiteral("IPTC"), c->TagKey(), key); return true;
-      case titExif: out = tags.GetTagValue(QStringLiteral("EXIF"), c->TagKey(), key); return true;
-      case titFileName:
-        if (!fileName) return false;
-        out = baseName;
-        return true;
-      default: return false;
-    }
-  };
-  QString v;
-  if (text(d.DescriptionType, d.DescriptionKey, d.DescriptionData, true, v)) c->SetInfoDesc(v);
-  if (text(d.ByType, d.ByKey, d.ByData, false, v)) c->SetInfoBy(v);
-  if (text(d.CommentType, d.CommentKey, d.CommentData, true, v)) c->SetInfoComment(v);
-  if (text(d.PlaceType, d.PlaceKey, d.PlaceData, false, v)) c->SetInfoPlace(v);
-  auto day = [](const QDate& date) { return date.isValid() ? delphi::DateTimeToDouble(date.startOfDay()) : 0.0; };
-  switch (d.DateType) {
-    case titManual: c->SetInfoDate(d.DateData); break;
-    case titIptc: c->SetInfoDate(day(tags.GetTagDate(QStringLiteral("IPTC"), c->TagKey(), d.DateKey))); break;
-    case titExif: c->SetInfoDate(day(tags.GetTagDate(QStringLiteral("EXIF"), c->TagKey(), d.DateKey))); break;
-    case titFileDate: {
-      const QDateTime t = fu_GetModifiedFileTime(AFileName);
-      if (t.isValid()) c->SetInfoDate(delphi::DateTimeToDouble(t));
-      break;
-    }
-    default: break;
-  }
-  if (!d.Frame.isEmpty()) c->SetInfoFrame(d.Frame);
-  c->SetPersoColor(d.PersoColor);
-  c->SetDescriptionColor(d.DescColor);
-  c->SetTitleCaptionColor(d.TitleColor);
-  c->SetValueCaptionColor(d.ValueColor);
-  c->SetDetailBgColor(d.DropColor);
-  c->SetBorderColor(d.BorderColor);
-}
-
-// One picture loaded by a control that is on no page, for the filling to
-// read and free: the file converted into the images folder, its tags
-// stored, its captions from the assistant. nullptr when it could not be read.
-TMovingImage* LoadUnplacedPicture(TfMain* m, const QString& AFileName, TDefaultData* ADefaultData) {
-  m->LostAllFocus(true, true);
-  auto c = std::make_unique<TMovingImage>(m);
-  c->hide();
-  c->SetImagesDir(PV_IMAGES_FOLDER);
-  c->SetPath(GetDatabaseFolder());
-  c->SetCurrentDir(TIniFile(GetSettingsFile()).ReadString(QStringLiteral("Config"), QStringLiteral("LoadPictFolder"), QString()));
-  c->OnImportError = [](TMovingImage*, const QString& AError, const QString& AFile) {
-    ShowTips(TYPE_MSG_ERROR, delphi::Format(Text(870), {AFile}) + QStringLiteral("\r\n") + AError, 0x9000036, false);
-  };
-  bool loaded = false;
-  try {
-    loaded = c->LoadPicture(AFileName, false);
-  } catch (const std::exception& e) {
-    LogAppend(QString::fromUtf8(e.what()));
-  }
-  if (!loaded) return nullptr;
-  c->SetTagKey(m->LoadImageTags(c->SourceFile()));
-  if (ADefaultData) ApplyDefaultData(c.get(), *ADefaultData, AFileName);
-  return c.release();
-}
-
 // One filling run.
 class TPageFiller {
  public:
@@ -423,7 +354,9 @@ void TfMain::IntegratesByAssistant(const QStringList& AFileList, TDefaultData* A
       if (progress->Canceled()) continue;
       const QString& file = AFileList[i];
       progress->SetTask(file.size() < 76 ? file : QStringLiteral("...") + file.right(71));
-      std::unique_ptr<TMovingImage> c(LoadUnplacedPicture(this, file, ADefaultData));
+      // The picture import's own path, on no page: reduced to the maximum
+      // resolution, its tags stored and its captions from the assistant.
+      std::unique_ptr<TMovingImage> c(AddImage(file, 0, false, ADefaultData));
       if (!c) continue;
       filler.SaveImage(c.get());
       c.reset();
