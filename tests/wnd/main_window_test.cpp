@@ -120,8 +120,12 @@ TEST_F(MainWindowTest, SmallWindowKeepsWizardAndToolsInReach) {
     EXPECT_TRUE(area.contains(w->btnWiz->geometry())) << client.width() << "x" << client.height();
     EXPECT_GE(w->shpWizPan->y(), area.top());
     EXPECT_LE(w->shpWizPan->geometry().bottom(), area.bottom()) << client.width() << "x" << client.height();
-    if (!w->imgWelcome->isHidden()) EXPECT_LE(w->imgWelcome->geometry().bottom(), w->shpWizPan->y());
-    if (client.height() >= 680) EXPECT_EQ(w->shpWizPan->y(), 256) << "the designed place when there is room";
+    if (!w->imgWelcome->isHidden()) {
+      EXPECT_LE(w->imgWelcome->geometry().bottom(), w->shpWizPan->y());
+    }
+    if (client.height() >= 680) {
+      EXPECT_EQ(w->shpWizPan->y(), 256) << "the designed place when there is room";
+    }
 
     // Every command of the four tool bars: on its bar within the cool bar,
     // or in the overflow menu, in the bars' order.

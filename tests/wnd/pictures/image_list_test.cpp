@@ -293,7 +293,9 @@ TEST_F(ImageListTest, DeleteRefusedForReadOnlyAlbumAndRemovesRowTagsThenFile) {
   EXPECT_TRUE(list.actImage_DeleteImage->isEnabled());
   list.DoImageTask(ttDeleteImage);
   EXPECT_EQ(count("SELECT COUNT(*) FROM PICTURE WHERE PICT_KEY = ?", pict), 0);
-  if (tag != 0) EXPECT_EQ(count("SELECT COUNT(*) FROM TAG WHERE TAG_KEY = ?", tag), 0);
+  if (tag != 0) {
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TAG WHERE TAG_KEY = ?", tag), 0);
+  }
   EXPECT_FALSE(QFile::exists(GetImageFilePath("del.jpg")));
   EXPECT_EQ(files(list), QStringList{"keep.jpg"});
   // Committed: a rollback does not bring the row back.

@@ -88,7 +88,9 @@ TEST_F(PrintDlgTest, AFirstRunPrintsInLandscapeOnLetter) {
   EXPECT_FALSE(d->chkBackground->isChecked());
   EXPECT_FALSE(d->chkStretch->isEnabled()) << "stretching waits for the background";
   EXPECT_EQ(d->cboPrinter->itemText(PdfEntry(*d)), gQivLang.Text(1177));
-  if (d->Printers().isEmpty()) EXPECT_EQ(d->cboPrinter->currentIndex(), PdfEntry(*d));
+  if (d->Printers().isEmpty()) {
+    EXPECT_EQ(d->cboPrinter->currentIndex(), PdfEntry(*d));
+  }
   EXPECT_FALSE(d->edPageLength->isVisibleTo(d.get()));
 
   // Clicking the picture turns the sheet; the user size shows for its row only.

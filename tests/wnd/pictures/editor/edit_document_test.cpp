@@ -116,8 +116,12 @@ TEST_P(ZoomGuards, TheScaleStaysPositiveAndStopsAtItsLimits) {
   const TZoomCase& c = GetParam();
   TEditDocument doc;
   doc.SetPicture(Filled(0));
-  if (c.start > 100) ASSERT_TRUE(doc.ZoomIn(c.start - 100));
-  if (c.start < 100) ASSERT_TRUE(doc.ZoomOut(100 - c.start));
+  if (c.start > 100) {
+    ASSERT_TRUE(doc.ZoomIn(c.start - 100));
+  }
+  if (c.start < 100) {
+    ASSERT_TRUE(doc.ZoomOut(100 - c.start));
+  }
   ASSERT_EQ(doc.ScaleHundredths(), c.start);
   bool acted = true;
   if (c.op == '+') acted = doc.ZoomIn(c.step);
@@ -244,8 +248,6 @@ TEST_P(ZoneRule, OnlyTheZoneChangesAndOneUndoStepIsKept) {
     }
   EXPECT_TRUE(doc.HasZone()) << "the zone survives the command";
 }
-
-QImage Id(const QImage& p) { return p; }
 
 INSTANTIATE_TEST_SUITE_P(
     Editor, ZoneRule,
