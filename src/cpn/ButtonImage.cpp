@@ -529,6 +529,28 @@ bool TButtonImage::eventFilter(QObject* watched, QEvent* e) {
 
 // ---------------------------------------------------------------- tool buttons
 
+TButtonImage* TButtonImage::NewToolButton(QWidget* AOwner, TGlyphImageType AType, const char* AName, int ASize,
+                                          const std::function<void(QImage&, TGlyphImageType, QString&)>& AInfo,
+                                          const std::function<void(TButtonImage*)>& AOnClick,
+                                          const std::function<void(TButtonImage*, TGlyphImageType)>& AOnHint) {
+  auto* b = new TButtonImage(AOwner);
+  b->setObjectName(QString::fromLatin1(AName));
+  b->resize(ASize, ASize);
+  b->SetGlyphType(AType);
+  b->OnClick = AOnClick;
+  b->OnDblClick = AOnClick;
+  b->OnToolHint = AOnHint;
+  QImage glyph, hot;
+  QString hint, hotHint;
+  AInfo(glyph, AType, hint);
+  AInfo(hot, TGlyphImageType(int(AType) + 1), hotHint);
+  b->SetGlyph(glyph);
+  b->SetHintText(hint);
+  b->SetHotGlyph(hot);
+  b->hide();
+  return b;
+}
+
 QList<TButtonImage*> TButtonImage::ToolButtons() const {
   QList<TButtonImage*> out;
   for (TButtonImage* b : {FToolEditor, FToolProperty, FToolPrint, FToolMail})
@@ -539,26 +561,14 @@ QList<TButtonImage*> TButtonImage::ToolButtons() const {
 void TButtonImage::LoadToolInfos() {
   if (FToolInfoLoaded) return;
   auto make = [this](TButtonImage*& AButton, TGlyphImageType AType, const char* AName) {
-    if (!AButton) AButton = new TButtonImage(this);
-    AButton->setObjectName(QString::fromLatin1(AName));
-    AButton->resize(BUTTON_SIZE_BUTTON, BUTTON_SIZE_BUTTON);
+    if (AButton) return;
+    AButton = NewToolButton(
+        this, AType, AName, BUTTON_SIZE_BUTTON,
+        [this](QImage& g, TGlyphImageType t, QString& h) {
+          if (OnToolInfo) OnToolInfo(this, g, t, h);
+        },
+        [this](TButtonImage* b) { DoToolClick(b); }, [this](TButtonImage* b, TGlyphImageType t) { DoToolHint(b, t); });
     AButton->SetColor(wincolor::clWhite);
-    AButton->SetGlyphType(AType);
-    AButton->OnClick = [this](TButtonImage* b) { DoToolClick(b); };
-    AButton->OnDblClick = [this](TButtonImage* b) { DoToolClick(b); };
-    AButton->OnToolHint = [this](TButtonImage* b, TGlyphImageType t) { DoToolHint(b, t); };
-    if (OnToolInfo) {
-      QImage glyph;
-      QString hint;
-      OnToolInfo(this, glyph, AType, hint);
-      AButton->SetGlyph(glyph);
-      AButton->SetHintText(hint);
-      QImage hot;
-      QString hotHint;
-      OnToolInfo(this, hot, TGlyphImageType(int(AType) + 1), hotHint);
-      AButton->SetHotGlyph(hot);
-    }
-    AButton->hide();
   };
   make(FToolEditor, gimImageEditor, "FToolEditor");
   make(FToolProperty, gimImageProperty, "FToolProperty");

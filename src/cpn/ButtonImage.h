@@ -196,6 +196,13 @@ class TButtonImage : public QFrame {
   bool ToolInfoLoaded() const { return FToolInfoLoaded; }
   // The four tool buttons (editor, properties, print, mail); empty until made.
   QList<TButtonImage*> ToolButtons() const;
+  // A tool button of a tile or a picture control, hidden: its glyph, hot
+  // glyph (the next glyph number) and hint asked of its owner through AInfo,
+  // its clicks and hints handed to AOnClick and AOnHint.
+  static TButtonImage* NewToolButton(QWidget* AOwner, TGlyphImageType AType, const char* AName, int ASize,
+                                     const std::function<void(QImage&, TGlyphImageType, QString&)>& AInfo,
+                                     const std::function<void(TButtonImage*)>& AOnClick,
+                                     const std::function<void(TButtonImage*, TGlyphImageType)>& AOnHint);
   void DoToolClick(TButtonImage* Sender);
   void DoToolHint(TButtonImage* Sender, TGlyphImageType ActionType);
   void DoActiveClick(TActiveLabel* Sender);

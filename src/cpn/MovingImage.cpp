@@ -1228,27 +1228,14 @@ bool TMovingImage::SetImgProp() {
 void TMovingImage::LoadToolInfos() {
   if (FToolInfoLoaded) return;
   auto make = [this](TButtonImage*& AButton, TGlyphImageType AType, const char* AName) {
-    AButton = new TButtonImage(this);
-    AButton->setObjectName(QString::fromLatin1(AName));
-    AButton->resize(BUTTON_SIZE_MOVING, BUTTON_SIZE_MOVING);
+    AButton = TButtonImage::NewToolButton(
+        this, AType, AName, BUTTON_SIZE_MOVING,
+        [this](QImage& g, TGlyphImageType t, QString& h) {
+          if (OnToolInfo) OnToolInfo(this, g, t, h);
+        },
+        [this](TButtonImage* b) { DoToolClick(b); }, [this](TButtonImage* b, TGlyphImageType t) { DoToolHint(b, t); });
     // The glyphs stay readable over any picture and active colour.
     SetBackgroundColor(AButton, wincolor::clWhite);
-    AButton->SetGlyphType(AType);
-    AButton->OnClick = [this](TButtonImage* b) { DoToolClick(b); };
-    AButton->OnDblClick = [this](TButtonImage* b) { DoToolClick(b); };
-    AButton->OnToolHint = [this](TButtonImage* b, TGlyphImageType t) { DoToolHint(b, t); };
-    if (OnToolInfo) {
-      QImage glyph;
-      QString hint;
-      OnToolInfo(this, glyph, AType, hint);
-      AButton->SetGlyph(glyph);
-      AButton->SetHintText(hint);
-      QImage hot;
-      QString hotHint;
-      OnToolInfo(this, hot, TGlyphImageType(int(AType) + 1), hotHint);
-      AButton->SetHotGlyph(hot);
-    }
-    AButton->hide();
   };
   make(FToolEditor, gimImageEditor, "FToolEditor");
   make(FToolProperty, gimImageProperty, "FToolProperty");

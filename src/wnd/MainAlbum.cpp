@@ -5,6 +5,7 @@
 // A command that changes the current page saves the surface, moves the
 // cursors and loads the surface again; FAlbLstLck keeps navigation from
 // running again meanwhile.
+#include <functional>
 #include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
@@ -336,43 +337,43 @@ void TfMain::FlushCurrentAlbum() {
   DeleteImageFiles(backgrounds, 721, 0x900002C);
 }
 
-void TfMain::actAlbum_RemoveExecute() {
-  DisableMenus();
+namespace {
+// dict: 155 156 157 158
+// A deletion asked for by the user: menus off meanwhile (back on even when
+// it fails), the surface saved, the question, then the work and the wizard.
+void RunRemoval(TfMain& m, int ATitle, int AQuestion, const std::function<void()>& AWork) {
+  m.DisableMenus();
   try {
-    SaveCanvas();
-    if (Ask(this, Text(156), Text(155), amYesNo)) {
+    m.SaveCanvas();
+    if (Ask(&m, Text(ATitle), Text(AQuestion), amYesNo)) {
       THourglass hourglass;
-      FlushCurrentAlbum();
-      UpdateMenuStates();
-      // Whatever album is current now opens, through its pass code.
-      ValidateSecurity();
-      if (FExplorer) FExplorer->SetNodeFocus();
+      AWork();
+      if (m.FExplorer) m.FExplorer->SetNodeFocus();
     }
-    WizardsManager();
+    m.WizardsManager();
   } catch (...) {
-    EnableMenus();
+    m.EnableMenus();
     throw;
   }
-  EnableMenus();
+  m.EnableMenus();
+}
+}  // namespace
+
+void TfMain::actAlbum_RemoveExecute() {
+  RunRemoval(*this, 156, 155, [this] {
+    FlushCurrentAlbum();
+    UpdateMenuStates();
+    // Whatever album is current now opens, through its pass code.
+    ValidateSecurity();
+  });
 }
 
 void TfMain::actPage_RemoveExecute() {
-  DisableMenus();
-  try {
-    SaveCanvas();
-    if (Ask(this, Text(158), Text(157), amYesNo)) {
-      THourglass hourglass;
-      FlushCurrentPage();
-      UpdateMenuStates();
-      LoadCanvas();
-      if (FExplorer) FExplorer->SetNodeFocus();
-    }
-    WizardsManager();
-  } catch (...) {
-    EnableMenus();
-    throw;
-  }
-  EnableMenus();
+  RunRemoval(*this, 158, 157, [this] {
+    FlushCurrentPage();
+    UpdateMenuStates();
+    LoadCanvas();
+  });
 }
 
 // ------------------------------------------------------------------ navigation

@@ -369,41 +369,42 @@ void TfSystemAnalizer::CatalogueStatistics() {
   AddCount(860, CountOf(QStringLiteral("SELECT COUNT(*) AS TOTAL FROM TAG")));
 }
 
-void TfSystemAnalizer::DeleteOrphanPages() {
+QList<int> TfSystemAnalizer::OrphanKeys(const QString& AParentSql, const QString& AParentKey,
+                                         const QString& AChildSql, const QString& ALinkColumn,
+                                         const QString& AKeyColumn) {
   TIBQuery& q = *ibQuery1;
-  QSet<int> albums;
+  QSet<int> parents;
   q.Close();
-  q.SetSQL(QStringLiteral("SELECT ALBUM_KEY, ALBUM.\"NAME\" FROM ALBUM ORDER BY ALBUM_KEY"));
+  q.SetSQL(AParentSql);
   q.Open();
-  for (; !q.Eof(); q.Next()) albums.insert(q.FieldByName(QStringLiteral("ALBUM_KEY"))->AsInteger());
+  for (; !q.Eof(); q.Next()) parents.insert(q.FieldByName(AParentKey)->AsInteger());
   q.Close();
   QList<int> orphans;
-  q.SetSQL(QStringLiteral("SELECT PAGEALBUM_KEY, PAGE_KEY, \"PAGE\".\"NAME\" FROM \"PAGE\" ORDER BY PAGE_KEY"));
+  q.SetSQL(AChildSql);
   q.Open();
   for (; !q.Eof(); q.Next())
-    if (!albums.contains(q.FieldByName(QStringLiteral("PAGEALBUM_KEY"))->AsInteger()))
-      orphans << q.FieldByName(QStringLiteral("PAGE_KEY"))->AsInteger();
+    if (!parents.contains(q.FieldByName(ALinkColumn)->AsInteger())) orphans << q.FieldByName(AKeyColumn)->AsInteger();
   q.Close();
+  return orphans;
+}
+
+void TfSystemAnalizer::DeleteOrphanPages() {
+  const QList<int> orphans =
+      OrphanKeys(QStringLiteral("SELECT ALBUM_KEY, ALBUM.\"NAME\" FROM ALBUM ORDER BY ALBUM_KEY"),
+                 QStringLiteral("ALBUM_KEY"),
+                 QStringLiteral("SELECT PAGEALBUM_KEY, PAGE_KEY, \"PAGE\".\"NAME\" FROM \"PAGE\" ORDER BY PAGE_KEY"),
+                 QStringLiteral("PAGEALBUM_KEY"), QStringLiteral("PAGE_KEY"));
   Add();
   AddCount(747, orphans.size());
   DeleteRecords(orphans, QStringLiteral("PAGE"), QStringLiteral("PAGE_KEY"));
 }
 
 void TfSystemAnalizer::DeleteOrphanPictures() {
-  TIBQuery& q = *ibQuery1;
-  QSet<int> pages;
-  q.Close();
-  q.SetSQL(QStringLiteral("SELECT PAGE_KEY, \"PAGE\".\"NAME\" FROM \"PAGE\" ORDER BY PAGE_KEY"));
-  q.Open();
-  for (; !q.Eof(); q.Next()) pages.insert(q.FieldByName(QStringLiteral("PAGE_KEY"))->AsInteger());
-  q.Close();
-  QList<int> orphans;
-  q.SetSQL(QStringLiteral("SELECT PICTPAGE_KEY, PICT_KEY, DESCRIPTION FROM PICTURE ORDER BY PICT_KEY"));
-  q.Open();
-  for (; !q.Eof(); q.Next())
-    if (!pages.contains(q.FieldByName(QStringLiteral("PICTPAGE_KEY"))->AsInteger()))
-      orphans << q.FieldByName(QStringLiteral("PICT_KEY"))->AsInteger();
-  q.Close();
+  const QList<int> orphans =
+      OrphanKeys(QStringLiteral("SELECT PAGE_KEY, \"PAGE\".\"NAME\" FROM \"PAGE\" ORDER BY PAGE_KEY"),
+                 QStringLiteral("PAGE_KEY"),
+                 QStringLiteral("SELECT PICTPAGE_KEY, PICT_KEY, DESCRIPTION FROM PICTURE ORDER BY PICT_KEY"),
+                 QStringLiteral("PICTPAGE_KEY"), QStringLiteral("PICT_KEY"));
   Add();
   AddCount(748, orphans.size());
   DeleteRecords(orphans, QStringLiteral("PICTURE"), QStringLiteral("PICT_KEY"));

@@ -87,6 +87,10 @@ class TfSystemAnalizer : public TfSkinFormHBand {
 
   void SystemStatistics();
   void CatalogueStatistics();
+  // Keys (AKeyColumn) of the rows of AChildSql whose ALinkColumn names no
+  // row of AParentSql.
+  QList<int> OrphanKeys(const QString& AParentSql, const QString& AParentKey, const QString& AChildSql,
+                        const QString& ALinkColumn, const QString& AKeyColumn);
   void DeleteOrphanPages();
   void DeleteOrphanPictures();
   void DeleteOrphanTags();
