@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <jpeglib.h>
 #include <jerror.h>
 
 #include "lib/jpeg/JpegCodec.h"
