@@ -953,7 +953,8 @@ bool TMovingImage::LoadPicture(const QString& AFileName, bool AUserGUID) {
           } else {
             // Shown pictures keep what can be read of a damaged file; a
             // picture taken in must be whole.
-            picture = jpegcodec::DecodeFile(source, jpegcodec::TJpegDamage::Refuse);
+            picture = bitmapSource ? LoadPictureFile(source)
+                                   : jpegcodec::DecodeFile(source, jpegcodec::TJpegDamage::Refuse);
             if (picture.format() != QImage::Format_BGR888) picture = picture.convertToFormat(QImage::Format_BGR888);
             FImportOriginalSize = picture.size();
           }
