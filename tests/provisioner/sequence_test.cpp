@@ -288,10 +288,11 @@ INSTANTIATE_TEST_SUITE_P(EachRename, InterruptedSwap,
 TEST_F(SequenceTest, UpgradesWhoseStampsWouldMeetKeepEveryCatalogue) {
   makeOldCatalogue();
   QStringList kept;
-  // The same minute and second of the next hour, then the very same moment
-  // again (the clock is set back).
+  // After a first upgrade (of the old catalogue, which takes longer), two
+  // upgrades an hour apart keep files whose stamps differ by the hour only,
+  // then a last one at the very same moment (the clock is set back).
   const QDateTime start = env.clock.now;
-  for (const QDateTime& at : {start, start.addSecs(3600), start.addSecs(3600)}) {
+  for (const QDateTime& at : {start, start.addSecs(7200), start.addSecs(10800), start.addSecs(10800)}) {
     env.clock.now = at;
     install();
     prov::TfMain w;
@@ -304,9 +305,9 @@ TEST_F(SequenceTest, UpgradesWhoseStampsWouldMeetKeepEveryCatalogue) {
     ASSERT_EQ(now.size(), 1);
     kept << now[0];
   }
-  ASSERT_TRUE(kept[0].startsWith("PVPACK2026051714")) << kept[0].toStdString();
-  EXPECT_EQ(kept[1], QString(kept[0]).replace("PVPACK2026051714", "PVPACK2026051715"));
-  EXPECT_EQ(kept[2], QString(kept[1]).replace(".GDB", "-2.GDB"));
+  ASSERT_TRUE(kept[1].startsWith("PVPACK2026051716")) << kept[1].toStdString();
+  EXPECT_EQ(kept[2], QString(kept[1]).replace("PVPACK2026051716", "PVPACK2026051717"));
+  EXPECT_EQ(kept[3], QString(kept[2]).replace(".GDB", "-2.GDB"));
 }
 
 TEST_F(SequenceTest, TheKeptNameCountsOnPastNamesThatExist) {
