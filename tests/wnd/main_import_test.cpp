@@ -180,7 +180,7 @@ TEST_F(MainImportTest, ErrorTextsChooseTheirExplanationByTheFirstGroupOfTheirCod
 
 TEST_F(MainImportTest, AFileThatCannotBeReadLeavesNoControlNoRowAndNoTags) {
   const QString bad = env.path("bad.jpg");
-  WriteTextFile(bad, QByteArray("\xFF\xD8\xFF\xE0 this is not a picture", 30));
+  WriteTextFile(bad, QByteArray("\xFF\xD8\xFF\xE0 this is not a picture"));
   const int tagsBefore = tagRows();
   EXPECT_EQ(w->AddImage(bad, 1, true, nullptr), nullptr);
   EXPECT_TRUE(w->ImgList.isEmpty());
