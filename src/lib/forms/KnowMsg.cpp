@@ -244,7 +244,7 @@ void TfKnowMsg::CreateComponents() {
   chkNotShow = new TqivCheckBox_PV(panBottom);
   chkNotShow->setObjectName(QStringLiteral("chkNotShow"));
   makeBold(chkNotShow);
-  chkNotShow->installEventFilter(this);
+  connect(chkNotShow, &QAbstractButton::clicked, this, &TfKnowMsg::chkNotShowClick);
 
   LayoutComponents();
 }
@@ -302,21 +302,10 @@ void TfKnowMsg::ShowMsg(int pMsgID) {
   seams::Ui().ExecModal(this);
 }
 
-bool TfKnowMsg::eventFilter(QObject* obj, QEvent* ev) {
-  if (obj == chkNotShow && ev->type() == QEvent::MouseButtonRelease && !FInRelease) {
-    // Let the check box take the release first, so its new state is written.
-    FInRelease = true;
-    QCoreApplication::sendEvent(chkNotShow, ev);
-    FInRelease = false;
-    chkNotShowMouseUp();
-    return true;
-  }
-  return QDialog::eventFilter(obj, ev);
-}
-
 // Written at once, so a message silenced here stays silenced even when the
-// box is then closed with Escape. The keyboard alone writes nothing.
-void TfKnowMsg::chkNotShowMouseUp() {
+// box is then closed with Escape. The mouse and the keyboard (Space) tick it
+// alike; a tick set by the program itself is not the user's answer.
+void TfKnowMsg::chkNotShowClick() {
   try {
     TIniFile(GetSettingsFile()).WriteBool(PV_TIPS_SECTION, FMsgID, chkNotShow->isChecked());
   } catch (const std::exception& e) {

@@ -67,15 +67,13 @@ class TfKnowMsg : public QDialog {
   QString FMsgID;
 
  protected:
-  bool eventFilter(QObject* obj, QEvent* ev) override;
   void resizeEvent(QResizeEvent* ev) override;
 
  private:
   void CreateComponents();
   void FormCreate();
   void LayoutComponents();
-  void chkNotShowMouseUp();
-  bool FInRelease = false;
+  void chkNotShowClick();
 };
 
 // Pieces shared by the message windows.
