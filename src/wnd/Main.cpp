@@ -30,6 +30,7 @@
 #include "platform/WinColor.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
+#include "lib/forms/WindowEnd.h"
 
 TfMain* fMain = nullptr;
 
@@ -218,6 +219,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
 
 TfMain::~TfMain() {
   FormDestroy();
+  EndWindowHandlers(this);
   if (fMain == this) fMain = nullptr;
 }
 
@@ -586,9 +588,12 @@ void TfMain::FormCreate() {
   IMAGEUTIL_0003 = gQivLang.Text(496);
 }
 
-void TfMain::FormDestroy() {
-  if (FFormDestroyed) return;
-  FFormDestroyed = true;
+// Written once, as the window's end begins: the explorer and the tool bars
+// are torn down after it (the explorer unticks its command as it goes), and
+// what the next start shows is what the user had.
+void TfMain::SaveViewSettings() {
+  if (FViewSettingsSaved) return;
+  FViewSettingsSaved = true;
   try {
     TIniFile ini(GetSettingsFile());
     ini.WriteBool(kViewSection, QStringLiteral("ToolBar"), actView_VisibleToolBar->isChecked());
@@ -596,6 +601,12 @@ void TfMain::FormDestroy() {
   } catch (const std::exception& e) {
     LogAppend(QString::fromUtf8(e.what()));
   }
+}
+
+void TfMain::FormDestroy() {
+  if (FFormDestroyed) return;
+  FFormDestroyed = true;
+  SaveViewSettings();
   try {
     ClearCanvas();
     delete FCopyImage.MovingImage;
@@ -662,6 +673,7 @@ bool TfMain::FormCloseQuery() {
   DisableAnimations();
   HideDetailPanels();
   if (!Ask(this, gQivLang.Text(143), gQivLang.Text(142), amYesNo)) return false;
+  SaveViewSettings();
   FExplorerBuilt = false;
   if (DM && !DM->ibPage.IsEmpty()) SaveCanvas();
   return true;
@@ -976,6 +988,7 @@ void TfMain::actFile_ExitExecute() {
 void TfMain::QuitWithoutQuestion() {
   DisableAnimations();
   HideDetailPanels();
+  SaveViewSettings();
   FExplorerBuilt = false;
   if (DM && !DM->ibPage.IsEmpty()) SaveCanvas();
   hide();
