@@ -73,10 +73,8 @@ void DeleteImageFiles(const QStringList& AFiles, int AText, int AKey) {
 
 // Leaves the tables as they were committed after a failed change.
 void TakeBack() {
-  TDM& dm = *DM;
-  for (TIBTable* t : {&dm.ibAlbum, &dm.ibPage, &dm.ibPicture})
-    if (t->Active() && t->State() != dsBrowse) t->Cancel();
-  dm.Rollback();
+  DM->CancelEdits();
+  DM->Rollback();
 }
 
 // The rows of the current page: its pictures with their tags, then the page

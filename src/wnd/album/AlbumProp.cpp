@@ -489,6 +489,11 @@ void TfPageProp::reject() {
   Guarded([this] { btnCancelClick(); });
 }
 
+void TfPageProp::QuitCancel() {
+  SetAllowCancel(true);
+  Guarded([this] { btnCancelClick(); });
+}
+
 void TfPageProp::closeEvent(QCloseEvent* e) {
   if (!AllowCancel() && result() != mrOk) {
     e->ignore();
