@@ -211,7 +211,10 @@ TDM::~TDM() {
   SetKeyDatabase(nullptr);
   SetMailSettingsReader(nullptr);
   if (gQivLang.LanguageTable() == &ibDictionary) gQivLang.ClearLanguageTable();
-  for (TIBCustomDataSet* t : DataSets()) t->Close();
+  for (TIBCustomDataSet* t : std::initializer_list<TIBCustomDataSet*>{
+           &ibPicture, &ibPage, &ibAlbum, &ibTag, &tSchPage, &tSchPicture, &tSchTag, &ibTpl, &ibTplEle, &ibSetting,
+           &ibDictionary, &ibEmail, &QueryX, &ibThumbnail, &ibThumbsInit})
+    t->Close();
   try {
     if (ThumbTransaction.InTransaction()) ThumbTransaction.Commit();
     ThumbDatabase.Close();
@@ -415,16 +418,6 @@ void TDM::DeclareFields() {
 }
 
 void TDM::Commit() { PictavoTransaction.CommitRetaining(); }
-
-std::array<TIBCustomDataSet*, 15> TDM::DataSets() {
-  return {&ibPicture, &ibPage, &ibAlbum, &ibTag, &tSchPage, &tSchPicture, &tSchTag, &ibTpl, &ibTplEle, &ibSetting,
-          &ibDictionary, &ibEmail, &QueryX, &ibThumbnail, &ibThumbsInit};
-}
-
-void TDM::CancelEdits() {
-  for (TIBCustomDataSet* t : DataSets())
-    if (t->Active() && t->State() != dsBrowse && t->State() != dsInactive) t->Cancel();
-}
 
 void TDM::Rollback() {
   if (PictavoTransaction.InTransaction()) PictavoTransaction.RollbackRetaining();

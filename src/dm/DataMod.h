@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QRect>
 #include <QStringList>
-#include <array>
 #include <memory>
 
 #include "db/DataSource.h"
@@ -122,9 +121,6 @@ class TDM {
   // ---- operations
   void Commit();
   void Rollback();
-  // Drops every row still being appended or edited, unposted: nothing the
-  // user has not confirmed reaches the catalogue. What was posted stays.
-  void CancelEdits();
   void SetThumbnail(int AKey, const QString& AType, const QString& AFileName, int AMaximumWidth, int AMaximumHeight);
   // Null when the file does not exist.
   QImage GetThumbnail(int AKey, const QString& AType, const QString& AFileName);
@@ -174,8 +170,6 @@ class TDM {
   void OpenThumbDatabase();
   void BindDictionary();
   void PictureAfterPost();
-  // Every table and query, details before their masters.
-  std::array<TIBCustomDataSet*, 15> DataSets();
 
   bool FLockedThumbnail = false;
   int FPageKeyBeforeDelete = 0;

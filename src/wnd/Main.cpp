@@ -588,12 +588,9 @@ void TfMain::FormCreate() {
   IMAGEUTIL_0003 = gQivLang.Text(496);
 }
 
-// Written once, as the window's end begins: the explorer and the tool bars
-// are torn down after it (the explorer unticks its command as it goes), and
-// what the next start shows is what the user had.
-void TfMain::SaveViewSettings() {
-  if (FViewSettingsSaved) return;
-  FViewSettingsSaved = true;
+void TfMain::FormDestroy() {
+  if (FFormDestroyed) return;
+  FFormDestroyed = true;
   try {
     TIniFile ini(GetSettingsFile());
     ini.WriteBool(kViewSection, QStringLiteral("ToolBar"), actView_VisibleToolBar->isChecked());
@@ -601,12 +598,6 @@ void TfMain::SaveViewSettings() {
   } catch (const std::exception& e) {
     LogAppend(QString::fromUtf8(e.what()));
   }
-}
-
-void TfMain::FormDestroy() {
-  if (FFormDestroyed) return;
-  FFormDestroyed = true;
-  SaveViewSettings();
   try {
     ClearCanvas();
     delete FCopyImage.MovingImage;
@@ -673,7 +664,6 @@ bool TfMain::FormCloseQuery() {
   DisableAnimations();
   HideDetailPanels();
   if (!Ask(this, gQivLang.Text(143), gQivLang.Text(142), amYesNo)) return false;
-  SaveViewSettings();
   FExplorerBuilt = false;
   if (DM && !DM->ibPage.IsEmpty()) SaveCanvas();
   return true;
@@ -988,7 +978,6 @@ void TfMain::actFile_ExitExecute() {
 void TfMain::QuitWithoutQuestion() {
   DisableAnimations();
   HideDetailPanels();
-  SaveViewSettings();
   FExplorerBuilt = false;
   if (DM && !DM->ibPage.IsEmpty()) SaveCanvas();
   hide();

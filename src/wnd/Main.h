@@ -217,7 +217,6 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   // True when the window may close.
   bool FormCloseQuery();
   void FormDestroy();
-  void SaveViewSettings();
   // The pre-check of every command: false when the command must not run.
   bool ActionListExecute(TMainAction AId);
 
@@ -576,7 +575,6 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   // Each tool bar's commands, in order, whether their buttons fit or not.
   QList<QList<QAction*>> FToolBarActions;
   bool FFormDestroyed = false;
-  bool FViewSettingsSaved = false;
   bool FExplorerBuilt = false;
 };
 

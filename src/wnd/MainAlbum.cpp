@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "dm/DataMod.h"
+#include "dm/PendingEdits.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
 #include "lib/forms/AskMsg.h"
@@ -73,7 +74,7 @@ void DeleteImageFiles(const QStringList& AFiles, int AText, int AKey) {
 
 // Leaves the tables as they were committed after a failed change.
 void TakeBack() {
-  DM->CancelEdits();
+  CancelPendingEdits(*DM);
   DM->Rollback();
 }
 

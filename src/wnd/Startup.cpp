@@ -11,6 +11,7 @@
 #include "lib/app/AppInstance.h"
 #include "lib/app/AppServices.h"
 #include "dm/DataMod.h"
+#include "dm/PendingEdits.h"
 #include "lib/app/FileUtils.h"
 #include "lib/skin/Skins.h"
 #include "platform/Delphi.h"
@@ -19,7 +20,6 @@
 #include "platform/Registry.h"
 #include "platform/Seams.h"
 #include "lib/forms/ErrorMessage.h"
-#include "lib/forms/SkinForm.h"
 #include "wnd/Logo.h"
 #include "wnd/Main.h"
 #include "wnd/MainTags.h"
@@ -54,11 +54,14 @@ class TQuitAwareUi : public TUiSeam {
     }
     // Confirmed just before the signal: the window has saved and closed.
     if (dlg->result() == mrOk && !dlg->isVisible()) return mrOk;
-    if (auto* form = qobject_cast<TfSkinForm*>(dlg))
-      form->QuitCancel();
-    else
-      dlg->reject();
-    if (DM) DM->CancelEdits();
+    dlg->reject();
+    // A window that refuses its close button (a new page must be saved
+    // first) is taken back as its Cancel button takes an edit back.
+    if (DM && HasPendingEdits(*DM)) {
+      CancelPendingEdits(*DM);
+      DM->Rollback();
+    }
+    if (dlg->isVisible()) dlg->done(mrCancel);
     return dlg->result() == mrOk ? int(mrCancel) : dlg->result();
   }
   void ShowMessage(const QString& text) override {

@@ -162,9 +162,10 @@ TEST_F(MainWindowTest, ToolBarCommandIsRememberedAcrossRuns) {
   EXPECT_EQ(w->CoolBar->height(), 24);
 }
 
-// The explorer shown when the window goes shows again at the next start,
-// however the window goes: closed by the user or ended with the session; one
-// the user closed stays hidden.
+// The explorer shown when the main window goes shows again at the next
+// start, however the window goes (closed by the user, or ended with the
+// session) and whatever closes the explorer after it; one the user closed
+// stays hidden.
 TEST_F(MainWindowTest, ExplorerSettingIsTheOneTheWindowEndedWith) {
   struct Case {
     const char* way;
@@ -187,7 +188,9 @@ TEST_F(MainWindowTest, ExplorerSettingIsTheOneTheWindowEndedWith) {
     } else {
       EXPECT_TRUE(w->close()) << what;  // the question answered yes
     }
-    QApplication::processEvents();
+    // The rest of the program's windows close after the main one.
+    if (w->Explorer()) w->Explorer()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     w.reset();
     EXPECT_EQ(TIniFile(env.path("ZazEvi.ini")).ReadBool("VIEW", "Explorer", !c.userClosesTheExplorer),
               !c.userClosesTheExplorer)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -244,7 +245,7 @@ void TfKnowMsg::CreateComponents() {
   chkNotShow = new TqivCheckBox_PV(panBottom);
   chkNotShow->setObjectName(QStringLiteral("chkNotShow"));
   makeBold(chkNotShow);
-  connect(chkNotShow, &QAbstractButton::clicked, this, &TfKnowMsg::chkNotShowClick);
+  chkNotShow->installEventFilter(this);
 
   LayoutComponents();
 }
@@ -302,10 +303,26 @@ void TfKnowMsg::ShowMsg(int pMsgID) {
   seams::Ui().ExecModal(this);
 }
 
+bool TfKnowMsg::eventFilter(QObject* obj, QEvent* ev) {
+  // The mouse button or the Space bar coming up is what ticks the box.
+  const bool tick = ev->type() == QEvent::MouseButtonRelease ||
+                    (ev->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(ev)->key() == Qt::Key_Space &&
+                     !static_cast<QKeyEvent*>(ev)->isAutoRepeat());
+  if (obj == chkNotShow && tick && !FInRelease) {
+    // Let the check box take the release first, so its new state is written.
+    FInRelease = true;
+    QCoreApplication::sendEvent(chkNotShow, ev);
+    FInRelease = false;
+    chkNotShowMouseUp();
+    return true;
+  }
+  return QDialog::eventFilter(obj, ev);
+}
+
 // Written at once, so a message silenced here stays silenced even when the
-// box is then closed with Escape. The mouse and the keyboard (Space) tick it
-// alike; a tick set by the program itself is not the user's answer.
-void TfKnowMsg::chkNotShowClick() {
+// box is then closed with Escape; ticked with the mouse or the keyboard
+// alike. A tick the program sets itself is not the user's answer.
+void TfKnowMsg::chkNotShowMouseUp() {
   try {
     TIniFile(GetSettingsFile()).WriteBool(PV_TIPS_SECTION, FMsgID, chkNotShow->isChecked());
   } catch (const std::exception& e) {

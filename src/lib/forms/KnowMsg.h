@@ -67,13 +67,15 @@ class TfKnowMsg : public QDialog {
   QString FMsgID;
 
  protected:
+  bool eventFilter(QObject* obj, QEvent* ev) override;
   void resizeEvent(QResizeEvent* ev) override;
 
  private:
   void CreateComponents();
   void FormCreate();
   void LayoutComponents();
-  void chkNotShowClick();
+  void chkNotShowMouseUp();
+  bool FInRelease = false;
 };
 
 // Pieces shared by the message windows.

@@ -63,12 +63,6 @@ class TfSkinForm : public QDialog {
 
   bool IsFormCreated() const { return FFormCreated; }
 
-  // The session ends (a logout, kill or Ctrl+C) while this window is open
-  // modally: the window closes as its Cancel button would close it, taking
-  // back whatever the user has not confirmed. By default the close button's
-  // answer; a window whose close button may refuse overrides it.
-  virtual void QuitCancel() { reject(); }
-
  public slots:
   // The window's close button answers "cancel".
   void reject() override;

@@ -489,11 +489,6 @@ void TfPageProp::reject() {
   Guarded([this] { btnCancelClick(); });
 }
 
-void TfPageProp::QuitCancel() {
-  SetAllowCancel(true);
-  Guarded([this] { btnCancelClick(); });
-}
-
 void TfPageProp::closeEvent(QCloseEvent* e) {
   if (!AllowCancel() && result() != mrOk) {
     e->ignore();

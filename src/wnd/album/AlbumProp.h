@@ -101,8 +101,6 @@ class TfPageProp : public TfSkinFormVBand {
   void DoEnterPress() override;
   void DoEscapePress() override;
   void reject() override;
-  // A new page the user must save may still be dropped when the session ends.
-  void QuitCancel() override;
 
  protected:
   void FormCreate() override;
