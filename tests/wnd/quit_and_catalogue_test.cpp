@@ -17,6 +17,7 @@
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
 #include "wnd/Startup.h"
+#include "lib/lan/PvCpn.h"
 #include "wnd/album/AlbumProp.h"
 
 namespace {
