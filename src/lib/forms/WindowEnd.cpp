@@ -8,10 +8,8 @@
 void EndWindowHandlers(QWidget* AWindow) {
   if (!AWindow) return;
   const QList<QObject*> parts = AWindow->findChildren<QObject*>();
-  // Handlers of the window, whether members or functions given the window as
-  // their context.
-  for (QObject* part : parts) QObject::disconnect(part, nullptr, AWindow, nullptr);
-  QObject::disconnect(AWindow, nullptr, AWindow, nullptr);
+  // Connections stay: the controls' destruction still tells whoever follows
+  // them (a data link, a view's model) that they are gone.
 
   // The controls still react to the focus leaving (a number box corrects its
   // text), but what they report now reaches nobody, whoever listens.

@@ -6,9 +6,9 @@
 // controls: the focus leaves the window then, and a control that reacts to
 // losing the focus (a number box checks its limits and reports the exit)
 // would call a handler of a window that no longer exists, or show a message
-// from it. From this call on, no handler of the window runs: the focus leaves
-// now while every control of the window is mute, and every connection from
-// the window or its controls to the window is cut.
+// from it. Here the focus leaves the window and the window hides while every
+// control of the window and the window itself are mute, so the base
+// destructors find nothing left to react to.
 class QWidget;
 
 void EndWindowHandlers(QWidget* AWindow);
