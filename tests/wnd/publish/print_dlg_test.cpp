@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 #include "dm/DataMod.h"
@@ -133,6 +134,22 @@ TEST_F(PrintDlgTest, AMarginTooLargeForTheSheetIsCorrected) {
   d->edPageSizeExit();
   EXPECT_EQ(d->edPageMargins->text(), QivFloatToText(0.5));
   EXPECT_EQ(env.ui.shown.size(), 1);
+}
+
+// Closed with the focus in a margin too large for the sheet: the margin check
+// belongs to the open window, the window that goes says nothing.
+TEST_F(PrintDlgTest, AWindowClosedWithTheFocusInAWrongMarginSaysNothing) {
+  auto d = Open(poPage);
+  QApplication::setActiveWindow(d.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+  d->cboPaperSize->setCurrentIndex(PV_CUSTOM_PAPER);
+  d->edPageLength->setText("5");
+  d->edPageWidth->setText("5");
+  d->edPageMargins->setFocus();
+  ASSERT_TRUE(d->edPageMargins->hasFocus());
+  d->edPageMargins->setText("3");
+  d.reset();
+  EXPECT_TRUE(env.ui.shown.isEmpty()) << ShownClasses().join(' ').toStdString();
 }
 
 TEST_F(PrintDlgTest, ThePictureOptionsAreRememberedAndPrintIntoAPdfFile) {
