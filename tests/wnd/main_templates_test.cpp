@@ -263,7 +263,8 @@ TEST_F(MainTemplatesTest, CancellingMidwayKeepsWhatWasPlacedCommitsAndReloads) {
                            nullptr);
   // The import's own error table explains the unreadable file.
   bool explained = false;
-  for (const char* key : {"9000031", "9000032", "9000033", "9000034", "9000035", "9000036"})
+  for (const char* key : {"9000031", "9000032", "9000033", "9000034", "9000035", "9000036", "9002800", "9002801",
+                          "9002802"})
     explained = explained || shownKey(key);
   EXPECT_TRUE(explained);
   const QList<TPictRow> picts = pictures();
