@@ -648,6 +648,9 @@ void TfMain::FormShow() {
       gQivLang.Text(260) + QLatin1Char(' ') + PV_SOFT_VERSION + QStringLiteral(" - ") + gQivLang.Text(257);
   setWindowTitle(title);
 
+  // The start-up work, with this start's own command line, runs first; a
+  // hand-over arriving before it waits its turn.
+  FHandOverPending = true;
   timParams->start();
 
   DM->ibAlbum.FetchAll();

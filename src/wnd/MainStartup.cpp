@@ -63,6 +63,20 @@ void TfMain::timParamsTimer() {
     return;
   }
 
+  // The next hand-over is taken only once this command is over, even when it
+  // fails, so none overtakes another and none is dropped.
+  struct TNext {
+    TfMain* m;
+    ~TNext() {
+      m->FHandOverPending = false;
+      try {
+        m->TakeHandOver();
+      } catch (const std::exception& e) {
+        LogAppend(QString::fromUtf8(e.what()));
+      }
+    }
+  } next{this};
+
   // Created only when missing: a hand-over passes here again.
   if (actView_VisibleExplorer->isChecked()) CreateExplorer();
 
@@ -82,6 +96,19 @@ void TfMain::timParamsTimer() {
   ShowTipsByCounter();
 
   if (PictavoParamCount() > 0 && !IsLockCommand()) CmdLineProc(false);
+}
+
+bool TfMain::TakeHandOver() {
+  while (PictavoParamsWaiting()) {
+    PictavoReinitParams();
+    const QString command = delphi::UpperCase(PictavoParamStr(1));
+    if (command == kAddAlbum || command == kAddImage) {
+      FHandOverPending = true;
+      timParams->start();
+      return true;
+    }
+  }
+  return false;
 }
 
 void TfMain::ShowTipsByCounter() {
@@ -167,11 +194,9 @@ bool TfMain::AppMessage(quint32 AMessage) {
     modal->raise();
     modal->activateWindow();
   }
-  // A start without parameters only brings the window forward.
-  if (QFileInfo::exists(GetProgramFolder() + PV_CMDPARAM_FILE)) {
-    PictavoReinitParams();
-    const QString command = delphi::UpperCase(PictavoParamStr(1));
-    if (command == kAddAlbum || command == kAddImage) timParams->start();
-  }
+  // A start without parameters only brings the window forward. While a
+  // command waits or runs, the sets stay queued in the file: the timer takes
+  // the next once that command is over.
+  if (!FHandOverPending) TakeHandOver();
   return true;
 }

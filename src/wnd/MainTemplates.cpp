@@ -216,7 +216,9 @@ class TPageFiller {
     dm.tSchPicturePICTPATH->SetAsString(c->PictureName());
     t.Post();
     try {
-      if (IsBareFileName(c->PictureName()))
+      // A file that still waits for its committed row gets its thumbnail
+      // when it is first asked for.
+      if (IsBareFileName(c->PictureName()) && QFileInfo::exists(GetImageFilePath(c->PictureName())))
         dm.SetThumbnail(key, QStringLiteral("P"), GetImageFilePath(c->PictureName()), 200, 200);
     } catch (const std::exception& e) {
       // Made again the first time it is asked for.
@@ -255,7 +257,7 @@ class TPageFiller {
     if (name.isEmpty()) return;
     if (IsBareFileName(name) && QFileInfo::exists(GetImageFilePath(name))) {
       if (dm.tSchPage.State() == dsEdit) dm.DeleteThumb(dm.tSchPagePAGE_KEY->AsInteger(), QStringLiteral("B"));
-      DeleteIfIntegrated(name);
+      dm.DeleteImageFile(name, dm.tSchPagePAGE_KEY->AsInteger());
     }
     dm.tSchPageBGPICTPATH->SetAsString(QString());
   }

@@ -334,7 +334,7 @@ void TfImageList::DoDeleteFile() {
     throw;
   }
   dm.ibPicture.Refresh();
-  if (!name.isEmpty() && !DeleteIfIntegrated(name))
+  if (!name.isEmpty() && !dm.DeleteImageFile(name))
     ShowTips(TYPE_MSG_ERROR,
              gQivLang.Text(kFileNotDeleted) + QStringLiteral("\r\n") + GetImageFilePath(name), kFileNotDeletedKey,
              false);
