@@ -18,6 +18,7 @@
 #include "cpn/ProgramLocale.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
+#include "lib/app/PendingImages.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/picture/Frames.h"

@@ -4,7 +4,9 @@
 #include <climits>
 
 #include "db/IBErrors.h"
+#include "dm/ImageFiles.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/PendingImages.h"
 #include "lib/lan/QivLan.h"
 #include "lib/picture/Thumbnails.h"
 #include "lib/forms/KnowMsg.h"
@@ -420,7 +422,7 @@ void TDM::DeclareFields() {
 void TDM::Commit() {
   PictavoTransaction.CommitRetaining();
   // Picture files written for rows that are now committed take their names.
-  CommitPendingImages([this](const QString& AName) { return ImageFileInUse(AName); });
+  CommitPendingImages([this](const QString& AName) { return ImageFileInUse(*this, AName); });
 }
 
 void TDM::Rollback() {
@@ -476,28 +478,6 @@ bool TDM::IsAlbumNameExists(const QString& AName, int AAlbumKey) {
     found = q.Fields(0)->AsString().compare(AName, Qt::CaseInsensitive) == 0;
   q.Close();
   return found;
-}
-
-bool TDM::ImageFileInUse(const QString& AName, int AExceptPageKey) {
-  const QString name = delphi::Trim(AName);
-  if (name.isEmpty()) return false;
-  TIBQuery q;
-  q.SetDatabase(&PictavoDatabase);
-  q.SetTransaction(&PictavoTransaction);
-  q.SetSQL(QStringLiteral("SELECT (SELECT COUNT(*) FROM PICTURE WHERE PICTPATH = ?) + "
-                          "(SELECT COUNT(*) FROM PAGE WHERE BGPICTPATH = ? AND PAGE_KEY <> ?) FROM RDB$DATABASE"));
-  q.Params()[0].SetAsString(name);
-  q.Params()[1].SetAsString(name);
-  q.Params()[2].SetAsInteger(AExceptPageKey);
-  q.Open();
-  const bool used = q.Fields(0)->AsInteger() > 0;
-  q.Close();
-  return used;
-}
-
-bool TDM::DeleteImageFile(const QString& AName, int AExceptPageKey) {
-  if (!IsBareFileName(AName) || ImageFileInUse(AName, AExceptPageKey)) return true;
-  return DeleteIfIntegrated(AName) || !QFileInfo::exists(GetImageFilePath(AName));
 }
 
 void TDM::LoadThemesList(QStringList& AList, bool AProposeCategory) {

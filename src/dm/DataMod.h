@@ -129,13 +129,6 @@ class TDM {
   void UnlockThumbnail() { FLockedThumbnail = false; }
   bool LockedThumbnail() const { return FLockedThumbnail; }
   bool IsAlbumNameExists(const QString& AName, int AAlbumKey);
-  // True when a picture row, or a page row other than AExceptPageKey, names
-  // the file AName of the images folder (as the current transaction sees them).
-  bool ImageFileInUse(const QString& AName, int AExceptPageKey = -1);
-  // Deletes the file AName of the images folder unless a row still names it
-  // (two rows may share a file, after a restore for one); true when the file
-  // is gone or kept for such a row, false when it could not be deleted.
-  bool DeleteImageFile(const QString& AName, int AExceptPageKey = -1);
   void LoadThemesList(QStringList& AList, bool AProposeCategory);
 
   // ---- page-layout templates

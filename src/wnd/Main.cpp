@@ -28,6 +28,7 @@
 #include "platform/IniFile.h"
 #include "platform/Seams.h"
 #include "platform/WinColor.h"
+#include "wnd/HandOver.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
 
@@ -650,7 +651,7 @@ void TfMain::FormShow() {
 
   // The start-up work, with this start's own command line, runs first; a
   // hand-over arriving before it waits its turn.
-  FHandOverPending = true;
+  SetHandOverPending(true);
   timParams->start();
 
   DM->ibAlbum.FetchAll();

@@ -399,12 +399,6 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   // A later start handed over: to the front, and its parameters carried out
   // by the timer. True when the message was the hand-over.
   bool AppMessage(quint32 AMessage);
-  // Loads the oldest handed-over set that is an add command and arms the
-  // timer for it; sets of other switches are passed over. False when none waits.
-  bool TakeHandOver();
-  // A handed-over command is loaded and waits for the timer: later
-  // hand-overs stay queued until it has run.
-  bool FHandOverPending = false;
 
   // ---- full-screen viewer (MainViewer.cpp)
   // The current album's pictures full screen, from the first; a warning
@@ -585,17 +579,6 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
 };
 
 extern TfMain* fMain;
-
-// The picture import as the window runs it, also for windows that are not
-// the main window: a decoding error explained by the import's error table,
-// SETTING.MAX_RESOLUTION (1024 when unset), the reduction above it (tip 15).
-void ShowImportError(const QString& AError, const QString& AFileName);
-int ImportMaxResolutionSetting();
-void ReduceImportedPicture(TMovingImage* ASender, QImage& AImage);
-// A page background goes through the picture import: decoded, reduced and
-// stored as JPEG in the images folder, where its file waits for the page row
-// that names it. Its new name, or empty once the user was told why not.
-QString ImportBackgroundPicture(QWidget* AOwner, const QString& AFileName);
 
 // Height of the cool bar with and without its tool bars.
 constexpr int PV_COOLBAR_HEIGHT = 51;

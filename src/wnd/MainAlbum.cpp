@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "dm/DataMod.h"
+#include "dm/ImageFiles.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
 #include "lib/forms/AskMsg.h"
@@ -67,7 +68,7 @@ void DeleteImageFiles(const QStringList& AFiles, int AText, int AKey) {
     if (delphi::Trim(name).isEmpty() || !IsBareFileName(name)) continue;
     const QString file = GetImageFilePath(name);
     if (!QFileInfo::exists(file)) continue;
-    if (!DM->DeleteImageFile(name)) ShowTips(TYPE_MSG_ERROR, Text(AText) + QStringLiteral("\r\n") + file, AKey, false);
+    if (!DeleteImageFile(*DM, name)) ShowTips(TYPE_MSG_ERROR, Text(AText) + QStringLiteral("\r\n") + file, AKey, false);
   }
 }
 

@@ -11,7 +11,9 @@
 
 #include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
+#include "dm/ImageFiles.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/PendingImages.h"
 #include "lib/app/FileUtils.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
@@ -21,6 +23,7 @@
 #include "platform/Seams.h"
 #include "platform/WinColor.h"
 #include "wnd/Main.h"
+#include "wnd/PictureImport.h"
 #include "wnd/PageBackground.h"
 
 namespace {
@@ -164,7 +167,7 @@ void TfMain::actPage_SetBackExecute() {
     } else if (!oldName.isEmpty()) {
       dm.DeleteThumb(dm.ibPagePAGE_KEY->AsInteger(), QStringLiteral("B"));
       const QString oldFile = IsBareFileName(oldName) ? GetImageFilePath(oldName) : QString();
-      if (!oldFile.isEmpty() && QFileInfo::exists(oldFile) && !dm.DeleteImageFile(oldName))
+      if (!oldFile.isEmpty() && QFileInfo::exists(oldFile) && !DeleteImageFile(dm, oldName))
         ShowTips(TYPE_MSG_ERROR, Text(719) + QStringLiteral("\r\n") + oldFile, 0x900002A, false);
     }
     UpdateMenuStates();
@@ -187,7 +190,7 @@ void TfMain::DeleteBackground() {
   dm.ibPageBGPICTSTRECH->SetAsString(pagebg::kSimple);
   PostPage(dm);
   // The file goes once the page no longer names it.
-  if (!name.isEmpty() && !dm.DeleteImageFile(name))
+  if (!name.isEmpty() && !DeleteImageFile(dm, name))
     ShowTips(TYPE_MSG_ERROR, Text(718) + QStringLiteral("\r\n") + GetImageFilePath(name), 0x9000029, false);
   DrawBackground(false);
   UpdateMenuStates();
@@ -252,7 +255,7 @@ void TfMain::actImage_ConvertBackExecute() {
   SaveCanvas();
   if (!oldName.isEmpty() && oldName != newName) {
     dm.DeleteThumb(dm.ibPagePAGE_KEY->AsInteger(), QStringLiteral("B"));
-    dm.DeleteImageFile(oldName);
+    DeleteImageFile(dm, oldName);
   }
   LoadCanvas();
   const QString mode = dm.ibPageBGPICTSTRECH->AsString();

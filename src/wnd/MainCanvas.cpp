@@ -19,6 +19,7 @@
 
 #include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
+#include "dm/ImageFiles.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
 #include "lib/forms/AskMsg.h"
@@ -571,7 +572,7 @@ void TfMain::actImage_RemoveExecute() {
   // saved never names a deleted file.
   TDM& dm = *DM;
   const bool rowGone = key <= 0 || !dm.ibPicture.Locate(QStringLiteral("PICT_KEY"), key);
-  if (rowGone && !name.isEmpty() && !dm.DeleteImageFile(name))
+  if (rowGone && !name.isEmpty() && !DeleteImageFile(dm, name))
     ShowTips(TYPE_MSG_ERROR, Text(717) + QStringLiteral("\r\n") + GetImageFilePath(name), 0x9000028, false);
   UpdateMenuStates();
   WizardsManager();
@@ -732,7 +733,7 @@ void TfMain::PastePicture() {
       t.Delete();
       t.Refresh();
       dm.Commit();
-      if (!dm.DeleteImageFile(cutName))
+      if (!DeleteImageFile(dm, cutName))
         ShowTips(TYPE_MSG_ERROR, Text(722) + QStringLiteral("\r\n") + GetImageFilePath(cutName), 0x900002D, false);
     }
   } catch (const std::exception& e) {

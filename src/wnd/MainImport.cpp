@@ -13,6 +13,7 @@
 
 #include "cpn/MovingImage.h"
 #include "cpn/twain/QivTwain.h"
+#include "dm/ImageFiles.h"
 #include "dm/PictureTags.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
@@ -26,6 +27,7 @@
 #include "platform/IniFile.h"
 #include "platform/Seams.h"
 #include "wnd/Main.h"
+#include "wnd/PictureImport.h"
 #include "wnd/pictures/Explorer.h"
 #include "wnd/pictures/IntegrateMode.h"
 
@@ -453,7 +455,7 @@ void TfMain::actImage_ChangeImageExecute() {
     c->SetTagKey(LoadImageTags(c->SourceFile()));
     WriteLoadPictFolder(c->CurrentDir());
     SaveCanvas();
-    if (!oldName.isEmpty() && oldName != c->PictureName() && !DM->DeleteImageFile(oldName))
+    if (!oldName.isEmpty() && oldName != c->PictureName() && !DeleteImageFile(*DM, oldName))
       LogAppend(QStringLiteral("Cannot delete ") + GetImageFilePath(oldName));
   }
   c->SetMaxHeight(0);

@@ -8,11 +8,13 @@
 #include "lib/app/AppInstance.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
+#include "lib/app/ParamsQueue.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
+#include "wnd/HandOver.h"
 #include "wnd/Main.h"
 #include "wnd/album/AlbumPackage.h"
 
@@ -68,9 +70,9 @@ void TfMain::timParamsTimer() {
   struct TNext {
     TfMain* m;
     ~TNext() {
-      m->FHandOverPending = false;
+      SetHandOverPending(false);
       try {
-        m->TakeHandOver();
+        TakeHandOver(*m);
       } catch (const std::exception& e) {
         LogAppend(QString::fromUtf8(e.what()));
       }
@@ -98,13 +100,20 @@ void TfMain::timParamsTimer() {
   if (PictavoParamCount() > 0 && !IsLockCommand()) CmdLineProc(false);
 }
 
-bool TfMain::TakeHandOver() {
+namespace {
+bool mHandOverPending = false;
+}  // namespace
+
+bool HandOverPending() { return mHandOverPending; }
+void SetHandOverPending(bool APending) { mHandOverPending = APending; }
+
+bool TakeHandOver(TfMain& AMain) {
   while (PictavoParamsWaiting()) {
     PictavoReinitParams();
     const QString command = delphi::UpperCase(PictavoParamStr(1));
     if (command == kAddAlbum || command == kAddImage) {
-      FHandOverPending = true;
-      timParams->start();
+      mHandOverPending = true;
+      AMain.timParams->start();
       return true;
     }
   }
@@ -197,6 +206,6 @@ bool TfMain::AppMessage(quint32 AMessage) {
   // A start without parameters only brings the window forward. While a
   // command waits or runs, the sets stay queued in the file: the timer takes
   // the next once that command is over.
-  if (!FHandOverPending) TakeHandOver();
+  if (!HandOverPending()) TakeHandOver(*this);
   return true;
 }

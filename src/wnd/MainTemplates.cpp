@@ -16,6 +16,7 @@
 
 #include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
+#include "dm/ImageFiles.h"
 #include "dm/PictureTags.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
@@ -257,7 +258,7 @@ class TPageFiller {
     if (name.isEmpty()) return;
     if (IsBareFileName(name) && QFileInfo::exists(GetImageFilePath(name))) {
       if (dm.tSchPage.State() == dsEdit) dm.DeleteThumb(dm.tSchPagePAGE_KEY->AsInteger(), QStringLiteral("B"));
-      dm.DeleteImageFile(name, dm.tSchPagePAGE_KEY->AsInteger());
+      DeleteImageFile(dm, name, dm.tSchPagePAGE_KEY->AsInteger());
     }
     dm.tSchPageBGPICTPATH->SetAsString(QString());
   }

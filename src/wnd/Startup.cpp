@@ -12,6 +12,8 @@
 #include "lib/app/AppServices.h"
 #include "dm/DataMod.h"
 #include "lib/app/FileUtils.h"
+#include "lib/app/ParamsQueue.h"
+#include "lib/app/PendingImages.h"
 #include "lib/skin/Skins.h"
 #include "platform/Delphi.h"
 #include "platform/ProgramFolder.h"

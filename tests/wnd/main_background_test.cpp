@@ -12,6 +12,7 @@
 #include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/PendingImages.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"

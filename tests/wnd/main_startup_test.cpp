@@ -19,6 +19,8 @@
 #include "dm/PictureTags.h"
 #include "lib/app/AppInstance.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/ParamsQueue.h"
+#include "lib/app/PendingImages.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
@@ -27,6 +29,7 @@
 #include "platform/IniFile.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
+#include "wnd/HandOver.h"
 #include "wnd/Main.h"
 #include "wnd/Startup.h"
 #include "wnd/album/AlbumPackage.h"
@@ -494,7 +497,7 @@ TEST_F(MainStartupTest, HandOversQueueBehindAModalWindowAndRunInOrder) {
   addAlbum("Summer");
   const int page = addPage("Beach");
   showWindow();
-  ASSERT_TRUE(WaitFor([this] { return !w->timParams->isActive() && !w->FHandOverPending; }));
+  ASSERT_TRUE(WaitFor([this] { return !w->timParams->isActive() && !HandOverPending(); }));
   QDialog modal(w.get());
   modal.setModal(true);
   modal.show();
@@ -516,7 +519,7 @@ TEST_F(MainStartupTest, HandOversQueueBehindAModalWindowAndRunInOrder) {
 
   modal.close();
   ASSERT_TRUE(WaitFor([&] { return stored(page).size() == 3; }));
-  ASSERT_TRUE(WaitFor([&] { return !PictavoParamsWaiting() && !w->FHandOverPending; }));
+  ASSERT_TRUE(WaitFor([&] { return !PictavoParamsWaiting() && !HandOverPending(); }));
   QList<int> widths;
   for (const TStored& r : stored(page)) widths << QImage(GetImageFilePath(r.path)).width();
   EXPECT_EQ(widths, QList<int>({160, 200, 240})) << "in the order they came";
@@ -581,7 +584,7 @@ TEST_F(MainStartupTest, ABurstOfLaterStartsPlacesEveryPicture) {
   ASSERT_TRUE(WaitFor([&] { return p.state() == QProcess::NotRunning; }, 180000));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 
-  ASSERT_TRUE(WaitFor([&] { return stored(page).size() >= 20 && !w->FHandOverPending; }, 120000))
+  ASSERT_TRUE(WaitFor([&] { return stored(page).size() >= 20 && !HandOverPending(); }, 120000))
       << stored(page).size() << " pictures placed";
   WaitFor([] { return false; }, 500);
   EXPECT_EQ(stored(page).size(), 20);

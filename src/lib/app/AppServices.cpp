@@ -7,6 +7,8 @@
 #include <QLockFile>
 
 #include "lib/app/FileUtils.h"
+#include "lib/app/ParamsQueue.h"
+#include "lib/app/PendingImages.h"
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"

@@ -49,27 +49,6 @@ QString GetImageFilePath(const QString& AFileName);
 QString GetTempFolder();
 QString GetUniqueImageFile();
 bool DeleteIfIntegrated(const QString& AFileName);
-// A picture file of the images folder is first written under its pending
-// name (its final name followed by PV_PENDING_SUFFIX) and takes its final
-// name only once a committed row names it, so a kill in between leaves no
-// file that looks like a picture of the catalogue.
-extern const QString PV_PENDING_SUFFIX;  // ".pvpart"
-QString GetPendingImageFilePath(const QString& AFileName);
-// The file of AFileName as it is on disc now: its pending file while it has
-// one, its final file otherwise.
-QString GetImageFileOnDisc(const QString& AFileName);
-// True when AFileName has neither its final nor its pending file.
-bool IsImageFileNameFree(const QString& AFileName);
-// Remembers that AFileName waits for its row.
-void AddPendingImage(const QString& AFileName);
-// Renames each waiting file that ARowNames says a committed row names now;
-// the others keep waiting. A rename that fails is logged.
-void CommitPendingImages(const std::function<bool(const QString&)>& ARowNames);
-// Forgets AFileName and deletes its pending file.
-void DropPendingImage(const QString& AFileName);
-// Deletes the pending files left in the images folder by an earlier run that
-// ended before their rows were committed; returns how many went.
-int RemoveLeftoverPendingImages();
 bool IsIntegratedFile(const QString& AFileName);
 // A name joined to one of the program's folders must be a bare file name:
 // no separator, no "..", not absolute, not empty.
@@ -80,17 +59,7 @@ QString FindNameNoCase(const QString& AFolder, const QString& AName);
 
 void LogAppend(const QString& pInfo);
 
-// Parameter sets handed over by later starts wait in "cmdparam.ini", one
-// parameter a line, a blank line between two sets, in the order they came.
-// Writers and the reader take the file's lock ("cmdparam.ini.lock"), so no
-// set overwrites another.
-// Appends one set; throws std::runtime_error when it cannot be written.
-void PictavoQueueParams(const QStringList& AParams);
-// The parameter list becomes the oldest waiting set, which leaves the file
-// (the file goes with its last set); without a file the list is empty.
 void PictavoReinitParams();
-// True while a handed-over set waits.
-bool PictavoParamsWaiting();
 int PictavoParamCount();
 QString PictavoParamStr(int AIndex);
 bool IsAppParam(const QString& AParam);

@@ -8,7 +8,9 @@
 
 #include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
+#include "dm/ImageFiles.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/PendingImages.h"
 #include "lib/app/FileUtils.h"
 #include "lib/app/PassCode.h"
 #include "lib/forms/KnowMsg.h"
@@ -17,6 +19,7 @@
 #include "platform/Delphi.h"
 #include "platform/Seams.h"
 #include "wnd/Main.h"
+#include "wnd/PictureImport.h"
 #include "wnd/album/PassCodeDialogs.h"
 
 namespace {
@@ -464,7 +467,7 @@ void TfPageProp::btnSaveClick() {
   // The old picture goes only once the page no longer names it for good.
   if (!obsolete.isEmpty() && IsBareFileName(obsolete) && QFileInfo::exists(GetImageFilePath(obsolete))) {
     if (dropThumb) dm.DeleteThumb(pageKey, QStringLiteral("B"));
-    dm.DeleteImageFile(obsolete);
+    DeleteImageFile(dm, obsolete);
   }
   SetAllowCancel(true);
   done(mrOk);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "lib/app/AppServices.h"
+#include "lib/app/ParamsQueue.h"
+#include "lib/app/PendingImages.h"
 #include "platform/IniFile.h"
 #include "support/TestEnv.h"
 

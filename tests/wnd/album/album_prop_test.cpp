@@ -10,6 +10,7 @@
 
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/PendingImages.h"
 #include "lib/app/PassCode.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
