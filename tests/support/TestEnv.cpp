@@ -8,6 +8,7 @@
 
 #include "lib/app/AppInstance.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/MailAccount.h"
 #include "lib/skin/Skins.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
@@ -40,6 +41,7 @@ TTestEnv::TTestEnv() {
   FOldRuntime = swapEnv("XDG_RUNTIME_DIR", (FDir.path() + QStringLiteral("/run")).toUtf8());
   seams::SetUi(&ui);
   seams::SetClock(&clock);
+  seams::SetSecrets(&secrets);
   ResetAppServices();
   ClearSkinCaches();
 }
@@ -49,6 +51,8 @@ TTestEnv::~TTestEnv() {
   seams::SetUi(nullptr);
   seams::SetClock(nullptr);
   seams::SetFiles(nullptr);
+  seams::SetSecrets(nullptr);
+  ForgetSessionMailPasswords();
   qputenv("PICTAVO_HOME", FOldHome);
   qputenv("PICTAVO_MACHINE_REGISTRY", FOldMachine);
   qputenv("PICTAVO_USER_REGISTRY", FOldUser);

@@ -4,6 +4,8 @@
 // come.
 #include <gtest/gtest.h>
 
+#include "lib/forms/KnowMsg.h"
+
 #include <QDir>
 #include <QImage>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
+#include "lib/forms/KnowMsg.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
@@ -162,4 +165,19 @@ TEST_F(LaunchersTest, HelpCommandsOpenOnlyWebAddresses) {
     Run(maHelp_File);
     EXPECT_TRUE(env.ui.opened.isEmpty()) << text.toStdString();
   }
+}
+
+TEST_F(LaunchersTest, HelpNamesTheAddressWhenNoBrowserStarts) {
+  QStringList warnings;
+  env.ui.answer = [&](QDialog* d) {
+    if (auto* box = qobject_cast<TfKnowMsg*>(d)) warnings << box->lblWarning->text();
+    return int(mrOk);
+  };
+  Run(maHelp_File);
+  EXPECT_TRUE(warnings.isEmpty()) << "a browser started: nothing to say";
+  env.ui.desktopOpens = false;
+  Run(maHelp_File);
+  const QString address = gQivLang.Text(700) + "?v=2007b";
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings[0].contains(address)) << warnings[0].toStdString();
 }
