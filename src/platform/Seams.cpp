@@ -5,19 +5,17 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QThread>
 #include <QUrl>
 #include <stdexcept>
-
-#include <qt6keychain/keychain.h>
 
 int TUiSeam::ExecModal(QDialog* dlg) { return dlg->exec(); }
 
@@ -53,7 +51,16 @@ bool TUiSeam::ChooseColor(QWidget* parent, QColor& color) {
 }
 
 QString TUiSeam::PromptPassCode(QWidget* parent, const QString& caption, const QString& prompt, bool* ok) {
-  return QInputDialog::getText(parent, caption, prompt, QLineEdit::Password, QString(), ok);
+  QInputDialog dlg(parent);
+  dlg.setWindowTitle(caption);
+  dlg.setLabelText(prompt);
+  dlg.setTextEchoMode(QLineEdit::Password);
+  // A prompt of a few sentences wraps instead of stretching the window.
+  for (QLabel* l : dlg.findChildren<QLabel*>()) l->setWordWrap(true);
+  if (prompt.size() > 60) dlg.resize(440, dlg.sizeHint().height());
+  const bool accepted = dlg.exec() == QDialog::Accepted;
+  if (ok) *ok = accepted;
+  return accepted ? dlg.textValue() : QString();
 }
 
 bool TUiSeam::OpenDocument(const QString& fileOrUrl) {
@@ -95,54 +102,8 @@ void TFileSeam::WriteFileAtomic(const QString& fileName, const QByteArray& data)
     throw std::runtime_error(("Cannot write file \"" + fileName + "\". " + f.errorString()).toStdString());
 }
 
-namespace {
-const QString kSecretService = QStringLiteral("Pictavo");
-
-// Runs a keychain job to its end; the store answers over D-Bus, so the
-// event loop turns meanwhile.
-QKeychain::Error RunJob(QKeychain::Job& job) {
-  job.setAutoDelete(false);
-  job.setInsecureFallback(false);
-  QEventLoop loop;
-  QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-  job.start();
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  return job.error();
-}
-}  // namespace
-
-TSecretResult TSecretSeam::Read(const QString& key, QString& value) {
-  QKeychain::ReadPasswordJob job(kSecretService);
-  job.setKey(key);
-  switch (RunJob(job)) {
-    case QKeychain::NoError:
-      value = job.textData();
-      return srFound;
-    case QKeychain::EntryNotFound:
-      return srNotFound;
-    default:
-      return srUnavailable;
-  }
-}
-
-bool TSecretSeam::Write(const QString& key, const QString& value) {
-  QKeychain::WritePasswordJob job(kSecretService);
-  job.setKey(key);
-  job.setTextData(value);
-  return RunJob(job) == QKeychain::NoError;
-}
-
-bool TSecretSeam::Remove(const QString& key) {
-  QKeychain::DeletePasswordJob job(kSecretService);
-  job.setKey(key);
-  const QKeychain::Error e = RunJob(job);
-  return e == QKeychain::NoError || e == QKeychain::EntryNotFound;
-}
-
 namespace seams {
 namespace {
-TSecretSeam gRealSecrets;
-TSecretSeam* gSecrets = &gRealSecrets;
 TUiSeam gRealUi;
 TClockSeam gRealClock;
 TFileSeam gRealFiles;
@@ -157,6 +118,4 @@ TFileSeam& Files() { return *gFiles; }
 void SetUi(TUiSeam* s) { gUi = s ? s : &gRealUi; }
 void SetClock(TClockSeam* s) { gClock = s ? s : &gRealClock; }
 void SetFiles(TFileSeam* s) { gFiles = s ? s : &gRealFiles; }
-TSecretSeam& Secrets() { return *gSecrets; }
-void SetSecrets(TSecretSeam* s) { gSecrets = s ? s : &gRealSecrets; }
 }  // namespace seams

@@ -56,25 +56,10 @@ class TFileSeam {
   virtual void WriteFileAtomic(const QString& fileName, const QByteArray& data);
 };
 
-// The desktop's secret store (Secret Service or KWallet, through QtKeychain).
-enum TSecretResult { srFound, srNotFound, srUnavailable };
-
-class TSecretSeam {
- public:
-  virtual ~TSecretSeam() = default;
-  virtual TSecretResult Read(const QString& key, QString& value);
-  // false when no store took it.
-  virtual bool Write(const QString& key, const QString& value);
-  // false when no store answered.
-  virtual bool Remove(const QString& key);
-};
-
 namespace seams {
 TUiSeam& Ui();
 TClockSeam& Clock();
 TFileSeam& Files();
-TSecretSeam& Secrets();
-void SetSecrets(TSecretSeam* s);
 // Installs a replacement (not owned); nullptr restores the real service.
 void SetUi(TUiSeam* s);
 void SetClock(TClockSeam* s);

@@ -243,7 +243,7 @@ TEST_F(SmtpTlsTest, ImplicitTlsFromTheFirstByte) {
   EXPECT_FALSE(server.Transcript.contains("C: STARTTLS"));
   EXPECT_TRUE(server.EncryptedAtMail);
   EXPECT_EQ(server.AuthPassword, QString("p\u00e4ss w0rd"));
-  // A plain client meets a TLS server: the certificate cannot even be checked.
+  // Over implicit TLS too, a certificate nobody vouches for stops the mail.
   server.Rogue = true;
   closedCode = -1;
   ASSERT_TRUE(run(m));

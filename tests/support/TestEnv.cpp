@@ -1,4 +1,5 @@
 #include "support/TestEnv.h"
+#include "support/TestSecrets.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -22,6 +23,11 @@ int TRecordingUi::ExecModal(QDialog* dlg) {
   return answer(dlg);
 }
 
+TMemorySecrets& TestSecrets() {
+  static TMemorySecrets store;
+  return store;
+}
+
 static QByteArray swapEnv(const char* name, const QByteArray& value) {
   QByteArray old = qgetenv(name);
   qputenv(name, value);
@@ -41,7 +47,9 @@ TTestEnv::TTestEnv() {
   FOldRuntime = swapEnv("XDG_RUNTIME_DIR", (FDir.path() + QStringLiteral("/run")).toUtf8());
   seams::SetUi(&ui);
   seams::SetClock(&clock);
-  seams::SetSecrets(&secrets);
+  TestSecrets().entries.clear();
+  TestSecrets().available = true;
+  seams::SetSecrets(&TestSecrets());
   ResetAppServices();
   ClearSkinCaches();
 }

@@ -4,7 +4,6 @@
 // the test, and every seam is restored.
 #include <QDateTime>
 #include <QDialog>
-#include <QMap>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
@@ -49,43 +48,17 @@ class TRecordingUi : public TUiSeam {
   }
   QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return next(); }
   QString GetExistingDirectory(QWidget*, const QString&, const QString&) override { return next(); }
-  QStringList prompts;       // the pass-code prompts' texts, in order
-  QString PromptPassCode(QWidget*, const QString&, const QString& prompt, bool* ok) override {
-    prompts << prompt;
+  QString PromptPassCode(QWidget*, const QString&, const QString&, bool* ok) override {
     if (ok) *ok = !passCodes.isEmpty();
     return passCodes.isEmpty() ? QString() : passCodes.takeFirst();
   }
   bool OpenDocument(const QString& f) override {
     opened << f;
-    return desktopOpens;
+    return true;
   }
-  bool desktopOpens = true;  // false: no browser or viewer starts
 
  private:
   QString next() { return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst(); }
-};
-
-// The desktop's secret store as the tests have it: in memory, so that no
-// test touches the keyring of the desktop it runs on; `available` false
-// plays a desktop without a store.
-class TMemorySecrets : public TSecretSeam {
- public:
-  QMap<QString, QString> entries;
-  bool available = true;
-  TSecretResult Read(const QString& key, QString& value) override {
-    if (!available) return srUnavailable;
-    if (!entries.contains(key)) return srNotFound;
-    value = entries.value(key);
-    return srFound;
-  }
-  bool Write(const QString& key, const QString& value) override {
-    if (available) entries.insert(key, value);
-    return available;
-  }
-  bool Remove(const QString& key) override {
-    if (available) entries.remove(key);
-    return available;
-  }
 };
 
 class TTestEnv {
@@ -98,7 +71,6 @@ class TTestEnv {
   void writeMachineKey(const QString& language, const QString& installPath = QString());
   TRecordingUi ui;
   TFixedClock clock;
-  TMemorySecrets secrets;
 
  private:
   QTemporaryDir FDir;

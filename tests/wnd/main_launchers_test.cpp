@@ -20,6 +20,7 @@
 #include "lib/lan/QivLan.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
+#include "platform/Seams.h"
 #include "support/TestEnv.h"
 #include "wnd/Main.h"
 #include "wnd/MainActions.h"
@@ -167,6 +168,15 @@ TEST_F(LaunchersTest, HelpCommandsOpenOnlyWebAddresses) {
   }
 }
 
+// A desktop on which no browser starts.
+class TNoBrowserUi : public TRecordingUi {
+ public:
+  bool OpenDocument(const QString& f) override {
+    opened << f;
+    return false;
+  }
+};
+
 TEST_F(LaunchersTest, HelpNamesTheAddressWhenNoBrowserStarts) {
   QStringList warnings;
   env.ui.answer = [&](QDialog* d) {
@@ -175,8 +185,11 @@ TEST_F(LaunchersTest, HelpNamesTheAddressWhenNoBrowserStarts) {
   };
   Run(maHelp_File);
   EXPECT_TRUE(warnings.isEmpty()) << "a browser started: nothing to say";
-  env.ui.desktopOpens = false;
+  TNoBrowserUi ui;
+  ui.answer = env.ui.answer;
+  seams::SetUi(&ui);
   Run(maHelp_File);
+  EXPECT_EQ(ui.opened.size(), 1);
   const QString address = gQivLang.Text(700) + "?v=2007b";
   ASSERT_EQ(warnings.size(), 1);
   EXPECT_TRUE(warnings[0].contains(address)) << warnings[0].toStdString();

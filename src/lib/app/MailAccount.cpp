@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-#include "platform/Seams.h"
+#include "platform/SecretStore.h"
 
 namespace {
 QHash<QString, QString>& Session() {

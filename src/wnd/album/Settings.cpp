@@ -136,10 +136,10 @@ void TfSettings::CreateComponents() {
   lblMailPass = MakeLabel(tabMailBox, "lblMailPass", 613, 16, 178, 420);
   edMailPass = Make<TqivEdit_PV>(tabMailBox, "edMailPass", 16, 196, 200, 22);
   edMailPass->setEchoMode(QLineEdit::Password);
-  lblMailPassNote = MakeLabel(tabMailBox, "lblMailPassNote", 2911, 224, 192, 216, 30, true);
-  lblDelay = MakeLabel(tabMailBox, "lblDelay", 616, 16, 240, 250);
-  edMaxSMTPConnDelay = MakeDBEdit(tabMailBox, "edMaxSMTPConnDelay", "SMTP_DELAY", 270, 237, 50);
-  lblDelayUnit = MakeLabel(tabMailBox, "lblDelayUnit", 617, 328, 240, 110);
+  lblMailPassNote = MakeLabel(tabMailBox, "lblMailPassNote", 2911, 16, 220, 424, 30, true);
+  lblDelay = MakeLabel(tabMailBox, "lblDelay", 616, 16, 255, 250);
+  edMaxSMTPConnDelay = MakeDBEdit(tabMailBox, "edMaxSMTPConnDelay", "SMTP_DELAY", 270, 252, 50);
+  lblDelayUnit = MakeLabel(tabMailBox, "lblDelayUnit", 617, 328, 255, 110);
 
   // ---- skin
   lblSkin = MakeLabel(tabSkin, "lblSkin", 965, 16, 16, 420);

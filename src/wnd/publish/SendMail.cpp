@@ -96,7 +96,10 @@ bool CheckMailAddress(const QString& AText, QString* AAddress) {
   for (QChar c : domain)
     if (c.unicode() <= 32 || c.unicode() == 127 || c.isSpace()) return false;
   // A domain in other letters is sent in its ASCII (punycode) form.
-  domain = QString::fromLatin1(QUrl::toAce(domain, QUrl::StrictIdn));
+  bool ascii = true;
+  for (QChar c : domain)
+    if (c.unicode() > 126) ascii = false;
+  if (!ascii) domain = QString::fromLatin1(QUrl::toAce(domain, QUrl::StrictIdn));
   static const QRegularExpression hostName(
       QStringLiteral("^([A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.)+[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
   if (!hostName.match(domain).hasMatch()) return false;

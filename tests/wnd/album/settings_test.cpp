@@ -15,10 +15,10 @@
 #include "lib/lan/QivLan.h"
 #include "lib/skin/Skins.h"
 #include "platform/IniFile.h"
-#include "platform/Seams.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
+#include "support/TestSecrets.h"
 #include "wnd/Main.h"
 #include "wnd/album/About.h"
 #include "wnd/album/Settings.h"
@@ -286,7 +286,7 @@ TEST_F(SettingsTest, MailPasswordGoesToTheSecretStoreOnly) {
     EXPECT_EQ(w.edMailPass->text(), "old-Secret-1");
     w.btnSaveClick();
   }
-  EXPECT_EQ(env.secrets.entries.value(key), "old-Secret-1");
+  EXPECT_EQ(TestSecrets().entries.value(key), "old-Secret-1");
   EXPECT_TRUE(stored("MAIL_PASSWORD").isNull());
   {
     TfSettings w;
@@ -294,7 +294,7 @@ TEST_F(SettingsTest, MailPasswordGoesToTheSecretStoreOnly) {
     typeInto(w.edMailPass, "New-Secret-2");
     w.btnSaveClick();
   }
-  EXPECT_EQ(env.secrets.entries.value(key), "New-Secret-2");
+  EXPECT_EQ(TestSecrets().entries.value(key), "New-Secret-2");
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
   // Emptied, it leaves the store.
   {
@@ -302,7 +302,7 @@ TEST_F(SettingsTest, MailPasswordGoesToTheSecretStoreOnly) {
     w.edMailPass->clear();
     w.btnSaveClick();
   }
-  EXPECT_FALSE(env.secrets.entries.contains(key));
+  EXPECT_FALSE(TestSecrets().entries.contains(key));
   EXPECT_TRUE(stored("MAIL_PASSWORD").isNull());
   dm.reset();
   for (const QString& file : {db, GetSettingsFile()}) {
@@ -315,7 +315,7 @@ TEST_F(SettingsTest, MailPasswordGoesToTheSecretStoreOnly) {
 
 TEST_F(SettingsTest, WithoutSecretStoreThePasswordIsKeptForTheRunAndTheUserIsTold) {
   open({"UPDATE SETTING SET MAIL = 'anne@example.org', SMTP = 'smtp.example.org'"});
-  env.secrets.available = false;
+  TestSecrets().available = false;
   {
     TfSettings w;
     typeInto(w.edMailPass, "Run-Only-3");

@@ -25,6 +25,7 @@
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
+#include "support/TestSecrets.h"
 #include "wnd/publish/MailComposer.h"
 #include "wnd/publish/MailList.h"
 #include "wnd/Main.h"
@@ -322,7 +323,7 @@ TEST_F(MailTest, LoginOverStartTlsAndThePasswordStaysSecret) {
   server.AuthMechanisms = "PLAIN LOGIN";
   server.RequireAuth = true;
   const QString secret = "Zq8-s3cret-\u00e9t\u00e9";
-  env.secrets.entries[MailAccountKey("anne@example.org", server.HostPort())] = secret;
+  TestSecrets().entries[MailAccountKey("anne@example.org", server.HostPort())] = secret;
   RunTestSql(db, {"UPDATE SETTING SET SOFT_USER = 'Zo\u00eb'"});
   dm->ibSetting.Refresh();
   auto w = window(mmImage);
@@ -342,19 +343,18 @@ TEST_F(MailTest, LoginOverStartTlsAndThePasswordStaysSecret) {
   dm.reset();
   const QByteArray plain = secret.toUtf8();
   const QByteArray plainLogin = QByteArray("\0anne@example.org\0", 18) + plain;
-  QDirIterator files(env.home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  int looked = 0;
-  while (files.hasNext()) {
-    QFile f(files.next());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+  QStringList files{db, env.path(PV_LOG_FILE), GetSettingsFile()};
+  // The program folder and, beside it, the registry files.
+  QDirIterator it(QFileInfo(env.home() + "..").canonicalFilePath(), QDir::Files | QDir::Hidden,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) files << it.next();
+  for (const QString& name : files) {
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
     const QByteArray content = f.readAll();
     for (const QByteArray& form : {plain, secret.toLatin1(), plain.toBase64(), plainLogin.toBase64()})
-      EXPECT_FALSE(content.contains(form)) << f.fileName().toStdString();
-    ++looked;
+      EXPECT_FALSE(content.contains(form)) << name.toStdString();
   }
-  EXPECT_TRUE(QFileInfo::exists(db) && db.startsWith(env.home())) << "the catalogue was among them";
-  EXPECT_TRUE(QFileInfo::exists(env.path(PV_LOG_FILE)));
-  EXPECT_GT(looked, 2);
 }
 
 TEST_F(MailTest, ServerRefusalsAndTlsFailuresAreNamed) {
@@ -381,7 +381,7 @@ TEST_F(MailTest, ServerRefusalsAndTlsFailuresAreNamed) {
     server.Answers.clear();
     if (QString(c.password) == "wrong") server.Answers["AUTH"] = "535 5.7.8 Authentication credentials invalid";
     server.Rogue = c.rogue;
-    env.secrets.entries[key] = c.password;
+    TestSecrets().entries[key] = c.password;
     auto w = window(mmImage);
     send(*w, "bob@example.org");
     EXPECT_EQ(w->result(), 0) << c.name;
@@ -406,8 +406,21 @@ TEST_F(MailTest, ServerRefusalsAndTlsFailuresAreNamed) {
   EXPECT_EQ(boxes, QStringList{delphi::Format(gQivLang.Text(2908), {closedPort})});
 }
 
+// The desktop's password prompt, recording what it says.
+class TPromptUi : public TRecordingUi {
+ public:
+  QStringList prompts;
+  QString PromptPassCode(QWidget* parent, const QString& caption, const QString& prompt, bool* ok) override {
+    prompts << prompt;
+    return TRecordingUi::PromptPassCode(parent, caption, prompt, ok);
+  }
+};
+
 TEST_F(MailTest, WithoutSecretStoreThePasswordIsAskedOnceAndKeptForTheRun) {
-  env.secrets.available = false;
+  TPromptUi ui;
+  ui.answer = env.ui.answer;
+  seams::SetUi(&ui);
+  TestSecrets().available = false;
   server.AuthMechanisms = "PLAIN";
   server.RequireAuth = true;
   // The window asks, saying the answer is kept for this run only; cancelling sends nothing.
@@ -418,15 +431,15 @@ TEST_F(MailTest, WithoutSecretStoreThePasswordIsAskedOnceAndKeptForTheRun) {
     EXPECT_EQ(server.Connections, 0);
     EXPECT_TRUE(w->btnSend->isEnabled());
   }
-  EXPECT_EQ(env.ui.prompts, QStringList{delphi::Format(gQivLang.Text(2902), {"anne@example.org", server.HostPort()})});
-  env.ui.passCodes = QStringList{"typed-pw"};
+  EXPECT_EQ(ui.prompts, QStringList{delphi::Format(gQivLang.Text(2902), {"anne@example.org", server.HostPort()})});
+  ui.passCodes = QStringList{"typed-pw"};
   {
     auto w = window(mmImage);
     send(*w, "bob@example.org");
     EXPECT_EQ(w->result(), int(mrOk)) << boxes.join("\n").toStdString();
   }
   EXPECT_EQ(server.AuthPassword, "typed-pw");
-  EXPECT_TRUE(env.ui.passCodes.isEmpty());
+  EXPECT_TRUE(ui.passCodes.isEmpty());
   // The next mail of the same run is not asked about again.
   server.AuthPassword.clear();
   {
@@ -435,10 +448,10 @@ TEST_F(MailTest, WithoutSecretStoreThePasswordIsAskedOnceAndKeptForTheRun) {
     EXPECT_EQ(w->result(), int(mrOk));
   }
   EXPECT_EQ(server.AuthPassword, "typed-pw");
-  EXPECT_EQ(env.ui.prompts.size(), 2);
+  EXPECT_EQ(ui.prompts.size(), 2);
   QString kept;
   EXPECT_EQ(ReadMailPassword(MailAccountKey("anne@example.org", server.HostPort()), kept), mpSession);
-  EXPECT_TRUE(env.secrets.entries.isEmpty());
+  EXPECT_TRUE(TestSecrets().entries.isEmpty());
 }
 
 TEST_F(MailTest, InlinePartsNumberedAsTheHtmlCallsThem) {
