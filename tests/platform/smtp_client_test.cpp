@@ -100,7 +100,7 @@ TEST_F(SmtpClientTest, LineBreaksCannotAddHeadersOrCommands) {
   ASSERT_TRUE(run(m));
   const QByteArray head = server.Data.left(server.Data.indexOf("\r\n\r\n"));
   EXPECT_FALSE(head.contains("\r\nBcc:"));
-  EXPECT_TRUE(head.endsWith("\r\nSubject: Hello  Bcc: eve@example.org")) << head.constData();
+  EXPECT_TRUE(head.contains("\r\nSubject: Hello  Bcc: eve@example.org\r\n")) << head.constData();
   EXPECT_TRUE(head.contains("\r\nTo: bob@example.org  RCPT TO:<eve@example.org>\r\n")) << head.constData();
   EXPECT_FALSE(server.Transcript.contains("C: RCPT TO:<eve@example.org>"));
   EXPECT_EQ(THtmlSmtpCli::HeaderSafe(" a\tb\r\nc\x7f "), "a b  c");

@@ -99,7 +99,7 @@ bool CheckMailAddress(const QString& AText, QString* AAddress) {
   bool ascii = true;
   for (QChar c : domain)
     if (c.unicode() > 126) ascii = false;
-  if (!ascii) domain = QString::fromLatin1(QUrl::toAce(domain, QUrl::StrictIdn));
+  if (!ascii) domain = QString::fromLatin1(QUrl::toAce(domain));
   static const QRegularExpression hostName(
       QStringLiteral("^([A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.)+[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
   if (!hostName.match(domain).hasMatch()) return false;
