@@ -305,12 +305,10 @@ TEST_F(SettingsTest, MailPasswordGoesToTheSecretStoreOnly) {
   EXPECT_FALSE(TestSecrets().entries.contains(key));
   EXPECT_TRUE(stored("MAIL_PASSWORD").isNull());
   dm.reset();
-  for (const QString& file : {db, GetSettingsFile()}) {
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
-    const QByteArray content = f.readAll();
-    EXPECT_FALSE(content.contains("New-Secret-2")) << file.toStdString();
-  }
+  QFile catalogue(db);
+  ASSERT_TRUE(catalogue.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(catalogue.readAll().contains("New-Secret-2"));
+  EXPECT_FALSE(ReadTextFile(GetSettingsFile()).contains("New-Secret-2"));
 }
 
 TEST_F(SettingsTest, WithoutSecretStoreThePasswordIsKeptForTheRunAndTheUserIsTold) {
