@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,6 +30,14 @@ void setHandler(int ASignal, void (*AHandler)(int)) {
   action.sa_flags = SA_RESTART;
   ::sigaction(ASignal, &action, nullptr);
 }
+
+void setBlocked(bool ABlocked) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  ::pthread_sigmask(ABlocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
 }  // namespace
 
 TQuitSignals::TQuitSignals(QObject* parent) : QObject(parent) {
@@ -45,10 +54,13 @@ TQuitSignals::TQuitSignals(QObject* parent) : QObject(parent) {
   setHandler(SIGINT, OnQuitSignal);
 }
 
+void TQuitSignals::Hold() { setBlocked(true); }
+
 void TQuitSignals::Rearm() {
   if (!FNotifier) return;
   setHandler(SIGTERM, OnQuitSignal);
   setHandler(SIGINT, OnQuitSignal);
+  setBlocked(false);
 }
 
 TQuitSignals::~TQuitSignals() {

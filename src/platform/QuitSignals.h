@@ -16,9 +16,15 @@ class TQuitSignals : public QObject {
   ~TQuitSignals() override;
 
   bool Installed() const { return FNotifier != nullptr; }
-  // Takes both signals back from a library that installed handlers of its
-  // own since (the database engine shuts itself down on them, under the
-  // program's feet); the program closes the engine in order instead.
+  // Keeps both signals pending for the calling thread and for every thread
+  // it starts from now on. Called first thing in main(), before any library
+  // starts a thread: a library that installs handlers of its own (the
+  // database engine shuts itself down on them, under the program's feet)
+  // never runs them, whenever the signal comes.
+  static void Hold();
+  // Takes both signals back from such a library, then lets them through to
+  // the calling thread, held ones included; the threads started while they
+  // were held keep them blocked, so this thread alone receives them.
   void Rearm();
 
  signals:

@@ -65,7 +65,16 @@ TfMain::~TfMain() { delete FDM; }
 
 QString TfMain::Folder() { return GetProgramFolder(); }
 
-QString TfMain::TimeStamp() { return seams::Clock().Now().toString(QStringLiteral("yyyyMMddmmss")); }
+QString TfMain::TimeStamp() { return seams::Clock().Now().toString(QStringLiteral("yyyyMMddhhmmss")); }
+
+QString TfMain::KeptName(const QString& AExtension) {
+  const QString stem = Folder() + QStringLiteral("PVPACK") + TimeStamp();
+  QString name = stem + AExtension;
+  for (int n = 2; QFileInfo::exists(name) || QFileInfo::exists(FindNameNoCase(Folder(), QFileInfo(name).fileName()));
+       ++n)
+    name = stem + QLatin1Char('-') + QString::number(n) + AExtension;
+  return name;
+}
 
 void TfMain::CreateComponents() {
   // No border icons: the user cannot stop the sequence half-way.
@@ -258,7 +267,7 @@ bool TfMain::RescueDatabase() {
     // the only catalogue there is.
     ok = renameFile(mig, Folder() + PV_DATABASE_FILE);
   } else {
-    const QString resc = Folder() + QStringLiteral("PVPACK") + TimeStamp() + QStringLiteral(".RESC");
+    const QString resc = KeptName(QStringLiteral(".RESC"));
     ok = renameFile(db, resc);
     if (ok && !renameFile(mig, Folder() + PV_DATABASE_FILE)) {
       renameFile(resc, db);
@@ -288,7 +297,7 @@ bool TfMain::FinalizeMigration() {
   const QString dat = inFolder(kDatInstall);
   const QString mig = Folder() + kDatMig;
   const QString db = inFolder(PV_DATABASE_FILE);
-  const QString backup = Folder() + QStringLiteral("PVPACK") + TimeStamp() + QStringLiteral(".GDB");
+  const QString backup = KeptName(QStringLiteral(".GDB"));
   bool ok = false;
   if (!renameFile(dat, mig)) {
     QFile::remove(dat);

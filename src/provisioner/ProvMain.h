@@ -46,8 +46,11 @@ class TfMain : public QDialog {
   bool FinalizeMigration();
   bool InitDatabase();
 
-  // "yyyymmddnnss" of the current time: year, month, day, minutes, seconds.
+  // "yyyyMMddhhmmss" of the current time.
   static QString TimeStamp();
+  // Where a catalogue set aside is kept: "PVPACK" + the time stamp + AExtension,
+  // with "-2", "-3"... after the stamp while a file of that name exists.
+  static QString KeptName(const QString& AExtension);
   static QString Folder();  // the installation folder, with trailing "/"
 
  protected:

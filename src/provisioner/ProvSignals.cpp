@@ -58,6 +58,8 @@ TStopSignals::~TStopSignals() {
   ::close(mPipe[1]);
   mPipe[0] = mPipe[1] = -1;
   mActive = nullptr;
+  // The stop belonged to this owner's run; the next run starts without one.
+  mStop = 0;
 }
 
 void TStopSignals::Reclaim() {

@@ -30,6 +30,7 @@
 #include "platform/WinColor.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
+#include "lib/forms/WindowEnd.h"
 
 TfMain* fMain = nullptr;
 
@@ -218,6 +219,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
 
 TfMain::~TfMain() {
   FormDestroy();
+  EndWindowHandlers(this);
   if (fMain == this) fMain = nullptr;
 }
 

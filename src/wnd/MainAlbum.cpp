@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "dm/DataMod.h"
+#include "dm/PendingEdits.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
 #include "lib/forms/AskMsg.h"
@@ -73,10 +74,8 @@ void DeleteImageFiles(const QStringList& AFiles, int AText, int AKey) {
 
 // Leaves the tables as they were committed after a failed change.
 void TakeBack() {
-  TDM& dm = *DM;
-  for (TIBTable* t : {&dm.ibAlbum, &dm.ibPage, &dm.ibPicture})
-    if (t->Active() && t->State() != dsBrowse) t->Cancel();
-  dm.Rollback();
+  CancelPendingEdits(*DM);
+  DM->Rollback();
 }
 
 // The rows of the current page: its pictures with their tags, then the page

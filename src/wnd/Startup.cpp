@@ -11,6 +11,7 @@
 #include "lib/app/AppInstance.h"
 #include "lib/app/AppServices.h"
 #include "dm/DataMod.h"
+#include "dm/PendingEdits.h"
 #include "lib/app/FileUtils.h"
 #include "lib/skin/Skins.h"
 #include "platform/Delphi.h"
@@ -34,6 +35,68 @@ void StartError(const QString& number, const QString& lang, const QStringList& t
 
 // Set once SIGTERM or SIGINT asked the program to end.
 bool mQuitRequested = false;
+
+// The program's windows as the user sees them, but once the session is
+// ending a modal window is cancelled as its Cancel button would cancel it:
+// one open when the signal came, as soon as its loop returns, and one opened
+// after it, instead of being shown. An edit takes back what the user has not
+// confirmed, a question is answered no, and any row still being appended or
+// edited is dropped: the code that opened the window goes on as after a
+// cancel, and nothing it then posts or commits carries an unconfirmed row.
+class TQuitAwareUi : public TUiSeam {
+ public:
+  explicit TQuitAwareUi(TUiSeam& AInner) : FInner(AInner) {}
+
+  int ExecModal(QDialog* dlg) override {
+    if (!mQuitRequested) {
+      const int result = FInner.ExecModal(dlg);
+      if (!mQuitRequested) return result;
+    }
+    // Confirmed just before the signal: the window has saved and closed.
+    if (dlg->result() == mrOk && !dlg->isVisible()) return mrOk;
+    dlg->reject();
+    // A window that refuses its close button (a new page must be saved
+    // first) is taken back as its Cancel button takes an edit back.
+    if (DM && HasPendingEdits(*DM)) {
+      CancelPendingEdits(*DM);
+      DM->Rollback();
+    }
+    if (dlg->isVisible()) dlg->done(mrCancel);
+    return dlg->result() == mrOk ? int(mrCancel) : dlg->result();
+  }
+  void ShowMessage(const QString& text) override {
+    if (!mQuitRequested) FInner.ShowMessage(text);
+  }
+  QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                          const QString& filter) override {
+    return mQuitRequested ? QString() : FInner.GetOpenFileName(parent, caption, dir, filter);
+  }
+  QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                               const QString& filter) override {
+    return mQuitRequested ? QStringList() : FInner.GetOpenFileNames(parent, caption, dir, filter);
+  }
+  QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                          const QString& filter) override {
+    return mQuitRequested ? QString() : FInner.GetSaveFileName(parent, caption, dir, filter);
+  }
+  QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) override {
+    return mQuitRequested ? QString() : FInner.GetExistingDirectory(parent, caption, dir);
+  }
+  bool ChooseColor(QWidget* parent, QColor& color) override {
+    return !mQuitRequested && FInner.ChooseColor(parent, color);
+  }
+  QString PromptPassCode(QWidget* parent, const QString& caption, const QString& prompt, bool* ok) override {
+    if (!mQuitRequested) return FInner.PromptPassCode(parent, caption, prompt, ok);
+    if (ok) *ok = false;
+    return QString();
+  }
+  bool OpenDocument(const QString& fileOrUrl) override {
+    return !mQuitRequested && FInner.OpenDocument(fileOrUrl);
+  }
+
+ private:
+  TUiSeam& FInner;
+};
 
 }  // namespace
 
@@ -167,6 +230,14 @@ int RunPictavo(QApplication& app) {
     // Every event loop returns, the modal ones included; none starts again.
     QCoreApplication::exit(0);
   });
+  // Modal windows open or opened from now on end as cancelled on a quit.
+  TUiSeam& ui = seams::Ui();
+  TQuitAwareUi quitAwareUi(ui);
+  seams::SetUi(&quitAwareUi);
+  struct TUiBack {
+    TUiSeam* Ui;
+    ~TUiBack() { seams::SetUi(Ui); }
+  } uiBack{&ui};
 
   InitAppServices();
   QString lang;
@@ -190,16 +261,22 @@ int RunPictavo(QApplication& app) {
     app.installTranslator(&qtTexts);
 
   std::unique_ptr<TDM> dm;
+  QString openFile, openError;
   try {
     dm = std::make_unique<TDM>();
   } catch (const ECatalogueOpen& e) {
-    CatalogueOpenError(lang, e.FileName, QString::fromUtf8(e.what()));
+    openFile = e.FileName;
+    openError = QString::fromUtf8(e.what());
   } catch (const std::exception& e) {
-    CatalogueOpenError(lang, gDatabasePath, QString::fromUtf8(e.what()));
+    openFile = gDatabasePath;
+    openError = QString::fromUtf8(e.what());
   }
-  // The database engine has taken the two signals for itself by now.
+  // The database engine has taken the two signals for itself by now (main()
+  // held them until here, so its handlers never ran); a signal that came
+  // meanwhile arrives now.
   quitSignals.Rearm();
   if (!dm) {
+    CatalogueOpenError(lang, openFile, openError);
     LogAppend(QStringLiteral("Close application"));
     LogAppend(QString());
     return 1;

@@ -119,7 +119,7 @@ TEST_F(SequenceTest, MigrationCopiesDataAdvancesGeneratorsAndKeepsTheOldFile) {
   ASSERT_TRUE(w.RunSequence()) << w.memLog->toPlainText().toStdString();
   // The stamp is taken after the "Finalization..." line; the last line took 500 ms more.
   const QDateTime stamp = env.clock.now.addMSecs(-500);
-  const QString backup = env.path("PVPACK" + stamp.toString("yyyyMMdd") + stamp.toString("mmss") + ".GDB");
+  const QString backup = env.path("PVPACK" + stamp.toString("yyyyMMddhhmmss") + ".GDB");
   EXPECT_TRUE(QFileInfo::exists(backup));
   EXPECT_EQ(scalar(backup, "SELECT COUNT(*) FROM OBSOLETE").toInt(), 1) << "the old file is kept as it was";
   EXPECT_FALSE(QFileInfo::exists(env.path("SQLINSTALL.SQL")));
@@ -154,7 +154,7 @@ TEST_F(SequenceTest, LeftoverOfAnInterruptedSwapIsPutInPlaceFirst) {
                      4096);
   prov::TfMain w;
   EXPECT_TRUE(w.RescueDatabase());
-  EXPECT_TRUE(QFileInfo::exists(env.path("PVPACK202605173015.RESC")));
+  EXPECT_TRUE(QFileInfo::exists(env.path("PVPACK20260517143015.RESC")));
   EXPECT_FALSE(QFileInfo::exists(env.path("DATINSTALL.MIG")));
   EXPECT_EQ(scalar(env.path("PICTAVO.GDB"), "SELECT ALBUM_KEY FROM ALBUM").toInt(), 3);
 }
@@ -284,6 +284,39 @@ INSTANTIATE_TEST_SUITE_P(EachRename, InterruptedSwap,
                          ::testing::Values(TCut::BeforeTheSwap, TCut::AfterFirstRename, TCut::AfterSecondRename,
                                            TCut::AfterThirdRename, TCut::InsideTheRescue),
                          CutName);
+
+TEST_F(SequenceTest, UpgradesWhoseStampsWouldMeetKeepEveryCatalogue) {
+  makeOldCatalogue();
+  QStringList kept;
+  // After a first upgrade (of the old catalogue, which takes longer), two
+  // upgrades an hour apart keep files whose stamps differ by the hour only,
+  // then a last one at the very same moment (the clock is set back).
+  const QDateTime start = env.clock.now;
+  for (const QDateTime& at : {start, start.addSecs(7200), start.addSecs(10800), start.addSecs(10800)}) {
+    env.clock.now = at;
+    install();
+    prov::TfMain w;
+    ASSERT_TRUE(w.RunSequence()) << w.memLog->toPlainText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(env.path("DATINSTALL.MIG")));
+    EXPECT_EQ(albums(env.path("PICTAVO.GDB")), "4 Holidays, 7 Family");
+    EXPECT_TRUE(env.ui.messages.isEmpty()) << env.ui.messages.join('\n').toStdString();
+    QStringList now = files("PVPACK*.GDB");
+    for (const QString& k : kept) now.removeOne(k);
+    ASSERT_EQ(now.size(), 1);
+    kept << now[0];
+  }
+  ASSERT_TRUE(kept[1].startsWith("PVPACK2026051716")) << kept[1].toStdString();
+  EXPECT_EQ(kept[2], QString(kept[1]).replace("PVPACK2026051716", "PVPACK2026051717"));
+  EXPECT_EQ(kept[3], QString(kept[2]).replace(".GDB", "-2.GDB"));
+}
+
+TEST_F(SequenceTest, TheKeptNameCountsOnPastNamesThatExist) {
+  EXPECT_EQ(prov::TfMain::KeptName(".GDB"), env.path("PVPACK20260517143015.GDB"));
+  WriteTextFile(env.path("pvpack20260517143015.gdb"), "x");
+  WriteTextFile(env.path("PVPACK20260517143015-2.GDB"), "x");
+  EXPECT_EQ(prov::TfMain::KeptName(".GDB"), env.path("PVPACK20260517143015-3.GDB"));
+  EXPECT_EQ(prov::TfMain::KeptName(".RESC"), env.path("PVPACK20260517143015.RESC"));
+}
 
 TEST_F(SequenceTest, KeptCataloguesWithoutACatalogueStopTheRunInsteadOfAnEmptyOne) {
   makeOldCatalogue("PVPACK202601011530.GDB");

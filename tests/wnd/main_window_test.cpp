@@ -26,6 +26,7 @@
 #include "wnd/Main.h"
 #include "wnd/album/AlbumProp.h"
 #include "wnd/album/WindowList.h"
+#include "wnd/pictures/Explorer.h"
 
 namespace {
 
@@ -159,6 +160,42 @@ TEST_F(MainWindowTest, ToolBarCommandIsRememberedAcrossRuns) {
   openWindow();
   EXPECT_FALSE(w->actView_VisibleToolBar->isChecked());
   EXPECT_EQ(w->CoolBar->height(), 24);
+}
+
+// The explorer shown when the main window goes shows again at the next
+// start, however the window goes (closed by the user, or ended with the
+// session) and whatever closes the explorer after it; one the user closed
+// stays hidden.
+TEST_F(MainWindowTest, ExplorerSettingIsTheOneTheWindowEndedWith) {
+  struct Case {
+    const char* way;
+    bool userClosesTheExplorer;
+  };
+  for (const Case c : {Case{"close", false}, Case{"quit", false}, Case{"close", true}}) {
+    const std::string what = std::string(c.way) + (c.userClosesTheExplorer ? " after closing the explorer" : "");
+    openWindow();
+    w->show();
+    w->CreateExplorer();
+    ASSERT_TRUE(w->Explorer());
+    ASSERT_TRUE(w->actView_VisibleExplorer->isChecked());
+    if (c.userClosesTheExplorer) {
+      w->Explorer()->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_FALSE(w->actView_VisibleExplorer->isChecked()) << what;
+    }
+    if (std::string(c.way) == "quit") {
+      w->QuitWithoutQuestion();
+    } else {
+      EXPECT_TRUE(w->close()) << what;  // the question answered yes
+    }
+    // The rest of the program's windows close after the main one.
+    if (w->Explorer()) w->Explorer()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w.reset();
+    EXPECT_EQ(TIniFile(env.path("ZazEvi.ini")).ReadBool("VIEW", "Explorer", !c.userClosesTheExplorer),
+              !c.userClosesTheExplorer)
+        << what;
+  }
 }
 
 TEST_F(MainWindowTest, HeadersWithAndWithoutAlbumPageAndCategory) {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -13,8 +14,11 @@
 #include "lib/app/AppServices.h"
 #include "lib/forms/ErrorMessage.h"
 #include "support/TestCatalogue.h"
+#include "support/TestDb.h"
 #include "support/TestEnv.h"
 #include "wnd/Startup.h"
+#include "lib/lan/PvCpn.h"
+#include "wnd/album/AlbumProp.h"
 
 namespace {
 
@@ -103,45 +107,115 @@ TEST(UnopenableCatalogueRun, DamagedThumbnailCacheIsNamed) {
 // ---------------------------------------------------------------- signals
 
 // The real program, started from the build folder in a prepared program
-// folder, ends on SIGTERM or SIGINT as its quit command does.
+// folder with an empty catalogue (it opens on the start-up album chooser,
+// then the new album window).
+class TRunningProgram {
+ public:
+  explicit TRunningProgram(TTestEnv& AEnv) : FEnv(AEnv) {
+    FEnv.writeMachineKey(QStringLiteral("ENGLISH"));
+    Catalogue = MakeTestCatalogue(FEnv);
+  }
+  QString Catalogue;
+  QProcess Process;
+  const QString Lock = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + QStringLiteral("/Pictavo.lock");
+
+  // Started and holding its instance lock.
+  void Start() {
+    const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../Pictavo");
+    ASSERT_TRUE(QFileInfo(exe).isExecutable()) << exe.toStdString();
+    QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+    pe.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    Process.setProcessEnvironment(pe);
+    Process.start(exe, {QStringLiteral("/DEBUG")});
+    ASSERT_TRUE(Process.waitForStarted(10000));
+    for (int i = 0; i < 300 && !QFileInfo::exists(Lock); ++i) Process.waitForFinished(100);
+    ASSERT_EQ(Process.state(), QProcess::Running) << Process.readAllStandardError().toStdString();
+  }
+  // Running up to its windows.
+  void WaitForWindows() {
+    const QString log = FEnv.path("Pictavo.log");
+    for (int i = 0; i < 300 && !ReadTextFile(log).contains("Open application"); ++i) Process.waitForFinished(100);
+    ASSERT_EQ(Process.state(), QProcess::Running) << Process.readAllStandardError().toStdString();
+    Process.waitForFinished(1500);  // the splash and the main window's first show
+  }
+  // Signalled, it ends as its quit command would: exit code 0, lock
+  // released, the log closed, and no album the user never confirmed.
+  void ExpectCleanEndOn(int ASignal, const std::string& AWhen) {
+    ::kill(pid_t(Process.processId()), ASignal);
+    ASSERT_TRUE(Process.waitForFinished(30000)) << "the signal ends the program " << AWhen;
+    EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit) << AWhen;
+    EXPECT_EQ(Process.exitCode(), 0) << AWhen << Process.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Lock)) << "the instance lock is released " << AWhen;
+    const QString text = ReadTextFile(FEnv.path("Pictavo.log"));
+    EXPECT_GT(text.lastIndexOf("Close application"), text.lastIndexOf("Open application")) << AWhen;
+    EXPECT_EQ(QueryTestScalar(Catalogue, "SELECT COUNT(*) FROM ALBUM").toInt(), 0) << AWhen;
+    // A new start finds no running instance.
+    EXPECT_FALSE(FindAppMutex(QStringLiteral("Pictavo")));
+  }
+
+ private:
+  TTestEnv& FEnv;
+};
+
 class QuitSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(QuitSignal, EndsTheProgramWithExitCodeZeroAndReleasesTheLock) {
-  const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../Pictavo");
-  ASSERT_TRUE(QFileInfo(exe).isExecutable()) << exe.toStdString();
   TTestEnv env;
-  env.writeMachineKey(QStringLiteral("ENGLISH"));
-  MakeTestCatalogue(env);
-  const QString lock = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + QStringLiteral("/Pictavo.lock");
-
-  QProcess p;
-  QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
-  pe.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  p.setProcessEnvironment(pe);
-  p.start(exe, {QStringLiteral("/DEBUG")});
-  ASSERT_TRUE(p.waitForStarted(10000));
-  // Running: the instance lock is held and the main window is up.
-  const QString log = env.path("Pictavo.log");
-  for (int i = 0; i < 300 && !(QFileInfo::exists(lock) && ReadTextFile(log).contains("Open application")); ++i)
-    p.waitForFinished(100);
-  ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
-  ASSERT_TRUE(QFileInfo::exists(lock));
-  p.waitForFinished(1500);  // the splash and the main window's first show
-
-  ::kill(pid_t(p.processId()), GetParam());
-  ASSERT_TRUE(p.waitForFinished(20000)) << "the signal ends the program";
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-  EXPECT_FALSE(QFileInfo::exists(lock)) << "the instance lock is released";
-  const QString text = ReadTextFile(log);
-  EXPECT_GT(text.lastIndexOf("Close application"), text.lastIndexOf("Open application"));
-  // A new start finds no running instance.
-  EXPECT_FALSE(FindAppMutex(QStringLiteral("Pictavo")));
+  TRunningProgram program(env);
+  program.Start();
+  ASSERT_TRUE(QFileInfo::exists(program.Lock));
+  program.WaitForWindows();
+  program.ExpectCleanEndOn(GetParam(), "at the album chooser");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGTERM, SIGINT),
                          [](const ::testing::TestParamInfo<int>& i) {
                            return std::string(i.param == SIGTERM ? "SIGTERM" : "SIGINT");
                          });
+
+// Wherever the start-up is when the signal comes (the catalogue being
+// opened, the splash, the first windows), the end is the same.
+TEST(QuitSignalRuns, TenSignalsInARowAtEveryMomentOfTheStartEndWithZero) {
+  for (int run = 0; run < 10; ++run) {
+    TTestEnv env;
+    TRunningProgram program(env);
+    program.Start();
+    program.Process.waitForFinished(run * 150);
+    program.ExpectCleanEndOn(SIGTERM, "run " + std::to_string(run) + " after " + std::to_string(run * 150) + " ms");
+  }
+}
+
+// ---------------------------------------------------------------- quit during an edit
+
+// QCoreApplication::exit leaves the thread refusing new event loops until
+// the application's own loop has run once: the next test starts afresh.
+void LetLoopsRunAgain() {
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  QCoreApplication::exec();
+}
+
+// The whole program run in this process, the real signal raised while the
+// new album window's own event loop runs with a name typed and not saved.
+TEST(QuitDuringEdit, SignalWhileTheNewAlbumWindowIsOpenKeepsNoAlbum) {
+  TTestEnv env;
+  env.writeMachineKey(QStringLiteral("ENGLISH"));
+  const QString catalogue = MakeTestCatalogue(env);
+  QStringList windows;
+  env.ui.answer = [&windows](QDialog* dlg) {
+    windows << QString::fromLatin1(dlg->metaObject()->className());
+    if (auto* prop = qobject_cast<TfAlbumProp*>(dlg)) {
+      prop->dxAlbumName->setText(QStringLiteral("Never confirmed"));
+      std::raise(SIGTERM);
+      return dlg->exec();
+    }
+    return int(mrCancel);  // the chooser: a new album; the splash: gone
+  };
+  const int code = RunPictavo(*qApp);
+  LetLoopsRunAgain();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(windows.count(QStringLiteral("TfAlbumProp")), 1) << windows.join(' ').toStdString();
+  EXPECT_EQ(QueryTestScalar(catalogue, "SELECT COUNT(*) FROM ALBUM").toInt(), 0);
+  EXPECT_EQ(QueryTestScalar(catalogue, "SELECT COUNT(*) FROM \"PAGE\"").toInt(), 0);
+}
 
 }  // namespace

@@ -127,6 +127,11 @@ bool DeleteIfIntegrated(const QString& AFileName) {
   return QFile::remove(GetImageFilePath(AFileName));
 }
 
+bool TrashIfIntegrated(const QString& AFileName) {
+  if (!IsBareFileName(AFileName)) return false;
+  return QFile::moveToTrash(GetImageFilePath(AFileName));
+}
+
 bool IsIntegratedFile(const QString& AFileName) {
   const QString folder = fu_GetFilePath(AFileName);
   if (folder.isEmpty()) return false;

@@ -49,6 +49,9 @@ QString GetImageFilePath(const QString& AFileName);
 QString GetTempFolder();
 QString GetUniqueImageFile();
 bool DeleteIfIntegrated(const QString& AFileName);
+// Moves a file of the images folder to the desktop's trash, where the user
+// can take it back; false when the name is not bare or the move failed.
+bool TrashIfIntegrated(const QString& AFileName);
 bool IsIntegratedFile(const QString& AFileName);
 // A name joined to one of the program's folders must be a bare file name:
 // no separator, no "..", not absolute, not empty.

@@ -28,7 +28,12 @@ void TDBvsTXT::PrepareNewFile() {
 
 void TDBvsTXT::SetFieldsNames(TIBCustomDataSet* ADataSet) { ADataSet->GetFieldNames(FFields); }
 
-void TDBvsTXT::AddRecord(TIBCustomDataSet* ADataSet) {
+QString TDBvsTXT::SeparatorStandIn() { return QStringLiteral("|% |"); }
+
+QStringList TDBvsTXT::AddRecord(TIBCustomDataSet* ADataSet) {
+  // "|%" followed by "|" or by the end of the value.
+  static const QRegularExpression separatorStart(QStringLiteral("\\|%(?=\\||$)"));
+  QStringList changed;
   QString line;
   for (int i = 0; i < ADataSet->FieldCount(); ++i) {
     TField* f = ADataSet->Fields(i);
@@ -42,12 +47,15 @@ void TDBvsTXT::AddRecord(TIBCustomDataSet* ADataSet) {
       value.replace(QStringLiteral("\r\n"), kBreak);
       value.replace(QLatin1Char('\r'), kBreak);
       value.replace(QLatin1Char('\n'), kBreak);
-      if (value.contains(kSep))
-        throw EDatabaseError(QStringLiteral("The value of %1 holds the separator %2").arg(f->FieldName(), kSep));
+      if (value.contains(separatorStart)) {
+        value.replace(separatorStart, QStringLiteral("|% "));
+        changed << f->FieldName();
+      }
     }
     line += value + kSep;
   }
   FLines << line;
+  return changed;
 }
 
 void TDBvsTXT::ExportTXT(const QString& AFileName) {

@@ -24,8 +24,13 @@ class TDBvsTXT {
   // Writing.
   void PrepareNewFile();
   void SetFieldsNames(TIBCustomDataSet* ADataSet);
-  // Appends the dataset's current row; raises when a value holds "|%|".
-  void AddRecord(TIBCustomDataSet* ADataSet);
+  // Appends the dataset's current row. The format cannot carry the
+  // separator inside a value: "|%|" is written as "|% |", and a value ending
+  // in "|%" (it would run into the separator after it) gets a blank after
+  // it. Answers the names of the fields whose values were changed so.
+  QStringList AddRecord(TIBCustomDataSet* ADataSet);
+  // What the separator inside a value is written as.
+  static QString SeparatorStandIn();
   // Replaces the file; file errors reach the caller.
   void ExportTXT(const QString& AFileName);
 

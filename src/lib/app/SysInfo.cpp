@@ -15,7 +15,8 @@ QByteArray readAll(const QString& fileName) {
 
 QString megabytes(qint64 bytes) {
   if (bytes < 0) return QString();
-  return QString::number(delphi::Round(double(bytes) / 1048576.0)) + QStringLiteral(" Mb");
+  // The same unit text as every other size (the program sets it to its language).
+  return QString::number(delphi::Round(double(bytes) / 1048576.0)) + QLatin1Char(' ') + RSC_STR_FILEUTIL_MB;
 }
 
 // A shell-style value of os-release: quotes removed, backslash escapes undone.

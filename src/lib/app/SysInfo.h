@@ -4,7 +4,8 @@
 // system cannot tell.
 #include <QString>
 
-// Installed physical memory: round(bytes / 1,048,576) + " Mb".
+// Installed physical memory: round(bytes / 1,048,576) + " " + the megabyte
+// unit of the file helpers ("Mb" unless the program set its language's).
 QString GetTotalMemory();
 // Memory available to programs, written the same way.
 QString GetFreeMemory();

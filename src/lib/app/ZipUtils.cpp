@@ -194,7 +194,7 @@ struct TWritten {
 constexpr qint64 kFreeSpaceReserve = qint64(64) * 1024 * 1024;
 
 int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage, const QStringList* pFileItems,
-            bool pExtrDirNames) {
+            bool pExtrDirNames, int pMaxRatio) {
   pMessage.clear();
   QList<TCdEntry> directory;
   {
@@ -262,6 +262,15 @@ int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMess
     if (pFileItems && !wanted.contains(key)) continue;
     if (target.isEmpty()) continue;
     const quint64 size = (st.valid & ZIP_STAT_SIZE) ? quint64(st.size) : 0;
+    if (!isDir && pMaxRatio > 0 && qint64(size) > PV_ZIP_RATIO_FROM) {
+      const quint64 packed = (st.valid & ZIP_STAT_COMP_SIZE) ? quint64(st.comp_size) : 0;
+      if (size / quint64(pMaxRatio) > packed) {
+        zip_discard(za);
+        return fail(pMessage, zrImplausibleSize,
+                    QStringLiteral("Entry \"%1\" of archive \"%2\" would grow from %3 to %4 bytes")
+                        .arg(name, pSrcFilePath).arg(packed).arg(size));
+      }
+    }
     if (!isDir) {
       // Declared sizes only serve to refuse early; what is written counts.
       if (size > quint64(limit) || declared + size > quint64(limit)) {
@@ -423,13 +432,14 @@ int ZipFolder(const QString& pSourcePath, const QString& pDestFilePath, QString&
   return zrOk;
 }
 
-int UnzipFile(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage, bool pExtrDirNames) {
-  return extract(pSrcFilePath, pDestDir, pMessage, nullptr, pExtrDirNames);
+int UnzipFile(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage, bool pExtrDirNames,
+              int pMaxRatio) {
+  return extract(pSrcFilePath, pDestDir, pMessage, nullptr, pExtrDirNames, pMaxRatio);
 }
 
 int UnzipFileByItems(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage,
-                     const QStringList& pFileItems, bool pExtrDirNames) {
-  return extract(pSrcFilePath, pDestDir, pMessage, &pFileItems, pExtrDirNames);
+                     const QStringList& pFileItems, bool pExtrDirNames, int pMaxRatio) {
+  return extract(pSrcFilePath, pDestDir, pMessage, &pFileItems, pExtrDirNames, pMaxRatio);
 }
 
 qint64 ZipExtractLimit() { return mExtractLimit; }

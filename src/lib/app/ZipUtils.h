@@ -15,7 +15,14 @@ enum TZipResult {
   zrTooLarge = 6,       // the entries to extract exceed the extraction limit
   zrDuplicateName = 7,  // two files would get the same entry name, or two entries share one
   zrOverlappingEntries = 8,  // entries whose data overlap (a crafted archive)
+  zrImplausibleSize = 9,     // an entry unpacks far beyond what its compressed data can hold
 };
+
+// Sizes an entry may reach before its compression ratio is looked at, and
+// the ratio no photo or text comes near: a bigger ratio is padding, not a
+// picture.
+constexpr qint64 PV_ZIP_RATIO_FROM = qint64(16) * 1024 * 1024;
+constexpr int PV_PHOTO_OR_TEXT_RATIO = 100;
 
 // Packs every file of pSourcePath and of its sub-folders (hidden files
 // excepted) into pDestFilePath; entries keep their folder names below
@@ -28,15 +35,18 @@ int ZipFolder(const QString& pSourcePath, const QString& pDestFilePath, QString&
 // Entries keep their folder names when pExtrDirNames, else they are written
 // under their file names only. Refused before anything is written: an entry
 // name that is absolute, holds ".." or a backslash; two entries of one name
-// (case ignored) or one target; entries whose data overlap. The bytes
-// actually written may not pass the extraction limit nor the destination's
-// free space; after any failure everything the call wrote is removed again.
-int UnzipFile(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage, bool pExtrDirNames);
+// (case ignored) or one target; entries whose data overlap; with pMaxRatio
+// above 0, an entry over PV_ZIP_RATIO_FROM bytes that is more than pMaxRatio
+// times its compressed size. The bytes actually written may not pass the
+// extraction limit nor the destination's free space; after any failure
+// everything the call wrote is removed again.
+int UnzipFile(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage, bool pExtrDirNames,
+              int pMaxRatio = 0);
 
 // As UnzipFile, but only the entries whose names pFileItems lists (compared
-// ignoring case).
+// ignoring case); only those are checked against pMaxRatio.
 int UnzipFileByItems(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage,
-                     const QStringList& pFileItems, bool pExtrDirNames);
+                     const QStringList& pFileItems, bool pExtrDirNames, int pMaxRatio = 0);
 
 // Most bytes one extraction may write (4 GiB unless set; -1 restores it).
 qint64 ZipExtractLimit();

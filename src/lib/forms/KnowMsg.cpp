@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -303,7 +304,11 @@ void TfKnowMsg::ShowMsg(int pMsgID) {
 }
 
 bool TfKnowMsg::eventFilter(QObject* obj, QEvent* ev) {
-  if (obj == chkNotShow && ev->type() == QEvent::MouseButtonRelease && !FInRelease) {
+  // The mouse button or the Space bar coming up is what ticks the box.
+  const bool tick = ev->type() == QEvent::MouseButtonRelease ||
+                    (ev->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(ev)->key() == Qt::Key_Space &&
+                     !static_cast<QKeyEvent*>(ev)->isAutoRepeat());
+  if (obj == chkNotShow && tick && !FInRelease) {
     // Let the check box take the release first, so its new state is written.
     FInRelease = true;
     QCoreApplication::sendEvent(chkNotShow, ev);
@@ -315,7 +320,8 @@ bool TfKnowMsg::eventFilter(QObject* obj, QEvent* ev) {
 }
 
 // Written at once, so a message silenced here stays silenced even when the
-// box is then closed with Escape. The keyboard alone writes nothing.
+// box is then closed with Escape; ticked with the mouse or the keyboard
+// alike. A tick the program sets itself is not the user's answer.
 void TfKnowMsg::chkNotShowMouseUp() {
   try {
     TIniFile(GetSettingsFile()).WriteBool(PV_TIPS_SECTION, FMsgID, chkNotShow->isChecked());

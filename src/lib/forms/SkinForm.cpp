@@ -11,6 +11,7 @@
 
 #include "lib/app/AppServices.h"
 #include "lib/forms/KnowMsg.h"
+#include "lib/forms/WindowEnd.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/skin/Skins.h"
 #include "platform/IniFile.h"
@@ -66,6 +67,7 @@ TfSkinForm::TfSkinForm(QWidget* parent) : QDialog(parent) {
 
 TfSkinForm::~TfSkinForm() {
   if (qApp) qApp->removeEventFilter(this);
+  EndWindowHandlers(this);
 }
 
 void TfSkinForm::CreateSkinComponents() {

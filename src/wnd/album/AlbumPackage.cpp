@@ -97,9 +97,31 @@ QString what(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 // ---------------------------------------------------------------- export
 
-void ExportRows(TDBvsTXT& txt, TIBQuery& q) {
-  for (q.First(); !q.Eof(); q.Next()) txt.AddRecord(&q);
-}
+// The values a package could not carry as they are, one line each:
+// album, table and column.
+class TStandIns {
+ public:
+  void Add(TDBvsTXT& txt, TIBQuery& q, const QString& table, const QString& album) {
+    for (const QString& field : txt.AddRecord(&q)) {
+      const QString line = album + QStringLiteral(" - ") + table + QLatin1Char('.') + field;
+      if (!FLines.contains(line)) FLines << line;
+    }
+  }
+  void AddAll(TDBvsTXT& txt, TIBQuery& q, const QString& table, const QString& album) {
+    for (q.First(); !q.Eof(); q.Next()) Add(txt, q, table, album);
+  }
+  // dict: 2870
+  void Report() const {
+    if (FLines.isEmpty()) return;
+    ShowTips(TYPE_MSG_WARNING,
+             delphi::Format(Text(2870), {QStringLiteral("|%|"), TDBvsTXT::SeparatorStandIn()}) + kNewLines +
+                 FLines.join(QStringLiteral("\r\n")),
+             0x8000044, false);
+  }
+
+ private:
+  QStringList FLines;
+};
 
 }  // namespace
 
@@ -142,6 +164,7 @@ bool WriteAlbumPackage(const QList<int>& pAlbKey, bool AShowProgress, const QStr
       queries[i]->Close();
     }
 
+    TStandIns standIns;
     QSet<QString> packed;
     // Copies one images-folder file into the package; false when it is
     // missing, cannot be copied, or its name is not a bare file name.
@@ -162,28 +185,28 @@ bool WriteAlbumPackage(const QList<int>& pAlbKey, bool AShowProgress, const QStr
       }
       const QString albumName = qAlbum.FieldByName(QStringLiteral("NAME"))->AsString();
       progress.Task(Text(723) + QLatin1Char(' ') + albumName);
-      albums.AddRecord(&qAlbum);
+      standIns.Add(albums, qAlbum, QStringLiteral("ALBUM"), albumName);
       bool faulty = false;
       qPage.Close();
       qPage.Params()[0].SetAsInteger(key);
       qPage.Open();
       for (qPage.First(); !qPage.Eof(); qPage.Next()) {
         QCoreApplication::processEvents();
-        pages.AddRecord(&qPage);
+        standIns.Add(pages, qPage, QStringLiteral("PAGE"), albumName);
         const QString bg = qPage.FieldByName(QStringLiteral("BGPICTPATH"))->AsString();
         if (!bg.isEmpty() && !pack(bg)) faulty = true;
         qPicture.Close();
         qPicture.Params()[0].SetAsInteger(qPage.FieldByName(QStringLiteral("PAGE_KEY"))->AsInteger());
         qPicture.Open();
         for (qPicture.First(); !qPicture.Eof(); qPicture.Next()) {
-          pictures.AddRecord(&qPicture);
+          standIns.Add(pictures, qPicture, QStringLiteral("PICTURE"), albumName);
           if (!pack(qPicture.FieldByName(QStringLiteral("PICTPATH"))->AsString())) faulty = true;
           const int tagKey = qPicture.FieldByName(QStringLiteral("PICTTAG_KEY"))->AsInteger();
           if (tagKey != 0) {
             qTag.Close();
             qTag.Params()[0].SetAsInteger(tagKey);
             qTag.Open();
-            ExportRows(tags, qTag);
+            standIns.AddAll(tags, qTag, QStringLiteral("TAG"), albumName);
           }
         }
       }
@@ -218,6 +241,8 @@ bool WriteAlbumPackage(const QList<int>& pAlbKey, bool AShowProgress, const QStr
       ShowTips(TYPE_MSG_ERROR, Text(206), 0x9000008, false);
       return false;
     }
+    progress.Close();
+    standIns.Report();
     return true;
   } catch (const std::exception& e) {
     progress.Close();
@@ -253,6 +278,9 @@ class TPackageImport {
 
  private:
   bool ReadTables(const QString& file, QString& version);
+  // The entries the import reads: its tables, the version file and the
+  // picture and background files the tables name; nothing else is unpacked.
+  QStringList NamedEntries();
   QList<int> ChooseAlbums();
   void CheckTable(const TDBvsTXT& t, const QStringList& fileColumns);
   void Copy(bool current);
@@ -292,8 +320,8 @@ void TPackageImport::CheckTable(const TDBvsTXT& t, const QStringList& fileColumn
 
 bool TPackageImport::ReadTables(const QString& file, QString& version) {
   QString message;
-  if (UnzipFileByItems(file, FTemp->Path(), message, {kAlbumFile, kPageFile, kPictureFile, kVersionFile}, false) !=
-      zrOk) {
+  if (UnzipFileByItems(file, FTemp->Path(), message, {kAlbumFile, kPageFile, kPictureFile, kVersionFile}, false,
+                       PV_PHOTO_OR_TEXT_RATIO) != zrOk) {
     PackageError(message);
     return false;
   }
@@ -331,6 +359,22 @@ bool TPackageImport::ReadTables(const QString& file, QString& version) {
     return false;
   }
   return true;
+}
+
+QStringList TPackageImport::NamedEntries() {
+  QStringList names = {kAlbumFile, kPageFile, kPictureFile, kTagFile, kVersionFile};
+  QSet<QString> seen;
+  auto add = [&](TDBvsTXT& table, const QString& column) {
+    for (table.First(); !table.Eof(); table.Next()) {
+      const QString name = table.GetValue(column);
+      if (name.isEmpty() || seen.contains(name.toLower())) continue;
+      seen.insert(name.toLower());
+      names << name;
+    }
+  };
+  add(FPages, QStringLiteral("BGPICTPATH"));
+  add(FPictures, QStringLiteral("PICTPATH"));
+  return names;
 }
 
 QList<int> TPackageImport::ChooseAlbums() {
@@ -551,7 +595,7 @@ TImportOutcome TPackageImport::Run(const QString& file) {
   FProgress = std::make_unique<TProgress>(FShowProgress, FOwner, 208, 223);
 
   QString message;
-  if (UnzipFile(file, FTemp->Path(), message, false) != zrOk) {
+  if (UnzipFileByItems(file, FTemp->Path(), message, NamedEntries(), false, PV_PHOTO_OR_TEXT_RATIO) != zrOk) {
     FProgress->Close();
     PackageError(message);
     FOut.Result = false;

@@ -359,7 +359,11 @@ void TfExplorer::FormDestroy() {
   lstExplore->clear();
   ClearList();
   if (fMain && fMain->FExplorer == this) {
-    fMain->actView_VisibleExplorer->setChecked(false);
+    // Closed by the user while the main window is on screen: hidden from now
+    // on. Once the main window has gone (closed, or ended with the session)
+    // the explorer's own end changes nothing: the main window saves the
+    // explorer as the user had it.
+    if (fMain->isVisible()) fMain->actView_VisibleExplorer->setChecked(false);
     fMain->FExplorer = nullptr;
   }
 }

@@ -22,6 +22,7 @@
 #include "platform/Seams.h"
 #include "platform/WinColor.h"
 #include "wnd/Main.h"
+#include "lib/forms/WindowEnd.h"
 
 using namespace previewrules;
 
@@ -107,6 +108,7 @@ TfPreviewImage::~TfPreviewImage() {
     LogAppend(QString::fromUtf8(e.what()));
   }
   if (FCursorHidden) QApplication::restoreOverrideCursor();
+  EndWindowHandlers(this);
 }
 
 void TfPreviewImage::CreateComponents() {

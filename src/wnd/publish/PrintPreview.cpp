@@ -134,7 +134,9 @@ TfPrintPreview::TfPrintPreview(QWidget* AOwner, TqPrintReport* AReport) : TfSkin
 void TfPrintPreview::CreateComponents() {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);
+  // The size it takes back when the user restores it from maximised.
   resize(900, 680);
+  setWindowState(windowState() | Qt::WindowMaximized);
   // dict: 2701
   TqivFormCfg_PV* cfg = new TqivFormCfg_PV(this);
   cfg->setObjectName(QStringLiteral("qivFormCfg"));

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr double kMmPerInch = 25.4;
-
 QString Text(int AKey) { return gQivLang.Text(AKey); }
 
 // A picture file of the images folder. Names from the catalogue must be bare
@@ -59,16 +57,14 @@ int Trunc(double v) { return int(delphi::Trunc(v)); }
 
 const QList<TPaperSize>& PaperSizes() {
   // dict: 1173 1192 1170 1172 1171 1189 1188 1190 1191 1200 1201 1202 1203 1197 1198 1199 1175 1176 1204
-  // The standard sheets are given in millimetres and converted exactly.
-  auto mm = [](int AKey, double ALength, double AWidth) {
-    return TPaperSize{AKey, ALength / kMmPerInch, AWidth / kMmPerInch, 1.0};
-  };
+  // The standard sheets (rows 9 to 12 and 16 to 18) carry their millimetres
+  // divided by 25: layouts and stored choices were made on these sizes.
   static const QList<TPaperSize> sizes = {
-      {1173, 0, 0, 0},      {1192, 3, 2, 0.4},       {1170, 7, 5, 0.4},       {1172, 6, 4, 0.4},
-      {1171, 10, 8, 0.4},   {1189, 12, 8, 0.4},      {1188, 14, 11, 0.4},     {1190, 8, 4, 0.4},
-      {1191, 7, 5, 0.4},    mm(1200, 297, 210),      mm(1201, 210, 148),      mm(1202, 148, 105),
-      mm(1203, 257, 182),   {1197, 6, 4, 0.4},       {1198, 8, 5, 0.4},       {1199, 5, 3, 0.4},
-      mm(1175, 279.4, 215.9), mm(1176, 355.6, 215.9), mm(1204, 266.7, 184.15),
+      {1173, 0, 0, 0},        {1192, 3, 2, 0.4},       {1170, 7, 5, 0.4},       {1172, 6, 4, 0.4},
+      {1171, 10, 8, 0.4},     {1189, 12, 8, 0.4},      {1188, 14, 11, 0.4},     {1190, 8, 4, 0.4},
+      {1191, 7, 5, 0.4},      {1200, 11.88, 8.40, 1.0}, {1201, 8.40, 5.92, 1.0}, {1202, 5.92, 4.20, 1.0},
+      {1203, 10.28, 7.28, 1.0}, {1197, 6, 4, 0.4},     {1198, 8, 5, 0.4},       {1199, 5, 3, 0.4},
+      {1175, 11.18, 8.64, 1.0}, {1176, 14.22, 8.64, 1.0}, {1204, 10.67, 7.36, 1.0},
   };
   return sizes;
 }

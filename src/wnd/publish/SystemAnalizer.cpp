@@ -6,9 +6,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -20,6 +23,7 @@
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
 #include "lib/app/SysInfo.h"
+#include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
@@ -79,6 +83,13 @@ QString BareName(const QString& APath) {
 // One way of comparing names everywhere in this window: the file name
 // upper-cased as the program's own upper-casing does it.
 QString NameKey(const QString& APath) { return delphi::UpperCase(BareName(delphi::Trim(APath))); }
+
+// The machine's sizes come with a point before their decimals and the unit
+// texts of the program's language; the report writes the number as that
+// language does too.
+QString InProgramLanguage(QString ASize) {
+  return ASize.replace(QLatin1Char('.'), ProgramLocale().decimalPoint());
+}
 
 QString Quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 
@@ -155,7 +166,6 @@ TfSystemAnalizer::~TfSystemAnalizer() {
 }
 
 void TfSystemAnalizer::CreateComponents() {
-  resize(620, 520);
   qivFormCfg = new TqivFormCfg_PV(this);
   qivFormCfg->setObjectName(QStringLiteral("qivFormCfg"));
   qivFormCfg->CaptionKey()->SetKey(727);
@@ -194,6 +204,8 @@ void TfSystemAnalizer::CreateComponents() {
   Timer->setInterval(200);
   HtmlSmtpClient = new THtmlSmtpCli(this);
 
+  LayoutControls();
+
   connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
   connect(btnSave, &QPushButton::clicked, this, [this] { Guarded([this] { btnSaveClick(); }); });
   connect(btnSend, &QPushButton::clicked, this, [this] { Guarded([this] { btnSendClick(); }); });
@@ -212,6 +224,32 @@ void TfSystemAnalizer::CreateComponents() {
   connect(HtmlSmtpClient, &THtmlSmtpCli::SessionClosed, this,
           [this](int code, const QString& e) { Guarded([this, code, e] { SmtpClosed(code, e); }); });
 }
+
+int TfSystemAnalizer::ReportWidth() const {
+  const QFontMetrics fm(memStat->font());
+  return fm.horizontalAdvance(Separator()) + 2 * memStat->frameWidth() +
+         2 * int(std::ceil(memStat->document()->documentMargin())) + memStat->cursorWidth() +
+         memStat->verticalScrollBar()->sizeHint().width();
+}
+
+// The window is as wide as the report's separator lines need, and no
+// narrower than it was drawn.
+void TfSystemAnalizer::LayoutControls() {
+  constexpr int kMargin = 12, kButtonWidth = 150, kSendWidth = 250;
+  const int inner = std::max(596, ReportWidth());
+  const int w = inner + 2 * kMargin;
+  resize(w, 520);
+  lblExplain->setGeometry(kMargin, 66, inner, 36);
+  memStat->setGeometry(kMargin, 106, inner, 310);
+  panButtons->setGeometry(0, 424, w, 72);
+  imgButtons->setGeometry(0, 0, w, 72);
+  btnSave->setGeometry(kMargin, 22, kButtonWidth, 27);
+  btnCancel->setGeometry(w - kMargin - kButtonWidth, 22, kButtonWidth, 27);
+  btnSend->setGeometry((w - kSendWidth) / 2, 22, kSendWidth, 27);
+  staStatusBar->setGeometry(0, 496, w, 24);
+}
+
+void TfSystemAnalizer::DoEscapePress() { btnCancelClick(); }
 
 void TfSystemAnalizer::FormCreate() {
   TfSkinFormHBand::FormCreate();
@@ -306,9 +344,7 @@ void TfSystemAnalizer::TimerTimer() {
     Flush();
     LoadNameLists();
     if (ImagesFolderUsable()) {
-      DeleteOrphelanFiles();
-      Flush();
-      DeleteUnlinkedFiles();
+      RepairFiles();
     } else {
       // An unmounted or emptied images folder would make every picture look
       // lost: nothing is deleted on the strength of it.
@@ -339,10 +375,10 @@ void TfSystemAnalizer::SystemStatistics() {
   Add(Text(934));
   Add();
   Add(Text(930) + QLatin1Char(' ') + GetOSType());
-  Add(Text(931) + QLatin1Char(' ') + GetTotalMemory());
-  Add(Text(932) + QLatin1Char(' ') + GetFreeMemory());
+  Add(Text(931) + QLatin1Char(' ') + InProgramLanguage(GetTotalMemory()));
+  Add(Text(932) + QLatin1Char(' ') + InProgramLanguage(GetFreeMemory()));
   const QString folder = GetProgramFolder();
-  Add(delphi::Format(Text(935), {folder}) + QLatin1Char(' ') + GetFreeDisk(folder));
+  Add(delphi::Format(Text(935), {folder}) + QLatin1Char(' ') + InProgramLanguage(GetFreeDisk(folder)));
 }
 
 void TfSystemAnalizer::CatalogueStatistics() {
@@ -505,65 +541,97 @@ bool TfSystemAnalizer::FileInImages(const QString& AName) const {
   return IsBareFileName(name) && FFolderNames.contains(NameKey(name));
 }
 
-void TfSystemAnalizer::DeleteOrphelanFiles() {
+QStringList TfSystemAnalizer::UnreferencedFiles() const {
   QStringList unreferenced;
   for (const QString& key : FFolderNames)
     if (!FPictureNames.contains(key) && !FBackgroundNames.contains(key)) unreferenced << FOnDisc.value(key);
   std::sort(unreferenced.begin(), unreferenced.end(),
             [](const QString& a, const QString& b) { return delphi::UpperCase(a) < delphi::UpperCase(b); });
-  Add();
-  AddCount(751, unreferenced.size());
-  int deleted = 0;
-  for (const QString& name : unreferenced) {
-    if (!DeleteIfIntegrated(name)) continue;
-    FFolderNames.remove(NameKey(name));
-    FOnDisc.remove(NameKey(name));
-    Add(name);
-    ++deleted;
-  }
-  AddCount(744, deleted);
+  return unreferenced;
 }
 
-void TfSystemAnalizer::DeleteUnlinkedFiles() {
-  TIBQuery& del = *ibQuery2;
-  int pictures = 0;
-  for (const TPictureRow& r : PictureRows(*ibQuery1)) {
-    if (FileInImages(r.PictPath)) continue;
-    if (pictures == 0) {
-      Add();
-      Add(Separator());
-      Add(Text(1219));
-    }
+// dict: 2871 2872
+bool TfSystemAnalizer::AskRepair(int AFiles, int APictures, int ABackgrounds) {
+  if (AFiles + APictures + ABackgrounds == 0) return false;
+  Flush();
+  // The question waits for the user: no hourglass over it.
+  QApplication::restoreOverrideCursor();
+  const bool yes = Ask(this, Text(2871), delphi::Format(Text(2872), {AFiles, APictures, ABackgrounds}), amYesNo);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  return yes;
+}
+
+// dict: 2873
+void TfSystemAnalizer::RepairFiles() {
+  // Everything that would go is listed first; nothing goes before the user agrees.
+  const QStringList unreferenced = UnreferencedFiles();
+  Add();
+  AddCount(751, unreferenced.size());
+  for (const QString& name : unreferenced) Add(name);
+  const int filesCountAt = int(FReport.size());
+
+  QList<TPictureRow> pictures;
+  for (const TPictureRow& r : PictureRows(*ibQuery1))
+    if (!FileInImages(r.PictPath)) pictures << r;
+  if (!pictures.isEmpty()) {
+    Add();
+    Add(Separator());
+    Add(Text(1219));
+  }
+  for (const TPictureRow& r : pictures) {
     Add();
     FReport << PictureBlock(r.PictKey, r.PictPath, r.Description, r.PageKey, r.PageName, r.AlbumKey, r.AlbumName);
-    del.Close();
-    del.SetSQL(QStringLiteral("DELETE FROM PICTURE WHERE PICT_KEY = :PICT_KEY"));
-    del.ParamByName(QStringLiteral("PICT_KEY")).SetAsInteger(r.PictKey.toInt());
-    del.ExecSQL();
-    ++pictures;
   }
-  Add();
-  AddCount(1221, pictures);
-  int backgrounds = 0;
-  for (const TBackgroundRow& r : BackgroundRows(*ibQuery1)) {
-    if (delphi::Trim(r.BgPictPath).isEmpty() || FileInImages(r.BgPictPath)) continue;
-    if (backgrounds == 0) {
-      Add();
-      Add(Separator());
-      Add(Text(1220));
-    }
+  const int picturesCountAt = int(FReport.size());
+
+  QList<TBackgroundRow> backgrounds;
+  for (const TBackgroundRow& r : BackgroundRows(*ibQuery1))
+    if (!delphi::Trim(r.BgPictPath).isEmpty() && !FileInImages(r.BgPictPath)) backgrounds << r;
+  if (!backgrounds.isEmpty()) {
+    Add();
+    Add(Separator());
+    Add(Text(1220));
+  }
+  for (const TBackgroundRow& r : backgrounds) {
     Add();
     FReport << BackgroundBlock(r.PageKey, r.PageName, r.BgPictPath, r.AlbumKey, r.AlbumName);
-    del.Close();
-    del.SetSQL(QStringLiteral("UPDATE \"PAGE\" SET BGPICTPATH = :BGPICTPATH WHERE PAGE_KEY = :PAGE_KEY"));
-    del.ParamByName(QStringLiteral("BGPICTPATH")).SetAsString(QString());
-    del.ParamByName(QStringLiteral("PAGE_KEY")).SetAsInteger(r.PageKey.toInt());
-    del.ExecSQL();
-    ++backgrounds;
   }
-  Add();
-  AddCount(1222, backgrounds);
-  NewTransaction();
+  const int backgroundsCountAt = int(FReport.size());
+
+  int trashed = 0, picturesDeleted = 0, backgroundsCleared = 0;
+  QStringList kept;
+  if (AskRepair(int(unreferenced.size()), int(pictures.size()), int(backgrounds.size()))) {
+    for (const QString& name : unreferenced) {
+      if (TrashIfIntegrated(name))
+        ++trashed;
+      else
+        kept << Text(2873) + QLatin1Char(' ') + name;
+    }
+    TIBQuery& q = *ibQuery2;
+    for (const TPictureRow& r : pictures) {
+      q.Close();
+      q.SetSQL(QStringLiteral("DELETE FROM PICTURE WHERE PICT_KEY = :PICT_KEY"));
+      q.ParamByName(QStringLiteral("PICT_KEY")).SetAsInteger(r.PictKey.toInt());
+      q.ExecSQL();
+      ++picturesDeleted;
+    }
+    for (const TBackgroundRow& r : backgrounds) {
+      q.Close();
+      q.SetSQL(QStringLiteral("UPDATE \"PAGE\" SET BGPICTPATH = :BGPICTPATH WHERE PAGE_KEY = :PAGE_KEY"));
+      q.ParamByName(QStringLiteral("BGPICTPATH")).SetAsString(QString());
+      q.ParamByName(QStringLiteral("PAGE_KEY")).SetAsInteger(r.PageKey.toInt());
+      q.ExecSQL();
+      ++backgroundsCleared;
+    }
+    NewTransaction();
+  }
+  // The counters go where the report has always had them, last one first.
+  FReport.insert(backgroundsCountAt, Text(1222) + QLatin1Char(' ') + QString::number(backgroundsCleared));
+  FReport.insert(backgroundsCountAt, QString());
+  FReport.insert(picturesCountAt, Text(1221) + QLatin1Char(' ') + QString::number(picturesDeleted));
+  FReport.insert(picturesCountAt, QString());
+  FReport.insert(filesCountAt, Text(744) + QLatin1Char(' ') + QString::number(trashed));
+  for (int i = int(kept.size()) - 1; i >= 0; --i) FReport.insert(filesCountAt, kept[i]);
 }
 
 void TfSystemAnalizer::SearchDoubleReferences() {

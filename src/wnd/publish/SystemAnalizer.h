@@ -1,9 +1,10 @@
 #pragma once
 // The maintenance window: shortly after it opens it examines the catalogue,
-// removes what nothing refers to (pages without album, pictures without
-// page, tags without picture, files of the images folder without row, rows
-// whose file is gone) and lists what it cannot decide on (files used twice,
-// lost files). The report can be saved as a text file or mailed with the
+// removes rows that nothing refers to (pages without album, pictures without
+// page, tags without picture), lists the files of the images folder without
+// row and the rows whose file is gone and, once the user agrees, moves those
+// files to the trash and deletes those rows; it lists what it cannot decide
+// on (files used twice, lost files). The report can be saved as a text file or mailed with the
 // program's log to technical support.
 #include <QHash>
 #include <QSet>
@@ -70,14 +71,19 @@ class TfSystemAnalizer : public TfSkinFormHBand {
   static QStringList BackgroundBlock(const QString& APageKey, const QString& APageName, const QString& ABgPictPath,
                                      const QString& AAlbumKey, const QString& AAlbumName);
   static QString Separator() { return QString(80, QLatin1Char('-')); }
+  // What the report box needs across for a separator line to show whole.
+  int ReportWidth() const;
 
  protected:
   void showEvent(QShowEvent* e) override;
   void reject() override;
+  // Escape closes the window as Close does.
+  void DoEscapePress() override;
 
  private:
   void CreateComponents();
   void FormCreate() override;
+  void LayoutControls();
   void Add(const QString& ALine = QString());
   void AddCount(int AKey, qint64 AValue);
   void Flush();
@@ -101,8 +107,13 @@ class TfSystemAnalizer : public TfSkinFormHBand {
   // True when the images folder can be trusted for deletions: it exists and
   // holds files, or nothing points into it.
   bool ImagesFolderUsable();
-  void DeleteOrphelanFiles();
-  void DeleteUnlinkedFiles();
+  // The files of the images folder that no row names, sorted.
+  QStringList UnreferencedFiles() const;
+  // Lists the files no row names and the rows whose file is missing, asks
+  // the user, and only on yes moves those files to the trash and deletes
+  // those rows (backgrounds are cleared).
+  void RepairFiles();
+  bool AskRepair(int AFiles, int APictures, int ABackgrounds);
   void SearchDoubleReferences();
   void ListLostFiles();
   void ReopenDataModule();

@@ -68,7 +68,7 @@ TEST(DBvsTXT, WritesTheFormatByteForByte) {
   EXPECT_FALSE(txt.GetDateValue("ID").isValid()) << "not a date value";
 }
 
-TEST(DBvsTXT, RoundTripKeepsAccentsAndLineBreaksAndRefusesTheSeparator) {
+TEST(DBvsTXT, RoundTripKeepsAccentsAndLineBreaks) {
   TTextTableDb d({"CREATE TABLE TX (NAME VARCHAR(20), DESCRIPTION VARCHAR(40), N NUMERIC(18,4))",
                   "INSERT INTO TX VALUES ('\u00c9l\u00e9phant', 'one' || ASCII_CHAR(10) || 'two' || ASCII_CHAR(13) || 'three', 2.5)",
                   "CREATE TABLE TY (NAME VARCHAR(20), DESCRIPTION VARCHAR(40), N NUMERIC(18,4), EXTRA INTEGER)"});
@@ -92,12 +92,37 @@ TEST(DBvsTXT, RoundTripKeepsAccentsAndLineBreaksAndRefusesTheSeparator) {
   EXPECT_TRUE(ty->FieldByName("EXTRA")->IsNull()) << "a column missing from the file stays empty";
   EXPECT_EQ(txt.GetValue("EXTRA"), "");
 
-  ty->Edit();
-  ty->FieldByName("NAME")->SetAsString("a|%|b");
-  ty->Post();
-  TDBvsTXT out;
-  out.SetFieldsNames(ty.get());
-  EXPECT_THROW(out.AddRecord(ty.get()), EDatabaseError);
+}
+
+TEST(DBvsTXT, TheSeparatorInsideAValueIsWrittenAsItsStandIn) {
+  TTextTableDb d({"CREATE TABLE TX (NAME VARCHAR(20), DESCRIPTION VARCHAR(40))"});
+  auto tx = d.open("TX");
+  const struct {
+    const char *name, *description, *nameWritten, *descriptionWritten;
+    QStringList changed;
+  } cases[] = {
+      {"a|%|b", "plain", "a|% |b", "plain", {"NAME"}},
+      {"ends|%", "|%|%|", "ends|% ", "|% |% |", {"NAME", "DESCRIPTION"}},  // "|%" would meet the separator
+      {"%|starts", "100%|50|%x", "%|starts", "100%|50|%x", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tx->Append();
+    tx->FieldByName("NAME")->SetAsString(c.name);
+    tx->FieldByName("DESCRIPTION")->SetAsString(c.description);
+    tx->Post();
+    TDBvsTXT out;
+    out.PrepareNewFile();
+    out.SetFieldsNames(tx.get());
+    EXPECT_EQ(out.AddRecord(tx.get()), c.changed);
+    out.ExportTXT(d.env.path("~tx.dat"));
+    TDBvsTXT back;
+    ASSERT_TRUE(back.ImportTXT(d.env.path("~tx.dat")));
+    EXPECT_TRUE(back.IsWellFormed());
+    back.First();
+    EXPECT_EQ(back.GetValue("NAME"), c.nameWritten);
+    EXPECT_EQ(back.GetValue("DESCRIPTION"), c.descriptionWritten);
+  }
 }
 
 TEST(DBvsTXT, ReadsOlderFilesAndFindsValues) {

@@ -167,6 +167,38 @@ TEST_F(ZipUtilsTest, ExtractionStopsAtTheSizeLimit) {
 }
 
 
+TEST_F(ZipUtilsTest, AnEntryFarBeyondItsCompressedDataIsRefusedBeforeAnyByteIsWritten) {
+  const QString archive = path(QStringLiteral("padded.zip"));
+  // Honest deflated zeros: 20 MiB from about 20 KiB, and 8 MiB below the size
+  // where the ratio is looked at.
+  writeRawArchive(archive, {{"a.jpg", "new picture"},
+                            {"big.jpg", QByteArray(20 * 1024 * 1024, '\0')},
+                            {"small.bin", QByteArray(8 * 1024 * 1024, '\0')}});
+  {
+    int err = 0;
+    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
+    ASSERT_NE(za, nullptr);
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat(za, "big.jpg", 0, &st), 0);
+    EXPECT_GE(st.size / st.comp_size, 900u);
+    zip_discard(za);
+  }
+  const QString dest = path(QStringLiteral("dest"));
+  writeFile(dest + QStringLiteral("/a.jpg"), "old picture");
+  QString msg;
+  EXPECT_EQ(UnzipFile(archive, dest, msg, false, PV_PHOTO_OR_TEXT_RATIO), zrImplausibleSize);
+  EXPECT_TRUE(msg.contains(QStringLiteral("big.jpg"))) << msg.toStdString();
+  // a.jpg comes first in the archive and would have replaced the old file.
+  EXPECT_EQ(filesBelow(dest), QStringList{QStringLiteral("a.jpg")});
+  EXPECT_EQ(readFile(dest + QStringLiteral("/a.jpg")), "old picture");
+  // Entries not asked for are not judged; small ones pass whatever their ratio.
+  EXPECT_EQ(UnzipFileByItems(archive, dest, msg, {QStringLiteral("a.jpg"), QStringLiteral("small.bin")}, false,
+                             PV_PHOTO_OR_TEXT_RATIO),
+            zrOk)
+      << msg.toStdString();
+  EXPECT_EQ(readFile(dest + QStringLiteral("/a.jpg")), "new picture");
+}
+
 TEST_F(ZipUtilsTest, OverlappingOrRepeatedEntriesAreRefusedBeforeWriting) {
   struct Case {
     const char* what;

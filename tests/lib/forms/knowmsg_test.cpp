@@ -164,17 +164,27 @@ TEST_F(KnowMsgTest, TipShowsOnceARunAndTheCheckBoxSilencesItForGood) {
   EXPECT_FALSE(silenced(16));
 }
 
-TEST_F(KnowMsgTest, KeyboardAloneWritesNothing) {
+// Space on the focused box silences the tip as a click does, and the box
+// closed with Escape keeps it; a tick the program sets is no answer.
+TEST_F(KnowMsgTest, KeyboardTickIsWrittenAndAProgramTickIsNot) {
   onShow = [](TfKnowMsg* box) {
     box->show();
     box->chkNotShow->setFocus();
     QTest::keyClick(box->chkNotShow, Qt::Key_Space);
     EXPECT_TRUE(box->chkNotShow->isChecked());
-    return int(mrOk);
+    return int(mrCancel);
   };
   ShowTips(TYPE_MSG_YOUKNOW, QStringLiteral("tip"), 20, true);
   ASSERT_EQ(seen.size(), 1);
-  EXPECT_FALSE(TIniFile(GetSettingsFile()).ValueExists(PV_TIPS_SECTION, QStringLiteral("20")));
+  EXPECT_TRUE(silenced(20));
+
+  onShow = [](TfKnowMsg* box) {
+    box->chkNotShow->setChecked(true);
+    return int(mrOk);
+  };
+  ShowTips(TYPE_MSG_YOUKNOW, QStringLiteral("tip"), 23, true);
+  ASSERT_EQ(seen.size(), 2);
+  EXPECT_FALSE(TIniFile(GetSettingsFile()).ValueExists(PV_TIPS_SECTION, QStringLiteral("23")));
 }
 
 TEST_F(KnowMsgTest, TipsOffAreNotRemembered) {

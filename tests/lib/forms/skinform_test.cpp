@@ -309,6 +309,65 @@ TEST_F(SkinFormTest, CloseButtonAnswersCancel) {
   EXPECT_EQ(f.result(), mrCancel);
 }
 
+// A window whose handlers react to the focus leaving its number box, the
+// way the print dialog checks its margins: a member handler, a function with
+// the window as context and one with the box itself as context.
+struct THandlerLog {
+  int whileAlive = 0;
+  int afterDestructionBegan = 0;
+};
+
+class TExitForm : public TfSkinForm {
+ public:
+  TExitForm(THandlerLog& ALog) : FLog(ALog) {
+    edtMargin = new TqivEditNum_PV(this);
+    edtMargin->setObjectName(QStringLiteral("edtMargin"));
+    edtMargin->SetMaxValue(2);
+    edtOther = new QLineEdit(this);
+    edtOther->move(0, 40);
+    connect(edtMargin, &TqivEdit_Lan::Exit, this, &TExitForm::MarginExit);
+    connect(edtMargin, &TqivEdit_Lan::Exit, this, [this] { MarginExit(); });
+    connect(edtMargin, &TqivEdit_Lan::Exit, [this] { MarginExit(); });
+    FormCreate();
+  }
+  ~TExitForm() override { FGone = true; }
+  TqivEditNum_PV* edtMargin = nullptr;
+  QLineEdit* edtOther = nullptr;
+
+ private:
+  void MarginExit() {
+    // Past the derived destructor only the log, which outlives the window, is touched.
+    if (FGone)
+      ++FLog.afterDestructionBegan;
+    else
+      ++FLog.whileAlive;
+  }
+  THandlerLog& FLog;
+  bool FGone = false;
+};
+
+TEST_F(SkinFormTest, NoHandlerRunsOnceTheWindowsDestructionHasBegun) {
+  THandlerLog log;
+  auto* f = new TExitForm(log);
+  f->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+  QApplication::setActiveWindow(f);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+  // The fixture shows the fault: leaving the box runs all three handlers.
+  f->edtMargin->setFocus();
+  f->edtOther->setFocus();
+  ASSERT_EQ(log.whileAlive, 3);
+
+  // The window goes with the focus in the box holding a value past its limit.
+  f->edtMargin->setFocus();
+  ASSERT_TRUE(f->edtMargin->hasFocus());
+  f->edtMargin->setText(QStringLiteral("9"));
+  delete f;
+  EXPECT_EQ(log.afterDestructionBegan, 0);
+  EXPECT_EQ(log.whileAlive, 3);
+  EXPECT_TRUE(env.ui.messages.isEmpty());
+}
+
 TEST_F(SkinFormTest, BackgroundAndSkinColours) {
   writePicture(1, 40, 30, Qt::green);
   TKeyForm f;

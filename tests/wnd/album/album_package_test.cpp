@@ -449,6 +449,47 @@ TEST_F(AlbumPackageTest, HostilePackagesAreRefusedAndLeaveNothing) {
   EXPECT_EQ(count("PICTURE"), 1);
 }
 
+TEST_F(AlbumPackageTest, OnlyNamedEntriesAreUnpackedAndAPaddedPictureIsRefusedBeforeItIsWritten) {
+  using Entries = QMap<QByteArray, QByteArray>;
+  const Entries tables = {{"~album.dat", "ALBUM_KEY|%|NAME|%|\r\n5|%|Gonflé|%|\r\n"},
+                          {"~page.dat", "PAGE_KEY|%|PAGEALBUM_KEY|%|NAME|%|BGPICTPATH|%|\r\n9|%|5|%|P|%||%|\r\n"},
+                          {"~picture.dat", "PICT_KEY|%|PICTPAGE_KEY|%|PICTPATH|%|\r\n3|%|9|%|a.jpg|%|\r\n"},
+                          {"~tag.dat", "TAG_TYPE|%|TAG_KEY|%|\r\n"},
+                          {"~packname.cfg", "VERSION=3.3\r\n"}};
+  // A picture the tables name that deflates 1000:1: 20 MiB of zeros.
+  Entries padded = tables;
+  padded["a.jpg"] = QByteArray(20 * 1024 * 1024, '\0');
+  const QString file = FOut.path() + "/padded.pvpk";
+  writeArchive(file, padded);
+  QStringList unpacked;
+  env->ui.answer = [&](QDialog*) {
+    unpacked = filesBelow(GetWorkFolder());
+    return int(mrOk);
+  };
+  const TImportOutcome out = ReadAlbumPackage(file, false, true, nullptr);
+  EXPECT_TRUE(out.Failed);
+  ASSERT_EQ(env->ui.shown.size(), 1) << messages().join("\n").toStdString();
+  EXPECT_TRUE(env->ui.shown[0].texts.join(" ").contains("a.jpg"));
+  // When the error shows, the work folder holds the tables read first and no byte of the picture.
+  EXPECT_FALSE(unpacked.isEmpty());
+  EXPECT_TRUE(unpacked.filter("a.jpg").isEmpty()) << unpacked.join(" ").toStdString();
+  EXPECT_EQ(count("ALBUM"), 0);
+  EXPECT_TRUE(filesBelow(GetImagesFolder()).isEmpty());
+  EXPECT_TRUE(filesBelow(GetWorkFolder()).isEmpty());
+
+  // An entry no table names is left in the package: past the extraction
+  // limit, it would fail the import if it were unpacked.
+  Entries extra = tables;
+  extra["a.jpg"] = jpeg(10, 10, 0x123456);
+  extra["unnamed.bin"] = QByteArray(8 * 1024 * 1024, '\0');
+  writeArchive(file, extra);
+  SetZipExtractLimit(4 * 1024 * 1024);
+  env->ui.shown.clear();
+  EXPECT_TRUE(ReadAlbumPackage(file, false, true, nullptr).Result) << messages().join("\n").toStdString();
+  SetZipExtractLimit(-1);
+  EXPECT_EQ(count("PICTURE"), 1);
+}
+
 TEST_F(AlbumPackageTest, AFailedImportTakesBackItsRowsAndFiles) {
   // An old package whose second picture file is missing: the import fails
   // after the first album, page and picture were written.

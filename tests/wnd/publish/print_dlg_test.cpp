@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 #include "dm/DataMod.h"
@@ -92,6 +93,9 @@ TEST_F(PrintDlgTest, AFirstRunPrintsInLandscapeOnLetter) {
     EXPECT_EQ(d->cboPrinter->currentIndex(), PdfEntry(*d));
   }
   EXPECT_FALSE(d->edPageLength->isVisibleTo(d.get()));
+  const TQRPageSetup letter = d->PageSetup();
+  EXPECT_DOUBLE_EQ(letter.Length, 11.18) << "the table's letter row, not 11 x 8.5";
+  EXPECT_DOUBLE_EQ(letter.Width, 8.64);
 
   // Clicking the picture turns the sheet; the user size shows for its row only.
   QMouseEvent press(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
@@ -130,6 +134,22 @@ TEST_F(PrintDlgTest, AMarginTooLargeForTheSheetIsCorrected) {
   d->edPageSizeExit();
   EXPECT_EQ(d->edPageMargins->text(), QivFloatToText(0.5));
   EXPECT_EQ(env.ui.shown.size(), 1);
+}
+
+// Closed with the focus in a margin too large for the sheet: the margin check
+// belongs to the open window, the window that goes says nothing.
+TEST_F(PrintDlgTest, AWindowClosedWithTheFocusInAWrongMarginSaysNothing) {
+  auto d = Open(poPage);
+  QApplication::setActiveWindow(d.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+  d->cboPaperSize->setCurrentIndex(PV_CUSTOM_PAPER);
+  d->edPageLength->setText("5");
+  d->edPageWidth->setText("5");
+  d->edPageMargins->setFocus();
+  ASSERT_TRUE(d->edPageMargins->hasFocus());
+  d->edPageMargins->setText("3");
+  d.reset();
+  EXPECT_TRUE(env.ui.shown.isEmpty()) << ShownClasses().join(' ').toStdString();
 }
 
 TEST_F(PrintDlgTest, ThePictureOptionsAreRememberedAndPrintIntoAPdfFile) {
@@ -193,10 +213,12 @@ TEST_F(PrintDlgTest, ThePageGoesToThePreviewAndAFrameOptionTellsItsTip) {
   d->radPreview->setChecked(true);
   d->SetSubHeight(51);
   QString details, caption;
+  bool maximised = false;
   env.ui.answer = [&](QDialog* dlg) {
     if (auto* p = qobject_cast<TfPrintPreview*>(dlg)) {
       p->show();
       QApplication::processEvents();
+      maximised = p->isMaximized();
       details = p->lblDetails->text();
       caption = p->windowTitle();
     }
@@ -205,6 +227,7 @@ TEST_F(PrintDlgTest, ThePageGoesToThePreviewAndAFrameOptionTellsItsTip) {
   d->btnOkClick();
   EXPECT_EQ(ShownClasses().last(), "TfPrintPreview");
   EXPECT_EQ(caption, gQivLang.Text(1214) + " [Beach]");
+  EXPECT_TRUE(maximised);
   EXPECT_EQ(details, gQivLang.Text(1213) + " " + d->cboPrinter->currentText() + ", " + gQivLang.Text(1216) + " " +
                          gQivLang.Text(1175) + ", " + gQivLang.Text(1217) + " " + gQivLang.Text(1154));
   EXPECT_EQ(d->result(), int(mrOk));

@@ -150,18 +150,22 @@ TEST(ValidMargin, KeepsAnInchOfPrintableLengthAndWidth) {
   }
 }
 
-TEST(PaperSizes, StandardSheetsAreConvertedWithTheRealInch) {
+TEST(PaperSizes, StandardSheetsKeepTheSizesOfTheTable) {
   const QList<TPaperSize>& p = PaperSizes();
   ASSERT_EQ(p.size(), 19);
   EXPECT_EQ(p[PV_CUSTOM_PAPER].CaptionNo, 1173);
   EXPECT_EQ(p[PV_DEFAULT_PAPER].CaptionNo, 1175);
-  EXPECT_NEAR(p[9].Length, 11.69, 0.005) << "A4 is 297 mm long";
-  EXPECT_NEAR(p[9].Width, 8.27, 0.005);
-  EXPECT_NEAR(p[16].Length, 11.0, 1e-9) << "letter";
-  EXPECT_NEAR(p[16].Width, 8.5, 1e-9);
-  EXPECT_NEAR(p[17].Length, 14.0, 1e-9) << "legal";
-  EXPECT_DOUBLE_EQ(p[2].Length, 7);
-  EXPECT_DOUBLE_EQ(p[2].Margin, 0.4);
+  // Millimetres divided by 25, not by 25.4: letter is 11.18 x 8.64, not 11 x 8.5.
+  const struct {
+    int row;
+    double length, width, margin;
+  } rows[] = {{9, 11.88, 8.40, 1.0},  {10, 8.40, 5.92, 1.0}, {11, 5.92, 4.20, 1.0}, {12, 10.28, 7.28, 1.0},
+              {16, 11.18, 8.64, 1.0}, {17, 14.22, 8.64, 1.0}, {18, 10.67, 7.36, 1.0}, {2, 7, 5, 0.4}};
+  for (const auto& r : rows) {
+    EXPECT_DOUBLE_EQ(p[r.row].Length, r.length) << "row " << r.row;
+    EXPECT_DOUBLE_EQ(p[r.row].Width, r.width) << "row " << r.row;
+    EXPECT_DOUBLE_EQ(p[r.row].Margin, r.margin) << "row " << r.row;
+  }
 }
 
 TEST(CalculateAreaValues, FitsTheLayoutIntoThePrintableArea) {

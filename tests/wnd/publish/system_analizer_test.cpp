@@ -1,7 +1,7 @@
 // The maintenance window on a real catalogue with real files: what it
-// deletes, what it only lists, its report, the guard for an images folder
-// that is gone, the main window's command and the mail to support through a
-// local mail server.
+// deletes once the user agrees (files to a private trash), what it only
+// lists, its report, the guard for an images folder that is gone, the main
+// window's command and the mail to support through a local mail server.
 #include "wnd/publish/SystemAnalizer.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +9,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QScrollBar>
 
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/FileUtils.h"
+#include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
@@ -71,8 +76,19 @@ struct AnalizerTest : ::testing::Test {
       if (auto* box = qobject_cast<TfKnowMsg*>(d)) boxes << box->lblWarning->text();
       return int(mrOk);
     };
+    // The desktop's trash of this test only.
+    oldDataHome = qgetenv("XDG_DATA_HOME");
+    QDir().mkpath(env.path("data"));
+    qputenv("XDG_DATA_HOME", env.path("data").toUtf8());
   }
-  void TearDown() override { dm.reset(); }
+  void TearDown() override {
+    dm.reset();
+    qputenv("XDG_DATA_HOME", oldDataHome);
+  }
+  QByteArray oldDataHome;
+  QStringList Trashed() const {
+    return QDir(env.path("data/Trash/files")).entryList(QDir::Files, QDir::Name);
+  }
   static void Touch(const QString& name) {
     QFile f(GetImageFilePath(name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -130,6 +146,64 @@ TEST_F(AnalizerTest, OrphansMissingFilesAndUnreferencedFilesAreCleanedAndReporte
   EXPECT_EQ(a.memStat->Text(), a.Report().join("\n"));
   EXPECT_TRUE(a.btnSend->isEnabled());
   EXPECT_EQ(a.StatusText(), T(755));
+  // The files are in the trash, where the user can take them back.
+  EXPECT_EQ(Trashed(), QStringList({"Stray2.JPG", "orphanpage.jpg", "stray.jpg"}));
+  EXPECT_TRUE(QFile::exists(env.path("data/Trash/info/stray.jpg.trashinfo")));
+}
+
+TEST_F(AnalizerTest, NothingGoesBeforeTheUserAgreesAndANoKeepsEverything) {
+  for (bool agree : {false, true}) {
+    SCOPED_TRACE(agree ? "yes" : "no");
+    TfSystemAnalizer a(nullptr);
+    QString question, shownReport;
+    QStringList filesWhileAsked, picturesWhileAsked;
+    env.ui.answer = [&](QDialog* d) {
+      auto* ask = qobject_cast<TfAskMsg*>(d);
+      if (!ask) return int(mrOk);
+      question = ask->lblQuestion->text();
+      shownReport = a.memStat->Text();
+      filesWhileAsked = Files();
+      picturesWhileAsked = Keys("SELECT PICT_KEY FROM PICTURE ORDER BY PICT_KEY");
+      return int(agree ? mrOk : mrCancel);
+    };
+    a.TimerTimer();
+    ASSERT_TRUE(a.Analysed());
+    // Asked once all was listed and before anything was deleted; the orphan
+    // rows (nothing can show them) are already gone.
+    EXPECT_EQ(question, delphi::Format(T(2872), {3, 1, 1}));
+    EXPECT_EQ(filesWhileAsked, QStringList({"Stray2.JPG", "a.jpg", "bg.jpg", "orphanpage.jpg", "stray.jpg"}));
+    EXPECT_EQ(picturesWhileAsked, QStringList({"101", "102", "105"}));
+    for (const QString& listed : {QString("stray.jpg"), QString("PICTURE.PICTPATH : missing.jpg"),
+                                  QString("PAGE.BGPICTPATH : gone_bg.jpg")})
+      EXPECT_TRUE(shownReport.contains(listed)) << listed.toStdString();
+    const QStringList r = Repairs(a.Report());
+    if (!agree) {
+      EXPECT_EQ(Files(), filesWhileAsked);
+      EXPECT_TRUE(Trashed().isEmpty());
+      EXPECT_EQ(Keys("SELECT PICT_KEY FROM PICTURE ORDER BY PICT_KEY"), QStringList({"101", "102", "105"}));
+      EXPECT_EQ(Keys("SELECT BGPICTPATH FROM \"PAGE\" ORDER BY PAGE_KEY"), QStringList({"bg.jpg", "gone_bg.jpg"}));
+      // Listed, counted as kept.
+      EXPECT_TRUE(r.contains("stray.jpg"));
+      EXPECT_TRUE(r.contains(Count(744, 0)));
+      EXPECT_TRUE(r.contains(Count(1221, 0)));
+      EXPECT_TRUE(r.contains(Count(1222, 0)));
+    } else {
+      EXPECT_EQ(Files(), QStringList({"a.jpg", "bg.jpg"}));
+      EXPECT_EQ(Trashed(), QStringList({"Stray2.JPG", "orphanpage.jpg", "stray.jpg"}));
+      EXPECT_EQ(Keys("SELECT PICT_KEY FROM PICTURE ORDER BY PICT_KEY"), QStringList({"101", "105"}));
+      EXPECT_TRUE(r.contains(Count(744, 3)));
+      EXPECT_TRUE(r.contains(Count(1221, 1)));
+    }
+  }
+}
+
+TEST_F(AnalizerTest, NothingToRepairAsksNothing) {
+  RunTestSql(db, {"DELETE FROM TAG", "DELETE FROM PICTURE", "DELETE FROM \"PAGE\"", "DELETE FROM ALBUM"});
+  for (const QString& f : Files()) QFile::remove(GetImageFilePath(f));
+  TfSystemAnalizer a(nullptr);
+  a.TimerTimer();
+  EXPECT_TRUE(a.Analysed());
+  EXPECT_TRUE(env.ui.shown.isEmpty());
 }
 
 TEST_F(AnalizerTest, ReportOpensWithSystemAndCatalogueStatistics) {
@@ -167,6 +241,58 @@ TEST_F(AnalizerTest, AMissingOrEmptyImagesFolderDeletesNoPictureOrFile) {
     EXPECT_EQ(r.count(T(750)), 2);
     EXPECT_EQ(r.count(T(749)), 2);
   }
+}
+
+TEST_F(AnalizerTest, EscapeClosesAndTheSeparatorsFitTheBox) {
+  for (const char* language : {"ENGLISH", "FRENCH"}) {
+    SCOPED_TRACE(language);
+    env.writeMachineKey(language);
+    dm.reset();
+    dm = std::make_unique<TDM>();
+    ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
+    TfSystemAnalizer a(nullptr);
+    a.show();
+    QApplication::processEvents();
+    a.memStat->SetText(TfSystemAnalizer::Separator() + "\n" + TfSystemAnalizer::Separator());
+    QApplication::processEvents();
+    EXPECT_EQ(a.memStat->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(a.btnSend->geometry().right(), a.btnCancel->x());
+    EXPECT_LE(a.btnCancel->geometry().right(), a.width());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(a.memStat, &esc);
+    EXPECT_FALSE(a.isVisible());
+    EXPECT_EQ(a.result(), int(mrCancel));
+  }
+}
+
+TEST_F(AnalizerTest, SizesAreWrittenInTheProgramsLanguage) {
+  const QString b = RSC_STR_FILEUTIL_B, kb = RSC_STR_FILEUTIL_KB, mb = RSC_STR_FILEUTIL_MB, gb = RSC_STR_FILEUTIL_GB;
+  env.writeMachineKey("FRENCH");
+  dm.reset();
+  dm = std::make_unique<TDM>();
+  ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
+  ASSERT_EQ(T(931), QString::fromUtf8("Mémoire totale :"));
+  QStringList report;
+  {
+    TfMain w;
+    env.ui.answer = [&](QDialog* d) {
+      if (auto* a = qobject_cast<TfSystemAnalizer*>(d)) {
+        a->TimerTimer();
+        report = a->Report();
+      }
+      return int(mrCancel);
+    };
+    w.Action(maMaintenance)->setEnabled(true);
+    w.RunAction(maMaintenance);
+  }
+  RSC_STR_FILEUTIL_B = b, RSC_STR_FILEUTIL_KB = kb, RSC_STR_FILEUTIL_MB = mb, RSC_STR_FILEUTIL_GB = gb;
+  ASSERT_GT(report.size(), 8);
+  EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(T(931)) + " \\d+ Mo$").match(report[5]).hasMatch())
+      << report[5].toStdString();
+  EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(T(932)) + " \\d+ Mo$").match(report[6]).hasMatch())
+      << report[6].toStdString();
+  const QString disk = report[7].mid(delphi::Format(T(935), {GetProgramFolder()}).size());
+  EXPECT_TRUE(QRegularExpression("^ \\d+(,\\d+)? (Octets|Ko|Mo|Go)$").match(disk).hasMatch()) << disk.toStdString();
 }
 
 TEST_F(AnalizerTest, AnEmptyCatalogueCountsZeroEverywhere) {

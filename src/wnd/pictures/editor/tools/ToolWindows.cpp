@@ -12,6 +12,7 @@
 #include "platform/Seams.h"
 #include "platform/WinColor.h"
 #include "wnd/pictures/editor/EditImage.h"
+#include "lib/forms/WindowEnd.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TfToolImgEdit::TfToolImgEdit(TfEditImage* AEditor)
   });
 }
 
-TfToolImgEdit::~TfToolImgEdit() = default;
+TfToolImgEdit::~TfToolImgEdit() { EndWindowHandlers(this); }
 
 void TfToolImgEdit::BuildBase(int AClientWidth, int AToolHeight) {
   FClientWidth = AClientWidth;
