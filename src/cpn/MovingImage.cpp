@@ -15,7 +15,7 @@
 #include <QTimer>
 
 #include "cpn/ButtonImage.h"
-#include "cpn/ProgramLocale.h"
+#include "platform/ProgramLocale.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
 #include "lib/forms/KnowMsg.h"
@@ -153,7 +153,9 @@ TMovingImage::TMovingImage(QObject* AOwner) : QFrame(nullptr), FOwner(AOwner) {
     AHandle = new QFrame(this);
     AHandle->setObjectName(QString::fromLatin1(AName));
     AHandle->setFrameShape(QFrame::NoFrame);
-    SetBackgroundColor(AHandle, FBorderColor);
+    // Transparent but for the border ring it draws (eventFilter): its grab
+    // zone lies over the picture's edge.
+    AHandle->setAutoFillBackground(false);
     AHandle->installEventFilter(this);
   };
   handle(panTopLeft, "panTopLeft");
@@ -208,6 +210,9 @@ TMovingImage::TMovingImage(QObject* AOwner) : QFrame(nullptr), FOwner(AOwner) {
   detailLabel(lblPlace, "lblPlace", FInfoPlace, false, FValueCaptionColor);
   detailLabel(lblByTitle, "lblByTitle", RSC_STR_MOVING_1004, true, FTitleCaptionColor);
   detailLabel(lblBy, "lblBy", FInfoBy, false, FValueCaptionColor);
+
+  // The grab zones lie over the picture, the caption and the detail panel.
+  for (int i = 0; i < MOVING_HANDLE_COUNT; ++i) Handle(TMovingHandle(i))->raise();
 
   Timer = new QTimer(this);
   Timer->setObjectName(QStringLiteral("Timer"));
@@ -292,7 +297,8 @@ void TMovingImage::Self_OnResize() {
     setGeometry(x(), y(), W, H);
   }
   const bool caption = CaptionShown();
-  const movinggeo::TMovingLayout l = movinggeo::Layout(W, H, caption, DetailVisible ? HEIGHT_DETAIL : 0);
+  const movinggeo::TMovingLayout l =
+      movinggeo::Layout(W, H, caption, DetailVisible ? HEIGHT_DETAIL : 0, movinggeo::GrabZone(logicalDpiX()));
   for (int i = 0; i < MOVING_HANDLE_COUNT; ++i) Handle(TMovingHandle(i))->setGeometry(l.Handles[i]);
   imgPicture->setGeometry(l.Picture);
   if (caption) {
@@ -632,7 +638,7 @@ void TMovingImage::HideDetailNow() {
 
 void TMovingImage::SetBorderColor(TColor value) {
   FBorderColor = value;
-  for (int i = 0; i < MOVING_HANDLE_COUNT; ++i) SetBackgroundColor(Handle(TMovingHandle(i)), value);
+  for (int i = 0; i < MOVING_HANDLE_COUNT; ++i) Handle(TMovingHandle(i))->update();
   SetBackgroundColor(lblDesc, value);
 }
 
@@ -755,14 +761,30 @@ void TMovingImage::OnMouseLeave() {
   LostFocus();
 }
 
+void TMovingImage::PaintHandle(QWidget* AHandle) {
+  QPainter p(AHandle);
+  const QRegion ring = movinggeo::BorderRing(width(), height()).translated(-AHandle->pos());
+  for (const QRect& r : ring) p.fillRect(r, wincolor::ToQColor(FBorderColor));
+}
+
 bool TMovingImage::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type t = event->type();
+  if (t == QEvent::Paint) {
+    for (int i = 0; i < MOVING_HANDLE_COUNT; ++i) {
+      if (watched == Handle(TMovingHandle(i))) {
+        PaintHandle(Handle(TMovingHandle(i)));
+        return true;
+      }
+    }
+  }
   if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseMove &&
       t != QEvent::MouseButtonDblClick)
     return QFrame::eventFilter(watched, event);
   auto* me = static_cast<QMouseEvent*>(event);
   for (int i = 0; i < MOVING_HANDLE_COUNT; ++i) {
     if (watched == Handle(TMovingHandle(i))) {
+      if (t == QEvent::MouseButtonPress && me->button() == Qt::LeftButton)
+        FHandleDown = Handle(TMovingHandle(i))->mapTo(this, me->position().toPoint());
       if (t == QEvent::MouseButtonRelease) Guarded([&] { Handle_OnMouseUp(TMovingHandle(i), me); });
       return true;
     }
@@ -873,8 +895,12 @@ void TMovingImage::imgPicture_DblClick() {
 void TMovingImage::Handle_OnMouseUp(TMovingHandle AHandle, QMouseEvent* e) {
   if (!FCanBeMoved) return;
   MoveOutDetCtls();
-  const QPoint pos = e->position().toPoint();
-  const QRect r = movinggeo::ResizeByHandle(AHandle, geometry(), pos.x(), pos.y());
+  // The side follows the pointer from where it was grabbed, wherever in the
+  // grab zone that was.
+  const QPoint at = Handle(AHandle)->mapTo(this, e->position().toPoint());
+  const QPoint from = FHandleDown.value_or(Handle(AHandle)->pos());
+  FHandleDown.reset();
+  const QRect r = movinggeo::ResizeByHandle(AHandle, geometry(), at.x() - from.x(), at.y() - from.y());
   const int dh = r.height() - height();
   SetBounds(r.x(), r.y(), r.width(), r.height());
   if (DetailShowing) HeightBase += dh;

@@ -146,7 +146,15 @@ bool TfMain::CmdLineProc(bool pIsTest) {
       Refuse(gQivLang.Text(827), 0x8000022);
     else {
       THourglass hourglass;
-      IntegratesImage(file, nullptr);
+      // The explorer counts the page's pictures again, as after the menu's
+      // import, even when the import failed half-way.
+      try {
+        IntegratesImage(file, nullptr);
+      } catch (...) {
+        if (FExplorer) FExplorer->UpdatePageNode();
+        throw;
+      }
+      if (FExplorer) FExplorer->UpdatePageNode();
     }
   }
   return false;

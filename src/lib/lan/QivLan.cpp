@@ -6,6 +6,7 @@
 
 #include "db/IBQuery.h"
 #include "db/IBTable.h"
+#include "platform/ProgramLocale.h"
 #include "platform/Seams.h"
 #include "platform/TextCodec.h"
 
@@ -89,6 +90,12 @@ void TqivLan::ClearLanguageTable() {
 
 bool TqivLan::IsBound() const { return gQdxLan != nullptr; }
 TIBTable* TqivLan::LanguageTable() const { return gQdxLan; }
+
+void TqivLan::SetLangCode(TLangCode value) {
+  FLanCode = value;
+  SetProgramLocale(value == lcFrench ? QLocale(QLocale::French, QLocale::France)
+                                     : QLocale(QLocale::English, QLocale::UnitedKingdom));
+}
 
 QString TqivLan::LanguageFieldName() const { return FLanCode == lcFrench ? FRENCH_FIELD_NAME : ENGLISH_FIELD_NAME; }
 QString TqivLan::OtherLanguageFieldName() const {

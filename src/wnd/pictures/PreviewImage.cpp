@@ -22,6 +22,7 @@
 #include "platform/Seams.h"
 #include "platform/WinColor.h"
 #include "wnd/Main.h"
+#include "platform/ProgramLocale.h"
 
 using namespace previewrules;
 
@@ -593,7 +594,7 @@ void TfPreviewImage::SetImageInfo() {
     return delphi::Trim(s);
   };
   const QString values[5] = {clean(r.Description),
-                             r.ShowDate && r.Date.isValid() ? QLocale().toString(r.Date, QLocale::ShortFormat) : QString(),
+                             r.ShowDate && r.Date.isValid() ? ProgramLocale().toString(r.Date, QLocale::ShortFormat) : QString(),
                              clean(r.Place), clean(r.By), clean(r.Comment)};
   int x = 4, y = 2, rowWidth = 0, widest = 0;
   const int lineH = FCaptionHeads.first()->sizeHint().height();
