@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "cpn/ButtonImage.h"
+#include "cpn/MovingImageGrab.h"
 #include "platform/ProgramLocale.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
@@ -67,6 +68,14 @@ void SetBackgroundColor(QWidget* w, TColor c) {
   p.setColor(QPalette::Window, wincolor::ToQColor(c));
   w->setPalette(p);
   w->setAutoFillBackground(true);
+}
+
+// A handle draws only its part of the border ring; the rest of its grab zone
+// shows what lies under it.
+void PaintBorderRing(QWidget* AHandle, const QSize& AControl, TColor AColor) {
+  QPainter p(AHandle);
+  const QRegion ring = movinggeo::BorderRing(AControl.width(), AControl.height()).translated(-AHandle->pos());
+  for (const QRect& r : ring) p.fillRect(r, wincolor::ToQColor(AColor));
 }
 
 void SetFontColor(QWidget* w, TColor c) {
@@ -297,9 +306,9 @@ void TMovingImage::Self_OnResize() {
     setGeometry(x(), y(), W, H);
   }
   const bool caption = CaptionShown();
-  const movinggeo::TMovingLayout l =
-      movinggeo::Layout(W, H, caption, DetailVisible ? HEIGHT_DETAIL : 0, movinggeo::GrabZone(logicalDpiX()));
-  for (int i = 0; i < MOVING_HANDLE_COUNT; ++i) Handle(TMovingHandle(i))->setGeometry(l.Handles[i]);
+  const movinggeo::TMovingLayout l = movinggeo::Layout(W, H, caption, DetailVisible ? HEIGHT_DETAIL : 0);
+  const auto grab = movinggeo::GrabHandles(W, H, movinggeo::GrabZone(logicalDpiX()));
+  for (int i = 0; i < MOVING_HANDLE_COUNT; ++i) Handle(TMovingHandle(i))->setGeometry(grab[i]);
   imgPicture->setGeometry(l.Picture);
   if (caption) {
     lblDesc->setGeometry(l.Desc);
@@ -617,7 +626,10 @@ void TMovingImage::ResetShowDetail() {
 }
 
 void TMovingImage::HideDetailNow() {
-  if (!FIsShowed || !HavingDetailsData()) return;
+  // A panel still sliding out is closed too: left to its animation it would
+  // open fully under whatever window comes next.
+  if (!(FIsShowed || DetailShowing) || !HavingDetailsData()) return;
+  const QRect before = geometry();
   FreezePictSize = true;
   SetBounds(x(), y(), width(), HeightBase);
   FreezePictSize = false;
@@ -632,6 +644,9 @@ void TMovingImage::HideDetailNow() {
   Self_OnResize();
   SetNewSize();
   FIsShowed = false;
+  // The page repaints where the panel was, whatever the region the control
+  // let through while it was open.
+  if (parentWidget()) parentWidget()->update(before);
 }
 
 // ====================================================================== colours and drawing
@@ -761,18 +776,12 @@ void TMovingImage::OnMouseLeave() {
   LostFocus();
 }
 
-void TMovingImage::PaintHandle(QWidget* AHandle) {
-  QPainter p(AHandle);
-  const QRegion ring = movinggeo::BorderRing(width(), height()).translated(-AHandle->pos());
-  for (const QRect& r : ring) p.fillRect(r, wincolor::ToQColor(FBorderColor));
-}
-
 bool TMovingImage::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type t = event->type();
   if (t == QEvent::Paint) {
     for (int i = 0; i < MOVING_HANDLE_COUNT; ++i) {
       if (watched == Handle(TMovingHandle(i))) {
-        PaintHandle(Handle(TMovingHandle(i)));
+        PaintBorderRing(Handle(TMovingHandle(i)), size(), FBorderColor);
         return true;
       }
     }
@@ -783,8 +792,10 @@ bool TMovingImage::eventFilter(QObject* watched, QEvent* event) {
   auto* me = static_cast<QMouseEvent*>(event);
   for (int i = 0; i < MOVING_HANDLE_COUNT; ++i) {
     if (watched == Handle(TMovingHandle(i))) {
-      if (t == QEvent::MouseButtonPress && me->button() == Qt::LeftButton)
-        FHandleDown = Handle(TMovingHandle(i))->mapTo(this, me->position().toPoint());
+      if (t == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
+        Xdn = me->position().toPoint().x();
+        Ydn = me->position().toPoint().y();
+      }
       if (t == QEvent::MouseButtonRelease) Guarded([&] { Handle_OnMouseUp(TMovingHandle(i), me); });
       return true;
     }
@@ -895,12 +906,10 @@ void TMovingImage::imgPicture_DblClick() {
 void TMovingImage::Handle_OnMouseUp(TMovingHandle AHandle, QMouseEvent* e) {
   if (!FCanBeMoved) return;
   MoveOutDetCtls();
-  // The side follows the pointer from where it was grabbed, wherever in the
-  // grab zone that was.
-  const QPoint at = Handle(AHandle)->mapTo(this, e->position().toPoint());
-  const QPoint from = FHandleDown.value_or(Handle(AHandle)->pos());
-  FHandleDown.reset();
-  const QRect r = movinggeo::ResizeByHandle(AHandle, geometry(), at.x() - from.x(), at.y() - from.y());
+  // The side follows the pointer from where it was grabbed (Xdn, Ydn, in the
+  // handle), wherever in the grab zone that was.
+  const QPoint pos = e->position().toPoint();
+  const QRect r = movinggeo::ResizeByHandle(AHandle, geometry(), pos.x() - Xdn, pos.y() - Ydn);
   const int dh = r.height() - height();
   SetBounds(r.x(), r.y(), r.width(), r.height());
   if (DetailShowing) HeightBase += dh;
@@ -1186,7 +1195,7 @@ bool TMovingImage::SetImgProp() {
       d.DropColor = FDetColor;
       d.TitleColor = FTitleCaptionColor;
       d.ValueColor = FValueCaptionColor;
-      HideDetail();
+      HideDetailNow();
       d.Desc = FInfoDesc;
       d.Place = FInfoPlace;
       d.By = FInfoBy;

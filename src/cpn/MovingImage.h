@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
-#include <optional>
 #include <stdexcept>
 
 #include "cpn/MovingImageGeometry.h"
@@ -362,7 +361,6 @@ class TMovingImage : public QFrame {
   void Controls_OnClick();
   void imgPicture_DblClick();
   void Handle_OnMouseUp(TMovingHandle AHandle, QMouseEvent* e);
-  void PaintHandle(QWidget* AHandle);
   // Runs an event or command from the event loop; a failure is reported
   // instead of crossing the loop.
   void Guarded(const std::function<void()>& AWork);
@@ -397,7 +395,6 @@ class TMovingImage : public QFrame {
   QSize FImportPictureSize;
   int FTagKey = 0;
   QString FSourceFile;
-  std::optional<QPoint> FHandleDown;  // where a handle was pressed, in the control
   int Xdn = 0;
   int Ydn = 0;
   bool FToolInfoLoaded = false;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPoint>
 
+#include "cpn/MovingImageGrab.h"
 #include "platform/Delphi.h"
 
 namespace movinggeo {
@@ -44,27 +45,33 @@ int GrabZone(double ALogicalDpi) {
   return int(delphi::Round(MOVING_GRAB_ZONE * ALogicalDpi / 96.0));
 }
 
-TMovingLayout Layout(int W, int H, bool ACaptionShown, int ADetailHeight, int AGrab) {
-  TMovingLayout l;
-  const int D = ADetailHeight;
-  // A third of the shorter side at most is left to the two edges' zones.
+std::array<QRect, MOVING_HANDLE_COUNT> GrabHandles(int W, int H, int AGrab) {
   const int G = qMax(kBorder, qMin(AGrab, qMin(W, H) / 3));
-  l.Handles[mhTopLeft] = QRect(0, 0, G, G);
-  l.Handles[mhTop] = QRect(G, 0, W - 2 * G, G);
-  l.Handles[mhTopRight] = QRect(W - G, 0, G, G);
-  l.Handles[mhRight] = QRect(W - G, G, G, H - 2 * G);
-  l.Handles[mhBottomLeft] = QRect(0, H - G, G, G);
-  l.Handles[mhBottom] = QRect(G, H - G, W - 2 * G, G);
-  l.Handles[mhRightBottom] = QRect(W - G, H - G, G, G);
-  l.Handles[mhLeft] = QRect(0, G, G, H - 2 * G);
-  l.Picture = QRect(kBorder, kBorder, W - 6, ACaptionShown ? H - 20 - D : H - 6 - D);
-  if (ACaptionShown) l.Desc = QRect(kBorder, H - 17 - D, W - 6, kCaptionLine);
-  l.InnerRegion = QRect(QPoint(kBorder, kBorder), QPoint(W - kBorder - 1, H - kBorder - 1));
-  return l;
+  std::array<QRect, MOVING_HANDLE_COUNT> h;
+  h[mhTopLeft] = QRect(0, 0, G, G);
+  h[mhTop] = QRect(G, 0, W - 2 * G, G);
+  h[mhTopRight] = QRect(W - G, 0, G, G);
+  h[mhRight] = QRect(W - G, G, G, H - 2 * G);
+  h[mhBottomLeft] = QRect(0, H - G, G, G);
+  h[mhBottom] = QRect(G, H - G, W - 2 * G, G);
+  h[mhRightBottom] = QRect(W - G, H - G, G, G);
+  h[mhLeft] = QRect(0, G, G, H - 2 * G);
+  return h;
 }
 
 QRegion BorderRing(int W, int H) {
   return QRegion(1, 1, W - 2, H - 2).subtracted(QRegion(kBorder, kBorder, W - 2 * kBorder, H - 2 * kBorder));
+}
+
+TMovingLayout Layout(int W, int H, bool ACaptionShown, int ADetailHeight) {
+  TMovingLayout l;
+  const int D = ADetailHeight;
+  const std::array<QRect, MOVING_HANDLE_COUNT> handles = GrabHandles(W, H, MOVING_GRAB_ZONE);
+  for (int i = 0; i < MOVING_HANDLE_COUNT; ++i) l.Handles[i] = handles[i];
+  l.Picture = QRect(kBorder, kBorder, W - 6, ACaptionShown ? H - 20 - D : H - 6 - D);
+  if (ACaptionShown) l.Desc = QRect(kBorder, H - 17 - D, W - 6, kCaptionLine);
+  l.InnerRegion = QRect(QPoint(kBorder, kBorder), QPoint(W - kBorder - 1, H - kBorder - 1));
+  return l;
 }
 
 QRect ResizeByHandle(TMovingHandle AHandle, const QRect& ABounds, int X, int Y) {

@@ -4,7 +4,6 @@
 // handles, the picture and the caption line go, what a drag on a handle does
 // to the control, and the caption cut to the width of its line.
 #include <QRect>
-#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -79,31 +78,15 @@ int Zoom(int AValue, int APercent);
 // narrower than high keeps its height, any other keeps its width.
 QSize RespectRatio(QSize AControl, QSize APicture);
 
-// The thinnest zone along the edges that grabs a side or a corner, in pixels
-// of a 96-dpi screen.
-constexpr int MOVING_GRAB_ZONE = 6;
-
-// The grab zone on a screen of that logical resolution. Under device-pixel
-// scaling the widget's pixels are already scaled; a larger logical
-// resolution (a desktop's font scaling) widens the zone with it.
-int GrabZone(double ALogicalDpi);
-
 // Where the children of a control W x H go.
 struct TMovingLayout {
-  // Indexed by TMovingHandle: what the pointer grabs, from the control's edge
-  // inwards (over the picture's edge); only the border ring is drawn.
-  QRect Handles[MOVING_HANDLE_COUNT];
+  QRect Handles[MOVING_HANDLE_COUNT];  // indexed by TMovingHandle
   QRect Picture;
   QRect Desc;  // the caption line; empty when no caption is shown
   QRect InnerRegion;  // what is visible of the control while the pointer is away
 };
 // ADetailHeight is the detail panel's height while it is fully open, else 0.
-// AGrab is the grab zone; on a small control it shrinks so that the middle
-// still moves the picture.
-TMovingLayout Layout(int W, int H, bool ACaptionShown, int ADetailHeight, int AGrab = MOVING_GRAB_ZONE);
-
-// The handles' drawn part: the 2-pixel ring 1 pixel inside the control.
-QRegion BorderRing(int W, int H);
+TMovingLayout Layout(int W, int H, bool ACaptionShown, int ADetailHeight);
 
 // The control's bounds after the pointer was released at (X, Y) on a handle,
 // in the handle's coordinates.

@@ -1,17 +1,20 @@
 #include "platform/ProgramLocale.h"
 
 namespace {
-QLocale& current() {
-  static QLocale locale(QLocale::English, QLocale::UnitedKingdom);
-  return locale;
+std::function<QLocale()>& source() {
+  static std::function<QLocale()> s;
+  return s;
 }
 }  // namespace
 
-QLocale ProgramLocale() { return current(); }
+QLocale ProgramLocale() {
+  if (source()) return source()();
+  return QLocale(QLocale::English, QLocale::UnitedKingdom);
+}
 
-void SetProgramLocale(const QLocale& ALocale) { current() = ALocale; }
+void SetProgramLocaleSource(std::function<QLocale()> ASource) { source() = std::move(ASource); }
 
 bool ProgramPlural(qint64 ACount) {
-  if (current().language() == QLocale::French) return ACount > 1 || ACount < -1;
+  if (ProgramLocale().language() == QLocale::French) return ACount > 1 || ACount < -1;
   return ACount != 1 && ACount != -1;
 }

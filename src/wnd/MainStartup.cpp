@@ -14,6 +14,7 @@
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
 #include "wnd/Main.h"
+#include "wnd/pictures/Explorer.h"
 #include "wnd/album/AlbumPackage.h"
 
 namespace {

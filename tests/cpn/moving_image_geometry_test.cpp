@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cpn/MovingImageGeometry.h"
+#include "cpn/MovingImageGrab.h"
 
 using namespace movinggeo;
 
@@ -68,10 +69,11 @@ TEST(MovingGeometry, GrabZonesGrowWithTheScreenAndLeaveTheMiddleToMoving) {
     int zone;
   } cases[] = {{72, 6}, {96, 6}, {120, 8}, {144, 9}, {192, 12}};
   for (const auto& c : cases) EXPECT_EQ(GrabZone(c.dpi), c.zone) << c.dpi;
-  EXPECT_EQ(Layout(400, 300, false, 0, 12).Handles[mhRightBottom], QRect(388, 288, 12, 12));
-  // A small control keeps two thirds of its shorter side for moving.
-  EXPECT_EQ(Layout(60, 24, false, 0, 12).Handles[mhTopLeft], QRect(0, 0, 8, 8));
-  EXPECT_EQ(Layout(60, 24, false, 0, 12).Handles[mhTop], QRect(8, 0, 44, 8));
+  EXPECT_EQ(GrabHandles(400, 300, 12)[mhRightBottom], QRect(388, 288, 12, 12));
+  EXPECT_EQ(GrabHandles(400, 300, 12)[mhLeft], QRect(0, 12, 12, 276));
+  // A small control keeps its middle third for moving.
+  EXPECT_EQ(GrabHandles(60, 24, 12)[mhTopLeft], QRect(0, 0, 8, 8));
+  EXPECT_EQ(GrabHandles(60, 24, 12)[mhTop], QRect(8, 0, 44, 8));
 
   // Only the 2-pixel ring one pixel inside the edge is drawn.
   const QRegion ring = BorderRing(200, 150);

@@ -218,6 +218,41 @@ TEST_F(MovingImageTest, DetailPanelOpensInStepsAndClosesAfterItsDelay) {
   EXPECT_EQ(c->imgPicture->height(), 150) << "closed at once, nothing kept for the panel";
 }
 
+// A panel caught while it slides out closes too: before the properties dialog
+// and on request. Left to its steps it would open under the next window.
+TEST_F(MovingImageTest, APanelStillOpeningClosesAtOnce) {
+  const QString f = writeJpeg("p.jpg", 200, 150);
+  TMovingImage* c = pageControl();
+  c->SetDesc("Beach");
+  c->SetPictPath(f);
+  c->SetInfoPlace("Quimper");
+  c->SetEnabledShowDetail(true);
+  const int base = c->height();
+
+  c->ShowDetail();
+  c->TimerProc();
+  ASSERT_EQ(c->height(), base + 9);
+  c->HideDetailNow();
+  EXPECT_EQ(c->height(), base);
+  EXPECT_FALSE(c->IsDetailShowing());
+  EXPECT_FALSE(c->Timer->isActive());
+  EXPECT_FALSE(c->panDetail->isVisibleTo(c));
+
+  c->ResetShowDetail();
+  c->ShowDetail();
+  c->TimerProc();
+  int heightInDialog = 0;
+  bool panelInDialog = true;
+  TMovingImage::SetPictPropertiesRunner([&](TMovingImage* m, TPictPropData&) {
+    heightInDialog = m->height();
+    panelInDialog = m->panDetail->isVisibleTo(m) || m->Timer->isActive();
+    return int(mrCancel);
+  });
+  EXPECT_FALSE(c->SetImgProp());
+  EXPECT_EQ(heightInDialog, base);
+  EXPECT_FALSE(panelInDialog);
+}
+
 TEST_F(MovingImageTest, NoPlaceAndNoAuthorNeverOpenThePanel) {
   const QString f = writeJpeg("p.jpg", 200, 150);
   TMovingImage* c = pageControl();

@@ -16,6 +16,17 @@ const QString QIV_MISSING_TEXT = QStringLiteral("????????");
 TqivLan gQivLang;
 
 namespace {
+// Dates, numbers and sizes speak the dictionary's language.
+[[maybe_unused]] const bool kLocaleFollowsTheLanguage = [] {
+  SetProgramLocaleSource([] {
+    return gQivLang.LangCode() == lcFrench ? QLocale(QLocale::French, QLocale::France)
+                                           : QLocale(QLocale::English, QLocale::UnitedKingdom);
+  });
+  return true;
+}();
+}  // namespace
+
+namespace {
 // The binding, shared by every instance: the table and the transaction the
 // import commits, the update lock and the column names.
 TIBTable* gQdxLan = nullptr;
@@ -90,12 +101,6 @@ void TqivLan::ClearLanguageTable() {
 
 bool TqivLan::IsBound() const { return gQdxLan != nullptr; }
 TIBTable* TqivLan::LanguageTable() const { return gQdxLan; }
-
-void TqivLan::SetLangCode(TLangCode value) {
-  FLanCode = value;
-  SetProgramLocale(value == lcFrench ? QLocale(QLocale::French, QLocale::France)
-                                     : QLocale(QLocale::English, QLocale::UnitedKingdom));
-}
 
 QString TqivLan::LanguageFieldName() const { return FLanCode == lcFrench ? FRENCH_FIELD_NAME : ENGLISH_FIELD_NAME; }
 QString TqivLan::OtherLanguageFieldName() const {

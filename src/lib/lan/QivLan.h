@@ -23,8 +23,7 @@ class TqivLan {
   TqivLan& operator=(const TqivLan&) = delete;
 
   TLangCode LangCode() const { return FLanCode; }
-  // Also sets the program's locale (dates, numbers, sizes) to the language.
-  void SetLangCode(TLangCode value);
+  void SetLangCode(TLangCode value) { FLanCode = value; }
 
   // Binds the dictionary table (open) and the transaction that ends the
   // import's writes; the five column names: key, French, English, control

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/app/FileUtils.h"
+#include "lib/lan/QivLan.h"
 #include "platform/ProgramLocale.h"
 #include "support/TestEnv.h"
 
@@ -50,12 +51,12 @@ TEST(FileUtils, SizeTextsFollowTheProgramLanguage) {
   RSC_STR_FILEUTIL_MB = "Mo";
   RSC_STR_FILEUTIL_GB = "Go";
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  SetProgramLocale(QLocale(QLocale::French, QLocale::France));
+  gQivLang.SetLangCode(lcFrench);
   EXPECT_EQ(fu_GetSizeToStr(1500), "1,46 Ko");
   EXPECT_EQ(fu_GetSizeToStr(5242880), "5 Mo");
   EXPECT_EQ(fu_GetSizeToStr(999999999999LL), "931,32 Go");
   EXPECT_EQ(fu_GetSizeToStr(12), "12 octets");
-  SetProgramLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+  gQivLang.SetLangCode(lcEnglish);
   QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
   EXPECT_EQ(fu_GetSizeToStr(1500), "1.46 Ko");
   QLocale::setDefault(QLocale::c());

@@ -4,6 +4,7 @@
 
 #include "lib/app/FileUtils.h"
 #include "lib/app/SysInfo.h"
+#include "lib/lan/QivLan.h"
 #include "platform/ProgramLocale.h"
 #include "support/TestEnv.h"
 
@@ -36,9 +37,9 @@ TEST(SysInfoTest, MemoryTextsMatchTheKernel) {
   // In French the grouping and the unit are French.
   const QString mo = RSC_STR_FILEUTIL_MB;
   RSC_STR_FILEUTIL_MB = QStringLiteral("Mo");
-  SetProgramLocale(QLocale(QLocale::French, QLocale::France));
+  gQivLang.SetLangCode(lcFrench);
   const QString french = GetTotalMemory();
-  SetProgramLocale(locale);
+  gQivLang.SetLangCode(lcEnglish);
   RSC_STR_FILEUTIL_MB = mo;
   EXPECT_TRUE(french == ProgramFrench(mb) || french == ProgramFrench(mb - 1)) << french.toStdString();
 }

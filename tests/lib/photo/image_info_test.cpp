@@ -9,6 +9,7 @@
 #include "support/TestEnv.h"
 #include "lib/photo/ImageInfo.h"
 #include "platform/Delphi.h"
+#include "lib/lan/QivLan.h"
 #include "platform/ProgramLocale.h"
 
 using namespace fixtures;
@@ -102,9 +103,9 @@ TEST_F(ImageInfoTest, NumberPictures) {
   // The program's language, not the desktop's, gives the separators.
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   EXPECT_EQ(FormatFloat("###,###,##0.###", 1234.5), "1,234.5");
-  SetProgramLocale(QLocale(QLocale::French, QLocale::France));
+  gQivLang.SetLangCode(lcFrench);
   EXPECT_EQ(FormatFloat("###,###,##0.###", 1234.5), "1" + ProgramLocale().groupSeparator() + "234,5");
-  SetProgramLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+  gQivLang.SetLangCode(lcEnglish);
 }
 
 TEST_F(ImageInfoTest, DatesFromExifText) {
