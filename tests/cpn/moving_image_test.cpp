@@ -1,6 +1,7 @@
 // The picture control as a real widget on the offscreen platform, over real
 // JPEG files in a private images folder.
 #include <QDir>
+#include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -723,6 +724,9 @@ TEST_F(MovingImageTest, SidesAndCornersGrabSixPixelsInAndDrawOnlyTheBorder) {
   surface.show();
   c->show();
   const int W = c->width(), H = c->height();
+  // The pointer over the control: its whole area is let through.
+  QEnterEvent enter(QPointF(50, 50), QPointF(50, 50), c->mapToGlobal(QPointF(50, 50)));
+  QApplication::sendEvent(c, &enter);
   const struct {
     QPoint at;
     QFrame* handle;
