@@ -330,6 +330,10 @@ TEST_F(MainStartupTest, APictureIsRefusedInThisOrderAndNothingIsAdded) {
 TEST_F(MainStartupTest, APictureFromTheCommandLineIsCountedByTheOpenExplorer) {
   addAlbum("Summer");
   const int page = addPage("Beach");
+  dm->ibPage.Edit();
+  dm->ibPagePAGEDATE->Clear();  // a new page is dated today
+  dm->ibPage.Post();
+  dm->Commit();
   openWindow();
   w->LoadCanvas();
   w->FormActivate();

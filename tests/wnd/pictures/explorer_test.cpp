@@ -310,6 +310,10 @@ TEST_F(ExplorerTest, ThePageLineSpeaksTheProgramLanguage) {
   dm->ibPage.Post();
   dm->Commit();
   addPage("undated");
+  dm->ibPage.Edit();
+  dm->ibPagePAGEDATE->Clear();  // a new page is dated today
+  dm->ibPage.Post();
+  dm->Commit();
   TfExplorer* e = openExplorer(0);
   const struct {
     TLangCode lang;
