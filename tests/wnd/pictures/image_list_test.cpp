@@ -339,6 +339,7 @@ TEST_F(ImageListTest, HeadersShowNamesAsTyped) {
   TfAlbumImageList list(w.get());
   list.SetAlbumKey(album);
   list.resize(787, 537);
+  list.CreateList();
   list.cboSort->setCurrentIndex(1);
   list.cboSortClick();
   ASSERT_EQ(list.PanList().size(), 2);
