@@ -10,6 +10,7 @@
 // event loop over 50 ms; the search within 1.0 x isql-fb.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -120,11 +121,8 @@ int main(int argc, char** argv) {
       clock.start();
       TIBSQL q;
       AList.PrepareListStatement(q);
-      int rows = 0;
-      for (q.ExecQuery(); !q.Eof(); q.Next()) {
+      for (q.ExecQuery(); !q.Eof(); q.Next())
         for (int i = 0; i < q.FieldCount(); ++i) (void)q.Fields(i).AsString();
-        ++rows;
-      }
       q.Close();
       best = std::min(best, ms(clock));
     }

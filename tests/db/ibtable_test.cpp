@@ -84,13 +84,16 @@ TEST(IBTable, RangeReadsOnlyItsRowsFillsThemOnInsertAndCancelsToEveryRow) {
   page->CancelRange();
   EXPECT_EQ(page->RecordCount(), 4);
 
-  // Over two columns, the values bound: a text that looks like SQL is only a value.
+  // Over two columns, text and number, the values bound.
   auto tag = f.table("TAG", "TAG_TYPE;TAG_KEY;TAG_ORDER");
   tag->SetRange({"EXIF", 7});
   tag->Open();
-  EXPECT_EQ(column(*tag, "VAL_TEXT"), QStringList({"Canon"}));
-  tag->SetRange({"x' OR '1'='1", 7});
-  EXPECT_TRUE(tag->IsEmpty());
+  const struct { const char* type; int key; QStringList texts; } ranges[] = {
+      {"EXIF", 7, {"Canon"}}, {"IPTC", 7, {"x' OR '1'='1"}}, {"EXIF", 8, {"Nikon"}}, {"' OR", 7, {}}};
+  for (const auto& r : ranges) {
+    tag->SetRange({r.type, r.key});
+    EXPECT_EQ(column(*tag, "VAL_TEXT"), r.texts) << r.type << r.key;
+  }
 
   // A master takes precedence over a range.
   auto album = f.table("ALBUM");
