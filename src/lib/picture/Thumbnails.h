@@ -8,6 +8,9 @@
 //
 // The routines work on a THUMBNAIL table object that the caller has opened
 // and owns, and commit (retaining) the table's transaction after each write.
+// A table object without ordering or master is ranged on the key each
+// routine looks for (TIBTable::SetRange), so it holds that key's row only
+// and a lookup costs the same in a cache of any size.
 // A source file that is not a readable JPEG raises EJpegError.
 #include <QDateTime>
 #include <QImage>
