@@ -3,10 +3,12 @@
 //   image_import_bench                      the built-in run (below)
 //   image_import_bench --once IN OUT THUMB  the program's import of the JPEG file
 //                                           IN, once: the picture reduced by steps
-//                                           of 0.8 to at most 1024 pixels, written
-//                                           to OUT at quality 90, and the
-//                                           thumbnail made from OUT written to
-//                                           THUMB as the thumbnail cache stores it
+//                                           of 0.8 to at most 1024 pixels, turned
+//                                           upright by its EXIF orientation,
+//                                           written to OUT as a stored picture,
+//                                           and the thumbnail made from OUT
+//                                           written to THUMB as the thumbnail
+//                                           cache stores it
 //   image_import_bench --floor IN           a bare libjpeg decode of IN at full
 //                                           size whose rows go nowhere
 //   image_import_bench --make-photo OUT     writes the built-in run's picture
@@ -20,8 +22,14 @@
 // texture and hard edges; 4:2:2, quality 92, about 8 MB: a flat picture would
 // flatter the decoder) and times, run for run, the import against the floor:
 // first inside this process, then as whole processes (this program started
-// with --once and with --floor), with their peak memory. The import should
-// take no longer than the floor.
+// with --once and with --floor, and `djpeg -outfile /dev/null`), with their
+// peak memory. The import should take no longer than the floor.
+//
+// It also measures what the stored picture keeps: its PSNR against an ideal
+// resize of the original (ImageMagick's `convert -resize`, from the full
+// picture, when it is installed; otherwise the full decode reduced by area
+// average), beside the same picture stored with halved colour (4:2:0) as
+// before. The goal is 38 dB or more at a similar file size.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -41,6 +49,7 @@
 #include <jpeglib.h>
 
 #include "lib/jpeg/JpegCodec.h"
+#include "lib/photo/dEXIF.h"
 #include "lib/picture/ImageUtils.h"
 #include "lib/picture/Thumbnails.h"
 #include "support/TestPictures.h"
@@ -54,8 +63,9 @@ constexpr int kWidth = 6000, kHeight = 4000, kQuality = 92, kRuns = 9;
 // The import as the program does it (the picture control's load and the
 // thumbnail the data module makes later from the stored file).
 void importOnce(const QString& in, const QString& out, const QString& thumb) {
-  const QImage picture = IU_JpegFileDecodeReduced(in, IU_DEFAULT_MAX_RESOLUTION);
-  jpegcodec::EncodeFile(picture, out);
+  const QImage picture =
+      IU_ExifOrient(IU_JpegFileDecodeReduced(in, IU_DEFAULT_MAX_RESOLUTION), dEXIF::ExifOrientation(in));
+  jpegcodec::EncodeStoredFile(picture, out);
   const QImage small = MakeThumbnail(out, THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE);
   if (!small.convertToFormat(QImage::Format_RGB32).save(thumb, "BMP"))
     throw EJpegError(-1, QStringLiteral("cannot write %1").arg(thumb));
@@ -112,11 +122,13 @@ void reportPeak() {
   }
 }
 
-// Starts this program with the arguments and waits for it.
-TProcessRun runSelf(const std::vector<std::string>& args, const QString& peakFile) {
+// Starts a program (this one when AProgram is empty) with the arguments and
+// waits for it; the peak memory is reported only by this program.
+TProcessRun runProgram(const std::string& AProgram, const std::vector<std::string>& args,
+                       const QString& peakFile) {
   std::vector<char*> argv;
-  static char self[] = "/proc/self/exe";
-  argv.push_back(self);
+  std::string program = AProgram.empty() ? std::string("/proc/self/exe") : AProgram;
+  argv.push_back(program.data());
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<std::string> env;
@@ -131,7 +143,7 @@ TProcessRun runSelf(const std::vector<std::string>& args, const QString& peakFil
   QElapsedTimer clock;
   clock.start();
   pid_t pid = 0;
-  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()) != 0) return run;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return run;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return run;
   run.ms = double(clock.nsecsElapsed()) / 1e6;
@@ -139,6 +151,36 @@ TProcessRun runSelf(const std::vector<std::string>& args, const QString& peakFil
   if (peak.open(QIODevice::ReadOnly)) run.peakKb = peak.readAll().split(' ').value(0).toLong();
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
+}
+
+TProcessRun runSelf(const std::vector<std::string>& args, const QString& peakFile) {
+  return runProgram(std::string(), args, peakFile);
+}
+
+// The first of the names that is an executable file, or "".
+std::string findProgram(std::initializer_list<const char*> AFiles) {
+  for (const char* f : AFiles)
+    if (access(f, X_OK) == 0) return f;
+  return std::string();
+}
+
+// The ideal reduction of AFile to ASize: ImageMagick's resize of the whole
+// picture when it is there, else the full decode reduced by area average.
+QImage idealResize(const QString& AFile, QSize ASize, const QString& ATemp, QString* AHow) {
+  const std::string convert = findProgram({"/usr/bin/convert"});
+  if (!convert.empty()) {
+    const std::string target = "ppm:" + QFile::encodeName(ATemp).toStdString();
+    const std::string geometry = QStringLiteral("%1x%2!").arg(ASize.width()).arg(ASize.height()).toStdString();
+    if (runProgram(convert, {QFile::encodeName(AFile).toStdString(), "-resize", geometry, target}, QString()).ok) {
+      QImage ideal(ATemp, "PPM");
+      if (ideal.size() == ASize) {
+        *AHow = QStringLiteral("ImageMagick convert -resize");
+        return ideal;
+      }
+    }
+  }
+  *AHow = QStringLiteral("full decode, area average");
+  return IU_BitmapResize(jpegcodec::DecodeFile(AFile), ASize.width(), ASize.height());
 }
 
 int builtInRun() {
@@ -175,6 +217,20 @@ int builtInRun() {
   const QImage reduced = IU_JpegFileDecodeReduced(file, IU_DEFAULT_MAX_RESOLUTION);
   std::printf("imported picture: %d x %d; against a full decode then reduced: PSNR %.1f dB\n", reduced.width(),
               reduced.height(), Psnr(reduced, fullPathResult));
+  {
+    // What the stored picture keeps of the photograph.
+    QString how;
+    const QImage ideal = idealResize(file, reduced.size(), dir.filePath("ideal.ppm"), &how);
+    const QByteArray stored = jpegcodec::EncodeStored(reduced);
+    const QByteArray halved = jpegcodec::Encode(reduced, JPEG_STORED_QUALITY, jpegcodec::TJpegChroma::Half);
+    std::printf("ideal resize: %s\n", qPrintable(how));
+    std::printf("  reduction alone                     PSNR %.1f dB\n", Psnr(reduced, ideal));
+    std::printf("  stored picture (4:4:4, quality %d)  PSNR %.1f dB  %lld bytes   (goal 38 dB: %s)\n",
+                JPEG_STORED_QUALITY, Psnr(jpegcodec::Decode(stored), ideal), (long long)stored.size(),
+                Psnr(jpegcodec::Decode(stored), ideal) >= 38.0 ? "met" : "MISSED");
+    std::printf("  for the record, 4:2:0 at quality %d  PSNR %.1f dB  %lld bytes\n", JPEG_STORED_QUALITY,
+                Psnr(jpegcodec::Decode(halved), ideal), (long long)halved.size());
+  }
   std::printf("\nin this process (median of %d):\n", kRuns);
   std::printf("  bare decode to nothing (floor)    %8.1f ms\n", median(floorMs));
   std::printf("  import (decode, encode, thumbnail)%8.1f ms   %.2f x the floor\n", median(importMs),
@@ -182,9 +238,14 @@ int builtInRun() {
   std::printf("  full decode then reduce (for the record) %.1f ms\n", median(fullMs));
 
   // Whole processes, run for run.
-  std::vector<double> floorProc, importProc;
+  std::vector<double> floorProc, importProc, djpegProc;
   long floorPeak = 0, importPeak = 0;
+  const std::string djpeg = findProgram({"/usr/bin/djpeg", "/usr/local/bin/djpeg"});
   for (int i = 0; i < kRuns; ++i) {
+    if (!djpeg.empty()) {
+      const TProcessRun d = runProgram(djpeg, {"-outfile", "/dev/null", fileName}, QString());
+      if (d.ok) djpegProc.push_back(d.ms);
+    }
     const QString peakFile = dir.filePath("peak");
     const TProcessRun f = runSelf({"--floor", fileName}, peakFile);
     const TProcessRun m = runSelf({"--once", fileName, QFile::encodeName(out).toStdString(),
@@ -204,6 +265,11 @@ int builtInRun() {
   std::printf("  --floor                           %8.1f ms  %6.1f MB\n", median(floorProc), floorPeak / 1024.0);
   std::printf("  --once                            %8.1f ms  %6.1f MB   %.2f x the floor (%s 1.0)\n",
               median(importProc), importPeak / 1024.0, ratio, ratio <= 1.0 ? "within" : "OVER");
+  if (!djpegProc.empty())
+    std::printf("  djpeg -outfile /dev/null          %8.1f ms             --once is %.2f x djpeg\n",
+                median(djpegProc), median(importProc) / median(djpegProc));
+  else
+    std::printf("  djpeg not installed (libjpeg-turbo-progs)\n");
   return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "lib/app/FileUtils.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/jpeg/JpegCodec.h"
+#include "lib/photo/dEXIF.h"
 #include "lib/picture/Frames.h"
 #include "lib/picture/ImageUtils.h"
 #include "platform/Delphi.h"
@@ -950,8 +951,22 @@ bool TMovingImage::LoadPicture(const QString& AFileName, bool AUserGUID) {
             picture = IU_JpegFileDecodeReduced(source, FImportMaxResolution, &FImportOriginalSize);
             if (picture.format() != QImage::Format_BGR888) picture = picture.convertToFormat(QImage::Format_BGR888);
           } else {
-            picture = LoadPictureFile(source);
+            // Shown pictures keep what can be read of a damaged file; a
+            // picture taken in must be whole.
+            picture = bitmapSource ? LoadPictureFile(source)
+                                   : jpegcodec::DecodeFile(source, jpegcodec::TJpegDamage::Refuse);
+            if (picture.format() != QImage::Format_BGR888) picture = picture.convertToFormat(QImage::Format_BGR888);
             FImportOriginalSize = picture.size();
+          }
+          if (!bitmapSource) {
+            // A camera held upright stores its picture on its side and says
+            // so in EXIF; the stored copy carries no EXIF, so it is turned
+            // here, and everything that shows it later sees it upright. The
+            // reduction is the same for both sides, so turning the reduced
+            // decode gives what turning the full picture first would.
+            const int orientation = dEXIF::ExifOrientation(source);
+            if (orientation >= 5) FImportOriginalSize.transpose();
+            picture = IU_ExifOrient(picture, orientation);
           }
           if (OnImportImage) OnImportImage(this, picture);
         } catch (const std::exception& e) {
@@ -963,7 +978,7 @@ bool TMovingImage::LoadPicture(const QString& AFileName, bool AUserGUID) {
           const QString target = folder + newName;
           bool written = true;
           try {
-            seams::Files().WriteFileAtomic(target, jpegcodec::Encode(picture, JPEG_DEFAULT_QUALITY));
+            seams::Files().WriteFileAtomic(target, jpegcodec::EncodeStored(picture));
           } catch (const std::exception& e) {
             written = false;
             LogAppend(QString::fromUtf8(e.what()));
@@ -1040,7 +1055,7 @@ void TMovingImage::TransformStoredFile(const std::function<QImage(const QImage&)
   const QImage result = ATransform(source);
   QByteArray data;
   if (jpeg) {
-    data = jpegcodec::Encode(result, JPEG_DEFAULT_QUALITY);
+    data = jpegcodec::EncodeStored(result);
   } else {
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);

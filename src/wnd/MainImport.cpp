@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <future>
 
@@ -31,7 +32,7 @@
 
 namespace {
 
-// dict: 188 189 190 694 716 762 763 766 767 870 872 873 874 875 876 924 925 1405 1406
+// dict: 188 189 190 694 716 762 763 766 767 870 872 873 874 875 876 924 925 1405 1406 2800 2801 2802
 const QString kConfig = QStringLiteral("Config");
 const QString kLoadPictFolder = QStringLiteral("LoadPictFolder");
 
@@ -44,12 +45,6 @@ QString ReadLoadPictFolder() {
 void WriteLoadPictFolder(const QString& AFolder) {
   TIniFile(GetSettingsFile()).WriteString(kConfig, kLoadPictFolder, AFolder);
 }
-
-struct TImportErrorGroup {
-  std::initializer_list<int> Codes;
-  int TextKey;
-  int MsgKey;
-};
 
 // The file name without folder and extension, trimmed.
 QString GetFileName(const QString& AName) { return delphi::Trim(QFileInfo(AName).completeBaseName()); }
@@ -90,20 +85,32 @@ QPoint TfMain::CascadePosition(int AImportIndex) const {
 }
 
 void TfMain::ClassifyImportError(const QString& AError, int& ATextKey, int& AMsgKey) {
-  static const TImportErrorGroup kGroups[] = {
-      {{38, 39, 41, 50, 52, 58, 59, 61, 66, 70, 71, 87, 112, 113, 114, 117, 118}, 872, 0x9000031},
-      {{40, 69, 119, 53}, 873, 0x9000032},
-      {{42, 116, 57, 60, 67}, 874, 0x9000033},
-      {{36}, 875, 0x9000034},
-      {{88, 115}, 876, 0x9000035},
+  struct TExplanation {
+    jpegcodec::TJpegFailure Kind;
+    int TextKey;
+    int MsgKey;
   };
-  for (const TImportErrorGroup& g : kGroups)
-    for (int code : g.Codes)
-      if (AError.contains(QLatin1Char('#') + QString::number(code))) {
-        ATextKey = g.TextKey;
-        AMsgKey = g.MsgKey;
-        return;
-      }
+  static const TExplanation kExplanations[] = {
+      {jpegcodec::TJpegFailure::Damaged, 872, 0x9000031},
+      {jpegcodec::TJpegFailure::EndsEarly, 873, 0x9000032},
+      {jpegcodec::TJpegFailure::Unsupported, 874, 0x9000033},
+      {jpegcodec::TJpegFailure::OutOfMemory, 875, 0x9000034},
+      {jpegcodec::TJpegFailure::ReadError, 876, 0x9000035},
+      {jpegcodec::TJpegFailure::NotJpeg, 2800, 0x9002800},
+      {jpegcodec::TJpegFailure::TooLarge, 2801, 0x9002801},
+      {jpegcodec::TJpegFailure::Empty, 2802, 0x9002802},
+  };
+  // The number right after the first "#": "#380" is 380, never 38.
+  static const QRegularExpression kNumber(QStringLiteral("#(\\d+)"));
+  const QRegularExpressionMatch m = kNumber.match(AError);
+  const jpegcodec::TJpegFailure kind =
+      m.hasMatch() ? jpegcodec::FailureKind(m.captured(1).toInt()) : jpegcodec::TJpegFailure::Other;
+  for (const TExplanation& e : kExplanations)
+    if (e.Kind == kind) {
+      ATextKey = e.TextKey;
+      AMsgKey = e.MsgKey;
+      return;
+    }
   ATextKey = 0;  // the error text itself
   AMsgKey = 0x9000036;
 }
@@ -111,6 +118,7 @@ void TfMain::ClassifyImportError(const QString& AError, int& ATextKey, int& AMsg
 void TfMain::DoImportError(TMovingImage*, const QString& AError, const QString& AFileName) {
   int textKey = 0, msgKey = 0;
   ClassifyImportError(AError, textKey, msgKey);
+  LogAppend(AFileName + QStringLiteral(": ") + AError);
   const QString explanation = textKey ? Text(textKey) : AError;
   ShowTips(TYPE_MSG_ERROR, delphi::Format(Text(870), {AFileName}) + QStringLiteral("\r\n") + explanation, msgKey,
            false);
@@ -479,7 +487,8 @@ void TfMain::DoTwainImageAcquired(TqivTwain*, int, const QImage& AImage) {
   FTwainBusy = true;
   try {
     const QString file = TwainFileName();
-    jpegcodec::EncodeFile(AImage, file);
+    // Handed on to the import as the scanner gave it: no colour halved.
+    jpegcodec::EncodeStoredFile(AImage, file);
     ++FImportTwainCount;
     // Slots wrap as the assistant's do, so a long session stays on the page.
     AddImage(file, (FImportTwainCount - 1) % 10 + 1, true, nullptr);

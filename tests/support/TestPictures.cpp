@@ -118,7 +118,8 @@ QImage MakePhotoLike(int AWidth, int AHeight, unsigned ASeed) {
   return img;
 }
 
-QByteArray EncodeJpegAs(const QImage& AImage, int AQuality, int AHSamp, int AVSamp, bool AProgressive) {
+QByteArray EncodeJpegAs(const QImage& AImage, int AQuality, int AHSamp, int AVSamp, bool AProgressive,
+                        bool AArithmetic) {
   const QImage src = AImage.format() == QImage::Format_BGR888 ? AImage : AImage.convertToFormat(QImage::Format_BGR888);
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;
@@ -137,6 +138,7 @@ QByteArray EncodeJpegAs(const QImage& AImage, int AQuality, int AHSamp, int AVSa
   cinfo.comp_info[0].v_samp_factor = AVSamp;
   for (int c = 1; c < 3; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
   if (AProgressive) jpeg_simple_progression(&cinfo);
+  cinfo.arith_code = AArithmetic ? TRUE : FALSE;
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(src.constScanLine(int(cinfo.next_scanline)));

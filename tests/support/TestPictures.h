@@ -14,8 +14,9 @@ QImage MakePhotoLike(int AWidth, int AHeight, unsigned ASeed = 1);
 
 // JPEG bytes of AImage with the luminance sampled AHSamp x AVSamp times the
 // chroma (2 x 1 is 4:2:2, 2 x 2 is 4:2:0, 1 x 1 is 4:4:4), progressive or
-// sequential.
-QByteArray EncodeJpegAs(const QImage& AImage, int AQuality, int AHSamp, int AVSamp, bool AProgressive = false);
+// sequential, Huffman or arithmetic coded.
+QByteArray EncodeJpegAs(const QImage& AImage, int AQuality, int AHSamp, int AVSamp, bool AProgressive = false,
+                        bool AArithmetic = false);
 
 // Peak signal-to-noise ratio over the three channels, in dB (+inf when
 // equal); both pictures must have the same size.

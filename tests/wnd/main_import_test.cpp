@@ -2,11 +2,13 @@
 // slots, the reduction on import, the error table, the ten-picture question,
 // captions from tags and file names, the commands and their remembered
 // folder, and the source files left as they were.
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -22,10 +24,12 @@
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "lib/photo/PhotoFixtures.h"
+#include "lib/picture/Thumbnails.h"
 #include "platform/IniFile.h"
 #include "support/SaneTest.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
+#include "support/TestPictures.h"
 #include "wnd/Main.h"
 #include "wnd/pictures/IntegrateMode.h"
 
@@ -150,47 +154,136 @@ TEST_F(MainImportTest, LargePicturesAreReducedBySteps_SmallOnesLeftAlone) {
   EXPECT_EQ(QImage(c->StoredFile()).size(), QSize(640, 480));
 }
 
-TEST_F(MainImportTest, ErrorTextsChooseTheirExplanationByTheFirstGroupOfTheirCodes) {
+TEST_F(MainImportTest, APictureCutShortOrNotAJpegIsRefusedWithItsOwnExplanation) {
+  const QByteArray photo = jpegcodec::Encode(MakePhotoLike(1600, 1200));
+  ASSERT_GT(photo.size(), 100000);
+  QByteArray png;
+  {
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(MakePhotoLike(40, 30).save(&b, "PNG"));
+  }
+  const QByteArray small = jpegcodec::Encode(MakePhotoLike(160, 120));
+  const int sof = small.indexOf(QByteArray::fromHex("ffc0"));
+  const int sos = small.indexOf(QByteArray::fromHex("ffda"));
+  ASSERT_GT(sof, 0);
+  QByteArray twelveBit = small, lossless = small, holed = small;
+  twelveBit[sof + 4] = 12;  // sample precision
+  lossless[sof + 1] = char(0xC3);
+  holed.replace(sos + (small.size() - sos) / 2, 2, QByteArray::fromHex("ffd9"));
+
   struct Case {
-    const char* error;
+    const char* name;
+    QByteArray bytes;
     int text, key;
-  };
-  const Case cases[] = {
-      {"JPEG error #41: Maximum supported image dimension is 65500 pixels", 872, 0x9000031},
-      {"JPEG error #38: x", 872, 0x9000031},
-      {"JPEG error #118: x", 872, 0x9000031},
-      {"JPEG error #53: x", 873, 0x9000032},
-      {"JPEG error #119: x", 873, 0x9000032},
-      {"JPEG error #60: x", 874, 0x9000033},
-      {"JPEG error #36: x", 875, 0x9000034},
-      {"JPEG error #115: x", 876, 0x9000035},
-      {"JPEG error #88: x", 876, 0x9000035},
-      {"JPEG error #380: x", 872, 0x9000031},  // holds "#38"
-      {"#36 and #41", 872, 0x9000031},         // groups are tried in order
-      {"JPEG error #1: x", 0, 0x9000036},
-      {"File not found", 0, 0x9000036},
+  } cases[] = {
+      {"cut at 20 KB", photo.left(20000), 873, 0x9000032},
+      {"cut at half", photo.left(photo.size() / 2), 873, 0x9000032},
+      {"cut 100 bytes short", photo.chopped(100), 873, 0x9000032},
+      {"cut inside its header", photo.left(200), 873, 0x9000032},
+      {"text", "Shopping list: bread, milk\n", 2800, 0x9002800},
+      {"png", png, 2800, 0x9002800},
+      {"empty", QByteArray(), 2802, 0x9002802},
+      {"12-bit", twelveBit, 874, 0x9000033},
+      {"lossless", lossless, 874, 0x9000033},
+      {"an end marker inside the data", holed, 872, 0x9000031},
   };
   for (const Case& c : cases) {
-    int text = -1, key = -1;
-    TfMain::ClassifyImportError(QString::fromLatin1(c.error), text, key);
-    EXPECT_EQ(text, c.text) << c.error;
-    EXPECT_EQ(key, c.key) << c.error;
+    SCOPED_TRACE(c.name);
+    const QString file = env.path(QStringLiteral("%1.jpg").arg(QString::fromLatin1(c.name)));
+    WriteTextFile(file, c.bytes);
+    env.ui.shown.clear();
+    const int tagsBefore = tagRows();
+    EXPECT_EQ(w->AddImage(file, 1, true, nullptr), nullptr);
+    EXPECT_TRUE(w->ImgList.isEmpty());
+    EXPECT_EQ(pictureRows(), 0);
+    EXPECT_EQ(tagRows(), tagsBefore);
+    EXPECT_TRUE(QDir(GetImagesFolder()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(shownWithText(c.text), 1);
+    EXPECT_EQ(shownWithKey(c.key), 1);
+    ASSERT_FALSE(env.ui.shown.isEmpty());
+    EXPECT_TRUE(env.ui.shown.last().texts.join(' ').contains(QFileInfo(file).fileName()));
   }
 }
 
-TEST_F(MainImportTest, AFileThatCannotBeReadLeavesNoControlNoRowAndNoTags) {
-  const QString bad = env.path("bad.jpg");
-  WriteTextFile(bad, QByteArray("\xFF\xD8\xFF\xE0 this is not a picture", 30));
-  const int tagsBefore = tagRows();
-  EXPECT_EQ(w->AddImage(bad, 1, true, nullptr), nullptr);
-  EXPECT_TRUE(w->ImgList.isEmpty());
-  EXPECT_EQ(w->ActiveImage, nullptr);
-  EXPECT_EQ(pictureRows(), 0);
-  EXPECT_EQ(tagRows(), tagsBefore) << "no tag rows for a picture that is not there";
-  ASSERT_FALSE(env.ui.shown.isEmpty());
-  EXPECT_EQ(env.ui.shown.last().className, "TfKnowMsg");
-  EXPECT_TRUE(env.ui.shown.last().texts.join(' ').contains("bad.jpg")) << "title 870 names the file";
-  EXPECT_TRUE(QDir(GetImagesFolder()).entryList(QDir::Files).isEmpty());
+TEST_F(MainImportTest, HarmlessWarningsAndArithmeticCodingStillImport) {
+  const QImage picture = MakePhotoLike(160, 120);
+  QByteArray stray = jpegcodec::Encode(picture);
+  stray.insert(stray.indexOf(QByteArray::fromHex("ffdb")), QByteArray("junk"));
+  QByteArray noEnd = jpegcodec::Encode(picture);
+  noEnd.chop(2);  // complete data, only the end marker missing
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"stray", stray},
+      {"no end marker", noEnd},
+      {"arithmetic", EncodeJpegAs(picture, 90, 2, 2, false, true)},
+  };
+  for (const auto& c : cases) {
+    const QString file = env.path(QStringLiteral("%1.jpg").arg(QString::fromLatin1(c.name)));
+    WriteTextFile(file, c.bytes);
+    TMovingImage* image = w->AddImage(file, 1, true, nullptr);
+    ASSERT_NE(image, nullptr) << c.name;
+    EXPECT_GT(Psnr(jpegcodec::DecodeFile(image->StoredFile()), picture), 30.0) << c.name;
+  }
+  EXPECT_EQ(pictureRows(), 3);
+}
+
+TEST_F(MainImportTest, PicturesAreStoredAndThumbnailedUprightForEveryExifOrientation) {
+  // The scene as seen: red, green / blue, white quadrants, 1600 x 1200. Each
+  // value's file holds the pixels as a camera would write them, given by the
+  // colours of its corners (top-left, top-right, bottom-left, bottom-right).
+  const QRgb R = qRgb(220, 30, 30), G = qRgb(30, 200, 30), B = qRgb(30, 30, 220), W = qRgb(250, 250, 250);
+  const struct {
+    int orientation;
+    bool sideways;
+    QRgb tl, tr, bl, br;
+  } cases[] = {
+      {1, false, R, G, B, W}, {2, false, G, R, W, B}, {3, false, W, B, G, R}, {4, false, B, W, R, G},
+      {5, true, R, B, G, W},  {6, true, G, W, R, B},  {7, true, W, G, B, R},  {8, true, B, R, W, G},
+  };
+  using namespace fixtures;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    const QSize size = c.sideways ? QSize(1200, 1600) : QSize(1600, 1200);
+    QImage raw(size, QImage::Format_BGR888);
+    const int hw = size.width() / 2, hh = size.height() / 2;
+    {
+      QPainter p(&raw);
+      p.fillRect(0, 0, hw, hh, QColor(c.tl));
+      p.fillRect(hw, 0, hw, hh, QColor(c.tr));
+      p.fillRect(0, hh, hw, hh, QColor(c.bl));
+      p.fillRect(hw, hh, hw, hh, QColor(c.br));
+    }
+    Dir d;
+    d.entries = {Short(0x0112, {c.orientation})};
+    const QByteArray pixels = jpegcodec::Encode(raw);
+    const QString file = env.path(QStringLiteral("o%1.jpg").arg(c.orientation));
+    // Big-endian for some values, little-endian for others: cameras write both.
+    WriteTextFile(file, pixels.left(2) + App1Exif(Tiff(c.orientation % 2 == 0).build({d})) + pixels.mid(2));
+    const QByteArray before = digest(file);
+
+    TMovingImage* image = w->AddImage(file, 1, true, nullptr);
+    ASSERT_NE(image, nullptr);
+    const QImage stored = jpegcodec::DecodeFile(image->StoredFile());
+    ASSERT_EQ(stored.size(), QSize(1024, 768)) << "upright, reduced as the upright picture";
+    const QRgb expected[] = {R, G, B, W};
+    const QPoint at[] = {{256, 192}, {768, 192}, {256, 576}, {768, 576}};
+    for (int q = 0; q < 4; ++q) {
+      const QRgb got = stored.pixel(at[q]);
+      EXPECT_LT(qAbs(qRed(got) - qRed(expected[q])) + qAbs(qGreen(got) - qGreen(expected[q])) +
+                    qAbs(qBlue(got) - qBlue(expected[q])),
+                30)
+          << "quadrant " << q;
+    }
+    const QImage thumb = MakeThumbnail(image->StoredFile(), THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE);
+    EXPECT_GT(thumb.width(), thumb.height());
+    const QColor thumbTopLeft = thumb.pixelColor(thumb.width() / 4, thumb.height() / 4);
+    EXPECT_GT(thumbTopLeft.red(), 150);
+    EXPECT_LT(thumbTopLeft.green(), 100);
+    EXPECT_EQ(digest(file), before) << "the source file stays as it was";
+  }
 }
 
 TEST_F(MainImportTest, TwelveFilesAskOnceBeforeTheTenth_NoLeavesNine) {

@@ -9,8 +9,10 @@
 #include <cstring>
 
 // jpeglib.h needs size_t and FILE declared before it.
-#include <jerror.h>
 #include <jpeglib.h>
+// After jpeglib.h: which message numbers exist, and so the value of every
+// later one, depends on the version and coders jpeglib.h declares.
+#include <jerror.h>
 
 EJpegError::EJpegError(int ACode, const QString& AMessage)
     : std::runtime_error(AMessage.toStdString()), FCode(ACode) {}
@@ -21,29 +23,81 @@ namespace {
 // The library reports a fatal error by calling error_exit, which must not
 // return. It jumps back to the setjmp of the function that drives the library;
 // only the library's own C frames lie in between, so no C++ object is skipped.
+// Warnings pass through emit_message, which may end the decoding the same way.
 struct TErrorMgr {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
   int code;
   char text[JMSG_LENGTH_MAX];
+  bool refuseDamage;
+  // The input ended early (the source then feeds an end marker).
+  bool eofSeen;
+  // Once the header is read: whether an early end always loses picture data.
+  // A Huffman decoder reads ahead, so it meets the end of a file that lacks
+  // only its end marker too; the end costs data only if it then runs out of
+  // bits (JWRN_HIT_MARKER follows), or, in a progressive file, if the scans
+  // read leave coefficients unrefined (checked once the input is read).
+  // Arithmetic-coded and multi-scan sequential files give no such sign, so
+  // there the early end itself is the damage.
+  bool eofIsDamage;
 };
+
+// Warnings that mean picture data was lost or guessed: the grey or smeared
+// rest of the picture the library fills in is not the photograph.
+bool isDamageWarning(int code) {
+  switch (code) {
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_ARITH_BAD_CODE:
+      return true;
+    default:
+      return false;
+  }
+}
 
 void onErrorExit(j_common_ptr cinfo) {
   auto* err = reinterpret_cast<TErrorMgr*>(cinfo->err);
   err->code = cinfo->err->msg_code;
   (*cinfo->err->format_message)(cinfo, err->text);
+  // What fails after the input ran out (a header cut short ends in "no
+  // image", a cut segment in a bad length) is the early end.
+  if (err->eofSeen && err->code != JWRN_JPEG_EOF) {
+    char cause[JMSG_LENGTH_MAX];
+    std::memcpy(cause, err->text, sizeof cause);
+    cinfo->err->msg_code = JWRN_JPEG_EOF;
+    (*cinfo->err->format_message)(cinfo, err->text);
+    const size_t used = std::strlen(err->text);
+    std::snprintf(err->text + used, sizeof err->text - used, " (%s)", cause);
+    err->code = JWRN_JPEG_EOF;
+  }
   std::longjmp(err->jump, 1);
+}
+
+void onEmitMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;  // trace messages
+  auto* err = reinterpret_cast<TErrorMgr*>(cinfo->err);
+  ++cinfo->err->num_warnings;
+  const int code = cinfo->err->msg_code;
+  if (code == JWRN_JPEG_EOF) err->eofSeen = true;
+  if (!err->refuseDamage) return;
+  const bool damage = code == JWRN_JPEG_EOF ? err->eofIsDamage : isDamageWarning(code);
+  if (damage) onErrorExit(cinfo);
 }
 
 // Warnings and trace messages are counted by the library but never printed.
 void onOutputMessage(j_common_ptr) {}
 
-void initErrorMgr(TErrorMgr& err) {
+void initErrorMgr(TErrorMgr& err, bool refuseDamage = false) {
   jpeg_std_error(&err.pub);
   err.pub.error_exit = onErrorExit;
+  err.pub.emit_message = onEmitMessage;
   err.pub.output_message = onOutputMessage;
   err.code = -1;
   err.text[0] = 0;
+  err.refuseDamage = refuseDamage;
+  err.eofSeen = false;
+  err.eofIsDamage = false;
 }
 
 QString libraryMessage(int code, const QString& text) {
@@ -181,6 +235,17 @@ bool readHeader(TReaderCore* st, const unsigned char* data, unsigned long size) 
     jpeg_mem_src(&st->cinfo, data, size);
   }
   jpeg_read_header(&st->cinfo, TRUE);
+  const jpeg_decompress_struct& c = st->cinfo;
+  st->err.eofIsDamage = c.arith_code || (!c.progressive_mode && c.comps_in_scan < c.num_components);
+  return true;
+}
+
+// Every coefficient of every component refined to its last bit.
+bool progressionComplete(const jpeg_decompress_struct& cinfo) {
+  if (!cinfo.coef_bits) return false;
+  for (int c = 0; c < cinfo.num_components; ++c)
+    for (int k = 0; k < DCTSIZE2; ++k)
+      if (cinfo.coef_bits[c][k] != 0) return false;
   return true;
 }
 
@@ -200,6 +265,12 @@ bool startDecode(TReaderCore* st, int atLeastWidth, int atLeastHeight) {
     }
   }
   jpeg_start_decompress(&cinfo);
+  // A progressive file is read whole by now. Cut between two scans it is
+  // still a picture, only a blurred one: its last refinements are missing.
+  if (st->err.eofSeen && cinfo.progressive_mode && !progressionComplete(cinfo)) {
+    st->err.eofIsDamage = true;
+    WARNMS(&cinfo, JWRN_JPEG_EOF);
+  }
   st->started = true;
   if (st->cmyk) {
     st->cmykRow = static_cast<unsigned char*>(std::malloc(size_t(cinfo.output_width) * 4));
@@ -255,6 +326,7 @@ void destTerm(j_compress_ptr) {}
 struct TEncodeState {
   const QImage* image = nullptr;  // BGR888 or RGB32
   int quality = JPEG_DEFAULT_QUALITY;
+  bool fullChroma = false;
   TMemDest dest{};
   size_t written = 0;
 };
@@ -281,6 +353,11 @@ bool encodeFrom(TEncodeState* st, TErrorMgr* err) {
   cinfo.in_color_space = four ? JCS_EXT_BGRX : JCS_EXT_BGR;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, st->quality, TRUE);
+  if (st->fullChroma) {
+    // jpeg_set_defaults gives the luminance 2 x 2 samples per chroma sample.
+    cinfo.comp_info[0].h_samp_factor = 1;
+    cinfo.comp_info[0].v_samp_factor = 1;
+  }
   jpeg_start_compress(&cinfo, TRUE);
   JSAMPROW rows[16];
   while (cinfo.next_scanline < cinfo.image_height) {
@@ -297,6 +374,69 @@ bool encodeFrom(TEncodeState* st, TErrorMgr* err) {
 
 }  // namespace
 
+TJpegFailure FailureKind(int ACode) {
+  switch (ACode) {
+    case JERR_NO_SOI:
+      return TJpegFailure::NotJpeg;
+    case JWRN_JPEG_EOF:
+    case JERR_INPUT_EOF:
+      return TJpegFailure::EndsEarly;
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_ARITH_BAD_CODE:
+    case JERR_BAD_COMPONENT_ID:
+    case JERR_BAD_DCT_COEF:
+    case JERR_BAD_HUFF_TABLE:
+    case JERR_BAD_J_COLORSPACE:
+    case JERR_BAD_LENGTH:
+    case JERR_BAD_MCU_SIZE:
+    case JERR_BAD_PROGRESSION:
+    case JERR_BAD_SAMPLING:
+    case JERR_COMPONENT_COUNT:
+    case JERR_DAC_INDEX:
+    case JERR_DAC_VALUE:
+    case JERR_DHT_INDEX:
+    case JERR_DQT_INDEX:
+    case JERR_EMPTY_IMAGE:
+    case JERR_EOI_EXPECTED:
+    case JERR_HUFF_CLEN_OVERFLOW:
+    case JERR_HUFF_MISSING_CODE:
+    case JERR_MISMATCHED_QUANT_TABLE:
+    case JERR_NO_ARITH_TABLE:
+    case JERR_NO_HUFF_TABLE:
+    case JERR_NO_IMAGE:
+    case JERR_NO_QUANT_TABLE:
+    case JERR_SOF_DUPLICATE:
+    case JERR_SOF_NO_SOS:
+    case JERR_SOI_DUPLICATE:
+    case JERR_SOS_NO_SOF:
+    case JERR_UNKNOWN_MARKER:
+    case JERR_WIDTH_OVERFLOW:
+      return TJpegFailure::Damaged;
+    case JERR_ARITH_NOTIMPL:
+    case JERR_BAD_PRECISION:
+    case JERR_CCIR601_NOTIMPL:
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_FRACT_SAMPLE_NOTIMPL:
+    case JERR_NOTIMPL:
+    case JERR_NOT_COMPILED:
+    case JERR_SOF_UNSUPPORTED:
+      return TJpegFailure::Unsupported;
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_NO_BACKING_STORE:
+      return TJpegFailure::TooLarge;
+    case JERR_OUT_OF_MEMORY:
+      return TJpegFailure::OutOfMemory;
+    case JERR_FILE_READ:
+      return TJpegFailure::ReadError;
+    case JERR_INPUT_EMPTY:
+      return TJpegFailure::Empty;
+    default:
+      return TJpegFailure::Other;
+  }
+}
+
 bool FitsDecoder(int AWidth, int AHeight) {
   return AWidth > 0 && AHeight > 0 && AWidth <= JPEG_MAX_DIMENSION && AHeight <= JPEG_MAX_DIMENSION &&
          qint64(AWidth) * qint64(AHeight) * 3 <= JPEG_MAX_PICTURE_BYTES;
@@ -310,22 +450,24 @@ struct TJpegReader::TState : TReaderCore {
                         tooLargeText(size) + QStringLiteral(" (more memory than one picture may take)"));
     throw EJpegError(err.code, libraryMessage(err.code, QString::fromLocal8Bit(err.text)));
   }
-  void open(const unsigned char* data, unsigned long size) {
+  void open(const unsigned char* data, unsigned long size, TJpegDamage damage) {
+    err.refuseDamage = damage == TJpegDamage::Refuse;
     if (!readHeader(this, data, size)) raise();
     this->size = QSize(int(cinfo.image_width), int(cinfo.image_height));
   }
 };
 
-TJpegReader::TJpegReader(const QString& AFileName) : d(std::make_unique<TState>()) {
+TJpegReader::TJpegReader(const QString& AFileName, TJpegDamage ADamage) : d(std::make_unique<TState>()) {
   d->file = std::fopen(QFile::encodeName(AFileName).constData(), "rb");
   if (!d->file) raiseLibraryError(JERR_FILE_READ, QStringLiteral("Input file read error: %1").arg(AFileName));
   d->readBuffer = static_cast<unsigned char*>(std::malloc(kReadBufferSize));
   if (!d->readBuffer) raiseLibraryError(JERR_OUT_OF_MEMORY, QStringLiteral("Insufficient memory for the picture"));
-  d->open(nullptr, 0);
+  d->open(nullptr, 0, ADamage);
 }
 
-TJpegReader::TJpegReader(const QByteArray& AData) : d(std::make_unique<TState>()) {
-  d->open(reinterpret_cast<const unsigned char*>(AData.constData()), static_cast<unsigned long>(AData.size()));
+TJpegReader::TJpegReader(const QByteArray& AData, TJpegDamage ADamage) : d(std::make_unique<TState>()) {
+  d->open(reinterpret_cast<const unsigned char*>(AData.constData()), static_cast<unsigned long>(AData.size()),
+          ADamage);
 }
 
 TJpegReader::~TJpegReader() = default;
@@ -367,17 +509,17 @@ QImage decodeWhole(TJpegReader& AReader) {
 
 }  // namespace
 
-QImage Decode(const QByteArray& AData) {
-  TJpegReader reader(AData);
+QImage Decode(const QByteArray& AData, TJpegDamage ADamage) {
+  TJpegReader reader(AData, ADamage);
   return decodeWhole(reader);
 }
 
-QImage DecodeFile(const QString& AFileName) {
-  TJpegReader reader(AFileName);
+QImage DecodeFile(const QString& AFileName, TJpegDamage ADamage) {
+  TJpegReader reader(AFileName, ADamage);
   return decodeWhole(reader);
 }
 
-QByteArray Encode(const QImage& AImage, int AQuality) {
+QByteArray Encode(const QImage& AImage, int AQuality, TJpegChroma AChroma) {
   if (AImage.isNull()) throw EJpegError(-1, QStringLiteral("JPEG error: no picture to encode"));
   QImage source;
   switch (AImage.format()) {
@@ -399,6 +541,7 @@ QByteArray Encode(const QImage& AImage, int AQuality) {
   TEncodeState st;
   st.image = &source;
   st.quality = qBound(1, AQuality, 100);
+  st.fullChroma = AChroma == TJpegChroma::Full;
   st.dest.capacity = qMax<size_t>(65536, size_t(source.width()) * size_t(source.height()) / 4);
   st.dest.buffer = static_cast<unsigned char*>(std::malloc(st.dest.capacity));
   if (!st.dest.buffer) raiseLibraryError(JERR_OUT_OF_MEMORY, QStringLiteral("Insufficient memory for the picture"));
@@ -410,8 +553,16 @@ QByteArray Encode(const QImage& AImage, int AQuality) {
   return result;
 }
 
-void EncodeFile(const QImage& AImage, const QString& AFileName, int AQuality) {
-  const QByteArray data = Encode(AImage, AQuality);
+QByteArray EncodeStored(const QImage& AImage) {
+  return Encode(AImage, JPEG_STORED_QUALITY, TJpegChroma::Full);
+}
+
+void EncodeStoredFile(const QImage& AImage, const QString& AFileName) {
+  EncodeFile(AImage, AFileName, JPEG_STORED_QUALITY, TJpegChroma::Full);
+}
+
+void EncodeFile(const QImage& AImage, const QString& AFileName, int AQuality, TJpegChroma AChroma) {
+  const QByteArray data = Encode(AImage, AQuality, AChroma);
   QSaveFile f(AFileName);
   if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
     raiseLibraryError(JERR_FILE_WRITE, QStringLiteral("Output file write error: %1").arg(AFileName));

@@ -772,4 +772,17 @@ bool TimgData::ReadTiffSections(QIODevice& AFile) {
   return true;
 }
 
+int ExifOrientation(const QString& AFileName) {
+  TimgData data;
+  if (!data.ProcessFile(AFileName) || !data.ExifObj) return 1;
+  // The main picture's directory is walked first; a thumbnail directory
+  // that carries the tag as well comes after it.
+  for (const TTagEntry& e : data.ExifObj->FITagArray) {
+    if (e.Tag != 0x0112) continue;
+    const int value = int(data.ExifObj->GetNumber(e.Raw.left(BytesPerFormat(e.TType)), e.TType));
+    return value >= 1 && value <= 8 ? value : 1;
+  }
+  return 1;
+}
+
 }  // namespace dEXIF

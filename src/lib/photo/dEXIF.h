@@ -178,4 +178,8 @@ class TimgData : public tEndInd {
   std::unique_ptr<dIPTC::TIPTCdata> IptcObj;
 };
 
+// The EXIF Orientation (tag 0x0112) of the file's main picture, 1..8; 1
+// when the file has none, or one outside 1..8, or cannot be read.
+int ExifOrientation(const QString& AFileName);
+
 }  // namespace dEXIF

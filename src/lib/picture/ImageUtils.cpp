@@ -19,8 +19,10 @@
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <cstdio>
-#include <jerror.h>
 #include <jpeglib.h>
+// After jpeglib.h: which message numbers exist, and so the value of every
+// later one, depends on the version and coders jpeglib.h declares.
+#include <jerror.h>
 
 QString IMAGEUTIL_0001 = QStringLiteral("Can only work with a 32 bits bitmap.");
 QString IMAGEUTIL_0002 = QStringLiteral("Can only rotate a 32 bits bitmap.");
@@ -639,8 +641,8 @@ QSize IU_FitSize(const QSize& ASize, const QSize& ABox) {
 }
 
 QImage IU_JpegFileDecodeTo(const QString& AFileName, const std::function<QSize(const QSize&)>& ATarget,
-                           QSize* AOriginalSize) {
-  jpegcodec::TJpegReader reader(AFileName);
+                           QSize* AOriginalSize, jpegcodec::TJpegDamage ADamage) {
+  jpegcodec::TJpegReader reader(AFileName, ADamage);
   if (AOriginalSize) *AOriginalSize = reader.Size();
   const QSize target = ATarget(reader.Size());
   if (target.isEmpty()) return QImage();
@@ -662,7 +664,8 @@ QImage IU_JpegFileDecodeTo(const QString& AFileName, const std::function<QSize(c
 
 QImage IU_JpegFileDecodeReduced(const QString& AFileName, int AMaxResolution, QSize* AOriginalSize) {
   return IU_JpegFileDecodeTo(
-      AFileName, [AMaxResolution](const QSize& s) { return IU_ImportSize(s, AMaxResolution); }, AOriginalSize);
+      AFileName, [AMaxResolution](const QSize& s) { return IU_ImportSize(s, AMaxResolution); }, AOriginalSize,
+      jpegcodec::TJpegDamage::Refuse);
 }
 
 QImage IU_JpegFileDecodeToBox(const QString& AFileName, const QSize& ABox, QSize* AOriginalSize) {
@@ -692,6 +695,37 @@ bool IU_JpegFileResize(const QString& pInput, const QString& pOutput, int pNewWi
   if (resized.isNull()) return false;
   jpegcodec::EncodeFile(resized, pOutput, pCompQuality);
   return true;
+}
+
+QImage IU_ExifOrient(const QImage& APicture, int AOrientation) {
+  if (APicture.isNull()) return APicture;
+  // Transposing swaps the sides; the other half of each value is a mirror
+  // or a half turn, which QImage does in place of a copy.
+  const auto transpose = [&](bool anti) {
+    const QImage src = APicture.depth() == 32 || APicture.depth() == 24
+                           ? APicture
+                           : APicture.convertToFormat(QImage::Format_RGB32);
+    const int W = src.width(), H = src.height(), bpp = src.depth() / 8;
+    QImage r(H, W, src.format());
+    if (r.isNull()) throw std::bad_alloc();
+    for (int y = 0; y < W; ++y) {
+      uchar* d = r.scanLine(y);
+      // Transpose: (x, y) from (y, x); anti-transpose: from (W-1-y, H-1-x).
+      const int sx = anti ? W - 1 - y : y;
+      for (int x = 0; x < H; ++x, d += bpp) std::memcpy(d, src.constScanLine(anti ? H - 1 - x : x) + sx * bpp, bpp);
+    }
+    return src.format() == APicture.format() ? r : r.convertToFormat(APicture.format());
+  };
+  switch (AOrientation) {
+    case 2: return APicture.mirrored(true, false);
+    case 3: return APicture.mirrored(true, true);
+    case 4: return APicture.mirrored(false, true);
+    case 5: return transpose(false);
+    case 6: return transpose(false).mirrored(true, false);  // a quarter turn clockwise
+    case 7: return transpose(true);
+    case 8: return transpose(false).mirrored(false, true);  // a quarter turn counter-clockwise
+    default: return APicture;
+  }
 }
 
 QImage IU_AdjustAngle(QImage& ABitmap, TColor AForeground, double AAngle) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "lib/jpeg/JpegCodec.h"
 #include "platform/WinColor.h"
 
 // ------------------------------------------------------------ pixel model
@@ -158,16 +159,23 @@ QSize IU_FitSize(const QSize& ASize, const QSize& ABox);
 // Decodes the JPEG file AFileName straight to the size ATarget gives for the
 // file's own size (handed to AOriginalSize as well). A target larger than
 // the picture is enlarged from the full-size decode; an empty target gives
-// none.
+// none. ADamage as for jpegcodec::TJpegReader.
 QImage IU_JpegFileDecodeTo(const QString& AFileName, const std::function<QSize(const QSize&)>& ATarget,
-                           QSize* AOriginalSize = nullptr);
+                           QSize* AOriginalSize = nullptr,
+                           jpegcodec::TJpegDamage ADamage = jpegcodec::TJpegDamage::Keep);
 // The picture import: the file decoded to IU_ImportSize(its size,
 // AMaxResolution). The import compares AOriginalSize with the result's size
-// to know whether the picture was reduced.
+// to know whether the picture was reduced. A file that ends early or is
+// damaged raises EJpegError (TJpegDamage::Refuse).
 QImage IU_JpegFileDecodeReduced(const QString& AFileName, int AMaxResolution, QSize* AOriginalSize = nullptr);
 // A picture to show in a box (picture control, viewer, strips and lists):
 // the file decoded to IU_FitSize(its size, ABox).
 QImage IU_JpegFileDecodeToBox(const QString& AFileName, const QSize& ABox, QSize* AOriginalSize = nullptr);
+
+// The picture as the camera meant it to be seen, from the EXIF Orientation
+// value (1..8): turned and, for 2, 4, 5 and 7, mirrored. Values outside 1..8
+// leave it as it is. Any format; the result keeps it.
+QImage IU_ExifOrient(const QImage& APicture, int AOrientation);
 
 // Rotated by AAngle degrees (counter-clockwise on screen) into a picture
 // just large enough, the uncovered corners in AForeground; 32-bit result.

@@ -8,8 +8,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <jerror.h>
 #include <jpeglib.h>
+// After jpeglib.h: which message numbers exist, and so the value of every
+// later one, depends on the version and coders jpeglib.h declares.
+#include <jerror.h>
 
 #include "lib/jpeg/JpegCodec.h"
 #include "support/TestEnv.h"
@@ -156,7 +158,8 @@ TEST(JpegCodec, FailuresCarryTheLibraryMessageNumber) {
   } cases[] = {
       {"not a JPEG", png, JERR_NO_SOI},
       {"empty", QByteArray(), JERR_INPUT_EMPTY},
-      {"cut before the picture data", good.left(20), JERR_NO_IMAGE},
+      // What fails once the input ran out is reported as the early end.
+      {"cut before the picture data", good.left(20), JWRN_JPEG_EOF},
   };
   for (const Case& c : cases) {
     const EJpegError e = decodeError(c.data);
@@ -167,7 +170,7 @@ TEST(JpegCodec, FailuresCarryTheLibraryMessageNumber) {
   EXPECT_TRUE(decodeError(png).Message().contains(QStringLiteral("Not a JPEG file")));
 }
 
-TEST(JpegCodec, DataCutShortInsideThePictureIsOnlyAWarning) {
+TEST(JpegCodec, DataCutShortIsKeptForShowingAndRefusedForTakingIn) {
   QImage src(128, 128, QImage::Format_BGR888);
   for (int y = 0; y < 128; ++y)
     for (int x = 0; x < 128; ++x) src.setPixel(x, y, qRgb((x * y) & 0xFF, (x ^ y) * 2 & 0xFF, x + y));
@@ -178,6 +181,100 @@ TEST(JpegCodec, DataCutShortInsideThePictureIsOnlyAWarning) {
   // The top rows were in the file and are intact; the lost bottom is not.
   EXPECT_EQ(maxDiff(part.copy(0, 0, 128, 16), full.copy(0, 0, 128, 16)), 0);
   EXPECT_GT(maxDiff(part.copy(0, 112, 128, 16), full.copy(0, 112, 128, 16)), 0);
+
+  const QImage photo = MakePhotoLike(160, 120);
+  struct Kind {
+    const char* name;
+    QByteArray data;
+    bool whole_without_end_marker;  // an arithmetic decoder cannot tell
+  } kinds[] = {
+      {"baseline", jpegcodec::Encode(photo), true},
+      {"4:4:4", jpegcodec::Encode(photo, 90, jpegcodec::TJpegChroma::Full), true},
+      {"progressive", EncodeJpegAs(photo, 90, 2, 1, true), true},
+      {"arithmetic", EncodeJpegAs(photo, 90, 2, 2, false, true), false},
+  };
+  for (const Kind& k : kinds) {
+    const QImage whole = jpegcodec::Decode(k.data, jpegcodec::TJpegDamage::Refuse);
+    EXPECT_EQ(maxDiff(whole, jpegcodec::Decode(k.data)), 0) << k.name;
+    ASSERT_TRUE(k.data.endsWith(QByteArray::fromHex("ffd9"))) << k.name;
+    if (k.whole_without_end_marker)
+      EXPECT_EQ(maxDiff(jpegcodec::Decode(k.data.chopped(2), jpegcodec::TJpegDamage::Refuse), whole), 0) << k.name;
+    for (const double kept : {0.02, 0.3, 0.6, 0.95}) {
+      const QByteArray cut = k.data.left(qsizetype(k.data.size() * kept));
+      try {
+        jpegcodec::Decode(cut, jpegcodec::TJpegDamage::Refuse);
+        ADD_FAILURE() << k.name << " cut to " << kept << " was taken in";
+      } catch (const EJpegError& e) {
+        EXPECT_EQ(e.Code(), JWRN_JPEG_EOF) << k.name << " " << kept << ": " << e.Message().toStdString();
+        EXPECT_EQ(jpegcodec::FailureKind(e.Code()), jpegcodec::TJpegFailure::EndsEarly);
+      }
+      // A file is read in blocks: the early end is seen there too.
+      QTemporaryDir dir;
+      const QString file = dir.filePath("cut.jpg");
+      WriteTextFile(file, cut);
+      EXPECT_THROW(jpegcodec::DecodeFile(file, jpegcodec::TJpegDamage::Refuse), EJpegError) << k.name << kept;
+    }
+  }
+}
+
+TEST(JpegCodec, AProgressiveFileCutBetweenTwoScansIsRefused) {
+  const QByteArray progressive = EncodeJpegAs(MakePhotoLike(160, 120), 90, 2, 1, true);
+  // Every scan but the first two and the last: a blurred, complete-looking
+  // picture that the library decodes without a complaint beyond the end.
+  int cuts = 0;
+  for (int at = progressive.indexOf(QByteArray::fromHex("ffda")); at > 0;
+       at = progressive.indexOf(QByteArray::fromHex("ffda"), at + 2)) {
+    if (++cuts < 3) continue;
+    const QByteArray cut = progressive.left(at);
+    EXPECT_NO_THROW(jpegcodec::Decode(cut)) << "kept for showing, cut before scan " << cuts;
+    try {
+      jpegcodec::Decode(cut, jpegcodec::TJpegDamage::Refuse);
+      ADD_FAILURE() << "cut before scan " << cuts << " was taken in";
+    } catch (const EJpegError& e) {
+      EXPECT_EQ(e.Code(), JWRN_JPEG_EOF);
+    }
+  }
+  EXPECT_GT(cuts, 5);
+}
+
+TEST(JpegCodec, DamagedDataIsRefusedAndHarmlessWarningsAreNot) {
+  const QByteArray good = jpegcodec::Encode(MakePhotoLike(160, 120));
+  const int sos = good.indexOf(QByteArray::fromHex("ffda"));
+  ASSERT_GT(sos, 0);
+
+  // An end marker in the middle of the picture data: the rest would be grey.
+  QByteArray stopped = good;
+  const int middle = sos + (good.size() - sos) / 2;
+  stopped.replace(middle, 2, QByteArray::fromHex("ffd9"));
+  try {
+    jpegcodec::Decode(stopped, jpegcodec::TJpegDamage::Refuse);
+    ADD_FAILURE() << "a picture with a hole was taken in";
+  } catch (const EJpegError& e) {
+    EXPECT_EQ(e.Code(), JWRN_HIT_MARKER) << e.Message().toStdString();
+    EXPECT_EQ(jpegcodec::FailureKind(e.Code()), jpegcodec::TJpegFailure::Damaged);
+  }
+  EXPECT_NO_THROW(jpegcodec::Decode(stopped)) << "kept for showing";
+
+  // Stray bytes between two header segments only earn a warning.
+  const int dqt = good.indexOf(QByteArray::fromHex("ffdb"));
+  ASSERT_GT(dqt, 0);
+  QByteArray stray = good;
+  stray.insert(dqt, QByteArray("junk"));
+  EXPECT_EQ(maxDiff(jpegcodec::Decode(stray, jpegcodec::TJpegDamage::Refuse), jpegcodec::Decode(good)), 0);
+}
+
+TEST(JpegCodec, StoredPicturesKeepFullColourResolution) {
+  // Red and blue stripes one pixel wide: halved colour turns them purple.
+  QImage stripes(64, 64, QImage::Format_BGR888);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) stripes.setPixel(x, y, (x & 1) ? qRgb(220, 20, 20) : qRgb(20, 20, 220));
+  const QByteArray stored = jpegcodec::EncodeStored(stripes);
+  EXPECT_GT(Psnr(jpegcodec::Decode(stored), stripes), 30.0);
+  EXPECT_LT(Psnr(jpegcodec::Decode(jpegcodec::Encode(stripes)), stripes), 25.0);
+  // The frame header says one sample of each component per unit (0x11).
+  const int sof = stored.indexOf(QByteArray::fromHex("ffc0"));
+  ASSERT_GT(sof, 0);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(uchar(stored[sof + 11 + 3 * c]), 0x11) << "component " << c;
 }
 
 TEST(JpegCodec, AHugeClaimedSizeIsRefusedBeforeAnyMemoryIsTaken) {

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <jpeglib.h>
 #include <jerror.h>
 
 #include "lib/jpeg/JpegCodec.h"
@@ -101,8 +103,9 @@ TEST_F(ReducedDecode, ABoxKeepsTheProportionsAndNeverEnlarges) {
 }
 
 TEST_F(ReducedDecode, HostileFilesStayCheapOrAreRefused) {
-  // A header claiming 16384 x 16383 over the data of a small picture: the
-  // import needs only a fraction of it and takes no more than that.
+  // A header claiming 16384 x 16383 over the data of a small picture: showing
+  // it needs only a fraction of it and takes no more than that; the import
+  // refuses it, its data ending long before the picture does.
   QByteArray data = jpegcodec::Encode(MakePhotoLike(256, 256));
   const int sof = data.indexOf(QByteArray::fromHex("ffc0"));
   ASSERT_GT(sof, 0);
@@ -114,8 +117,15 @@ TEST_F(ReducedDecode, HostileFilesStayCheapOrAreRefused) {
   QElapsedTimer clock;
   clock.start();
   QSize original;
-  EXPECT_EQ(IU_JpegFileDecodeReduced(huge, 1024, &original).size(), QSize(899, 899));
+  const auto importSize = [](const QSize& s) { return IU_ImportSize(s, 1024); };
+  EXPECT_EQ(IU_JpegFileDecodeTo(huge, importSize, &original).size(), QSize(899, 899));
   EXPECT_EQ(original, QSize(16384, 16383));
+  try {
+    IU_JpegFileDecodeReduced(huge, 1024);
+    ADD_FAILURE() << "a picture mostly missing was taken in";
+  } catch (const EJpegError& e) {
+    EXPECT_EQ(jpegcodec::FailureKind(e.Code()), jpegcodec::TJpegFailure::Damaged) << e.Message().toStdString();
+  }
   EXPECT_LT(clock.elapsed(), 1000);
   // Decoding it whole is refused.
   EXPECT_THROW(jpegcodec::DecodeFile(huge), EJpegError);

@@ -17,7 +17,7 @@ void WritePicture(const QImage& APicture, const QString& AFileName) {
   if (Writer())
     Writer()(APicture, AFileName);
   else
-    jpegcodec::EncodeFile(APicture, AFileName, JPEG_DEFAULT_QUALITY);
+    jpegcodec::EncodeStoredFile(APicture, AFileName);
 }
 
 void Push(std::deque<QImage>& AList, const QImage& APicture) {
