@@ -186,7 +186,7 @@ QByteArray TIBDatabase::buildDpb(bool create) const {
         b->insertString(&st, isc_dpb_sql_role_name, value.toUtf8().constData());
       else if (create && name == QLatin1String("page_size"))
         b->insertInt(&st, isc_dpb_page_size, value.trimmed().toInt());
-      else if (name == QLatin1String("force_write"))
+      else if (create && name == QLatin1String("force_write"))
         b->insertInt(&st, isc_dpb_force_write, value.trimmed().toInt());
     }
     b->insertString(&st, isc_dpb_lc_ctype, charset.toUtf8().constData());

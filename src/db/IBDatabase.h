@@ -79,9 +79,9 @@ class TIBDatabase {
   const QString& DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const QString& AName);  // raises while connected
   // Connection parameters, one "name=value" a line (user_name, password,
-  // lc_ctype, sql_role_name) and "force_write 0" (no synchronous writes,
-  // kept in the file: for scratch databases and caches only); CreateDatabase
-  // also reads "user 'x'", "password 'x'" and "page_size N".
+  // lc_ctype, sql_role_name); CreateDatabase also reads "user 'x'",
+  // "password 'x'", "page_size N" and "force_write 0" (no synchronous
+  // writes: for scratch databases only).
   QStringList Params;
   bool LoginPrompt = false;  // never prompts; kept so callers read as designed
   int SQLDialect = 3;

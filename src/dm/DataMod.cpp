@@ -252,10 +252,7 @@ void TDM::OpenThumbDatabase() {
   ThumbDatabase.Close();
   ThumbDatabase.SetDatabaseName(gThumbDataPath);
   ThumbDatabase.LoginPrompt = false;
-  // The cache is made again from the pictures whatever it loses in a crash:
-  // its commits (one a thumbnail served) do not wait for the disk.
-  const QStringList noSync{QStringLiteral("force_write 0")};
-  ThumbDatabase.Params = DatabaseLoginParams() + noSync;
+  ThumbDatabase.Params = DatabaseLoginParams();
   try {
     ThumbDatabase.Open();
     ThumbTransaction.StartTransaction();
@@ -264,10 +261,12 @@ void TDM::OpenThumbDatabase() {
     // reported, never replaced by an empty one.
     if (QFileInfo::exists(gThumbDataPath)) throw;
     ThumbDatabase.Close();
-    ThumbDatabase.Params = DatabaseCreateParams(4096) + noSync;
+    // The cache is made again from the pictures whatever it loses in a
+    // crash: its commits (one a thumbnail served) do not wait for the disk.
+    ThumbDatabase.Params = DatabaseCreateParams(4096) << QStringLiteral("force_write 0");
     ThumbDatabase.CreateDatabase();
     ThumbDatabase.Close();
-    ThumbDatabase.Params = DatabaseLoginParams() + noSync;
+    ThumbDatabase.Params = DatabaseLoginParams();
     ThumbDatabase.Open();
     ThumbTransaction.StartTransaction();
     ibThumbsInit.ExecSQL();
