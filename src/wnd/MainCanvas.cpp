@@ -547,10 +547,6 @@ void TfMain::actImage_RespectRatioExecute() {
 void TfMain::actImage_PropertiesExecute() {
   if (!ActiveImage) return;
   SaveCanvas();
-  if (!TMovingImage::PictPropertiesRunnerInstalled()) {
-    ShowNotAvailable(maImage_Properties);
-    return;
-  }
   ActiveImage->SetImgProp();
 }
 

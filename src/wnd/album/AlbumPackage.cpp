@@ -104,7 +104,6 @@ void ExportRows(TDBvsTXT& txt, TIBQuery& q) {
 }  // namespace
 
 void SetAlbumCheckList(TAlbumCheckList AList) { mCheckList = std::move(AList); }
-bool AlbumCheckListConnected() { return bool(mCheckList); }
 QList<int> ShowAlbumCheckList(const TAlbumCheckRequest& ARequest) {
   return mCheckList ? mCheckList(ARequest) : QList<int>();
 }
