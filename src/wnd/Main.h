@@ -244,7 +244,6 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   bool ActiveMailPicture(int& APictureKey, QImage& ABitmap);
   void actPage_MailPageExecute();
   void actImage_MailImageExecute();
-  // Tells the user that a command has no body in this release.
 
   // ---- page surface (MainCanvas.cpp): one picture control a PICTURE row,
   //      each control tied to its row by the picture's key
