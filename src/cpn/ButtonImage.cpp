@@ -8,7 +8,7 @@
 #include <QPainter>
 
 #include "cpn/ButtonImageGeometry.h"
-#include "cpn/ProgramLocale.h"
+#include "platform/ProgramLocale.h"
 #include "lib/lan/QivControls.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"

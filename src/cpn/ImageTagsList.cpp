@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
-#include "cpn/ProgramLocale.h"
+#include "platform/ProgramLocale.h"
 #include "dm/PictureTags.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"

@@ -15,7 +15,8 @@
 #include <QTimer>
 
 #include "cpn/ButtonImage.h"
-#include "cpn/ProgramLocale.h"
+#include "cpn/MovingImageGrab.h"
+#include "platform/ProgramLocale.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
 #include "lib/forms/KnowMsg.h"
@@ -68,6 +69,14 @@ void SetBackgroundColor(QWidget* w, TColor c) {
   p.setColor(QPalette::Window, wincolor::ToQColor(c));
   w->setPalette(p);
   w->setAutoFillBackground(true);
+}
+
+// A handle draws only its part of the border ring; the rest of its grab zone
+// shows what lies under it.
+void PaintBorderRing(QWidget* AHandle, const QSize& AControl, TColor AColor) {
+  QPainter p(AHandle);
+  const QRegion ring = movinggeo::BorderRing(AControl.width(), AControl.height()).translated(-AHandle->pos());
+  for (const QRect& r : ring) p.fillRect(r, wincolor::ToQColor(AColor));
 }
 
 void SetFontColor(QWidget* w, TColor c) {
@@ -154,7 +163,9 @@ TMovingImage::TMovingImage(QObject* AOwner) : QFrame(nullptr), FOwner(AOwner) {
     AHandle = new QFrame(this);
     AHandle->setObjectName(QString::fromLatin1(AName));
     AHandle->setFrameShape(QFrame::NoFrame);
-    SetBackgroundColor(AHandle, FBorderColor);
+    // Transparent but for the border ring it draws (eventFilter): its grab
+    // zone lies over the picture's edge.
+    AHandle->setAutoFillBackground(false);
     AHandle->installEventFilter(this);
   };
   handle(panTopLeft, "panTopLeft");
@@ -209,6 +220,9 @@ TMovingImage::TMovingImage(QObject* AOwner) : QFrame(nullptr), FOwner(AOwner) {
   detailLabel(lblPlace, "lblPlace", FInfoPlace, false, FValueCaptionColor);
   detailLabel(lblByTitle, "lblByTitle", RSC_STR_MOVING_1004, true, FTitleCaptionColor);
   detailLabel(lblBy, "lblBy", FInfoBy, false, FValueCaptionColor);
+
+  // The grab zones lie over the picture, the caption and the detail panel.
+  for (int i = 0; i < MOVING_HANDLE_COUNT; ++i) Handle(TMovingHandle(i))->raise();
 
   Timer = new QTimer(this);
   Timer->setObjectName(QStringLiteral("Timer"));
@@ -294,7 +308,8 @@ void TMovingImage::Self_OnResize() {
   }
   const bool caption = CaptionShown();
   const movinggeo::TMovingLayout l = movinggeo::Layout(W, H, caption, DetailVisible ? HEIGHT_DETAIL : 0);
-  for (int i = 0; i < MOVING_HANDLE_COUNT; ++i) Handle(TMovingHandle(i))->setGeometry(l.Handles[i]);
+  const auto grab = movinggeo::GrabHandles(W, H, movinggeo::GrabZone(logicalDpiX()));
+  for (int i = 0; i < MOVING_HANDLE_COUNT; ++i) Handle(TMovingHandle(i))->setGeometry(grab[i]);
   imgPicture->setGeometry(l.Picture);
   if (caption) {
     lblDesc->setGeometry(l.Desc);
@@ -612,7 +627,10 @@ void TMovingImage::ResetShowDetail() {
 }
 
 void TMovingImage::HideDetailNow() {
-  if (!FIsShowed || !HavingDetailsData()) return;
+  // A panel still sliding out is closed too: left to its animation it would
+  // open fully under whatever window comes next.
+  if (!(FIsShowed || DetailShowing) || !HavingDetailsData()) return;
+  const QRect before = geometry();
   FreezePictSize = true;
   SetBounds(x(), y(), width(), HeightBase);
   FreezePictSize = false;
@@ -627,13 +645,16 @@ void TMovingImage::HideDetailNow() {
   Self_OnResize();
   SetNewSize();
   FIsShowed = false;
+  // The page repaints where the panel was, whatever the region the control
+  // let through while it was open.
+  if (parentWidget()) parentWidget()->update(before);
 }
 
 // ====================================================================== colours and drawing
 
 void TMovingImage::SetBorderColor(TColor value) {
   FBorderColor = value;
-  for (int i = 0; i < MOVING_HANDLE_COUNT; ++i) SetBackgroundColor(Handle(TMovingHandle(i)), value);
+  for (int i = 0; i < MOVING_HANDLE_COUNT; ++i) Handle(TMovingHandle(i))->update();
   SetBackgroundColor(lblDesc, value);
 }
 
@@ -758,12 +779,24 @@ void TMovingImage::OnMouseLeave() {
 
 bool TMovingImage::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type t = event->type();
+  if (t == QEvent::Paint) {
+    for (int i = 0; i < MOVING_HANDLE_COUNT; ++i) {
+      if (watched == Handle(TMovingHandle(i))) {
+        PaintBorderRing(Handle(TMovingHandle(i)), size(), FBorderColor);
+        return true;
+      }
+    }
+  }
   if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseMove &&
       t != QEvent::MouseButtonDblClick)
     return QFrame::eventFilter(watched, event);
   auto* me = static_cast<QMouseEvent*>(event);
   for (int i = 0; i < MOVING_HANDLE_COUNT; ++i) {
     if (watched == Handle(TMovingHandle(i))) {
+      if (t == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
+        Xdn = me->position().toPoint().x();
+        Ydn = me->position().toPoint().y();
+      }
       if (t == QEvent::MouseButtonRelease) Guarded([&] { Handle_OnMouseUp(TMovingHandle(i), me); });
       return true;
     }
@@ -874,8 +907,10 @@ void TMovingImage::imgPicture_DblClick() {
 void TMovingImage::Handle_OnMouseUp(TMovingHandle AHandle, QMouseEvent* e) {
   if (!FCanBeMoved) return;
   MoveOutDetCtls();
+  // The side follows the pointer from where it was grabbed (Xdn, Ydn, in the
+  // handle), wherever in the grab zone that was.
   const QPoint pos = e->position().toPoint();
-  const QRect r = movinggeo::ResizeByHandle(AHandle, geometry(), pos.x(), pos.y());
+  const QRect r = movinggeo::ResizeByHandle(AHandle, geometry(), pos.x() - Xdn, pos.y() - Ydn);
   const int dh = r.height() - height();
   SetBounds(r.x(), r.y(), r.width(), r.height());
   if (DetailShowing) HeightBase += dh;
@@ -1175,7 +1210,7 @@ bool TMovingImage::SetImgProp() {
       d.DropColor = FDetColor;
       d.TitleColor = FTitleCaptionColor;
       d.ValueColor = FValueCaptionColor;
-      HideDetail();
+      HideDetailNow();
       d.Desc = FInfoDesc;
       d.Place = FInfoPlace;
       d.By = FInfoBy;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPoint>
 
+#include "cpn/MovingImageGrab.h"
 #include "platform/Delphi.h"
 
 namespace movinggeo {
@@ -39,17 +40,34 @@ QSize RespectRatio(QSize AControl, QSize APicture) {
   return QSize(AControl.width(), int(delphi::Trunc(AControl.width() / r)));
 }
 
+int GrabZone(double ALogicalDpi) {
+  if (ALogicalDpi <= 96.0) return MOVING_GRAB_ZONE;
+  return int(delphi::Round(MOVING_GRAB_ZONE * ALogicalDpi / 96.0));
+}
+
+std::array<QRect, MOVING_HANDLE_COUNT> GrabHandles(int W, int H, int AGrab) {
+  const int G = qMax(kBorder, qMin(AGrab, qMin(W, H) / 3));
+  std::array<QRect, MOVING_HANDLE_COUNT> h;
+  h[mhTopLeft] = QRect(0, 0, G, G);
+  h[mhTop] = QRect(G, 0, W - 2 * G, G);
+  h[mhTopRight] = QRect(W - G, 0, G, G);
+  h[mhRight] = QRect(W - G, G, G, H - 2 * G);
+  h[mhBottomLeft] = QRect(0, H - G, G, G);
+  h[mhBottom] = QRect(G, H - G, W - 2 * G, G);
+  h[mhRightBottom] = QRect(W - G, H - G, G, G);
+  h[mhLeft] = QRect(0, G, G, H - 2 * G);
+  return h;
+}
+
+QRegion BorderRing(int W, int H) {
+  return QRegion(1, 1, W - 2, H - 2).subtracted(QRegion(kBorder, kBorder, W - 2 * kBorder, H - 2 * kBorder));
+}
+
 TMovingLayout Layout(int W, int H, bool ACaptionShown, int ADetailHeight) {
   TMovingLayout l;
   const int D = ADetailHeight;
-  l.Handles[mhTopLeft] = QRect(1, 1, 2, 2);
-  l.Handles[mhTop] = QRect(3, 1, W - 6, 2);
-  l.Handles[mhTopRight] = QRect(W - 3, 1, 2, 2);
-  l.Handles[mhRight] = QRect(W - 3, 3, 2, H - 6);
-  l.Handles[mhBottomLeft] = QRect(1, H - 3, 2, 2);
-  l.Handles[mhBottom] = QRect(3, H - 3, W - 6, 2);
-  l.Handles[mhRightBottom] = QRect(W - 3, H - 3, 2, 2);
-  l.Handles[mhLeft] = QRect(1, 3, 2, H - 6);
+  const std::array<QRect, MOVING_HANDLE_COUNT> handles = GrabHandles(W, H, MOVING_GRAB_ZONE);
+  for (int i = 0; i < MOVING_HANDLE_COUNT; ++i) l.Handles[i] = handles[i];
   l.Picture = QRect(kBorder, kBorder, W - 6, ACaptionShown ? H - 20 - D : H - 6 - D);
   if (ACaptionShown) l.Desc = QRect(kBorder, H - 17 - D, W - 6, kCaptionLine);
   l.InnerRegion = QRect(QPoint(kBorder, kBorder), QPoint(W - kBorder - 1, H - kBorder - 1));

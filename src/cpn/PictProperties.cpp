@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "cpn/FrameList.h"
-#include "cpn/ProgramLocale.h"
+#include "platform/ProgramLocale.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"

@@ -1,11 +1,4 @@
 #pragma once
-// Dates and numbers in the language the program speaks (the dictionary's),
-// whatever the desktop's language.
-#include <QLocale>
-
-#include "lib/lan/QivLan.h"
-
-inline QLocale ProgramLocale() {
-  return gQivLang.LangCode() == lcFrench ? QLocale(QLocale::French, QLocale::France)
-                                         : QLocale(QLocale::English, QLocale::UnitedKingdom);
-}
+// The program's locale lives with the platform, so that the areas below the
+// components format dates and sizes the same way; this name still reaches it.
+#include "platform/ProgramLocale.h"

@@ -31,6 +31,7 @@
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/forms/WindowEnd.h"
+#include "platform/ProgramLocale.h"
 
 TfMain* fMain = nullptr;
 
@@ -276,6 +277,7 @@ void TfMain::CreateComponents() {
   StatusBar->setSizeGripEnabled(false);
   StatusProgress = new TStatusProgress(StatusBar);
   StatusInfo = new QLabel(StatusBar);
+  StatusInfo->setTextFormat(Qt::PlainText);
   StatusInfo->setObjectName(QStringLiteral("StatusInfo"));
   StatusInfo->setTextFormat(Qt::PlainText);
   StatusBar->addWidget(StatusProgress);
@@ -823,7 +825,7 @@ void TfMain::UpdStatusBar() {
   if (DM && !DM->ibPage.IsEmpty()) {
     const QDate date = DM->ibPagePAGEDATE->AsDate();
     if (date.isValid() && delphi::DateTimeToDouble(date.startOfDay()) != 0)
-      text = gQivLang.Text(970) + QLatin1Char(' ') + QLocale().toString(date, QLocale::ShortFormat);
+      text = gQivLang.Text(970) + QLatin1Char(' ') + ProgramLocale().toString(date, QLocale::ShortFormat);
     const QString desc = delphi::Trim(DM->ibPageDESCRIPTION->AsString());
     if (!desc.isEmpty()) text = text.isEmpty() ? desc : text + QStringLiteral(", ") + desc;
   }

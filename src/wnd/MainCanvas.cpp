@@ -255,6 +255,9 @@ void TfMain::LoadCanvas() {
 void TfMain::ClearCanvas() {
   ActiveImage = nullptr;
   while (!ImgList.isEmpty()) delete ImgList.takeFirst();
+  // The next page is drawn in full even when its background is the same:
+  // nothing of this page's controls may stay on it.
+  ClientArea->update();
 }
 
 bool TfMain::LastLoadCanvasPosition() {
@@ -558,6 +561,8 @@ void TfMain::actImage_RemoveExecute() {
   TMovingImage* c = ActiveImage;
   if (!c) return;
   ClientArea->setUpdatesEnabled(true);
+  // No detail panel slides out under the question.
+  HideDetailPanels();
   if (!Ask(this, Text(163), Text(162), amYesNo)) return;
   const int key = c->PictureID();
   const QString name = c->PictureName();

@@ -23,7 +23,8 @@ void TfMain::CreateExplorer() {
   if (FExplorer) return;
   FExplorer = new TfExplorer(this);
   FExplorerBuilt = true;
-  const int w = width() < 900 ? 148 : (width() >= 1100 ? 168 : 158);
+  // Narrow beside a small window, but never narrower than its own texts.
+  const int w = qMax(width() < 900 ? 148 : (width() >= 1100 ? 168 : 158), FExplorer->FittingWidth());
   const int h = int(delphi::Trunc(0.6 * height()));
   const QPoint origin = mapToGlobal(QPoint(0, 0));
   FExplorer->resize(w, h);

@@ -14,6 +14,7 @@
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
 #include "wnd/Main.h"
+#include "wnd/pictures/Explorer.h"
 #include "wnd/album/AlbumPackage.h"
 
 namespace {
@@ -146,7 +147,15 @@ bool TfMain::CmdLineProc(bool pIsTest) {
       Refuse(gQivLang.Text(827), 0x8000022);
     else {
       THourglass hourglass;
-      IntegratesImage(file, nullptr);
+      // The explorer counts the page's pictures again, as after the menu's
+      // import, even when the import failed half-way.
+      try {
+        IntegratesImage(file, nullptr);
+      } catch (...) {
+        if (FExplorer) FExplorer->UpdatePageNode();
+        throw;
+      }
+      if (FExplorer) FExplorer->UpdatePageNode();
     }
   }
   return false;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cpn/MovingImageGeometry.h"
+#include "cpn/MovingImageGrab.h"
 
 using namespace movinggeo;
 
@@ -40,14 +41,15 @@ TEST(MovingGeometry, RatioKeepsTheLongerSideOfTheControl) {
 
 TEST(MovingGeometry, LayoutPlacesHandlesPictureAndCaption) {
   const TMovingLayout l = Layout(200, 150, true, 0);
-  EXPECT_EQ(l.Handles[mhTopLeft], QRect(1, 1, 2, 2));
-  EXPECT_EQ(l.Handles[mhTop], QRect(3, 1, 194, 2));
-  EXPECT_EQ(l.Handles[mhTopRight], QRect(197, 1, 2, 2));
-  EXPECT_EQ(l.Handles[mhRight], QRect(197, 3, 2, 144));
-  EXPECT_EQ(l.Handles[mhBottomLeft], QRect(1, 147, 2, 2));
-  EXPECT_EQ(l.Handles[mhBottom], QRect(3, 147, 194, 2));
-  EXPECT_EQ(l.Handles[mhRightBottom], QRect(197, 147, 2, 2));
-  EXPECT_EQ(l.Handles[mhLeft], QRect(1, 3, 2, 144));
+  // The grab zones run from the edge 6 pixels in, over the picture's edge.
+  EXPECT_EQ(l.Handles[mhTopLeft], QRect(0, 0, 6, 6));
+  EXPECT_EQ(l.Handles[mhTop], QRect(6, 0, 188, 6));
+  EXPECT_EQ(l.Handles[mhTopRight], QRect(194, 0, 6, 6));
+  EXPECT_EQ(l.Handles[mhRight], QRect(194, 6, 6, 138));
+  EXPECT_EQ(l.Handles[mhBottomLeft], QRect(0, 144, 6, 6));
+  EXPECT_EQ(l.Handles[mhBottom], QRect(6, 144, 188, 6));
+  EXPECT_EQ(l.Handles[mhRightBottom], QRect(194, 144, 6, 6));
+  EXPECT_EQ(l.Handles[mhLeft], QRect(0, 6, 6, 138));
   EXPECT_EQ(l.Picture, QRect(3, 3, 194, 130));
   EXPECT_EQ(l.Desc, QRect(3, 133, 194, 14));
   EXPECT_EQ(l.InnerRegion, QRect(3, 3, 194, 144)) << "the 3-pixel border is cut away";
@@ -59,6 +61,26 @@ TEST(MovingGeometry, LayoutPlacesHandlesPictureAndCaption) {
   const TMovingLayout bare = Layout(200, 150, false, 0);
   EXPECT_EQ(bare.Picture, QRect(3, 3, 194, 144));
   EXPECT_TRUE(bare.Desc.isNull());
+}
+
+TEST(MovingGeometry, GrabZonesGrowWithTheScreenAndLeaveTheMiddleToMoving) {
+  const struct {
+    double dpi;
+    int zone;
+  } cases[] = {{72, 6}, {96, 6}, {120, 8}, {144, 9}, {192, 12}};
+  for (const auto& c : cases) EXPECT_EQ(GrabZone(c.dpi), c.zone) << c.dpi;
+  EXPECT_EQ(GrabHandles(400, 300, 12)[mhRightBottom], QRect(388, 288, 12, 12));
+  EXPECT_EQ(GrabHandles(400, 300, 12)[mhLeft], QRect(0, 12, 12, 276));
+  // A small control keeps its middle third for moving.
+  EXPECT_EQ(GrabHandles(60, 24, 12)[mhTopLeft], QRect(0, 0, 8, 8));
+  EXPECT_EQ(GrabHandles(60, 24, 12)[mhTop], QRect(8, 0, 44, 8));
+
+  // Only the 2-pixel ring one pixel inside the edge is drawn.
+  const QRegion ring = BorderRing(200, 150);
+  for (QPoint in : {QPoint(1, 1), QPoint(2, 75), QPoint(197, 148), QPoint(100, 147)})
+    EXPECT_TRUE(ring.contains(in)) << in.x() << "," << in.y();
+  for (QPoint out : {QPoint(0, 0), QPoint(3, 3), QPoint(100, 146), QPoint(199, 149)})
+    EXPECT_FALSE(ring.contains(out)) << out.x() << "," << out.y();
 }
 
 TEST(MovingGeometry, HandlesResizeAsTheirSideMoves) {

@@ -1,6 +1,7 @@
 // The picture control as a real widget on the offscreen platform, over real
 // JPEG files in a private images folder.
 #include <QDir>
+#include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -216,6 +217,41 @@ TEST_F(MovingImageTest, DetailPanelOpensInStepsAndClosesAfterItsDelay) {
   EXPECT_EQ(c->height(), base);
   EXPECT_FALSE(c->IsDetailVisible());
   EXPECT_EQ(c->imgPicture->height(), 150) << "closed at once, nothing kept for the panel";
+}
+
+// A panel caught while it slides out closes too: before the properties dialog
+// and on request. Left to its steps it would open under the next window.
+TEST_F(MovingImageTest, APanelStillOpeningClosesAtOnce) {
+  const QString f = writeJpeg("p.jpg", 200, 150);
+  TMovingImage* c = pageControl();
+  c->SetDesc("Beach");
+  c->SetPictPath(f);
+  c->SetInfoPlace("Quimper");
+  c->SetEnabledShowDetail(true);
+  const int base = c->height();
+
+  c->ShowDetail();
+  c->TimerProc();
+  ASSERT_EQ(c->height(), base + 9);
+  c->HideDetailNow();
+  EXPECT_EQ(c->height(), base);
+  EXPECT_FALSE(c->IsDetailShowing());
+  EXPECT_FALSE(c->Timer->isActive());
+  EXPECT_FALSE(c->panDetail->isVisibleTo(c));
+
+  c->ResetShowDetail();
+  c->ShowDetail();
+  c->TimerProc();
+  int heightInDialog = 0;
+  bool panelInDialog = true;
+  TMovingImage::SetPictPropertiesRunner([&](TMovingImage* m, TPictPropData&) {
+    heightInDialog = m->height();
+    panelInDialog = m->panDetail->isVisibleTo(m) || m->Timer->isActive();
+    return int(mrCancel);
+  });
+  EXPECT_FALSE(c->SetImgProp());
+  EXPECT_EQ(heightInDialog, base);
+  EXPECT_FALSE(panelInDialog);
 }
 
 TEST_F(MovingImageTest, NoPlaceAndNoAuthorNeverOpenThePanel) {
@@ -676,6 +712,54 @@ TEST_F(MovingImageTest, ToolButtonsTakeTheOwnersGlyphsAndReportTheirAction) {
 
   c->LostControl();
   EXPECT_EQ(c->palette().color(QPalette::Window), wincolor::ToQColor(0xC0C0C0));
+}
+
+// The sides and corners grab 6 pixels in from the edge (over the picture's
+// edge); only the thin border is drawn there, the picture shows through.
+TEST_F(MovingImageTest, SidesAndCornersGrabSixPixelsInAndDrawOnlyTheBorder) {
+  const QString f = writeJpeg("p.jpg", 200, 100);
+  TMovingImage* c = pageControl();
+  c->SetPictPath(f);
+  c->SetBounds(100, 100, 206, 106);
+  surface.show();
+  c->show();
+  const int W = c->width(), H = c->height();
+  // The pointer over the control: its whole area is let through.
+  QEnterEvent enter(QPointF(50, 50), QPointF(50, 50), c->mapToGlobal(QPointF(50, 50)));
+  QApplication::sendEvent(c, &enter);
+  const struct {
+    QPoint at;
+    QFrame* handle;
+  } cases[] = {
+      {{W - 3, H - 3}, c->panRightBottom}, {{W - 6, H - 6}, c->panRightBottom}, {{0, 0}, c->panTopLeft},
+      {{5, 5}, c->panTopLeft},             {{5, 50}, c->panLeft},               {{100, 5}, c->panTop},
+      {{W - 6, 50}, c->panRight},          {{100, H - 6}, c->panBottom},        {{W - 6, 2}, c->panTopRight},
+      {{2, H - 6}, c->panBottomLeft},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(c->childAt(k.at), k.handle) << k.at.x() << "," << k.at.y() << " " << k.handle->objectName().toStdString();
+  EXPECT_EQ(c->childAt(QPoint(6, 6)), c->imgPicture) << "inside the zones the picture moves";
+  EXPECT_EQ(c->childAt(QPoint(W - 7, H - 7)), c->imgPicture);
+
+  // Grabbed 3 pixels inside the corner, the corner follows the pointer.
+  const QPoint down = c->panRightBottom->mapFrom(c, QPoint(W - 3, H - 3));
+  send(c->panRightBottom, QEvent::MouseButtonPress, down, Qt::LeftButton, Qt::LeftButton);
+  send(c->panRightBottom, QEvent::MouseButtonRelease, down + QPoint(20, 10), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(c->geometry(), QRect(100, 100, 226, 116));
+
+  // Drawn: the border ring in the border colour, the picture under the rest
+  // of the zone (red top-left, blue bottom-left).
+  c->clearMask();
+  const QImage shot = c->grab().toImage();
+  const QColor border = wincolor::ToQColor(c->BorderColor());
+  EXPECT_EQ(shot.pixelColor(1, 1), border);
+  EXPECT_EQ(shot.pixelColor(2, 60), border);
+  EXPECT_EQ(shot.pixelColor(c->width() - 2, 60), border);
+  auto near = [](QColor a, QColor b) {
+    return qAbs(a.red() - b.red()) < 60 && qAbs(a.green() - b.green()) < 60 && qAbs(a.blue() - b.blue()) < 60;
+  };
+  EXPECT_TRUE(near(shot.pixelColor(4, 5), Qt::red)) << shot.pixelColor(4, 5).name().toStdString();
+  EXPECT_TRUE(near(shot.pixelColor(5, c->height() - 5), Qt::blue)) << shot.pixelColor(5, c->height() - 5).name().toStdString();
 }
 
 TEST_F(MovingImageTest, MouseDragsHandlesResizeAndRightClickPrefersTheMenu) {

@@ -519,9 +519,11 @@ TEST_F(MainAlbumTest, ExplorerSizeAndPlaceFollowTheWindow) {
     w->CreateExplorer();
     ASSERT_TRUE(w->FExplorer);
     const QPoint origin = w->mapToGlobal(QPoint(0, 0));
-    EXPECT_EQ(w->FExplorer->width(), c.explorerWidth) << c.width;
+    // Never narrower than its own texts.
+    const int width = qMax(c.explorerWidth, w->FExplorer->FittingWidth());
+    EXPECT_EQ(w->FExplorer->width(), width) << c.width;
     EXPECT_EQ(w->FExplorer->height(), int(0.6 * c.height)) << c.width;
-    EXPECT_EQ(w->FExplorer->x() - origin.x(), c.width - c.explorerWidth - 10);
+    EXPECT_EQ(w->FExplorer->x() - origin.x(), c.width - width - 10);
     EXPECT_EQ(w->FExplorer->y() - origin.y(), w->CoolBar->height() + 50);
     w->ReleaseExplorer();
     EXPECT_EQ(w->FExplorer, nullptr);

@@ -29,6 +29,7 @@
 #include "wnd/Startup.h"
 #include "wnd/album/AlbumPackage.h"
 #include "wnd/album/WindowList.h"
+#include "wnd/pictures/Explorer.h"
 
 namespace {
 
@@ -324,6 +325,26 @@ TEST_F(MainStartupTest, APictureIsRefusedInThisOrderAndNothingIsAdded) {
   EXPECT_FALSE(w->CmdLineProc(false));
   EXPECT_TRUE(env.ui.shown.isEmpty());
   expectPictureStored(page);
+}
+
+TEST_F(MainStartupTest, APictureFromTheCommandLineIsCountedByTheOpenExplorer) {
+  addAlbum("Summer");
+  const int page = addPage("Beach");
+  dm->ibPage.Edit();
+  dm->ibPagePAGEDATE->Clear();  // a new page is dated today
+  dm->ibPage.Post();
+  dm->Commit();
+  openWindow();
+  w->LoadCanvas();
+  w->FormActivate();
+  w->CreateExplorer();
+  ASSERT_NE(w->FExplorer, nullptr);
+  EXPECT_EQ(w->FExplorer->lblData2->text(), "0 pictures");
+  setParams({"/ADD=IMAGE", picture});
+  EXPECT_FALSE(w->CmdLineProc(false));
+  expectPictureStored(page);
+  EXPECT_EQ(w->FExplorer->lblData2->text(), "1 picture");
+  w->ReleaseExplorer();
 }
 
 TEST_F(MainStartupTest, StartedAloneWithAPictureStoresItWithItsFileAndTags) {

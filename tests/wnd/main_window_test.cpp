@@ -23,6 +23,7 @@
 #include "platform/IniFile.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
+#include "platform/ProgramLocale.h"
 #include "wnd/Main.h"
 #include "wnd/album/AlbumProp.h"
 #include "wnd/album/WindowList.h"
@@ -239,7 +240,7 @@ TEST_F(MainWindowTest, HeadersWithAndWithoutAlbumPageAndCategory) {
 TEST_F(MainWindowTest, StatusPanelShowsPageDateAndDescription) {
   addAlbum("Trip");
   const QDate date(2006, 7, 14);
-  const QString dateText = "Date: " + QLocale().toString(date, QLocale::ShortFormat);
+  const QString dateText = "Date: " + ProgramLocale().toString(date, QLocale::ShortFormat);
   struct {
     QDate date;
     const char* description;

@@ -154,6 +154,7 @@ TfTwainScan::TfTwainScan(TSaneAcquire* AOwner, QWidget* parent) : QDialog(parent
   scroll->setWidget(panOptions);
   v->addWidget(scroll);
   lblStatus = new QLabel(this);
+  lblStatus->setTextFormat(Qt::PlainText);
   lblStatus->setObjectName(QStringLiteral("lblStatus"));
   v->addWidget(lblStatus);
   auto* h = new QHBoxLayout;

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "platform/Delphi.h"
+#include "platform/ProgramLocale.h"
 #include "platform/Seams.h"
 
 QString RSC_STR_FILEUTIL_B = QStringLiteral("Bytes");
@@ -206,8 +207,11 @@ QDateTime fu_GetModifiedFileTime(const QString& AFileName) {
 }
 
 QString fu_GetSizeToStr(qint64 pSize) {
-  auto cut = [](double v) { return delphi::FloatToStr(delphi::Trunc(v * 100) / 100.0); };
-  if (pSize < 1000) return QString::number(pSize) + QLatin1Char(' ') + RSC_STR_FILEUTIL_B;
+  const QLocale locale = ProgramLocale();
+  auto cut = [&locale](double v) {
+    return locale.toString(delphi::Trunc(v * 100) / 100.0, 'f', QLocale::FloatingPointShortest);
+  };
+  if (pSize < 1000) return locale.toString(pSize) + QLatin1Char(' ') + RSC_STR_FILEUTIL_B;
   if (pSize < 1000000) return cut(pSize / 1024.0) + QLatin1Char(' ') + RSC_STR_FILEUTIL_KB;
   if (pSize < 1000000000LL) return cut(pSize / 1048576.0) + QLatin1Char(' ') + RSC_STR_FILEUTIL_MB;
   if (pSize < 1000000000000LL) return cut(pSize / 1073741824.0) + QLatin1Char(' ') + RSC_STR_FILEUTIL_GB;

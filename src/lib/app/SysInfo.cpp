@@ -6,6 +6,7 @@
 
 #include "lib/app/FileUtils.h"
 #include "platform/Delphi.h"
+#include "platform/ProgramLocale.h"
 
 namespace {
 QByteArray readAll(const QString& fileName) {
@@ -16,7 +17,8 @@ QByteArray readAll(const QString& fileName) {
 QString megabytes(qint64 bytes) {
   if (bytes < 0) return QString();
   // The same unit text as every other size (the program sets it to its language).
-  return QString::number(delphi::Round(double(bytes) / 1048576.0)) + QLatin1Char(' ') + RSC_STR_FILEUTIL_MB;
+  return ProgramLocale().toString(delphi::Round(double(bytes) / 1048576.0)) + QLatin1Char(' ') +
+         RSC_STR_FILEUTIL_MB;
 }
 
 // A shell-style value of os-release: quotes removed, backslash escapes undone.

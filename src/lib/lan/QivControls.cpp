@@ -10,6 +10,7 @@
 
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
+#include "platform/ProgramLocale.h"
 
 namespace {
 int gBuildDepth = 0;
@@ -192,7 +193,10 @@ TqivBitBtn_Lan::TqivBitBtn_Lan(QWidget* parent) : TqivButton_Lan(parent, QString
 TqivRadioButton_Lan::TqivRadioButton_Lan(QWidget* parent)
     : QRadioButton(parent), TqivCaptionLan(QStringLiteral("RadioButton")) {}
 
-TqivLabel_Lan::TqivLabel_Lan(QWidget* parent) : QLabel(parent), TqivCaptionLan(QStringLiteral("Label")) {}
+// Labels show dictionary texts and the user's names, never markup.
+TqivLabel_Lan::TqivLabel_Lan(QWidget* parent) : QLabel(parent), TqivCaptionLan(QStringLiteral("Label")) {
+  setTextFormat(Qt::PlainText);
+}
 
 TqivGroupBox_Lan::TqivGroupBox_Lan(QWidget* parent)
     : QGroupBox(parent), TqivCaptionLan(QStringLiteral("GroupBox")) {}
@@ -591,7 +595,7 @@ void TqivCheckListBox_Lan::SetChecked(int i, bool value) {
 // ---------------------------------------------------------------- numeric edit
 
 QChar QivDecimalSeparator() {
-  const QString s = QLocale().decimalPoint();
+  const QString s = ProgramLocale().decimalPoint();
   return s.isEmpty() ? QLatin1Char('.') : s.at(0);
 }
 

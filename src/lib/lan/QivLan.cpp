@@ -6,6 +6,7 @@
 
 #include "db/IBQuery.h"
 #include "db/IBTable.h"
+#include "platform/ProgramLocale.h"
 #include "platform/Seams.h"
 #include "platform/TextCodec.h"
 
@@ -13,6 +14,17 @@ const QString QIV_INVALID_CAPTION = QStringLiteral("%INV%CAPTION%");
 const QString QIV_MISSING_TEXT = QStringLiteral("????????");
 
 TqivLan gQivLang;
+
+namespace {
+// Dates, numbers and sizes speak the dictionary's language.
+[[maybe_unused]] const bool kLocaleFollowsTheLanguage = [] {
+  SetProgramLocaleSource([] {
+    return gQivLang.LangCode() == lcFrench ? QLocale(QLocale::French, QLocale::France)
+                                           : QLocale(QLocale::English, QLocale::UnitedKingdom);
+  });
+  return true;
+}();
+}  // namespace
 
 namespace {
 // The binding, shared by every instance: the table and the transaction the

@@ -10,6 +10,7 @@
 
 #include "lib/photo/dIPTC.h"
 #include "platform/Delphi.h"
+#include "platform/ProgramLocale.h"
 
 using namespace imageinfo;
 
@@ -356,7 +357,7 @@ QString FormatFloat(const QString& AFormat, double AValue) {
     if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) allZero = false;
   while (intDigits.size() < minInt) intDigits.prepend(QLatin1Char('0'));
 
-  const QLocale locale;
+  const QLocale locale = ProgramLocale();
   if (grouping && intDigits.size() > 3) {
     const QString sep = locale.groupSeparator();
     for (int i = intDigits.size() - 3; i > 0; i -= 3) intDigits.insert(i, sep);

@@ -191,7 +191,7 @@ class TImageInfo {
 namespace imageinfo {
 // The number picture of the class library: "#" optional digit, "0" required
 // digit, "," thousands grouping, "." decimal point, quoted text as it stands,
-// other characters as they stand. Separators are the locale's (QLocale()).
+// other characters as they stand. Separators are the program's language's (ProgramLocale()).
 QString FormatFloat(const QString& AFormat, double AValue);
 // Date picture: YYYY, YY, MM, DD, HH, NN (minutes), SS, quoted text.
 QString FormatDateTime(const QString& AFormat, double ADateTime);

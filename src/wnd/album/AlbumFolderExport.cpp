@@ -20,6 +20,7 @@
 #include "platform/IniFile.h"
 #include "platform/Seams.h"
 #include "wnd/album/ExportImageSetting.h"
+#include "platform/ProgramLocale.h"
 
 namespace {
 QString Text(int key) { return gQivLang.Text(key); }
@@ -73,7 +74,7 @@ QString FolderExportFileName(int n, const TFolderExportOptions& AOptions, const 
   addPart(parts, AOptions.WriteAlbum, AAlbum);
   addPart(parts, AOptions.WritePage, APage);
   addPart(parts, AOptions.WriteDesc, ADesc);
-  if (ADate.isValid()) addPart(parts, AOptions.WriteDate, QLocale().toString(ADate, QLocale::ShortFormat));
+  if (ADate.isValid()) addPart(parts, AOptions.WriteDate, ProgramLocale().toString(ADate, QLocale::ShortFormat));
   return joinParts(parts, n);
 }
 

@@ -27,6 +27,7 @@
 #include "platform/Delphi.h"
 #include "platform/Seams.h"
 #include "platform/TextCodec.h"
+#include "platform/ProgramLocale.h"
 
 const QString PV_PACKAGE_EXT = QStringLiteral(".pvpk");
 const QString PV_PACKAGE_VERSION = QStringLiteral("3.3");
@@ -388,7 +389,7 @@ QList<int> TPackageImport::ChooseAlbums() {
     QString text = FAlbums.GetValue(QStringLiteral("Name"));
     if (dated) {
       const QDate d = FAlbums.GetDateValue(QStringLiteral("LastModif"));
-      if (d.isValid()) text += QStringLiteral(" [") + QLocale().toString(d, QLocale::ShortFormat) + QLatin1Char(']');
+      if (d.isValid()) text += QStringLiteral(" [") + ProgramLocale().toString(d, QLocale::ShortFormat) + QLatin1Char(']');
     }
     request.Rows << qMakePair(FAlbums.GetValue(QStringLiteral("Album_Key")).toInt(), text);
   }

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QScrollArea>
 
-#include "cpn/ProgramLocale.h"
+#include "platform/ProgramLocale.h"
 #include "db/IBSQL.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
+#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QTreeWidgetItemIterator>
@@ -24,6 +25,7 @@
 #include "platform/IniFile.h"
 #include "platform/Seams.h"
 #include "wnd/Main.h"
+#include "platform/ProgramLocale.h"
 
 const QString PV_EXPLORER_SECTION = QStringLiteral("EXPLORER");
 
@@ -415,6 +417,26 @@ bool TfExplorer::eventFilter(QObject* watched, QEvent* e) {
   return TfSkinForm::eventFilter(watched, e);
 }
 
+int TfExplorer::FittingWidth() const {
+  // The view list: its widest entry in a combo box frame, as panTopResize
+  // places it (2 pixels each side).
+  const QFontMetrics fm(cboSortView->font());
+  int text = 0;
+  for (int i = 0; i < cboSortView->count(); ++i) text = qMax(text, fm.horizontalAdvance(cboSortView->itemText(i)));
+  QStyleOptionComboBox opt;
+  opt.initFrom(cboSortView);
+  const QSize box =
+      cboSortView->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text, fm.height()), cboSortView);
+  const int list = box.width() + 4;
+  // The title: the window manager draws it, in a bold face at most, beside
+  // an icon and up to three buttons about as wide as the bar is high.
+  QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+  titleFont.setBold(true);
+  const int bar = qMax(style()->pixelMetric(QStyle::PM_TitleBarHeight), QFontMetrics(titleFont).height() + 8);
+  const int title = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 4 * bar;
+  return qMax(list, title);
+}
+
 int TfExplorer::ViewIndex() const { return cboSortView->currentIndex() == 0 ? 0 : 1; }
 
 TRecordDataCommon* TfExplorer::RecordOf(const QTreeWidgetItem* ANode) {
@@ -749,12 +771,10 @@ void TfExplorer::lstExploreChanging(QTreeWidgetItem* ANode) {
 void TfExplorer::SetInfo(TRecordDataCommon* ARecord) {
   for (TqivLabel_PV* l : {lblData1, lblData2, lblData3}) l->hide();
   if (!ARecord) return;
-  const QLocale locale;
   if (ARecord->RecordType() == RECORD_ALBUM) {
     const auto* a = static_cast<const TRecordAlbum*>(ARecord);
     lblData1->setText(a->AlbumName);
-    const QString date = a->LastModif.isValid() ? locale.toString(a->LastModif.date(), QLocale::ShortFormat) : QString();
-    lblData2->setText(delphi::Format(gQivLang.Text(a->PageCount > 1 ? 1383 : 1382), {date, a->PageCount}));
+    lblData2->setText(CountText(a->LastModif.date(), a->PageCount, 1382, 1383, 3000, 3001));
     lblData1->show();
     lblData2->show();
     if (!delphi::Trim(a->AlbumTheme).isEmpty()) {
@@ -764,11 +784,18 @@ void TfExplorer::SetInfo(TRecordDataCommon* ARecord) {
   } else if (ARecord->RecordType() == RECORD_PAGE) {
     const auto* p = static_cast<const TRecordPage*>(ARecord);
     lblData1->setText(p->PageName);
-    const QString date = p->PageDate.isValid() ? locale.toString(p->PageDate, QLocale::ShortFormat) : QString();
-    lblData2->setText(delphi::Format(gQivLang.Text(p->ImageCount > 1 ? 1386 : 1385), {date, p->ImageCount}));
+    lblData2->setText(CountText(p->PageDate, p->ImageCount, 1385, 1386, 3002, 3003));
     lblData1->show();
     lblData2->show();
   }
+}
+
+QString TfExplorer::CountText(const QDate& ADate, int ACount, int ADatedOne, int ADatedMany, int AOne, int AMany) {
+  const bool many = ProgramPlural(ACount);
+  // A page without a date may hold day 0 of the calendar.
+  if (!ADate.isValid() || ADate == QDate(1899, 12, 30)) return delphi::Format(gQivLang.Text(many ? AMany : AOne), {ACount});
+  return delphi::Format(gQivLang.Text(many ? ADatedMany : ADatedOne),
+                        {ProgramLocale().toString(ADate, QLocale::ShortFormat), ACount});
 }
 
 // ------------------------------------------------------------------ node updates

@@ -152,6 +152,8 @@ class TfExplorer : public TfSkinForm {
   void SetLockCursor(bool v) { FLockCursor = v; }
   // 0 by album, 1 by category.
   int ViewIndex() const;
+  // The width at which the view list's entries and the title show whole.
+  int FittingWidth() const;
   static TRecordDataCommon* RecordOf(const QTreeWidgetItem* ANode);
   QTreeWidgetItem* FindAlbumNode(int AAlbumKey) const;
   QTreeWidgetItem* FindPageNode(int AAlbumKey, int APageKey) const;
@@ -172,6 +174,9 @@ class TfExplorer : public TfSkinForm {
   void LoadTreeView();
   void ActiveSelected();
   void SetInfo(TRecordDataCommon* ARecord);
+  // "<date>, <count> <things>" in the program's language (singular or plural
+  // by its rule), or the count alone when there is no date.
+  static QString CountText(const QDate& ADate, int ACount, int ADatedOne, int ADatedMany, int AOne, int AMany);
   QTreeWidgetItem* GetCategoryNode(const QString& ATheme);
   QTreeWidgetItem* NewNode(TRecordDataCommon* ARecord, const QString& AText, int AImage);
   void SetNodeImage(QTreeWidgetItem* ANode, int AImage);

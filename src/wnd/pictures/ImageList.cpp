@@ -76,7 +76,11 @@ void TPageBitBtn::mousePressEvent(QMouseEvent* e) {
   }
 }
 
-THeaderLabel::THeaderLabel(QWidget* parent) : QLabel(parent) { setCursor(Qt::PointingHandCursor); }
+// Album and page names are the user's: shown as typed, never as markup.
+THeaderLabel::THeaderLabel(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  setCursor(Qt::PointingHandCursor);
+}
 
 void THeaderLabel::SetFontColor(const QColor& c) {
   FColor = c;
@@ -119,9 +123,11 @@ TListStatusBar::TListStatusBar(QWidget* parent) : QFrame(parent) {
   Progress = new TStatusProgress(this);
   Counts = new QLabel(this);
   Counts->setObjectName(QStringLiteral("StatusCounts"));
+  Counts->setTextFormat(Qt::PlainText);
   Counts->setMinimumWidth(220);
   Hints = new QLabel(this);
   Hints->setObjectName(QStringLiteral("StatusHints"));
+  Hints->setTextFormat(Qt::PlainText);
   lay->addWidget(Progress);
   lay->addWidget(Counts);
   lay->addWidget(Hints, 1);

@@ -15,6 +15,7 @@
 #include "platform/Delphi.h"
 #include "platform/Seams.h"
 #include "wnd/Main.h"
+#include "platform/ProgramLocale.h"
 
 namespace {
 
@@ -163,7 +164,8 @@ void TfIntegrateMode::CreateComponents() {
   cboDate->SetItemsKey({"ComboBox", "998", "999", "1004", "1017"});
   datDate = Make<QDateEdit>(panData, "datDate", sideLeft, row(1), sideWidth, 24);
   datDate->setCalendarPopup(true);
-  datDate->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+  datDate->setLocale(ProgramLocale());
+  datDate->setDisplayFormat(ProgramLocale().dateFormat(QLocale::ShortFormat));
   datDate->hide();
   lblBy = MakeLabel(panData, "lblBy", 989, labelLeft, row(2) + 3, labelWidth, 18);
   cboBy = Make<TqivComboBox_PV>(panData, "cboBy", comboLeft, row(2), comboWidth, 24);

@@ -25,6 +25,7 @@
 #include "platform/Seams.h"
 #include "wnd/Main.h"
 #include "wnd/album/AlbumPackage.h"
+#include "platform/ProgramLocale.h"
 
 const QString PV_BURNER_SECTION = QStringLiteral("BURNER");
 
@@ -417,7 +418,7 @@ bool TfBackup::SelectAlbums() {
     TField* last = q.FieldByName(QStringLiteral("LASTMODIF"));
     if (!last->IsNull())
       text +=
-          QStringLiteral(" [") + QLocale().toString(last->AsDateTime().date(), QLocale::ShortFormat) + QLatin1Char(']');
+          QStringLiteral(" [") + ProgramLocale().toString(last->AsDateTime().date(), QLocale::ShortFormat) + QLatin1Char(']');
     req.Rows << qMakePair(q.FieldByName(QStringLiteral("ALBUM_KEY"))->AsInteger(), text);
   }
   q.Close();

@@ -15,6 +15,7 @@
 #include "platform/Delphi.h"
 #include "platform/TextCodec.h"
 #include "platform/WinColor.h"
+#include "platform/ProgramLocale.h"
 
 const QString PV_MAIL_PAGE_TEMPLATE = QStringLiteral("HTML/MAIL/mailpage.html");
 const QString PV_MAIL_PICT_TEMPLATE = QStringLiteral("HTML/MAIL/mailpict.html");
@@ -193,8 +194,7 @@ QString TMailComposer::Fill(QString ATemplate, const TValues& AValues) {
 }
 
 QString TMailComposer::FormatDate(const QDate& ADate) {
-  const QLocale locale(gQivLang.LangCode() == lcFrench ? QLocale::French : QLocale::English);
-  return locale.toString(ADate, QStringLiteral("dd MMM yyyy"));
+  return ProgramLocale().toString(ADate, QStringLiteral("dd MMM yyyy"));
 }
 
 QString TMailComposer::PictureSubject(const TMailPicture& APicture) {

@@ -13,6 +13,7 @@
 #include "lib/lan/QivLan.h"
 #include "lib/picture/Frames.h"
 #include "platform/Delphi.h"
+#include "platform/ProgramLocale.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TPrintArea CalculateAreaValues(const TQRPageSetup& APage, int ARight, int ABotto
 QString PictureCaption(const QString& ADescription, bool AShowDate, const QDate& ADate) {
   // A picture without a date shows no date, even when asked to.
   if (!AShowDate || !ADate.isValid()) return ADescription;
-  const QString date = QLocale().toString(ADate, QStringLiteral("dd MMM yyyy"));
+  const QString date = ProgramLocale().toString(ADate, QStringLiteral("dd MMM yyyy"));
   if (ADescription.isEmpty()) return QStringLiteral("(") + date + QStringLiteral(")");
   return ADescription + QStringLiteral(" (") + date + QStringLiteral(")");
 }

@@ -146,6 +146,7 @@ void TfSendMail::CreateComponents() {
   staStatusBar = Make<TqivStatusBar_PV>(this, "staStatusBar", 0, 442, 560, 24);
   staStatusBar->setSizeGripEnabled(false);
   lblStatus = new QLabel(staStatusBar);
+  lblStatus->setTextFormat(Qt::PlainText);
   lblStatus->setObjectName(QStringLiteral("lblStatus"));
   staStatusBar->addWidget(lblStatus, 1);
 

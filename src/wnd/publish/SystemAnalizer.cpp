@@ -15,7 +15,7 @@
 #include <functional>
 #include <map>
 
-#include "cpn/ProgramLocale.h"
+#include "platform/ProgramLocale.h"
 #include "db/IBDatabase.h"
 #include "db/IBQuery.h"
 #include "db/IBTable.h"

@@ -1,9 +1,12 @@
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "lib/app/FileUtils.h"
+#include "lib/lan/QivLan.h"
+#include "platform/ProgramLocale.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -37,6 +40,30 @@ TEST(FileUtils, SizeTextsCutToTwoDecimals) {
       {4294967296LL, "4 Gb"},   {999999999999LL, "931.32 Gb"}, {1000000000000LL, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(fu_GetSizeToStr(c.size), QString(c.text)) << c.size;
+}
+
+// The number follows the program's language whatever the desktop's; the units
+// are the dictionary's, set by the main window.
+TEST(FileUtils, SizeTextsFollowTheProgramLanguage) {
+  const QString units[] = {RSC_STR_FILEUTIL_B, RSC_STR_FILEUTIL_KB, RSC_STR_FILEUTIL_MB, RSC_STR_FILEUTIL_GB};
+  RSC_STR_FILEUTIL_B = "octets";
+  RSC_STR_FILEUTIL_KB = "Ko";
+  RSC_STR_FILEUTIL_MB = "Mo";
+  RSC_STR_FILEUTIL_GB = "Go";
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  gQivLang.SetLangCode(lcFrench);
+  EXPECT_EQ(fu_GetSizeToStr(1500), "1,46 Ko");
+  EXPECT_EQ(fu_GetSizeToStr(5242880), "5 Mo");
+  EXPECT_EQ(fu_GetSizeToStr(999999999999LL), "931,32 Go");
+  EXPECT_EQ(fu_GetSizeToStr(12), "12 octets");
+  gQivLang.SetLangCode(lcEnglish);
+  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+  EXPECT_EQ(fu_GetSizeToStr(1500), "1.46 Ko");
+  QLocale::setDefault(QLocale::c());
+  RSC_STR_FILEUTIL_B = units[0];
+  RSC_STR_FILEUTIL_KB = units[1];
+  RSC_STR_FILEUTIL_MB = units[2];
+  RSC_STR_FILEUTIL_GB = units[3];
 }
 
 TEST_F(FileUtilsTest, SearchMatchesExtensionsInAnyCaseOnly) {

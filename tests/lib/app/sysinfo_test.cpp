@@ -2,7 +2,10 @@
 #include <QTemporaryDir>
 #include <QRegularExpression>
 
+#include "lib/app/FileUtils.h"
 #include "lib/app/SysInfo.h"
+#include "lib/lan/QivLan.h"
+#include "platform/ProgramLocale.h"
 #include "support/TestEnv.h"
 
 TEST(SysInfoTest, MemInfoLines) {
@@ -15,6 +18,10 @@ TEST(SysInfoTest, MemInfoLines) {
   EXPECT_EQ(sysinfo::MemInfoBytes("MemTotal: lots kB\n", "MemTotal"), -1);
 }
 
+namespace {
+QString ProgramFrench(qint64 mb) { return QLocale(QLocale::French, QLocale::France).toString(mb) + QStringLiteral(" Mo"); }
+}  // namespace
+
 TEST(SysInfoTest, MemoryTextsMatchTheKernel) {
   QFile f(QStringLiteral("/proc/meminfo"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -23,10 +30,18 @@ TEST(SysInfoTest, MemoryTextsMatchTheKernel) {
   // Whole megabytes, rounded.
   const qint64 mb = (kb + 512) / 1024;
   const QString total = GetTotalMemory();
-  EXPECT_TRUE(total == QString::number(mb) + QStringLiteral(" Mb") ||
-              total == QString::number(mb - 1) + QStringLiteral(" Mb"))
+  const QLocale locale = ProgramLocale();
+  EXPECT_TRUE(total == locale.toString(mb) + QStringLiteral(" Mb") || total == locale.toString(mb - 1) + QStringLiteral(" Mb"))
       << total.toStdString();
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ Mb$")).match(GetFreeMemory()).hasMatch());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[\\d,]+ Mb$")).match(GetFreeMemory()).hasMatch());
+  // In French the grouping and the unit are French.
+  const QString mo = RSC_STR_FILEUTIL_MB;
+  RSC_STR_FILEUTIL_MB = QStringLiteral("Mo");
+  gQivLang.SetLangCode(lcFrench);
+  const QString french = GetTotalMemory();
+  gQivLang.SetLangCode(lcEnglish);
+  RSC_STR_FILEUTIL_MB = mo;
+  EXPECT_TRUE(french == ProgramFrench(mb) || french == ProgramFrench(mb - 1)) << french.toStdString();
 }
 
 TEST(SysInfoTest, OsReleaseNames) {

@@ -8,12 +8,24 @@
 
 #include "ctl_fixture.h"
 #include "lib/lan/PvCpn.h"
+#include "lib/lan/QivLan.h"
 
 namespace {
-struct TLocaleGuard {
-  QLocale old;
-  explicit TLocaleGuard(const QLocale& l) { QLocale::setDefault(l); }
-  ~TLocaleGuard() { QLocale::setDefault(old); }
+// The numeric edit speaks the program's language; the desktop is set to the
+// other one so that following the desktop shows.
+struct TLanguageGuard {
+  QLocale oldDesktop;
+  TLangCode oldLang = gQivLang.LangCode();
+  explicit TLanguageGuard(QLocale::Language l) {
+    const bool french = l == QLocale::French;
+    gQivLang.SetLangCode(french ? lcFrench : lcEnglish);
+    QLocale::setDefault(french ? QLocale(QLocale::English, QLocale::UnitedStates)
+                               : QLocale(QLocale::French, QLocale::France));
+  }
+  ~TLanguageGuard() {
+    gQivLang.SetLangCode(oldLang);
+    QLocale::setDefault(oldDesktop);
+  }
 };
 
 QImage Glyph(Qt::GlobalColor c) {
@@ -48,7 +60,7 @@ TEST(CtlEditNum, KeyFilterFollowsTheLocale) {
       {QLocale::French, true, "", Qt::Key_Comma, ",", ""},
   };
   for (const Case& c : cases) {
-    TLocaleGuard guard{QLocale(c.lang, c.lang == QLocale::French ? QLocale::France : QLocale::UnitedStates)};
+    TLanguageGuard guard{c.lang};
     TqivEditNum_PV ed;
     ed.SetOnlyPositive(c.onlyPositive);
     ed.setText(c.before);
@@ -71,7 +83,7 @@ TEST(CtlEditNum, EnterIsRefusedButReachesTheWindow) {
 }
 
 TEST(CtlEditNum, LimitsAreCheckedOnLeavingAndOnSetting) {
-  TLocaleGuard guard{QLocale(QLocale::French, QLocale::France)};
+  TLanguageGuard guard{QLocale::French};
   struct Case {
     double minValue, maxValue;
     QString text, after;

@@ -9,6 +9,8 @@
 #include "support/TestEnv.h"
 #include "lib/photo/ImageInfo.h"
 #include "platform/Delphi.h"
+#include "lib/lan/QivLan.h"
+#include "platform/ProgramLocale.h"
 
 using namespace fixtures;
 using namespace imageinfo;
@@ -98,8 +100,12 @@ TEST_F(ImageInfoTest, NumberPictures) {
   EXPECT_EQ(FormatFloat("0", NAN), "NAN");
   EXPECT_EQ(FormatFloat("0", -INFINITY), "-INF");
 
+  // The program's language, not the desktop's, gives the separators.
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  EXPECT_EQ(FormatFloat("###,###,##0.###", 1234.5), "1.234,5") << "the locale's separators";
+  EXPECT_EQ(FormatFloat("###,###,##0.###", 1234.5), "1,234.5");
+  gQivLang.SetLangCode(lcFrench);
+  EXPECT_EQ(FormatFloat("###,###,##0.###", 1234.5), "1" + ProgramLocale().groupSeparator() + "234,5");
+  gQivLang.SetLangCode(lcEnglish);
 }
 
 TEST_F(ImageInfoTest, DatesFromExifText) {

@@ -19,6 +19,7 @@
 #include "lib/app/ZipUtils.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/QivLan.h"
+#include "platform/ProgramLocale.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
@@ -362,7 +363,7 @@ TEST_F(AlbumPackageTest, OnlyTheTickedAlbumsComeAndThePassedOverFirstMakesTheRes
   EXPECT_EQ(seen.Title, gQivLang.Text(197));
   ASSERT_EQ(seen.Rows.size(), 2);
   EXPECT_EQ(seen.Rows[0].first, 7);
-  EXPECT_EQ(seen.Rows[0].second, "Un [" + QLocale().toString(QDate(2007, 3, 15), QLocale::ShortFormat) + "]");
+  EXPECT_EQ(seen.Rows[0].second, "Un [" + ProgramLocale().toString(QDate(2007, 3, 15), QLocale::ShortFormat) + "]");
   EXPECT_EQ(seen.Rows[1].second, "Deux");
   EXPECT_EQ(scalar("SELECT NAME FROM ALBUM").toString(), "Deux");
 

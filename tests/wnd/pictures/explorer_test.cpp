@@ -3,6 +3,8 @@
 // pictures' texts, refresh, the header hooks and locked albums.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QTreeWidgetItemIterator>
 
 #include "cpn/MovingImage.h"
@@ -290,6 +292,84 @@ TEST_F(ExplorerTest, ALockedAlbumChosenInTheTreeStaysClosed) {
   EXPECT_FALSE(w->FPasswordValide);
   EXPECT_TRUE(w->FLockView);
   for (TMovingImage* c : w->ImgList) EXPECT_TRUE(c->isHidden()) << "no picture of the locked album is shown";
+}
+
+}  // namespace
+
+namespace {
+
+// The page's line under the tree: its date in the program's language (the
+// desktop's is American here), no date no comma, singular and plural by each
+// language's rule.
+TEST_F(ExplorerTest, ThePageLineSpeaksTheProgramLanguage) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  addAlbum("A");
+  addPage("dated");
+  dm->ibPage.Edit();
+  dm->ibPagePAGEDATE->SetAsDate(QDate(2026, 12, 13));
+  dm->ibPage.Post();
+  dm->Commit();
+  addPage("undated");
+  dm->ibPage.Edit();
+  dm->ibPagePAGEDATE->Clear();  // a new page is dated today
+  dm->ibPage.Post();
+  dm->Commit();
+  TfExplorer* e = openExplorer(0);
+  const struct {
+    TLangCode lang;
+    const char* page;
+    int pictures;
+    const char* line;
+  } cases[] = {
+      {lcEnglish, "dated", 0, "13/12/2026, 0 pictures"}, {lcFrench, "dated", 0, "13/12/2026, 0 image"},
+      {lcEnglish, "undated", 0, "0 pictures"},           {lcFrench, "undated", 0, "0 image"},
+      {lcEnglish, "undated", 1, "1 picture"},            {lcFrench, "undated", 1, "1 image"},
+      {lcEnglish, "undated", 2, "2 pictures"},           {lcFrench, "undated", 2, "2 images"},
+  };
+  int added = 0;  // all on the undated page
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    gQivLang.SetLangCode(c.lang);
+    e->lstExploreChanging(node(e->lstExplore, c.page));
+    for (; added < c.pictures; ++added) addPicture("p");
+    e->UpdatePageNode();
+    EXPECT_EQ(e->lblData2->text(), QString::fromUtf8(c.line));
+  }
+  gQivLang.SetLangCode(lcEnglish);
+  QLocale::setDefault(QLocale::c());
+}
+
+// At the size the main window gives it, the view list shows its entries and
+// the title bar its title whole, in both languages.
+TEST_F(ExplorerTest, ItsTextsFitAtTheDefaultSize) {
+  addAlbum("A");
+  addPage("a1");
+  for (TLangCode lang : {lcEnglish, lcFrench}) {
+    SCOPED_TRACE(int(lang));
+    gQivLang.SetLangCode(lang);
+    TfExplorer* e = openExplorer(1);
+    e->resize(e->size());  // as shown
+    QCoreApplication::processEvents();
+    QComboBox* list = e->cboSortView;
+    QStyleOptionComboBox opt;
+    opt.initFrom(list);
+    opt.rect = list->rect();
+    const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list);
+    const QFontMetrics fm(list->font());
+    ASSERT_EQ(list->count(), 2);
+    for (int i = 0; i < list->count(); ++i)
+      EXPECT_GE(field.width(), fm.horizontalAdvance(list->itemText(i))) << list->itemText(i).toStdString();
+    EXPECT_EQ(list->itemText(1), lang == lcFrench ? QString::fromUtf8("Classement par catégorie")
+                                                  : QString("Classification by category"));
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    // Room left for the icon and the close button beside the title.
+    EXPECT_GE(e->width() - QFontMetrics(bold).horizontalAdvance(e->windowTitle()), 48)
+        << e->windowTitle().toStdString();
+    w->ReleaseExplorer();
+    w.reset();
+  }
+  gQivLang.SetLangCode(lcEnglish);
 }
 
 }  // namespace

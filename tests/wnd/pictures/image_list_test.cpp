@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "db/IBQuery.h"
 #include "dm/DataMod.h"
@@ -325,6 +326,41 @@ TEST_F(ImageListTest, SortAndViewChangesKeepTheTiles) {
   EXPECT_EQ(list.BtnList()[0]->width(), 100);
   EXPECT_EQ(QSet<TButtonImage*>(list.BtnList().begin(), list.BtnList().end()),
             QSet<TButtonImage*>(before.begin(), before.end()));
+}
+
+// Album and page names are shown as typed: markup in a name is text, not
+// formatting, so the header is as wide as the whole name drawn in its font.
+TEST_F(ImageListTest, HeadersShowNamesAsTyped) {
+  const QString albumName = "Holidays <b>bold</b>";
+  const QString pageName = "<i>Beach</i> & <sea>";
+  const int album = addAlbum(albumName);
+  addPage(pageName);
+  addPicture("z.jpg");
+  TfAlbumImageList list(w.get());
+  list.SetAlbumKey(album);
+  list.resize(787, 537);
+  list.CreateList();
+  list.cboSort->setCurrentIndex(1);
+  list.cboSortClick();
+  ASSERT_EQ(list.PanList().size(), 2);
+  QStringList shown;
+  for (THeaderPanel* p : list.PanList()) {
+    THeaderLabel* l = p->Label;
+    shown << l->text();
+    EXPECT_EQ(l->textFormat(), Qt::PlainText);
+    EXPECT_GE(l->width(), QFontMetrics(l->font()).horizontalAdvance(l->text())) << l->text().toStdString();
+    // Drawn, the name reaches past where the name without its "<...>" parts
+    // would end.
+    const QImage img = l->grab().toImage();
+    const int stripped = QFontMetrics(l->font()).horizontalAdvance(QString(l->text()).remove(QRegularExpression("<[^>]*>")));
+    int inkRight = -1;
+    const QRgb bg = img.pixel(img.width() - 1, 0);
+    for (int x = 0; x < img.width(); ++x)
+      for (int y = 0; y < img.height(); ++y)
+        if (img.pixel(x, y) != bg) inkRight = qMax(inkRight, x);
+    EXPECT_GT(inkRight, stripped + 4) << l->text().toStdString();
+  }
+  EXPECT_EQ(shown, (QStringList{albumName, pageName}));
 }
 
 TEST_F(ImageListTest, MainWindowOpensTheListsAndKeepsTheSearchWindow) {

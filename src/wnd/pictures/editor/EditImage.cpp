@@ -391,6 +391,7 @@ void TfEditImage::CreateComponents() {
   StatusBar->setSizeGripEnabled(false);
   for (int i = 0; i < 3; ++i) {
     StatusPanel[i] = new QLabel(StatusBar);
+    StatusPanel[i]->setTextFormat(Qt::PlainText);
     StatusPanel[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
   }
   StatusPanel[0]->setMinimumWidth(330);
