@@ -1,42 +1,50 @@
-// The picture editor on a 1024 x 768 photograph: the time of each slider
-// tool's preview (the user drags a slider), and the memory that undo and
-// redo hold over 20 steps.
-#include <QCoreApplication>
+// The picture editor on photograph-like pictures, as the user meets it:
+// - each slider tool's preview on a 1024 x 768 picture, the operation alone
+//   and in the editor's window up to the picture painted (goal 30 ms);
+// - flips, mirrors and quarter turns of a picture of about 3 MB on disk, in
+//   the window up to the picture painted, beside the bare decode of that
+//   file (goal 30 ms);
+// - the flesh-balancing chooser, from the command to its six tiles painted
+//   (goal 300 ms), and the chosen result in the picture;
+// - the memory that undo and redo hold over 20 steps.
+// Run under a real X server (xvfb-run) to see what the user sees; the
+// offscreen platform is the default.
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QToolButton>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <vector>
 
+#include "lib/jpeg/JpegCodec.h"
+#include "lib/lan/QivLan.h"
+#include "support/TestEnv.h"
+#include "support/TestPictures.h"
 #include "wnd/pictures/editor/EditDocument.h"
+#include "wnd/pictures/editor/EditImage.h"
+#include "wnd/pictures/editor/PreviewSelect.h"
 #include "wnd/pictures/editor/tools/ToolOperations.h"
+#include "wnd/pictures/editor/tools/ToolWindows.h"
 
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768, kRuns = 15;
+// About 3 MB as a camera JPEG at the program's quality.
+constexpr int kBigWidth = 3264, kBigHeight = 2448;
 
-// Something like a photograph: smooth gradients with fine grain and edges.
-QImage makePhoto() {
-  QImage img(kWidth, kHeight, QImage::Format_RGB32);
-  uint32_t seed = 12345;
-  for (int y = 0; y < kHeight; ++y) {
-    auto* p = reinterpret_cast<QRgb*>(img.scanLine(y));
-    for (int x = 0; x < kWidth; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      const int grain = int(seed >> 28) - 8;
-      const int band = ((x / 300 + y / 200) & 1) ? 40 : 0;
-      p[x] = qRgb(std::clamp(128 + band - grain, 0, 255), std::clamp(y * 255 / kHeight + band + grain, 0, 255),
-                  std::clamp(x * 255 / kWidth + grain, 0, 255));
-    }
-  }
-  return img;
-}
+double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
+
+double worst(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 long rssKb() {
   QFile f("/proc/self/status");
@@ -48,39 +56,149 @@ long rssKb() {
 
 template <class F>
 void preview(const char* name, const QImage& photo, const TRect& zone, F effect) {
-  std::vector<double> ms;
+  std::vector<double> v;
   for (int i = 0; i < kRuns; ++i) {
     QElapsedTimer t;
     t.start();
     const QImage r = ApplyZoneRule(photo, zone, effect);
-    ms.push_back(t.nsecsElapsed() / 1e6);
+    v.push_back(ms(t));
     if (r.isNull()) std::printf("%s: no result\n", name);
   }
-  std::printf("  %-34s %7.1f ms (median of %d, worst %.1f)\n", name, median(ms), kRuns,
-              *std::max_element(ms.begin(), ms.end()));
+  std::printf("  %-40s %7.1f ms (median of %d, worst %.1f)   goal 30 ms\n", name, median(v), kRuns, worst(v));
+}
+
+// The editor on AFile, shown and painted.
+std::unique_ptr<TfEditImage> openEditor(const QString& AFile) {
+  auto e = std::make_unique<TfEditImage>();
+  e->SetImagePath(AFile);
+  e->LoadImage();
+  e->show();
+  QApplication::processEvents();
+  return e;
+}
+
+// The time from AStep to its result painted in the window.
+double painted(QWidget* AWindow, const std::function<void()>& AStep) {
+  QElapsedTimer t;
+  t.start();
+  AStep();
+  AWindow->repaint();
+  QApplication::processEvents();
+  return ms(t);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  const QImage photo = makePhoto();
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  TTestEnv env;
+  env.writeMachineKey("ENGLISH");
+  gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
+  QDir().mkpath(env.home());
+  std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
+
+  const QImage photo = MakePhotoLike(kWidth, kHeight, 5).convertToFormat(QImage::Format_RGB32);
   const TRect none = Rect(-1, -1, -1, -1);
   const TRect zone = Rect(200, 150, 712, 534);
   std::printf("picture: %d x %d\n", photo.width(), photo.height());
   for (const TRect& z : {none, zone}) {
-    std::printf(z.Left < 0 ? "preview, whole picture:\n" : "preview, zone of 512 x 384:\n");
+    std::printf(z.Left < 0 ? "preview operation, whole picture:\n" : "preview operation, zone of 512 x 384:\n");
     preview("Brightness/Contrast (40, 60)", photo, z, [](const QImage& p) { return ContrastEffect(p, {40, 60}); });
     preview("Red/Green/Blue (30, -20, 10)", photo, z, [](const QImage& p) { return RGBEffect(p, {30, -20, 10}); });
     preview("Hue/Saturation/Lightness (50, 40, -20)", photo, z,
             [](const QImage& p) { return HueSaturEffect(p, {50, 40, -20}); });
     preview("Angle adjustment (1.5 degrees)", photo, z, [](const QImage& p) { return CalibrateEffect(p, {150, 0}); });
   }
+
+  // The tools' previews in the editor's window, up to the picture painted.
   {
+    const QString small = env.path("small.jpg");
+    jpegcodec::EncodeFile(photo, small);
+    auto editor = openEditor(small);
+    std::printf("preview in the window, %d x %d, up to the picture painted:\n", kWidth, kHeight);
+    const auto tool = [&](const char* name, TfToolImgEdit& t, const std::function<void(int)>& move) {
+      t.show();
+      std::vector<double> v;
+      for (int i = 0; i < kRuns; ++i) {
+        move(i);
+        v.push_back(painted(editor.get(), [&] { t.timTimerTimer(); }));
+      }
+      std::printf("  %-40s %7.1f ms (median of %d, worst %.1f)   goal 30 ms\n", name, median(v), kRuns, worst(v));
+      t.btnCancelClick();
+    };
+    {
+      TfToolContrast t(editor.get());
+      tool("Brightness/Contrast", t, [&](int i) {
+        t.trkBrightness->setValue(20 + i);
+        t.trkContrast->setValue(40 - i);
+      });
+    }
+    {
+      TfToolRGB t(editor.get());
+      tool("Red/Green/Blue", t, [&](int i) { t.trkRed->setValue(10 + i); });
+    }
+    {
+      TfToolHueSatur t(editor.get());
+      tool("Hue/Saturation/Lightness", t, [&](int i) { t.trkSaturation->setValue(30 + i); });
+    }
+    {
+      TfToolCalibrate t(editor.get());
+      tool("Angle adjustment", t, [&](int i) { t.trkAngle->setValue(100 + i); });
+    }
+  }
+
+  // Commands on a picture of about 3 MB.
+  {
+    const QString big = env.path("big.jpg");
+    jpegcodec::EncodeFile(MakePhotoLike(kBigWidth, kBigHeight, 9), big);
+    std::vector<double> decode;
+    for (int i = 0; i < 5; ++i) {
+      QElapsedTimer t;
+      t.start();
+      const QImage img = jpegcodec::DecodeFile(big);
+      decode.push_back(ms(t));
+    }
+    std::printf("picture of %d x %d, %.1f MB on disk; bare decode of the file %.1f ms\n", kBigWidth, kBigHeight,
+                double(QFileInfo(big).size()) / 1e6, median(decode));
+    auto editor = openEditor(big);
+    struct Command {
+      const char* name;
+      QAction* action;
+    } commands[] = {{"Vertical flip", editor->actFlip},    {"Horizontal mirror", editor->actMirror},
+                    {"Quarter turn 90", editor->actRotate90}, {"Half turn 180", editor->actRotate180},
+                    {"Quarter turn 270", editor->actRotate270}};
+    std::printf("command in the window, up to the picture painted:\n");
+    for (const Command& c : commands) {
+      std::vector<double> v;
+      for (int i = 0; i < 6; ++i) v.push_back(painted(editor.get(), [&] { c.action->trigger(); }));
+      std::printf("  %-40s %7.1f ms (median of 6, worst %.1f)   goal 30 ms, decode %.1f ms\n", c.name, median(v),
+                  worst(v), median(decode));
+    }
+
+    // The chooser: from the command to its tiles painted, then the third
+    // tile chosen up to the picture painted.
+    double opened = 0;
     QElapsedTimer t;
-    t.start();
-    const QList<QImage> r = BalancingResults(photo, FILTER_BALANCE_FLESH, IMAGE_COUNT);
-    std::printf("flesh balancing chooser (6 results): %.1f ms\n", t.nsecsElapsed() / 1e6);
+    env.ui.answer = [&](QDialog* d) {
+      auto* c = qobject_cast<TfPreviewSelect*>(d);
+      if (!c) return int(mrOk);
+      c->show();
+      c->repaint();
+      opened = ms(t);
+      c->Buttons()[2]->click();
+      c->hide();
+      return c->result();
+    };
+    std::vector<double> open, total;
+    for (int i = 0; i < 3; ++i) {
+      t.start();
+      total.push_back(painted(editor.get(), [&] { editor->actFleshBalancing->trigger(); }));
+      open.push_back(opened);
+    }
+    std::printf("flesh balancing chooser, %d x %d: tiles painted %.1f ms (worst %.1f)   goal 300 ms\n", kBigWidth,
+                kBigHeight, median(open), worst(open));
+    std::printf("  third tile chosen, result painted: %.1f ms from the command\n", median(total));
   }
 
   // Undo and redo: 20 commands, then 20 undos and 20 redos.
@@ -107,7 +225,7 @@ int main(int argc, char** argv) {
         doc.Flip();
       count();
     }
-    const double commands = t.nsecsElapsed() / 1e6;
+    const double commands = ms(t);
     t.restart();
     for (int i = 0; i < 20; ++i) {
       doc.DoUndo();
@@ -117,7 +235,7 @@ int main(int argc, char** argv) {
       doc.DoRedo();
       count();
     }
-    std::printf("20 commands %.1f ms; 20 undos and 20 redos %.2f ms\n", commands, t.nsecsElapsed() / 1e6);
+    std::printf("20 commands %.1f ms; 20 undos and 20 redos %.2f ms\n", commands, ms(t));
   }
   std::printf("picture copy: %.1f MB; most pictures held at once: %zu; memory growth at the peak: %.1f MB (%.1f copies)\n",
               pictureMb, peakBuffers, (peak - before) / 1024.0, (peak - before) / 1024.0 / pictureMb);

@@ -1178,7 +1178,6 @@ bool TMovingImage::MakeCopy(TMovingImage*& obj) {
 
 void TMovingImage::SetPictPropertiesRunner(TPictPropertiesRunner ARunner) { PropertiesRunner() = std::move(ARunner); }
 
-bool TMovingImage::PictPropertiesRunnerInstalled() { return bool(PropertiesRunner()); }
 
 void TMovingImage::SetInformations(TPictPropData& pDlg) {
   const QString file = StoredFile();

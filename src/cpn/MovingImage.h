@@ -317,7 +317,6 @@ class TMovingImage : public QFrame {
 
   // The properties dialog; its unit installs the real one.
   static void SetPictPropertiesRunner(TPictPropertiesRunner ARunner);
-  static bool PictPropertiesRunnerInstalled();
 
   // --------------------------------------------------------- tool buttons
   void LoadToolInfos();

@@ -71,10 +71,6 @@ constexpr TColor kWizardBlue = 0xEAF8FF;
 constexpr int kProgressPanelWidth = 100;
 constexpr TColor kProgressColor = 0x800000;  // navy
 
-// The apology for a command that has no body in this release.
-constexpr int kNotAvailableText = 1500;  // dict: 1500
-constexpr int kNotAvailableKey = 0x8000032;
-
 // A glyph under the mouse: the same picture, lighter.
 QImage HotGlyph(const QImage& AGlyph) {
   if (AGlyph.isNull()) return AGlyph;
@@ -955,21 +951,10 @@ void TfMain::RunAction(TMainAction AId) {
   if (!a || d.Header || !a->isEnabled()) return;
   try {
     if (!ActionListExecute(AId)) return;
-    if (d.Execute)
-      (this->*d.Execute)();
-    else
-      ShowNotAvailable(AId);
+    if (d.Execute) (this->*d.Execute)();
   } catch (const std::exception& e) {
     seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
   }
-}
-
-void TfMain::ShowNotAvailable(TMainAction AId) {
-  QString caption = Action(AId)->text();
-  caption.remove(QLatin1Char('&'));
-  if (caption.endsWith(QStringLiteral("..."))) caption.chop(3);
-  ShowTips(TYPE_MSG_SORRY, delphi::Format(gQivLang.Text(kNotAvailableText), {caption.trimmed()}), kNotAvailableKey,
-           false);
 }
 
 void TfMain::actFile_ExitExecute() {

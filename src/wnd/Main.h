@@ -8,8 +8,8 @@
 // re-applies the enabling rules (UpdateMenuStates).
 //
 // A command gets its body by a method "void actXxxExecute();" of this class
-// named in the command's row of the action table (MainActions.cpp); a command
-// without a body tells the user it is not available yet.
+// named in the command's row of the action table (MainActions.cpp); every
+// command that is not a menu heading has one.
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
@@ -143,8 +143,8 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
 
   // The action of a command.
   TqivAction_PV* Action(TMainAction AId) const { return FActions[size_t(AId)]; }
-  // Runs a command as its menu item would: the pre-check, then its body (or
-  // the message that it is not available yet). Exceptions stop here.
+  // Runs a command as its menu item would: the pre-check, then its body.
+  // Exceptions stop here.
   void RunAction(TMainAction AId);
 
   // ---- state (see the field list of the workspace)
@@ -244,8 +244,6 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   bool ActiveMailPicture(int& APictureKey, QImage& ABitmap);
   void actPage_MailPageExecute();
   void actImage_MailImageExecute();
-  // Tells the user that a command has no body in this release.
-  void ShowNotAvailable(TMainAction AId);
 
   // ---- page surface (MainCanvas.cpp): one picture control a PICTURE row,
   //      each control tied to its row by the picture's key

@@ -550,10 +550,6 @@ void TfMain::actImage_RespectRatioExecute() {
 void TfMain::actImage_PropertiesExecute() {
   if (!ActiveImage) return;
   SaveCanvas();
-  if (!TMovingImage::PictPropertiesRunnerInstalled()) {
-    ShowNotAvailable(maImage_Properties);
-    return;
-  }
   ActiveImage->SetImgProp();
 }
 

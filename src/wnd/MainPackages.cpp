@@ -162,30 +162,16 @@ void TfMain::actAlbum_ExportPvpkExecute() {
 
 void TfMain::actAlbum_ExportFolderExecute() { ExportAlbumFolder({DM->ibAlbumALBUM_KEY->AsInteger()}); }
 
-// The two commands below need the album check list; until it is connected
-// (SetAlbumCheckList) they say they are not available.
 void TfMain::actTool_ExportAlbumExecute() {
-  if (!AlbumCheckListConnected()) {
-    ShowNotAvailable(maTool_ExportAlbum);
-    return;
-  }
   TSurfaceLock lock(ClientArea);
   ExportAlbum();
 }
 
 void TfMain::actTool_ImportAlbumExecute() {
-  if (!AlbumCheckListConnected()) {
-    ShowNotAvailable(maTool_ImportAlbum);
-    return;
-  }
   ImportAlbum(QString(), true, true, false, true);
 }
 
 void TfMain::actTool_ExportImagesExecute() {
-  if (!AlbumCheckListConnected()) {
-    ShowNotAvailable(maTool_ExportImages);
-    return;
-  }
   SaveCanvas();
   const QList<int> keys = GetAlbumsList(this, Text(1428), Text(1429), Text(1430));
   if (!keys.isEmpty()) ExportAlbumFolder(keys);

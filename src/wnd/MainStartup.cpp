@@ -106,12 +106,6 @@ bool TfMain::CmdLineProc(bool pIsTest) {
 
   if (command == kAddAlbum) {
     if (pIsTest) return true;
-    // The package's albums are chosen in the album check list; without it
-    // the import cannot run, as its menu command says.
-    if (!AlbumCheckListConnected()) {
-      ShowNotAvailable(maTool_ImportAlbum);
-      return true;
-    }
     const bool lockView = FLockView;
     // Pictures hidden and commands off while the package is read.
     FLockView = true;

@@ -72,14 +72,7 @@ TEST_F(MainPackagesTest, ExportTheAlbumThenImportItBack) {
   EXPECT_TRUE(w->ClientArea->isEnabled());
 }
 
-TEST_F(MainPackagesTest, CommandsThatNeedTheAlbumListSayTheyAreNotAvailable) {
-  for (TMainAction id : {maTool_ImportAlbum, maTool_ExportAlbum, maTool_ExportImages}) {
-    env.ui.shown.clear();
-    w->Action(id)->setEnabled(true);
-    w->RunAction(id);
-    ASSERT_EQ(env.ui.shown.size(), 1);
-    EXPECT_EQ(env.ui.shown[0].className, "TfKnowMsg");
-  }
+TEST_F(MainPackagesTest, ThePickerIsTheConnectedCheckList) {
   // With the list, the picker shows every album with its date.
   TAlbumCheckRequest seen;
   SetAlbumCheckList([&](const TAlbumCheckRequest& r) {

@@ -437,28 +437,16 @@ TEST_F(MainWindowTest, LockButtonsTurnsCommandsOffAndBack) {
     EXPECT_TRUE(enabled(id)) << MainActionDef(id).Name;
 }
 
-TEST_F(MainWindowTest, CommandsWithoutBodyApologise) {
+TEST_F(MainWindowTest, EveryCommandHasABodyAndHeadingsRunNothing) {
   openWindow();
-  w->RunAction(maTool_ImportAlbum);
-  ASSERT_EQ(env.ui.shown.size(), 1);
-  EXPECT_EQ(env.ui.shown[0].className, "TfKnowMsg");
-  EXPECT_TRUE(env.ui.shown[0].texts.join('|').contains("\"Import an album\" is not available in this release"))
-      << env.ui.shown[0].texts.join('|').toStdString();
-  EXPECT_TRUE(ReadTextFile(env.path("Pictavo.log")).contains("[SORR 8000032]"));
-
-  // Menu headers run nothing; disabled commands do not run.
+  // No command can answer that it is not available.
+  for (const TMainActionDef& d : MainActionTable())
+    if (!d.Header) EXPECT_NE(d.Execute, nullptr) << d.Name;
+  // Menu headings run nothing; disabled commands do not run.
   w->RunAction(maTools);
   w->RunAction(maAlbum_Properties);
-  EXPECT_EQ(env.ui.shown.size(), 1);
-
-  // Every command either has a body or apologises: none is a silent no-op.
-  for (const TMainActionDef& d : MainActionTable()) {
-    if (d.Header || d.Execute) continue;
-    const int before = env.ui.shown.size();
-    w->Action(d.Id)->setEnabled(true);
-    w->RunAction(d.Id);
-    EXPECT_EQ(env.ui.shown.size(), before + 1) << d.Name;
-  }
+  EXPECT_TRUE(env.ui.shown.isEmpty());
+  EXPECT_FALSE(ReadTextFile(env.path("Pictavo.log")).contains("[SORR 8000032]"));
 }
 
 TEST_F(MainWindowTest, DisabledMenusAndControlsSwallowCommands) {

@@ -66,6 +66,13 @@ void TfAskMsg::CreateComponents() {
   btnOk->setDefault(true);
   connect(btnOk, &QPushButton::clicked, this, [this] { done(mrOk); });
 
+  btnNo = new TqivBitBtn_PV(Panel1);
+  btnNo->setObjectName(QStringLiteral("btnNo"));
+  btnNo->resize(kButtonWidth, kButtonHeight);
+  btnNo->setAutoDefault(false);
+  btnNo->hide();
+  connect(btnNo, &QPushButton::clicked, this, [this] { done(mrNo); });
+
   btnCancel = new TqivBitBtn_PV(Panel1);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->resize(kButtonWidth, kButtonHeight);
@@ -85,10 +92,16 @@ void TfAskMsg::SetAskMode(TAskMode value) {
   if (value == amOkCancel) {
     btnOk->SetCaption(gQivLang.Text(531));
     btnCancel->SetCaption(gQivLang.Text(532));
-  } else {
+  } else if (value == amYesNo) {
     btnOk->SetCaption(gQivLang.Text(764));
     btnCancel->SetCaption(gQivLang.Text(765));
+  } else {
+    btnOk->SetCaption(gQivLang.Text(764));
+    btnNo->SetCaption(gQivLang.Text(765));
+    btnCancel->SetCaption(gQivLang.Text(532));
   }
+  btnNo->setVisible(value == amYesNoCancel);
+  LayoutComponents();
 }
 
 // The question follows every side of the window, the buttons its bottom
@@ -103,7 +116,8 @@ void TfAskMsg::LayoutComponents() {
   Panel_Separator->setGeometry(kImageWidth, kSeparatorTop, w - kImageWidth, 2);
   const int buttonTop = h - kButtonHeight - 8;
   btnCancel->move(w - kButtonWidth - 8, buttonTop);
-  btnOk->move(btnCancel->x() - kButtonWidth - 6, buttonTop);
+  btnNo->move(btnCancel->x() - kButtonWidth - 6, buttonTop);
+  btnOk->move((btnNo->isHidden() ? btnCancel : btnNo)->x() - kButtonWidth - 6, buttonTop);
   lblQuestion->setGeometry(kTextLeft, 40, qMax(10, w - kTextLeft - 8), qMax(10, buttonTop - 40 - 4));
   memMemo->setGeometry(kTextLeft, 40, lblQuestion->width(), 40);
 }
@@ -126,7 +140,10 @@ void TfAskMsg::FormShow() {
 
 void TfAskMsg::reject() { done(mrCancel); }
 
-bool Ask(QWidget* AForm, const QString& ATitle, const QString& ACaption, TAskMode AButtons) {
+namespace {
+
+// The question's answer as the window reports it.
+int RunAsk(QWidget* AForm, const QString& ATitle, const QString& ACaption, TAskMode AButtons) {
   QPointer<TfAskMsg> dlg = new TfAskMsg(AForm);
   // Freed on every way out (its owner may already have freed it).
   struct TFree {
@@ -137,5 +154,19 @@ bool Ask(QWidget* AForm, const QString& ATitle, const QString& ACaption, TAskMod
   dlg->lblQuestion->setText(msgbox::DisplayText(ACaption));
   dlg->SetAskMode(AButtons);
   dlg->FormShow();
-  return seams::Ui().ExecModal(dlg) == mrOk;
+  return seams::Ui().ExecModal(dlg);
+}
+
+}  // namespace
+
+bool Ask(QWidget* AForm, const QString& ATitle, const QString& ACaption, TAskMode AButtons) {
+  return RunAsk(AForm, ATitle, ACaption, AButtons) == mrOk;
+}
+
+TAskAnswer AskYesNoCancel(QWidget* AForm, const QString& ATitle, const QString& ACaption) {
+  switch (RunAsk(AForm, ATitle, ACaption, amYesNoCancel)) {
+    case mrOk: return aaYes;
+    case mrNo: return aaNo;
+    default: return aaCancel;
+  }
 }

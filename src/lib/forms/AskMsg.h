@@ -1,5 +1,5 @@
 #pragma once
-// A yes/no or OK/cancel question.
+// A yes/no, OK/cancel or yes/no/cancel question.
 #include <QDialog>
 
 class QFrame;
@@ -8,7 +8,7 @@ class QPlainTextEdit;
 class TqivBitBtn_PV;
 class TqivLabel_PV;
 
-enum TAskMode { amYesNo = 0, amOkCancel = 1 };
+enum TAskMode { amYesNo = 0, amOkCancel = 1, amYesNoCancel = 2 };
 
 class TfAskMsg : public QDialog {
   Q_OBJECT
@@ -29,10 +29,11 @@ class TfAskMsg : public QDialog {
   QLabel* lblQuestion = nullptr;
   QPlainTextEdit* memMemo = nullptr;
   TqivBitBtn_PV* btnOk = nullptr;
+  TqivBitBtn_PV* btnNo = nullptr;  // shown by amYesNoCancel only
   TqivBitBtn_PV* btnCancel = nullptr;
 
  public slots:
-  // Escape and the window's close button answer as the second button.
+  // Escape and the window's close button answer as the last button.
   void reject() override;
 
  protected:
@@ -47,3 +48,7 @@ class TfAskMsg : public QDialog {
 
 // True when the user chose Yes or OK.
 bool Ask(QWidget* AForm, const QString& ATitle, const QString& ACaption, TAskMode AButtons);
+
+enum TAskAnswer { aaYes, aaNo, aaCancel };
+// A yes/no/cancel question; Escape and the close button answer Cancel.
+TAskAnswer AskYesNoCancel(QWidget* AForm, const QString& ATitle, const QString& ACaption);

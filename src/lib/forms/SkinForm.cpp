@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 #include <exception>
 
 #include "lib/app/AppServices.h"
@@ -305,4 +307,17 @@ void TfSkinFormVBand::DoEscapePress() {
 void TfSkinFormVBand::SetBandBitmap(int AImageID) {
   if (!SetBitmapGlyph(imgBookmark, AImageID)) return;
   AlignBand();
+}
+
+void CentreOnOwner(QWidget* AWindow, const QWidget* AOwner) {
+  if (!AWindow || !AOwner) return;
+  const QWidget* owner = AOwner->window();
+  QRect frame = AWindow->frameGeometry();
+  frame.moveCenter(owner->frameGeometry().center());
+  if (const QScreen* screen = owner->screen()) {
+    const QRect area = screen->availableGeometry();
+    frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
+    frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+  }
+  AWindow->move(frame.topLeft());
 }

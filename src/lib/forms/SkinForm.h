@@ -152,3 +152,7 @@ class TfSkinFormVBand : public TfSkinForm {
   void AlignBand();
   bool FAllowCancel = true;
 };
+
+// Moves the window AWindow so that it is centred on AOwner's window, kept
+// inside the available area of AOwner's screen. Nothing without an owner.
+void CentreOnOwner(QWidget* AWindow, const QWidget* AOwner);

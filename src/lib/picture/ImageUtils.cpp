@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -46,23 +47,96 @@ QImage workCopy32(const QImage& src) {
   return isByteOrder32(src) ? src.copy() : src.convertToFormat(QImage::Format_RGB32);
 }
 
+// Runs ABody(from, to) over the rows [0, ARows) of a picture of APixels
+// pixels, in bands on several threads when the picture is large enough to
+// repay them; the editor's previews keep up with a slider that way. A row
+// must depend on nothing that another band writes.
+template <class F>
+void inRowBands(int ARows, qsizetype APixels, F ABody) {
+  constexpr qsizetype kParallelPixels = 200000;
+  const int bands = int(std::min<unsigned>(8, std::max(1u, std::thread::hardware_concurrency())));
+  if (APixels < kParallelPixels || bands < 2 || ARows < 2 * bands) {
+    ABody(0, ARows);
+    return;
+  }
+  const int step = (ARows + bands - 1) / bands;
+  std::vector<std::thread> workers;
+  for (int top = step; top < ARows; top += step)
+    workers.emplace_back([&ABody, top, end = std::min(ARows, top + step)] { ABody(top, end); });
+  ABody(0, step);
+  for (std::thread& t : workers) t.join();
+}
+
 // Calls f(r, g, b) with references to the channels of every pixel of a
 // 32-bit working copy; the new values are limited to 0..255.
 template <class F>
 QImage mapPixels(const QImage& src, F f) {
   QImage r = workCopy32(src);
   const int w = r.width(), h = r.height();
+  if (r.isNull()) return r;
+  uchar* const bits = r.bits();
+  const qsizetype line = r.bytesPerLine();
+  inRowBands(h, qsizetype(w) * h, [&](int from, int to) {
+    for (int y = from; y < to; ++y) {
+      uchar* p = bits + y * line;
+      for (int x = 0; x < w; ++x, p += 4) {
+        int red = p[2], green = p[1], blue = p[0];
+        f(red, green, blue);
+        p[2] = uchar(clamp255(red));
+        p[1] = uchar(clamp255(green));
+        p[0] = uchar(clamp255(blue));
+      }
+    }
+  });
+  return r;
+}
+
+// A channel operation that depends on the channel alone, as a table of the
+// 256 values it gives: one table look-up a channel instead of the sum.
+struct TChannelTable {
+  uchar v[256];
+};
+
+template <class F>
+TChannelTable channelTable(F f) {
+  TChannelTable t;
+  for (int i = 0; i < 256; ++i) t.v[i] = uchar(clamp255(f(i)));
+  return t;
+}
+
+TChannelTable composed(const TChannelTable& first, const TChannelTable& then) {
+  TChannelTable t;
+  for (int i = 0; i < 256; ++i) t.v[i] = then.v[first.v[i]];
+  return t;
+}
+
+QImage mapChannels(const QImage& src, const TChannelTable& red, const TChannelTable& green,
+                   const TChannelTable& blue) {
+  QImage r = workCopy32(src);
+  const int w = r.width(), h = r.height();
   for (int y = 0; y < h; ++y) {
     uchar* p = r.scanLine(y);
     for (int x = 0; x < w; ++x, p += 4) {
-      int red = p[2], green = p[1], blue = p[0];
-      f(red, green, blue);
-      p[2] = uchar(clamp255(red));
-      p[1] = uchar(clamp255(green));
-      p[0] = uchar(clamp255(blue));
+      p[2] = red.v[p[2]];
+      p[1] = green.v[p[1]];
+      p[0] = blue.v[p[0]];
     }
   }
   return r;
+}
+
+TChannelTable contrastTable(int pLevel) {
+  const int k = pLevel * 256 / 100;
+  return channelTable([k](int c) { return c + (k * (c - 127)) / 256; });
+}
+
+TChannelTable brightnessTable(int pLevel) {
+  const int f = pLevel + 256;
+  return channelTable([f](int c) { return (c * f) / 256; });
+}
+
+TChannelTable offsetTable(int pOffset) {
+  return channelTable([pOffset](int c) { return c + pOffset; });
 }
 
 // ------------------------------------------------------------ hue, saturation, lightness
@@ -97,7 +171,8 @@ float hueToValue(float m1, float m2, float h) {
   return m1;
 }
 
-int toChannel(float v) { return clamp255(int(delphi::Round(double(v * 255.0f)))); }
+// Rounded half to even, as delphi::Round, here where the compiler can inline it.
+int toChannel(float v) { return clamp255(int(std::nearbyint(double(v * 255.0f)))); }
 
 void hslToRgb(float H, float S, float L, int& R, int& G, int& B) {
   if (S == 0.0f) {
@@ -199,34 +274,44 @@ const int* balanceTable() {
   return table.data();
 }
 
-QImage filterByScanLine(const QImage& src, int id, bool grey) {
+// The pixel filters depend on the pixel alone, so applying one ATimes over
+// is done pixel by pixel in one pass over the picture, with the same result
+// as ATimes passes.
+QImage filterByScanLine(const QImage& src, int id, bool grey, int times = 1) {
   const int* T = (id == FILTER_FOG) ? nullptr : balanceTable();
   QImage r = workCopy32(src);
+  if (r.isNull()) return r;
   const int w = r.width(), h = r.height();
-  for (int y = 0; y < h; ++y) {
-    uchar* p = r.scanLine(y);
+  uchar* const bits = r.bits();
+  const qsizetype line = r.bytesPerLine();
+  inRowBands(h, qsizetype(w) * h, [&](int from, int to) {
+  for (int y = from; y < to; ++y) {
+    uchar* p = bits + y * line;
     for (int x = 0; x < w; ++x, p += 4) {
-      const int R = p[2], G = p[1], B = p[0];
-      int nr, ng, nb;
-      if (id == FILTER_FOG) {
-        nr = (3 * R + 255) / 4;
-        ng = (3 * G + 255) / 4;
-        nb = (3 * B + 255) / 4;
-      } else {
-        const int wt = T[(R + G + B) / 3];
-        if (id == FILTER_BALANCE_FLESH) {
-          nr = R + ((4 - wt) * 16) / 256;
-          ng = G + ((8 - wt) * 4) / 256;
-          nb = B + (wt * 10) / 256;
+      for (int k = 0; k < times; ++k) {
+        const int R = p[2], G = p[1], B = p[0];
+        int nr, ng, nb;
+        if (id == FILTER_FOG) {
+          nr = (3 * R + 255) / 4;
+          ng = (3 * G + 255) / 4;
+          nb = (3 * B + 255) / 4;
         } else {
-          nr = R + ((4 - wt) * 14) / 256;
-          ng = G + ((8 - wt) * 2) / 256;
-          nb = B + (wt * 9) / 256;
+          const int wt = T[(R + G + B) / 3];
+          if (id == FILTER_BALANCE_FLESH) {
+            nr = R + ((4 - wt) * 16) / 256;
+            ng = G + ((8 - wt) * 4) / 256;
+            nb = B + (wt * 10) / 256;
+          } else {
+            nr = R + ((4 - wt) * 14) / 256;
+            ng = G + ((8 - wt) * 2) / 256;
+            nb = B + (wt * 9) / 256;
+          }
         }
+        writeFiltered(p, nr, ng, nb, grey);
       }
-      writeFiltered(p, nr, ng, nb, grey);
     }
   }
+  });
   return r;
 }
 
@@ -243,15 +328,30 @@ QImage quarterTurn(const QImage& src, int q) {
   const int W = src.width(), H = src.height();
   QImage r(H, W, src.format());
   if (r.isNull()) return r;
-  for (int dy = 0; dy < W; ++dy) {
-    uchar* d = r.scanLine(dy);
-    for (int dx = 0; dx < H; ++dx, d += BPP) {
-      // q = 1: (x, y) goes to (y, W - 1 - x); q = 3: (x, y) goes to (H - 1 - y, x).
-      const int sx = q == 1 ? W - 1 - dy : dy;
-      const int sy = q == 1 ? dx : H - 1 - dx;
-      std::memcpy(d, src.constScanLine(sy) + sx * BPP, BPP);
+  // Square tiles, so that the rows read and the rows written both stay in
+  // the cache: walking whole columns of a large picture misses it at every
+  // pixel.
+  constexpr int kTile = 64;
+  uchar* const out = r.bits();
+  const qsizetype outLine = r.bytesPerLine(), inLine = src.bytesPerLine();
+  const uchar* const in = src.constBits();
+  inRowBands((W + kTile - 1) / kTile, qsizetype(W) * H, [&](int fromTile, int toTile) {
+    for (int ty = fromTile * kTile; ty < std::min(W, toTile * kTile); ty += kTile) {
+      const int tyEnd = std::min(W, ty + kTile);
+      for (int tx = 0; tx < H; tx += kTile) {
+        const int txEnd = std::min(H, tx + kTile);
+        for (int dy = ty; dy < tyEnd; ++dy) {
+          uchar* d = out + dy * outLine + tx * BPP;
+          for (int dx = tx; dx < txEnd; ++dx, d += BPP) {
+            // q = 1: (x, y) goes to (y, W - 1 - x); q = 3: (x, y) goes to (H - 1 - y, x).
+            const int sx = q == 1 ? W - 1 - dy : dy;
+            const int sy = q == 1 ? dx : H - 1 - dx;
+            std::memcpy(d, in + sy * inLine + sx * BPP, BPP);
+          }
+        }
+      }
     }
-  }
+  });
   return r;
 }
 
@@ -460,29 +560,22 @@ TRect ordered(const TRect& r) {
 // ============================================================ colours and filters
 
 QImage IU_ModifyRGB(const QImage& pBitmap, int pRed, int pGreen, int pBlue) {
-  return mapPixels(pBitmap, [=](int& r, int& g, int& b) {
-    r += pRed;
-    g += pGreen;
-    b += pBlue;
-  });
+  return mapChannels(pBitmap, offsetTable(pRed), offsetTable(pGreen), offsetTable(pBlue));
 }
 
 QImage IU_ModifyContrast(const QImage& pBitmap, int pLevel) {
-  const int k = pLevel * 256 / 100;
-  return mapPixels(pBitmap, [=](int& r, int& g, int& b) {
-    r += (k * (r - 127)) / 256;
-    g += (k * (g - 127)) / 256;
-    b += (k * (b - 127)) / 256;
-  });
+  const TChannelTable t = contrastTable(pLevel);
+  return mapChannels(pBitmap, t, t, t);
 }
 
 QImage IU_ModifyBrightness(const QImage& pBitmap, int pLevel) {
-  const int f = pLevel + 256;
-  return mapPixels(pBitmap, [=](int& r, int& g, int& b) {
-    r = (r * f) / 256;
-    g = (g * f) / 256;
-    b = (b * f) / 256;
-  });
+  const TChannelTable t = brightnessTable(pLevel);
+  return mapChannels(pBitmap, t, t, t);
+}
+
+QImage IU_ModifyContrastBrightness(const QImage& pBitmap, int pContrastLevel, int pBrightness) {
+  const TChannelTable t = composed(contrastTable(pContrastLevel), brightnessTable(pBrightness));
+  return mapChannels(pBitmap, t, t, t);
 }
 
 QImage IU_ModifyHueSaturation(const QImage& pBitmap, float pHue, float pSaturation, float pLightness) {
@@ -548,6 +641,15 @@ QImage IU_Filter(const QImage& pBitmap, int pFilterID, bool pGrayScale) {
   if (pFilterID >= FILTER_FOG && pFilterID <= FILTER_BALANCE_LANDSCAPE)
     return filterByScanLine(pBitmap, pFilterID, pGrayScale);
   return QImage();
+}
+
+QImage IU_FilterRepeated(const QImage& pBitmap, int pFilterID, int pTimes) {
+  if (pBitmap.isNull() || pTimes < 1) return QImage();
+  if (pFilterID >= FILTER_FOG && pFilterID <= FILTER_BALANCE_LANDSCAPE)
+    return filterByScanLine(pBitmap, pFilterID, false, pTimes);
+  QImage r = pBitmap;
+  for (int k = 0; k < pTimes && !r.isNull(); ++k) r = IU_Filter(r, pFilterID, false);
+  return r;
 }
 
 // ============================================================ geometry
@@ -774,21 +876,27 @@ QImage IU_AdjustAngle(QImage& ABitmap, TColor AForeground, double AAngle) {
   const int rcx = width / 2, rcy = height / 2;
   const int scx = W / 2 - (cNegative ? 1 : 0);
   const int scy = H / 2 - (sNegative ? 1 : 0);
-  for (int y = 0; y < height; ++y) {
-    uchar* d = result.scanLine(y);
-    const int py = y - rcy;
-    for (int x = 0; x < width; ++x, d += 3) {
-      const int px = x - rcx;
-      const qint64 sx = delphi::Round(c * px - s * py) + scx;
-      const qint64 sy = delphi::Round(s * px + c * py) + scy;
-      if (sx >= 0 && sx < W && sy >= 0 && sy < H) {
-        const uchar* p = ABitmap.constScanLine(int(sy)) + sx * 3;
-        d[0] = p[0];
-        d[1] = p[1];
-        d[2] = p[2];
+  uchar* const out = result.bits();
+  const qsizetype outLine = result.bytesPerLine(), inLine = ABitmap.bytesPerLine();
+  const uchar* const in = ABitmap.constBits();
+  inRowBands(height, qsizetype(width) * height, [&](int from, int to) {
+    for (int y = from; y < to; ++y) {
+      uchar* d = out + y * outLine;
+      const int py = y - rcy;
+      for (int x = 0; x < width; ++x, d += 3) {
+        const int px = x - rcx;
+        // Rounded half to even, as delphi::Round.
+        const qint64 sx = qint64(std::nearbyint(c * px - s * py)) + scx;
+        const qint64 sy = qint64(std::nearbyint(s * px + c * py)) + scy;
+        if (sx >= 0 && sx < W && sy >= 0 && sy < H) {
+          const uchar* p = in + sy * inLine + sx * 3;
+          d[0] = p[0];
+          d[1] = p[1];
+          d[2] = p[2];
+        }
       }
     }
-  }
+  });
   return result.convertToFormat(QImage::Format_RGB32);
 }
 

@@ -97,6 +97,9 @@ QImage IU_ModifyRGB(const QImage& pBitmap, int pRed, int pGreen, int pBlue);
 QImage IU_ModifyContrast(const QImage& pBitmap, int pLevel);
 // c * (pLevel + 256) / 256.
 QImage IU_ModifyBrightness(const QImage& pBitmap, int pLevel);
+// The contrast, then the brightness, in one pass: the same picture as
+// IU_ModifyBrightness(IU_ModifyContrast(p, pContrastLevel), pBrightness).
+QImage IU_ModifyContrastBrightness(const QImage& pBitmap, int pContrastLevel, int pBrightness);
 // Adds to hue, saturation and lightness (0..1 scale). Hue wraps around the
 // colour circle; saturation and lightness stay within 0.001..0.999.
 QImage IU_ModifyHueSaturation(const QImage& pBitmap, float pHue, float pSaturation, float pLightness);
@@ -108,6 +111,9 @@ QImage IU_AntiAlias(const QImage& pBitmap);
 QImage IU_RemoveRedEyes(const QImage& pImage);
 // FILTER_NEUTRAL..FILTER_BALANCE_LANDSCAPE; none for any other identifier.
 QImage IU_Filter(const QImage& pBitmap, int pFilterID, bool pGrayScale);
+// The filter applied pTimes in succession, each time to the previous result
+// (not in grey); the pixel filters do it in one pass.
+QImage IU_FilterRepeated(const QImage& pBitmap, int pFilterID, int pTimes);
 
 // ------------------------------------------------------------ geometry
 

@@ -127,7 +127,6 @@ class TStandIns {
 }  // namespace
 
 void SetAlbumCheckList(TAlbumCheckList AList) { mCheckList = std::move(AList); }
-bool AlbumCheckListConnected() { return bool(mCheckList); }
 QList<int> ShowAlbumCheckList(const TAlbumCheckRequest& ARequest) {
   return mCheckList ? mCheckList(ARequest) : QList<int>();
 }

@@ -31,7 +31,6 @@ struct TAlbumCheckRequest {
 // when cancelled. The main window connects the check list window here.
 using TAlbumCheckList = std::function<QList<int>(const TAlbumCheckRequest&)>;
 void SetAlbumCheckList(TAlbumCheckList AList);
-bool AlbumCheckListConnected();
 // Empty when no check list is connected.
 QList<int> ShowAlbumCheckList(const TAlbumCheckRequest& ARequest);
 

@@ -365,6 +365,7 @@ void TfPreviewImage::LoadRows() {
     FRows << r;
   }
   q.Close();
+  FStripThumbs.clear();
   FCanMove = false;
   ScrollBar->setRange(1, std::max(1, int(FRows.size())));
   int position = 1;
@@ -674,26 +675,52 @@ void TfPreviewImage::LoadImagesScroll() {
       t->setProperty("tag", -1);
       continue;
     }
-    const TPreviewRow& r = FRows[record - 1];
-    const QString file = RowFile(r);
-    QImage thumb;
-    if (!file.isEmpty() && QFileInfo::exists(file)) {
-      try {
-        thumb = DM->GetThumbnail(r.Key, QStringLiteral("P"), file);
-      } catch (const std::exception&) {
-      }
-    }
+    QImage thumb = StripThumbnail(record);
     if (!thumb.isNull()) {
       t->setProperty("tag", record);
     } else {
       // A missing or unreadable picture shows the not-found picture and opens the not-found panel.
-      thumb = DecodeQuietly(FindNameNoCase(GetProgramFolder(), QString::fromLatin1(kNotFoundFile)));
+      if (FNotFoundThumb.isNull())
+        FNotFoundThumb = DecodeQuietly(FindNameNoCase(GetProgramFolder(), QString::fromLatin1(kNotFoundFile)));
+      thumb = FNotFoundThumb;
       t->setProperty("tag", 0);
     }
-    t->Image()->SetPicture(thumb);
+    if (t->Image()->Picture().cacheKey() != thumb.cacheKey()) t->Image()->SetPicture(thumb);
   }
   SetThumbnailsPositions(0);
   SetActivePhoto();
+  if (!FStripAheadQueued) {
+    FStripAheadQueued = true;
+    QTimer::singleShot(0, this, [this] { ReadStripAhead(); });
+  }
+}
+
+QImage TfPreviewImage::StripThumbnail(int ARecord) {
+  const auto known = FStripThumbs.constFind(ARecord);
+  if (known != FStripThumbs.constEnd()) return *known;
+  const TPreviewRow& r = FRows[ARecord - 1];
+  const QString file = RowFile(r);
+  QImage thumb;
+  if (!file.isEmpty() && QFileInfo::exists(file)) {
+    try {
+      thumb = DM->GetThumbnail(r.Key, QStringLiteral("P"), file);
+    } catch (const std::exception&) {
+    }
+  }
+  FStripThumbs.insert(ARecord, thumb);
+  return thumb;
+}
+
+void TfPreviewImage::ReadStripAhead() {
+  FStripAheadQueued = false;
+  if (!DM || FSlideShow || FRows.isEmpty() || !isVisible()) return;
+  const int count = int(FRows.size());
+  const int position = Position();
+  for (const int next : {position + 1, position - 1}) {
+    if (next < 1 || next > count) continue;
+    const int first = StripFirst(next, count);
+    for (int record = first; record < first + STRIP_SLOTS && record <= count; ++record) StripThumbnail(record);
+  }
 }
 
 void TfPreviewImage::SetThumbnailsPositions(int APanelIndex) {

@@ -6,6 +6,7 @@
 // no data.
 #include <QDate>
 #include <QDialog>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <future>
@@ -120,6 +121,12 @@ class TfPreviewImage : public QDialog {
   void SetControlsState();
   void SetCursorPos();
   void LoadImagesScroll();
+  // The strip's picture of a record (from 1): its thumbnail, or null when
+  // the file is missing or unreadable. Read once per record.
+  QImage StripThumbnail(int ARecord);
+  // Reads ahead the thumbnails that the next move either way brings into
+  // the strip, while the user looks at the picture.
+  void ReadStripAhead();
   void SetThumbnailsPositions(int APanelIndex);
   void SetSlideStates();
   void UpdateRemainingCaption();
@@ -149,4 +156,9 @@ class TfPreviewImage : public QDialog {
   int FAheadRow = -1;
   QSize FAheadArea;
   std::future<QImage> FAhead;
+  // Each thumbnail row is a read and a write of the catalogue: the strip
+  // keeps what it has read for as long as the window lives.
+  QHash<int, QImage> FStripThumbs;
+  QImage FNotFoundThumb;
+  bool FStripAheadQueued = false;
 };

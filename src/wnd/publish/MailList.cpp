@@ -34,9 +34,6 @@ T* Make(QWidget* parent, const char* name, int x, int y, int w, int h, int key =
   return c;
 }
 
-void CentreOn(QWidget* w, QWidget* owner) {
-  if (owner) w->move(owner->geometry().center() - w->rect().center());
-}
 }  // namespace
 
 // ---------------------------------------------------------------- picker
@@ -44,7 +41,7 @@ void CentreOn(QWidget* w, QWidget* owner) {
 TfMailList::TfMailList(QWidget* parent) : TfSkinForm(parent) {
   QivBuildComponents(this, [this] { CreateComponents(); });
   FormCreate();
-  CentreOn(this, parent ? parent->window() : nullptr);
+  CentreOnOwner(this, parent ? parent->window() : nullptr);
   LoadList();
 }
 
@@ -172,7 +169,7 @@ void TfMailList::DoEscapePress() {
 TfEditEmail::TfEditEmail(QWidget* parent) : TfSkinForm(parent) {
   QivBuildComponents(this, [this] { CreateComponents(); });
   FormCreate();
-  CentreOn(this, parent ? parent->window() : nullptr);
+  CentreOnOwner(this, parent ? parent->window() : nullptr);
 }
 
 void TfEditEmail::CreateComponents() {

@@ -41,6 +41,49 @@ TEST_F(AskMsgTest, EnterEscapeAndTheButtons) {
   }
 }
 
+TEST_F(AskMsgTest, YesNoCancelAnswersAndButtons) {
+  struct Case {
+    const char* how;
+    std::function<void(TfAskMsg*)> act;
+    TAskAnswer answer;
+  } cases[] = {
+      {"Enter", [](TfAskMsg* d) { QTest::keyClick(d, Qt::Key_Return); }, aaYes},
+      {"Yes", [](TfAskMsg* d) { QTest::mouseClick(d->btnOk, Qt::LeftButton); }, aaYes},
+      {"No", [](TfAskMsg* d) { QTest::mouseClick(d->btnNo, Qt::LeftButton); }, aaNo},
+      {"Cancel", [](TfAskMsg* d) { QTest::mouseClick(d->btnCancel, Qt::LeftButton); }, aaCancel},
+      {"Escape", [](TfAskMsg* d) { QTest::keyClick(d, Qt::Key_Escape); }, aaCancel},
+      {"close button", [](TfAskMsg* d) { d->close(); }, aaCancel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    env.ui.answer = [&c](QDialog* dlg) {
+      auto* ask = qobject_cast<TfAskMsg*>(dlg);
+      EXPECT_NE(ask, nullptr);
+      if (!ask) return int(mrNone);
+      ask->show();
+      // Yes, No, Cancel from left to right, apart, inside the window.
+      EXPECT_EQ(ask->btnOk->text(), gQivLang.Text(764));
+      EXPECT_EQ(ask->btnNo->text(), gQivLang.Text(765));
+      EXPECT_EQ(ask->btnCancel->text(), gQivLang.Text(532));
+      EXPECT_TRUE(ask->btnNo->isVisible());
+      EXPECT_LT(ask->btnOk->geometry().right(), ask->btnNo->geometry().left());
+      EXPECT_LT(ask->btnNo->geometry().right(), ask->btnCancel->geometry().left());
+      EXPECT_GE(ask->btnOk->geometry().left(), ask->lblQuestion->geometry().left());
+      EXPECT_LE(ask->btnCancel->geometry().right(), ask->width());
+      c.act(ask);
+      return ask->result();
+    };
+    EXPECT_EQ(AskYesNoCancel(nullptr, QStringLiteral("Save"), QStringLiteral("Save the changes?")), c.answer);
+  }
+  // The two-button questions keep two buttons.
+  env.ui.answer = [](QDialog* dlg) {
+    auto* ask = qobject_cast<TfAskMsg*>(dlg);
+    EXPECT_TRUE(ask && ask->btnNo->isHidden());
+    return int(mrOk);
+  };
+  EXPECT_TRUE(Ask(nullptr, QStringLiteral("Delete"), QStringLiteral("Delete the page?"), amYesNo));
+}
+
 TEST_F(AskMsgTest, ModesTextsAndOwner) {
   QWidget owner;
   struct Seen {

@@ -68,6 +68,25 @@ TEST(ImageGeometry, QuarterTurns) {
   }
 }
 
+TEST(ImageGeometry, QuarterTurnsOfLargePictures) {
+  // Large enough to be turned in tiles on several threads, with sides that
+  // are no multiple of the tiles.
+  QImage src(703, 401, QImage::Format_RGB32);
+  for (int y = 0; y < src.height(); ++y)
+    for (int x = 0; x < src.width(); ++x) src.setPixel(x, y, qRgb(x & 255, y & 255, (x >> 8) * 16 + (y >> 8)));
+  for (int angle : {90, 270}) {
+    const QImage r = IU_RotateScanLine(angle, src);
+    ASSERT_EQ(r.size(), QSize(401, 703));
+    bool same = true;
+    for (int y = 0; y < src.height() && same; ++y)
+      for (int x = 0; x < src.width() && same; ++x) {
+        const QPoint to = angle == 90 ? QPoint(y, src.width() - 1 - x) : QPoint(src.height() - 1 - y, x);
+        same = px(r, to.x(), to.y()) == px(src, x, y);
+      }
+    EXPECT_TRUE(same) << angle;
+  }
+}
+
 TEST(ImageGeometry, QuarterTurnErrors) {
   const QImage p32 = numbered(3, 2), p24 = numbered(3, 2, QImage::Format_BGR888);
   EXPECT_EQ(errorOf([&] { IU_RotateScanLine(45, p32); }), IMAGEUTIL_0003);
@@ -306,6 +325,18 @@ TEST(ImageAdjustAngle, QuarterTurnsMoveEveryPixel) {
   EXPECT_FALSE(IU_AdjustAngle(src, wincolor::clWhite, 1e300).isNull());
   EXPECT_TRUE(IU_AdjustAngle(src, wincolor::clWhite, std::numeric_limits<double>::infinity()).isNull());
   EXPECT_TRUE(IU_AdjustAngle(src, wincolor::clWhite, std::nan("")).isNull());
+}
+
+TEST(ImageAdjustAngle, LargePicturesTurnLikeSmallOnes) {
+  // Worked in bands of rows on several threads, a quarter turn still moves
+  // every pixel where the quarter turn of the whole picture puts it.
+  QImage src(640, 420, QImage::Format_RGB32);
+  for (int y = 0; y < src.height(); ++y)
+    for (int x = 0; x < src.width(); ++x) src.setPixel(x, y, qRgb(x & 255, y & 255, (x >> 8) * 16 + (y >> 8)));
+  for (int angle : {90, 180, 270}) {
+    QImage copy = src;
+    EXPECT_TRUE(samePixels(IU_AdjustAngle(copy, wincolor::clWhite, angle), IU_RotateScanLine(angle, src))) << angle;
+  }
 }
 
 TEST(ImageAdjustAngle, UncoveredCornersTakeTheForeground) {

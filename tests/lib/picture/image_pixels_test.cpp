@@ -2,6 +2,7 @@
 // truncating toward zero), the border rule of the kernels and the byte order.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
 
 #include "lib/picture/ImageUtils.h"
@@ -178,6 +179,54 @@ TEST(ImageFilters, PerPixelFilters) {
   for (const Case& c : cases)
     EXPECT_EQ(at(IU_Filter(onePixel(c.in), c.id, false), 0, 0), c.out) << "filter " << c.id;
   EXPECT_EQ(at(IU_Filter(onePixel({0, 255, 100}), FILTER_FOG, true), 0, 0), Rgb(152, 152, 152));
+}
+
+// The one-pass forms give the pictures of the chains they replace, on a
+// picture with every channel value and a fourth byte to keep.
+TEST(ImageColours, OnePassFormsEqualTheirChains) {
+  QImage src(256, 64, QImage::Format_ARGB32);
+  for (int y = 0; y < src.height(); ++y)
+    for (int x = 0; x < src.width(); ++x)
+      src.setPixel(x, y, qRgba(x, (x * 7 + y * 13) & 255, (255 - x + y * 5) & 255, (x + y) & 255));
+  const std::pair<int, int> levels[] = {{40, 60}, {-50, -30}, {100, 255}, {-100, -255}, {0, 17}, {33, 0}};
+  for (const auto& [contrast, brightness] : levels)
+    EXPECT_EQ(IU_ModifyContrastBrightness(src, contrast, brightness),
+              IU_ModifyBrightness(IU_ModifyContrast(src, contrast), brightness))
+        << contrast << " " << brightness;
+  for (int id : {FILTER_FOG, FILTER_BALANCE_FLESH, FILTER_BALANCE_LANDSCAPE, FILTER_SOFTEN, FILTER_SHARPEN}) {
+    QImage chain = src;
+    for (int times = 1; times <= 6; ++times) {
+      chain = IU_Filter(chain, id, false);
+      EXPECT_EQ(IU_FilterRepeated(src, id, times), chain) << "filter " << id << " x" << times;
+    }
+  }
+  EXPECT_TRUE(IU_FilterRepeated(src, FILTER_FOG, 0).isNull());
+}
+
+// Large pictures are worked on in bands of rows on several threads: every
+// row comes out as it does from a picture of a few rows, worked alone.
+TEST(ImageColours, LargePicturesEqualTheirRowsWorkedAlone) {
+  QImage src(720, 400, QImage::Format_RGB32);
+  uint32_t seed = 7;
+  for (int y = 0; y < src.height(); ++y)
+    for (int x = 0; x < src.width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      src.setPixel(x, y, qRgb((x + int(seed >> 27)) & 255, (y * 3 + int(seed >> 29)) & 255, (x ^ y) & 255));
+    }
+  const std::function<QImage(const QImage&)> ops[] = {
+      [](const QImage& p) { return IU_ModifyHueSaturation(p, 0.1f, 0.3f, -0.05f); },
+      [](const QImage& p) { return IU_FilterRepeated(p, FILTER_BALANCE_FLESH, 4); },
+      [](const QImage& p) { return IU_Filter(p, FILTER_FOG, true); },
+  };
+  int i = 0;
+  for (const auto& op : ops) {
+    const QImage whole = op(src);
+    for (int top : {0, 45, 49, 50, 51, 199, 200, 350, 396}) {
+      const QRect rows(0, top, src.width(), 4);
+      EXPECT_EQ(whole.copy(rows), op(src.copy(rows))) << "operation " << i << " rows from " << top;
+    }
+    ++i;
+  }
 }
 
 TEST(ImageFilters, RedEyesInsideTheEllipseOnly) {

@@ -110,6 +110,23 @@ TEST_F(PreviewImageTest, StripFollowsThePositionWithTenPictures) {
   EXPECT_EQ(v->PicKey(), keyAt(*v, 10));
 }
 
+TEST_F(PreviewImageTest, TheStripReadsEachThumbnailOnceAWindow) {
+  // Each thumbnail served is a write to the catalogue: going back and forth
+  // must not repeat them.
+  makeAlbum({4, 4, 2});
+  auto v = open();
+  for (int round = 0; round < 2; ++round) {
+    for (int p = 2; p <= 10; ++p) v->MoveTo(p);
+    for (int p = 9; p >= 1; --p) v->MoveTo(p);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(v->StripTags(), (QList<int>{1, 2, 3, 4, 5, 6}));
+  for (int p = 1; p <= 10; ++p) {
+    ASSERT_TRUE(dm->ibThumbnail.Locate("THUMB_KEY;THUMB_TYPE", QVariantList{keyAt(*v, p), "P"})) << p;
+    EXPECT_EQ(dm->ibThumbnail.FieldByName("THUMB_COUNTER")->AsInteger(), 1) << p;
+  }
+}
+
 TEST_F(PreviewImageTest, AMissingFileShowsTheNotFoundPanelAndTheShowGoesOn) {
   makeAlbum({2});
   QFile::remove(GetImageFilePath("pic2.jpg"));

@@ -10,10 +10,12 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
@@ -26,6 +28,7 @@
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
 #include "platform/Seams.h"
+#include "wnd/album/About.h"
 #include "wnd/pictures/editor/EditorGlyphs.h"
 #include "wnd/pictures/editor/PreviewSelect.h"
 #include "wnd/pictures/editor/tools/ToolWindows.h"
@@ -46,8 +49,6 @@ constexpr int kRedEyesNoZone = 1472;
 constexpr int kAngleWithZone1 = 331;
 constexpr int kAngleWithZone2 = 332;
 constexpr int kEditorCaption = 26;
-constexpr int kNotAvailableText = 1500;  // dict: 1500
-constexpr int kNotAvailableKey = 0x8000032;
 constexpr int kMissingFileKey = 0x9000014;
 
 // Caption and hint keys of the actions below, for the dictionary check.
@@ -233,9 +234,10 @@ void TfEditImage::CreateActions() {
   connect(actRealSize, &QAction::triggered, this, [this] { RealSize(); });
   connect(actRealSize2, &QAction::triggered, this, [this] { RealSize(); });
   connect(actAbout, &QAction::triggered, this, [this] {
-    // The about box comes with the album windows.
-    ShowTips(TYPE_MSG_SORRY, delphi::Format(gQivLang.Text(kNotAvailableText), {Plain(actAbout->text())}),
-             kNotAvailableKey, false);
+    Guard([this] {
+      TfAbout about(this);
+      seams::Ui().ExecModal(&about);
+    });
   });
   connect(actNormalSelection, &QAction::triggered, this, [this] { SetSelectionMode(smNormal); });
   connect(actBoundaries, &QAction::triggered, this, [this] { SetSelectionMode(smBoundaries); });
@@ -449,10 +451,44 @@ void TfEditImage::LoadImage() {
   QApplication::restoreOverrideCursor();
 }
 
+void TfEditImage::PlaceOnScreen() {
+  const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // Room for the window manager's frame, which is not known before the
+  // window is on screen.
+  constexpr int kFrame = 8, kTitle = 32, kGap = 6;
+  const bool palette = FEditFloatingBar && actShowFloatingBar->isChecked();
+  const int paletteWidth = palette ? FEditFloatingBar->width() + 2 * kFrame + kGap : 0;
+  if (layout()) layout()->activate();
+  // The window around the view: menu, tool bar, scroll bars, status bar.
+  const QSize chrome(width() - panView->width(), height() - panView->height());
+  const QSize wanted(std::max(tooTools->sizeHint().width(), ImageView->width() + chrome.width() + 2),
+                     ImageView->height() + chrome.height() + 2);
+  const QSize room(area.width() - paletteWidth - 2 * kFrame, area.height() - kTitle - kFrame);
+  const QSize size(std::max(std::min(wanted.width(), room.width()), std::min(640, room.width())),
+                   std::max(std::min(wanted.height(), room.height()), std::min(480, room.height())));
+  resize(size);
+  // The editor and its palette side by side, centred together.
+  const int groupWidth = size.width() + 2 * kFrame + paletteWidth;
+  const int left = area.left() + std::max(0, (area.width() - groupWidth) / 2) + kFrame;
+  const int top = area.top() + std::max(0, (area.height() - size.height() - kTitle - kFrame) / 2) + kTitle;
+  move(left - kFrame, top - kTitle);
+  const QPoint beside(left + size.width() + kFrame + kGap + kFrame, top);
+  if (palette && beside.x() + FEditFloatingBar->width() <= area.right()) FPalettePos = beside;
+}
+
 void TfEditImage::showEvent(QShowEvent* e) {
+  if (!FPlaced) {
+    FPlaced = true;
+    PlaceOnScreen();
+  }
   TfSkinForm::showEvent(e);
   if (FEditFloatingBar && actShowFloatingBar->isChecked()) {
-    FEditFloatingBar->move(mapToGlobal(QPoint(15, 50)));
+    // Beside the editor when the screen has room, else over the view's
+    // top left corner.
+    FEditFloatingBar->move(FPalettePos.x() >= 0 ? FPalettePos : mapToGlobal(panView->pos() + QPoint(15, 15)));
     FEditFloatingBar->show();
   }
   StatusPanel[2]->setText(FDoc.ZoomText(FRatioLabel));
@@ -667,16 +703,14 @@ QImage TfEditImage::DoFilter(const QImage& ABitmap, int AFilterID, bool AGraySca
   if (AFilterID != FILTER_BALANCE_FLESH && AFilterID != FILTER_BALANCE_LANDSCAPE)
     return IU_Filter(ABitmap, AFilterID, AGrayScale);
   TfPreviewSelect chooser(this);
-  chooser.PrepareButtons(IMAGE_COUNT, ABitmap.width(), ABitmap.height());
-  const QList<QImage> results = BalancingResults(ABitmap, AFilterID, IMAGE_COUNT);
-  for (int k = 0; k < results.size(); ++k) chooser.SetImage(results[k], k);
+  chooser.ShowResults(ABitmap, AFilterID, IMAGE_COUNT);
   StatusPanel[1]->setText(gQivLang.Text(kReady));
   // The chooser waits for the user: no hourglass meanwhile.
   QApplication::restoreOverrideCursor();
   const int answer = seams::Ui().ExecModal(&chooser);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   if (answer != mrOk) return QImage();
-  return chooser.SelectedImage();
+  return chooser.SelectedResult(ABitmap, AFilterID);
 }
 
 void TfEditImage::OpenTool(int AToolKind) {
@@ -824,9 +858,13 @@ bool TfEditImage::eventFilter(QObject* watched, QEvent* e) {
 
 bool TfEditImage::CloseQuery() {
   if (!FCanClose) return false;
-  if (FDoc.MustSave() && Ask(this, gQivLang.Text(kSaveTitle), gQivLang.Text(kSaveQuestion), amYesNo))
-    return SavePicture();  // a save that failed keeps the window open
-  return true;
+  if (!FDoc.MustSave()) return true;
+  switch (AskYesNoCancel(this, gQivLang.Text(kSaveTitle), gQivLang.Text(kSaveQuestion))) {
+    case aaYes: return SavePicture();  // a save that failed keeps the window open
+    case aaNo: return true;
+    case aaCancel: break;
+  }
+  return false;  // the user goes on editing: nothing is lost
 }
 
 void TfEditImage::DoEscapePress() { close(); }

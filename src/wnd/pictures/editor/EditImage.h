@@ -142,6 +142,9 @@ class TfEditImage : public TfSkinForm {
   void DrawSelectionOn(QImage& APicture) const;
   void DrawCoordinates(QImage& APicture, const QPoint& ACorner) const;
   void ApplyViewToggles();
+  // The first size and place: as large as the picture needs within the
+  // screen, the palette beside the window.
+  void PlaceOnScreen();
 
   TEditDocument FDoc;
   QString FImagePath;
@@ -155,6 +158,8 @@ class TfEditImage : public TfSkinForm {
   bool FClosingAsked = false;
   QString FDetail;  // what a tool reports in the information panel
   QImage FViewImage;  // what the view shows
+  bool FPlaced = false;
+  QPoint FPalettePos{-1, -1};
   bool CloseQuery();
   void DoEscapePress() override;
 };

@@ -38,7 +38,6 @@ void TfPreviewSelect::PrepareButtons(int AImageCount, int AImageWidth, int AImag
   const int w = FLayout.TileWidth, h = FLayout.TileHeight;
   qDeleteAll(FButtonList);
   FButtonList.clear();
-  FImages.clear();
   for (int i = 0; i < AImageCount; ++i) {
     auto* tile = new QToolButton(panSelecter);
     tile->setObjectName(QStringLiteral("tile%1").arg(i));
@@ -50,7 +49,6 @@ void TfPreviewSelect::PrepareButtons(int AImageCount, int AImageWidth, int AImag
     connect(tile, &QToolButton::clicked, this, [this, i] { TileClick(i); });
     tile->show();
     FButtonList.append(tile);
-    FImages.append(QImage());
   }
   const int rows = (AImageCount + FLayout.Columns - 1) / FLayout.Columns;
   const int panelHeight = rows * (h + MARGING_BORDER) + 7 + MARGING_BORDER;
@@ -63,15 +61,24 @@ void TfPreviewSelect::PrepareButtons(int AImageCount, int AImageWidth, int AImag
 
 void TfPreviewSelect::SetImage(const QImage& ABitmap, int AIndex) {
   if (AIndex < 0 || AIndex >= FButtonList.size()) return;
-  FImages[AIndex] = ABitmap;
-  const QImage tile = ABitmap.scaled(FLayout.TileWidth, FLayout.TileHeight, Qt::IgnoreAspectRatio,
-                                     Qt::SmoothTransformation);
+  const QSize size(FLayout.TileWidth, FLayout.TileHeight);
+  const QImage tile =
+      ABitmap.size() == size ? ABitmap : ABitmap.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   FButtonList[AIndex]->setIcon(QIcon(QPixmap::fromImage(tile)));
 }
 
-QImage TfPreviewSelect::SelectedImage() const {
-  if (FSelectedImage < 0 || FSelectedImage >= FImages.size()) return QImage();
-  return FImages[FSelectedImage].copy();
+void TfPreviewSelect::ShowResults(const QImage& APicture, int AFilterID, int AImageCount) {
+  PrepareButtons(AImageCount, APicture.width(), APicture.height());
+  if (APicture.isNull()) return;
+  const QImage reduced = APicture.scaled(FLayout.TileWidth, FLayout.TileHeight, Qt::IgnoreAspectRatio,
+                                         Qt::SmoothTransformation);
+  const QList<QImage> results = BalancingResults(reduced, AFilterID, AImageCount);
+  for (int k = 0; k < results.size(); ++k) SetImage(results[k], k);
+}
+
+QImage TfPreviewSelect::SelectedResult(const QImage& APicture, int AFilterID) const {
+  if (FSelectedImage < 0 || FSelectedImage >= FButtonList.size()) return QImage();
+  return IU_FilterRepeated(APicture, AFilterID, FSelectedImage + 1);
 }
 
 void TfPreviewSelect::TileClick(int AIndex) {

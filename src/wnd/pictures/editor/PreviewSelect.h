@@ -18,10 +18,15 @@ class TfPreviewSelect : public TfSkinForm {
   explicit TfPreviewSelect(QWidget* parent = nullptr);
 
   void PrepareButtons(int AImageCount, int AImageWidth, int AImageHeight);
-  // The tile takes a copy of the picture.
+  // The tile shows the picture reduced to the tile.
   void SetImage(const QImage& ABitmap, int AIndex);
-  // The clicked tile's full-size picture; none before a click.
-  QImage SelectedImage() const;
+  // The tiles of the filter AFilterID applied 1 .. AImageCount times to
+  // APicture. They are worked out on the picture reduced to a tile: the
+  // chooser opens at once whatever the picture's size, and only the result
+  // chosen is worked out at full size (SelectedResult).
+  void ShowResults(const QImage& APicture, int AFilterID, int AImageCount);
+  // The clicked tile's result at APicture's full size; none before a click.
+  QImage SelectedResult(const QImage& APicture, int AFilterID) const;
   int SelectedIndex() const { return FSelectedImage; }
   const QList<QToolButton*>& Buttons() const { return FButtonList; }
   const TTileLayout& Layout() const { return FLayout; }
@@ -39,7 +44,6 @@ class TfPreviewSelect : public TfSkinForm {
  private:
   void CreateComponents();
   QList<QToolButton*> FButtonList;
-  QList<QImage> FImages;
   int FSelectedImage = -1;
   TTileLayout FLayout;
 };

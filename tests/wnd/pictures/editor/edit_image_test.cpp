@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -10,6 +11,7 @@
 
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
+#include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
@@ -17,6 +19,7 @@
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
 #include "wnd/Main.h"
+#include "wnd/album/About.h"
 #include "wnd/pictures/editor/EditImage.h"
 #include "wnd/pictures/editor/PreviewSelect.h"
 #include "wnd/pictures/editor/tools/ToolWindows.h"
@@ -305,6 +308,75 @@ TEST_P(EditImageTest, EscapeAnsweredNoClosesWithoutSaving) {
   EXPECT_FALSE(w->isVisible());
   EXPECT_FALSE(w->Modified());
   EXPECT_EQ(env.ui.shown.size(), 1) << "the save question";
+}
+
+TEST_P(EditImageTest, CancelOnTheSaveQuestionKeepsTheEditorAndItsWork) {
+  open();
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  f.close();
+  w->actMirror->trigger();
+  const QImage edited = doc().Picture();
+  env.ui.answer = [](QDialog* d) {
+    auto* ask = qobject_cast<TfAskMsg*>(d);
+    EXPECT_TRUE(ask && ask->btnNo->isVisibleTo(ask) && ask->btnCancel->isVisibleTo(ask));
+    return int(mrCancel);
+  };
+  // By the frame and by Escape: the question, then nothing closes.
+  EXPECT_FALSE(w->close());
+  QTest::keyClick(w.get(), Qt::Key_Escape);
+  EXPECT_EQ(env.ui.shown.size(), 2);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->CanClose());
+  EXPECT_EQ(doc().Picture(), edited);
+  EXPECT_EQ(w->ViewPicture(), edited);
+  EXPECT_EQ(doc().UndoCount(), 1);
+  EXPECT_TRUE(doc().MustSave());
+  EXPECT_FALSE(w->Modified());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), bytes) << "nothing written";
+  f.close();
+  // The work goes on; No then closes without saving.
+  w->actFlip->trigger();
+  EXPECT_EQ(doc().UndoCount(), 2);
+  env.ui.answer = [](QDialog*) { return int(mrNo); };
+  EXPECT_TRUE(w->close());
+  EXPECT_FALSE(w->Modified());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), bytes);
+}
+
+TEST_P(EditImageTest, ToolWindowsOpenCentredOnTheEditor) {
+  open();
+  const QRect area = w->screen()->availableGeometry();
+  for (const QPoint& at : {area.topLeft() + QPoint(10, 10), area.topLeft() + QPoint(60, 40)}) {
+    w->move(at);
+    for (int kind = 0; kind < 4; ++kind) {
+      std::unique_ptr<TfToolImgEdit> t;
+      switch (kind) {
+        case 0: t = std::make_unique<TfToolContrast>(w.get()); break;
+        case 1: t = std::make_unique<TfToolRGB>(w.get()); break;
+        case 2: t = std::make_unique<TfToolHueSatur>(w.get()); break;
+        default: t = std::make_unique<TfToolCalibrate>(w.get()); break;
+      }
+      t->show();
+      const QPoint offset = t->frameGeometry().center() - w->frameGeometry().center();
+      EXPECT_LE(offset.manhattanLength(), 1) << "tool " << kind << " at " << at.x() << "," << at.y();
+      EXPECT_TRUE(area.contains(t->frameGeometry())) << "tool " << kind;
+      t->close();
+    }
+  }
+}
+
+TEST_P(EditImageTest, HelpAboutOpensTheAboutBox) {
+  QFile::copy(SourcePath("/assets/about.jpg"), env.path(PV_ABOUT_PICTURE));
+  QFile::copy(SourcePath("/assets/licence.txt"), env.path(PV_LICENCE_FILE));
+  open();
+  w->actAbout->trigger();
+  ASSERT_EQ(env.ui.shown.size(), 1);
+  EXPECT_EQ(env.ui.shown[0].className, "TfAbout");
+  EXPECT_TRUE(env.ui.messages.isEmpty());
 }
 
 TEST_P(EditImageTest, EditPictureSavesAndRefreshesTheThumbnail) {

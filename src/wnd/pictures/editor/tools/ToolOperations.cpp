@@ -2,64 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <thread>
-#include <vector>
-
-namespace {
-
-// The colour operations work pixel by pixel, so bands of a large picture
-// can be worked on at once: the preview keeps up with the slider.
-constexpr qsizetype kParallelPixels = 200000;
-
-template <class F>
-QImage InBands(const QImage& APicture, F AOperation) {
-  const int h = APicture.height();
-  const int bands = int(std::min<unsigned>(4, std::max(1u, std::thread::hardware_concurrency())));
-  if (qsizetype(APicture.width()) * h < kParallelPixels || bands < 2) return AOperation(APicture);
-  std::vector<QImage> results(bands);
-  std::vector<std::thread> workers;
-  const int step = (h + bands - 1) / bands;
-  for (int i = 0; i < bands; ++i) {
-    const int top = i * step, rows = std::min(step, h - top);
-    if (rows <= 0) break;
-    const QImage band = APicture.copy(0, top, APicture.width(), rows);
-    workers.emplace_back([&results, i, band, &AOperation] { results[i] = AOperation(band); });
-  }
-  for (std::thread& t : workers) t.join();
-  QImage out(APicture.width(), h, results[0].format());
-  for (int i = 0; i < int(workers.size()); ++i) {
-    const QImage& r = results[i];
-    for (int y = 0; y < r.height(); ++y)
-      std::memcpy(out.scanLine(i * step + y), r.constScanLine(y), size_t(r.bytesPerLine()));
-  }
-  return out;
-}
-
-}  // namespace
 
 QImage ContrastEffect(const QImage& APicture, const TContrastParams& AParams) {
-  return InBands(APicture, [&AParams](const QImage& band) {
-    QImage p = band;
-    if (AParams.Contrast != 0) p = IU_ModifyContrast(p, ContrastLevel(AParams.Contrast));
-    if (AParams.Brightness != 0) p = IU_ModifyBrightness(p, AParams.Brightness);
-    return p;
-  });
+  if (AParams.Contrast == 0 && AParams.Brightness == 0) return APicture;
+  return IU_ModifyContrastBrightness(APicture, ContrastLevel(AParams.Contrast), AParams.Brightness);
 }
 
 QImage RGBEffect(const QImage& APicture, const TRGBParams& AParams) {
   if (AParams.Red == 0 && AParams.Green == 0 && AParams.Blue == 0) return APicture;
-  return InBands(APicture, [&AParams](const QImage& band) {
-    return IU_ModifyRGB(band, AParams.Red, AParams.Green, AParams.Blue);
-  });
+  return IU_ModifyRGB(APicture, AParams.Red, AParams.Green, AParams.Blue);
 }
 
 QImage HueSaturEffect(const QImage& APicture, const THueSaturParams& AParams) {
   const float hue = float(AParams.Hue) / 1000.0f, saturation = float(AParams.Saturation * 5) / 1000.0f,
               lightness = float(AParams.Lightness) / 1000.0f;
-  return InBands(APicture, [=](const QImage& band) {
-    return IU_ModifyHueSaturation(band, hue, saturation, lightness);
-  });
+  return IU_ModifyHueSaturation(APicture, hue, saturation, lightness);
 }
 
 QImage CalibrateEffect(const QImage& APicture, const TCalibrateParams& AParams) {

@@ -5,6 +5,7 @@
 #include <QSlider>
 
 #include "lib/app/AppServices.h"
+#include "lib/forms/SkinForm.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "lib/skin/Skins.h"
@@ -215,7 +216,8 @@ void TfToolImgEdit::btnCancelClick() {
 void TfToolImgEdit::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   UpdateStatus();
-  move(75, 75);
+  // Beside the picture it changes, not in a corner of the screen.
+  CentreOnOwner(this, FEditor);
 }
 
 void TfToolImgEdit::closeEvent(QCloseEvent* e) {
