@@ -16,6 +16,7 @@ PACKAGES=(
   fonts-dejavu-core gnome-icon-theme qt6-translations-l10n
   xvfb xauth x11-utils imagemagick
   poppler-utils
+  qtkeychain-qt6-dev openssl
 )
 
 missing=()

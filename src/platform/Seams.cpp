@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -50,7 +51,16 @@ bool TUiSeam::ChooseColor(QWidget* parent, QColor& color) {
 }
 
 QString TUiSeam::PromptPassCode(QWidget* parent, const QString& caption, const QString& prompt, bool* ok) {
-  return QInputDialog::getText(parent, caption, prompt, QLineEdit::Password, QString(), ok);
+  QInputDialog dlg(parent);
+  dlg.setWindowTitle(caption);
+  dlg.setLabelText(prompt);
+  dlg.setTextEchoMode(QLineEdit::Password);
+  // A prompt of a few sentences wraps instead of stretching the window.
+  for (QLabel* l : dlg.findChildren<QLabel*>()) l->setWordWrap(true);
+  if (prompt.size() > 60) dlg.resize(440, dlg.sizeHint().height());
+  const bool accepted = dlg.exec() == QDialog::Accepted;
+  if (ok) *ok = accepted;
+  return accepted ? dlg.textValue() : QString();
 }
 
 bool TUiSeam::OpenDocument(const QString& fileOrUrl) {

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QList>
@@ -10,11 +11,20 @@
 #include <QSysInfo>
 #include <QPointer>
 #include <QThread>
+#include <QUuid>
 
 #include "platform/Seams.h"
 
 namespace {
 constexpr int kDefaultPort = 25;
+// Submission with STARTTLS, and submission over TLS from the first byte.
+constexpr int kSubmissionPort = 587;
+constexpr int kImplicitTlsPort = 465;
+
+QString& TrustedCaFile() {
+  static QString file;
+  return file;
+}
 
 enum TEventKind { ekConnected, ekCommand, ekResponse };
 
@@ -70,8 +80,10 @@ struct THtmlSmtpCli::TTransfer {
   curl_slist* recipients = nullptr;
   curl_slist* headers = nullptr;
   char error[CURL_ERROR_SIZE] = {};
-  QByteArray url, from;
+  QByteArray url, from, user, password, caFile;
   bool greeted = false;
+  // Between AUTH and the server's verdict every line out carries the secret.
+  bool authenticating = false;
   // Where the reports go: the client, on its own thread.
   QPointer<THtmlSmtpCli> client;
   int generation = 0;
@@ -82,6 +94,7 @@ struct THtmlSmtpCli::TTransfer {
     if (mime) curl_mime_free(mime);
     if (recipients) curl_slist_free_all(recipients);
     if (headers) curl_slist_free_all(headers);
+    password.fill('\0');
   }
 
   void Post(int kind, const QString& line) {
@@ -103,9 +116,14 @@ struct THtmlSmtpCli::TTransfer {
           t->greeted = true;
           if (line.startsWith(QLatin1String("220"))) t->Post(ekConnected, QString());
         }
+        if (t->authenticating && !line.startsWith(QLatin1String("334"))) t->authenticating = false;
         t->Post(ekResponse, line);
+      } else if (line.startsWith(QLatin1String("AUTH "), Qt::CaseInsensitive)) {
+        t->authenticating = true;
+        const QString mechanism = line.section(QLatin1Char(' '), 0, 1);
+        t->Post(ekCommand, line.count(QLatin1Char(' ')) > 1 ? mechanism + QLatin1String(" ****") : mechanism);
       } else {
-        t->Post(ekCommand, line);
+        t->Post(ekCommand, t->authenticating ? QStringLiteral("****") : line);
       }
     }
     return 0;
@@ -171,11 +189,90 @@ QByteArray THtmlSmtpCli::EncodeHeader(const QString& AValue) {
   return out;
 }
 
-QStringList THtmlSmtpCli::BuildHeaders(const TSmtpMessage& AMessage, const QString& ADate) {
-  return {QStringLiteral("Date: ") + ADate, QStringLiteral("From: ") + HeaderSafe(AMessage.From),
-          QStringLiteral("To: ") + HeaderSafe(AMessage.HdrTo),
-          QStringLiteral("Subject: ") + QString::fromLatin1(EncodeHeader(HeaderSafe(AMessage.Subject)))};
+QByteArray THtmlSmtpCli::Mailbox(const QString& AName, const QString& AAddress) {
+  const QByteArray address = HeaderSafe(AAddress).toLatin1();
+  const QString name = HeaderSafe(AName);
+  if (name.isEmpty()) return address;
+  QByteArray display = EncodeHeader(name);
+  if (display == name.toLatin1()) {
+    // Plain ASCII goes out as a quoted string whatever it holds.
+    QString quoted = name;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    display = '"' + quoted.toLatin1() + '"';
+  }
+  return display + " <" + address + '>';
 }
+
+QString THtmlSmtpCli::NewMessageId(const QString& AFrom) {
+  QString domain = HeaderSafe(AFrom).section(QLatin1Char('@'), -1);
+  domain.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9.-]")));
+  if (!AFrom.contains(QLatin1Char('@')) || domain.isEmpty()) domain = LocalName();
+  return QLatin1Char('<') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('@') + domain +
+         QLatin1Char('>');
+}
+
+QStringList THtmlSmtpCli::BuildHeaders(const TSmtpMessage& AMessage, const QString& ADate,
+                                       const QString& AMessageId) {
+  QStringList to;
+  for (const QString& r : AMessage.To) {
+    const QString a = HeaderSafe(r);
+    if (!a.isEmpty()) to << QString::fromLatin1(Mailbox(QString(), a));
+  }
+  QStringList out{QStringLiteral("Date: ") + ADate,
+                  QStringLiteral("From: ") + QString::fromLatin1(Mailbox(AMessage.FromName, AMessage.From)),
+                  QStringLiteral("To: ") + to.join(QStringLiteral(", ")),
+                  QStringLiteral("Subject: ") + QString::fromLatin1(EncodeHeader(HeaderSafe(AMessage.Subject)))};
+  if (!AMessageId.isEmpty()) out << QStringLiteral("Message-ID: ") + AMessageId;
+  return out;
+}
+
+TSmtpFailure THtmlSmtpCli::Classify(int ACurlCode) {
+  switch (ACurlCode) {
+    case CURLE_OK:
+      return TSmtpFailure::None;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return TSmtpFailure::Connect;
+    case CURLE_OPERATION_TIMEDOUT:
+      return TSmtpFailure::Timeout;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return TSmtpFailure::Certificate;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+      return TSmtpFailure::Tls;
+    case CURLE_LOGIN_DENIED:
+    case CURLE_AUTH_ERROR:
+      return TSmtpFailure::Login;
+    // libcurl's code for a command the server answered with a refusal.
+    case CURLE_SEND_ERROR:
+    case CURLE_WEIRD_SERVER_REPLY:
+      return TSmtpFailure::Refused;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return TSmtpFailure::Aborted;
+    default:
+      return TSmtpFailure::Other;
+  }
+}
+
+TSmtpSecurity THtmlSmtpCli::SecurityForPort(int APort) {
+  if (APort == kImplicitTlsPort) return TSmtpSecurity::ImplicitTls;
+  if (APort == kSubmissionPort) return TSmtpSecurity::StartTls;
+  return TSmtpSecurity::StartTlsIfOffered;
+}
+
+void THtmlSmtpCli::SetTrustedCaFile(const QString& AFile) { TrustedCaFile() = AFile; }
 
 bool THtmlSmtpCli::Send(const TSmtpMessage& AMessage) {
   FErrorText.clear();
@@ -205,9 +302,32 @@ bool THtmlSmtpCli::Send(const TSmtpMessage& AMessage) {
     return false;
   }
   CURL* e = t->easy;
-  t->url = QStringLiteral("smtp://%1:%2/%3").arg(host).arg(port).arg(LocalName()).toUtf8();
+  const TSmtpSecurity security =
+      AMessage.Security == TSmtpSecurity::ByPort ? SecurityForPort(port) : AMessage.Security;
+  const bool implicitTls = security == TSmtpSecurity::ImplicitTls;
+  t->url = QStringLiteral("%1://%2:%3/%4")
+               .arg(implicitTls ? QStringLiteral("smtps") : QStringLiteral("smtp"), host)
+               .arg(port)
+               .arg(LocalName())
+               .toUtf8();
   t->from = Bracketed(from).toUtf8();
   curl_easy_setopt(e, CURLOPT_URL, t->url.constData());
+  // TLS whenever the server offers it; the submission port never goes on without it.
+  if (!implicitTls)
+    curl_easy_setopt(e, CURLOPT_USE_SSL, long(security == TSmtpSecurity::StartTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!TrustedCaFile().isEmpty()) {
+    t->caFile = QFile::encodeName(TrustedCaFile());
+    curl_easy_setopt(e, CURLOPT_CAINFO, t->caFile.constData());
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+  }
+  if (!AMessage.Password.isEmpty()) {
+    t->user = from.toUtf8();
+    t->password = AMessage.Password.toUtf8();
+    curl_easy_setopt(e, CURLOPT_USERNAME, t->user.constData());
+    curl_easy_setopt(e, CURLOPT_PASSWORD, t->password.constData());
+  }
   curl_easy_setopt(e, CURLOPT_MAIL_FROM, t->from.constData());
   for (const QString& to : AMessage.To) {
     const QString r = HeaderSafe(to);
@@ -230,7 +350,7 @@ bool THtmlSmtpCli::Send(const TSmtpMessage& AMessage) {
   }
 
   const QString date = seams::Clock().Now().toString(Qt::RFC2822Date);
-  for (const QString& h : BuildHeaders(AMessage, date))
+  for (const QString& h : BuildHeaders(AMessage, date, NewMessageId(from)))
     t->headers = curl_slist_append(t->headers, h.toUtf8().constData());
   const bool plainWithAttachments = AMessage.Html.isEmpty();
   t->headers = curl_slist_append(t->headers, plainWithAttachments ? "Content-Type: multipart/mixed"

@@ -1,6 +1,10 @@
 #pragma once
-// An HTML mail sent through an SMTP server without authentication, over
-// libcurl's SMTP and its MIME API: a plain-text and an HTML alternative, the
+// An HTML mail sent through an SMTP server over libcurl's SMTP and its MIME
+// API. Port 465 speaks TLS from the first byte; every other port switches to
+// TLS with STARTTLS when the server offers it, and port 587 insists on it.
+// The server's certificate is checked against the system's store. With a
+// password the client logs in (the sender's address is the user name) with
+// whatever mechanism the server offers. The message: a plain-text and an HTML alternative, the
 // HTML with its pictures as related inline parts (the n-th file carries the
 // Content-ID "IMAGE" + n, which the HTML calls "cid:IMAGE" + n). The
 // exchange runs on the GUI thread's event loop: the client polls libcurl
@@ -14,12 +18,21 @@
 
 class QThread;
 
+// How the connection is secured.
+enum class TSmtpSecurity {
+  ByPort,         // implicit TLS on 465, STARTTLS required on 587, else STARTTLS when offered
+  ImplicitTls,    // TLS from the first byte
+  StartTls,       // STARTTLS required
+  StartTlsIfOffered
+};
+
 struct TSmtpMessage {
   // The server, "host" or "host:port" (port 25 when none is given).
   QString Host;
-  QString From;
-  QStringList To;  // envelope recipients, bare addresses
-  QString HdrTo;   // the To header as the user wrote it
+  QString From;      // the sender's bare address, also the login's user name
+  QString FromName;  // the sender's display name (may be empty)
+  QString Password;  // empty: no login
+  QStringList To;    // the recipients, bare addresses; the To header lists them
   QString Subject;
   QString PlainText;
   QString Html;
@@ -33,7 +46,11 @@ struct TSmtpMessage {
   QList<TAttachment> Attachments;
   // Seconds libcurl waits for each answer of the server (0: its default).
   int ResponseTimeout = 0;
+  TSmtpSecurity Security = TSmtpSecurity::ByPort;
 };
+
+// Why a transfer ended, from libcurl's code.
+enum class TSmtpFailure { None, Connect, Timeout, Tls, Certificate, Login, Refused, Aborted, Other };
 
 class THtmlSmtpCli : public QObject {
   Q_OBJECT
@@ -52,7 +69,18 @@ class THtmlSmtpCli : public QObject {
   QString ErrorText() const { return FErrorText; }
 
   // The header lines of the message as they go to the server (no body).
-  static QStringList BuildHeaders(const TSmtpMessage& AMessage, const QString& ADate);
+  static QStringList BuildHeaders(const TSmtpMessage& AMessage, const QString& ADate,
+                                  const QString& AMessageId = QString());
+  // A fresh Message-ID for a sender: "<unique@sender's domain>".
+  static QString NewMessageId(const QString& AFrom);
+  // "Name <address>" with the name quoted or encoded as the header needs.
+  static QByteArray Mailbox(const QString& AName, const QString& AAddress);
+  static TSmtpFailure Classify(int ACurlCode);
+  // What ByPort comes to for a port.
+  static TSmtpSecurity SecurityForPort(int APort);
+  // Certificates are checked against this file of trusted authorities instead
+  // of the system's store (empty: the system's store again).
+  static void SetTrustedCaFile(const QString& AFile);
   // Line breaks and other control characters taken out of a header value.
   static QString HeaderSafe(const QString& AValue);
   // A header value as RFC 2047 UTF-8 words when it is not plain ASCII.

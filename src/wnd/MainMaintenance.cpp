@@ -4,7 +4,9 @@
 
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
+#include "lib/forms/KnowMsg.h"
 #include "lib/lan/QivLan.h"
+#include "platform/Delphi.h"
 #include "platform/Seams.h"
 #include "wnd/Main.h"
 #include "wnd/publish/SystemAnalizer.h"
@@ -12,6 +14,8 @@
 namespace {
 // The release named to the help pages.
 const QString kHelpVersion = QStringLiteral("2007b");
+// Keys of this range carry the number of their text.
+constexpr int MSG_NO_BROWSER = 0x8000B60;
 }  // namespace
 
 void TfMain::actMaintenanceExecute() {
@@ -41,7 +45,9 @@ void TfMain::OpenHelpAddress(int ATextKey) {
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
     return;
-  seams::Ui().OpenDocument(address);
+  // A desktop without a browser that starts would leave the user with nothing.
+  if (!seams::Ui().OpenDocument(address))
+    ShowTips(TYPE_MSG_WARNING, delphi::Format(gQivLang.Text(2912), {address}), MSG_NO_BROWSER, false);
 }
 
 // dict: 700 701 704 707

@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <QTcpServer>
+#include <functional>
+
 #include "platform/SmtpClient.h"
 #include "support/SmtpListener.h"
 #include "support/TestEnv.h"
@@ -34,7 +37,6 @@ struct SmtpClientTest : ::testing::Test {
     m.Host = server.HostPort();
     m.From = "anne@example.org";
     m.To = {"bob@example.org", "carl@example.org"};
-    m.HdrTo = "bob@example.org; carl@example.org";
     m.Subject = "Été à Nice";
     m.PlainText = "Voilà les photos";
     m.Html = "<html><body><img src=\"cid:IMAGE1\"><img src=\"cid:IMAGE2\"></body></html>";
@@ -73,7 +75,7 @@ TEST_F(SmtpClientTest, WholeConversationAndMessageParts) {
   const QByteArray head = d.left(d.indexOf("\r\n\r\n"));
   EXPECT_TRUE(head.startsWith("Content-Type: multipart/alternative; boundary=")) << head.constData();
   EXPECT_TRUE(head.contains("\r\nFrom: anne@example.org\r\n"));
-  EXPECT_TRUE(head.contains("\r\nTo: bob@example.org; carl@example.org\r\n"));
+  EXPECT_TRUE(head.contains("\r\nTo: bob@example.org, carl@example.org\r\n"));
   EXPECT_TRUE(head.contains("\r\nSubject: =?UTF-8?B?" + QString("Été à Nice").toUtf8().toBase64() + "?="));
   EXPECT_TRUE(head.contains("\r\nDate: 17 May 2026 14:30:15"));
   // Plain text first, then the HTML with its pictures, each named by its Content-ID.
@@ -94,13 +96,12 @@ TEST_F(SmtpClientTest, WholeConversationAndMessageParts) {
 TEST_F(SmtpClientTest, LineBreaksCannotAddHeadersOrCommands) {
   TSmtpMessage m = message();
   m.Subject = "Hello\r\nBcc: eve@example.org";
-  m.HdrTo = "bob@example.org\nBcc: eve@example.org";
   m.To = {"bob@example.org\r\nRCPT TO:<eve@example.org>"};
   ASSERT_TRUE(run(m));
   const QByteArray head = server.Data.left(server.Data.indexOf("\r\n\r\n"));
   EXPECT_FALSE(head.contains("\r\nBcc:"));
-  EXPECT_TRUE(head.endsWith("\r\nSubject: Hello  Bcc: eve@example.org")) << head.constData();
-  EXPECT_TRUE(head.contains("\r\nTo: bob@example.org Bcc: eve@example.org\r\n"));
+  EXPECT_TRUE(head.contains("\r\nSubject: Hello  Bcc: eve@example.org\r\n")) << head.constData();
+  EXPECT_TRUE(head.contains("\r\nTo: bob@example.org  RCPT TO:<eve@example.org>\r\n")) << head.constData();
   EXPECT_FALSE(server.Transcript.contains("C: RCPT TO:<eve@example.org>"));
   EXPECT_EQ(THtmlSmtpCli::HeaderSafe(" a\tb\r\nc\x7f "), "a b  c");
 }
@@ -142,6 +143,133 @@ TEST_F(SmtpClientTest, RefusesWhatIsNoServerOrSender) {
   m.Files << env.path("missing.jpg");
   EXPECT_FALSE(client.Send(m));
   EXPECT_EQ(server.Connections, 0);
+}
+
+// ---- TLS and login, against the listener speaking TLS with certificates
+// made for the run and trusted through the test's own authority file.
+struct SmtpTlsTest : SmtpClientTest {
+  const TTestCertificates& certs = TTestCertificates::Get();
+  void SetUp() override {
+    SmtpClientTest::SetUp();
+    ASSERT_FALSE(certs.CaFile.isEmpty()) << "openssl made no certificates";
+    THtmlSmtpCli::SetTrustedCaFile(certs.CaFile);
+    server.Tls = TSmtpListener::tlsStartTls;
+    server.AuthMechanisms = "PLAIN LOGIN";
+    server.RequireAuth = true;
+  }
+  void TearDown() override { THtmlSmtpCli::SetTrustedCaFile(QString()); }
+  TSmtpMessage secured() {
+    TSmtpMessage m = message();
+    m.Password = "p\u00e4ss w0rd";
+    return m;
+  }
+};
+
+TEST_F(SmtpTlsTest, StartTlsThenLoginThenTheMessage) {
+  ASSERT_TRUE(run(secured()));
+  EXPECT_EQ(THtmlSmtpCli::Classify(closedCode), TSmtpFailure::None) << events.join("\n").toStdString();
+  EXPECT_TRUE(server.Transcript.contains("C: STARTTLS"));
+  EXPECT_TRUE(server.EncryptedAtMail);
+  EXPECT_EQ(server.AuthUser, "anne@example.org");
+  EXPECT_EQ(server.AuthPassword, QString("p\u00e4ss w0rd"));
+  EXPECT_FALSE(server.Data.isEmpty());
+  // What the client tells of the conversation never carries the secret.
+  const QString told = events.join("\n");
+  EXPECT_TRUE(told.contains("> AUTH PLAIN")) << told.toStdString();
+  EXPECT_FALSE(told.contains(QString("p\u00e4ss")));
+  const QByteArray plain = QByteArray("\0anne@example.org\0", 18) + QString("p\u00e4ss w0rd").toUtf8();
+  EXPECT_FALSE(told.contains(QString::fromLatin1(plain.toBase64())));
+}
+
+TEST_F(SmtpTlsTest, LoginMechanismIsTakenWhenTheServerOffersOnlyIt) {
+  server.AuthMechanisms = "LOGIN";
+  ASSERT_TRUE(run(secured()));
+  EXPECT_EQ(closedCode, 0);
+  EXPECT_EQ(server.AuthPassword, QString("p\u00e4ss w0rd"));
+  const QString told = events.join("\n");
+  EXPECT_FALSE(told.contains(QString::fromLatin1(QString("p\u00e4ss w0rd").toUtf8().toBase64())));
+}
+
+TEST_F(SmtpTlsTest, FailuresByCause) {
+  struct Case {
+    const char* name;
+    std::function<void(SmtpTlsTest&, TSmtpMessage&)> arrange;
+    TSmtpFailure expected;
+  };
+  const Case cases[] = {
+      {"refused login", [](SmtpTlsTest& t, TSmtpMessage&) { t.server.Answers["AUTH"] = "535 5.7.8 bad credentials"; },
+       TSmtpFailure::Login},
+      {"certificate nobody trusts", [](SmtpTlsTest& t, TSmtpMessage&) { t.server.Rogue = true; },
+       TSmtpFailure::Certificate},
+      {"STARTTLS required but not offered",
+       [](SmtpTlsTest& t, TSmtpMessage& m) {
+         t.server.Tls = TSmtpListener::tlsNone;
+         m.Security = TSmtpSecurity::StartTls;
+       },
+       TSmtpFailure::Tls},
+      {"no password where one is required", [](SmtpTlsTest&, TSmtpMessage& m) { m.Password.clear(); },
+       TSmtpFailure::Refused},
+  };
+  for (const Case& c : cases) {
+    server.Transcript.clear();
+    TSmtpMessage m = secured();
+    c.arrange(*this, m);
+    closedCode = -1;
+    ASSERT_TRUE(run(m)) << c.name;
+    EXPECT_EQ(THtmlSmtpCli::Classify(closedCode), c.expected) << c.name << " " << closedCode;
+    EXPECT_TRUE(server.Data.isEmpty()) << c.name;
+    server.Answers.clear();
+    server.Rogue = false;
+    server.Tls = TSmtpListener::tlsStartTls;
+  }
+  // Nothing listens: the connection is refused.
+  TSmtpMessage m = secured();
+  {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    m.Host = QString("127.0.0.1:%1").arg(probe.serverPort());
+  }
+  closedCode = -1;
+  ASSERT_TRUE(run(m));
+  EXPECT_EQ(THtmlSmtpCli::Classify(closedCode), TSmtpFailure::Connect);
+}
+
+TEST_F(SmtpTlsTest, ImplicitTlsFromTheFirstByte) {
+  server.Tls = TSmtpListener::tlsImplicit;
+  TSmtpMessage m = secured();
+  m.Security = TSmtpSecurity::ImplicitTls;
+  ASSERT_TRUE(run(m));
+  EXPECT_EQ(closedCode, 0) << events.join("\n").toStdString();
+  EXPECT_FALSE(server.Transcript.contains("C: STARTTLS"));
+  EXPECT_TRUE(server.EncryptedAtMail);
+  EXPECT_EQ(server.AuthPassword, QString("p\u00e4ss w0rd"));
+  // Over implicit TLS too, a certificate nobody vouches for stops the mail.
+  server.Rogue = true;
+  closedCode = -1;
+  ASSERT_TRUE(run(m));
+  EXPECT_EQ(THtmlSmtpCli::Classify(closedCode), TSmtpFailure::Certificate);
+}
+
+TEST(SmtpSecurity, PortDecidesWhenNotSaid) {
+  EXPECT_EQ(THtmlSmtpCli::SecurityForPort(465), TSmtpSecurity::ImplicitTls);
+  EXPECT_EQ(THtmlSmtpCli::SecurityForPort(587), TSmtpSecurity::StartTls);
+  EXPECT_EQ(THtmlSmtpCli::SecurityForPort(25), TSmtpSecurity::StartTlsIfOffered);
+  EXPECT_EQ(THtmlSmtpCli::SecurityForPort(2525), TSmtpSecurity::StartTlsIfOffered);
+}
+
+TEST_F(SmtpClientTest, HeadersAreSevenBitWithMessageIdAndNames) {
+  TSmtpMessage m = message();
+  m.FromName = "Zo\u00eb \"la\" Photographe";
+  ASSERT_TRUE(run(m));
+  const QByteArray head = server.Data.left(server.Data.indexOf("\r\n\r\n"));
+  for (char c : head) ASSERT_LT(static_cast<unsigned char>(c), 128) << head.constData();
+  EXPECT_TRUE(head.contains("\r\nFrom: =?UTF-8?B?" + QString("Zo\u00eb \"la\" Photographe").toUtf8().toBase64() +
+                            "?= <anne@example.org>\r\n"))
+      << head.constData();
+  const QRegularExpression id("\r\nMessage-ID: <[0-9a-f-]{36}@example\\.org>(\r\n|$)");
+  EXPECT_TRUE(id.match(QString::fromLatin1(head)).hasMatch()) << head.constData();
+  EXPECT_EQ(THtmlSmtpCli::Mailbox("Anne \"A\" Smith", "a@b.c"), "\"Anne \\\"A\\\" Smith\" <a@b.c>");
+  EXPECT_NE(THtmlSmtpCli::NewMessageId("a@b.c"), THtmlSmtpCli::NewMessageId("a@b.c"));
 }
 
 }  // namespace

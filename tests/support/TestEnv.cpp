@@ -1,4 +1,5 @@
 #include "support/TestEnv.h"
+#include "support/TestSecrets.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 
 #include "lib/app/AppInstance.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/MailAccount.h"
 #include "lib/skin/Skins.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
@@ -19,6 +21,11 @@ int TRecordingUi::ExecModal(QDialog* dlg) {
   for (QLabel* l : dlg->findChildren<QLabel*>()) s.texts << l->text();
   shown << s;
   return answer(dlg);
+}
+
+TMemorySecrets& TestSecrets() {
+  static TMemorySecrets store;
+  return store;
 }
 
 static QByteArray swapEnv(const char* name, const QByteArray& value) {
@@ -40,6 +47,9 @@ TTestEnv::TTestEnv() {
   FOldRuntime = swapEnv("XDG_RUNTIME_DIR", (FDir.path() + QStringLiteral("/run")).toUtf8());
   seams::SetUi(&ui);
   seams::SetClock(&clock);
+  TestSecrets().entries.clear();
+  TestSecrets().available = true;
+  seams::SetSecrets(&TestSecrets());
   ResetAppServices();
   ClearSkinCaches();
 }
@@ -49,6 +59,8 @@ TTestEnv::~TTestEnv() {
   seams::SetUi(nullptr);
   seams::SetClock(nullptr);
   seams::SetFiles(nullptr);
+  seams::SetSecrets(nullptr);
+  ForgetSessionMailPasswords();
   qputenv("PICTAVO_HOME", FOldHome);
   qputenv("PICTAVO_MACHINE_REGISTRY", FOldMachine);
   qputenv("PICTAVO_USER_REGISTRY", FOldUser);

@@ -4,6 +4,8 @@
 // come.
 #include <gtest/gtest.h>
 
+#include "lib/forms/KnowMsg.h"
+
 #include <QDir>
 #include <QImage>
 #include <QFile>
@@ -12,11 +14,13 @@
 #include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
+#include "lib/forms/KnowMsg.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
+#include "platform/Seams.h"
 #include "support/TestEnv.h"
 #include "wnd/Main.h"
 #include "wnd/MainActions.h"
@@ -162,4 +166,31 @@ TEST_F(LaunchersTest, HelpCommandsOpenOnlyWebAddresses) {
     Run(maHelp_File);
     EXPECT_TRUE(env.ui.opened.isEmpty()) << text.toStdString();
   }
+}
+
+// A desktop on which no browser starts.
+class TNoBrowserUi : public TRecordingUi {
+ public:
+  bool OpenDocument(const QString& f) override {
+    opened << f;
+    return false;
+  }
+};
+
+TEST_F(LaunchersTest, HelpNamesTheAddressWhenNoBrowserStarts) {
+  QStringList warnings;
+  env.ui.answer = [&](QDialog* d) {
+    if (auto* box = qobject_cast<TfKnowMsg*>(d)) warnings << box->lblWarning->text();
+    return int(mrOk);
+  };
+  Run(maHelp_File);
+  EXPECT_TRUE(warnings.isEmpty()) << "a browser started: nothing to say";
+  TNoBrowserUi ui;
+  ui.answer = env.ui.answer;
+  seams::SetUi(&ui);
+  Run(maHelp_File);
+  EXPECT_EQ(ui.opened.size(), 1);
+  const QString address = gQivLang.Text(700) + "?v=2007b";
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings[0].contains(address)) << warnings[0].toStdString();
 }

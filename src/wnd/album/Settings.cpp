@@ -7,6 +7,7 @@
 
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/MailAccount.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
@@ -135,12 +136,10 @@ void TfSettings::CreateComponents() {
   lblMailPass = MakeLabel(tabMailBox, "lblMailPass", 613, 16, 178, 420);
   edMailPass = Make<TqivEdit_PV>(tabMailBox, "edMailPass", 16, 196, 200, 22);
   edMailPass->setEchoMode(QLineEdit::Password);
-  // Mail goes out without authentication: the field takes no password, so
-  // none is ever kept.
-  edMailPass->setEnabled(false);
-  lblDelay = MakeLabel(tabMailBox, "lblDelay", 616, 16, 232, 250);
-  edMaxSMTPConnDelay = MakeDBEdit(tabMailBox, "edMaxSMTPConnDelay", "SMTP_DELAY", 270, 229, 50);
-  lblDelayUnit = MakeLabel(tabMailBox, "lblDelayUnit", 617, 328, 232, 110);
+  lblMailPassNote = MakeLabel(tabMailBox, "lblMailPassNote", 2911, 16, 220, 424, 30, true);
+  lblDelay = MakeLabel(tabMailBox, "lblDelay", 616, 16, 255, 250);
+  edMaxSMTPConnDelay = MakeDBEdit(tabMailBox, "edMaxSMTPConnDelay", "SMTP_DELAY", 270, 252, 50);
+  lblDelayUnit = MakeLabel(tabMailBox, "lblDelayUnit", 617, 328, 255, 110);
 
   // ---- skin
   lblSkin = MakeLabel(tabSkin, "lblSkin", 965, 16, 16, 420);
@@ -235,6 +234,27 @@ void TfSettings::FormCreate() {
   lblImageFolder->setText(GetImagesFolder() + QLatin1Char('/'));
   lblThumbnailsFile->setText(gThumbDataPath);
   lblProgramFolder->setText(GetProgramFolder());
+  LoadPassword();
+}
+
+void TfSettings::LoadPassword() {
+  TDM& dm = *DM;
+  FPasswordKey = MailAccountKey(dm.ibSettingMAIL->AsString(), dm.ibSettingSMTP->AsString());
+  ReadMailPassword(FPasswordKey, FPasswordShown);
+  // A password an earlier release kept in the catalogue moves to the store at save.
+  const QString old = dm.ibSettingMAIL_PASSWORD->AsString();
+  edMailPass->setText(FPasswordShown.isEmpty() && !old.isEmpty() ? old : FPasswordShown);
+}
+
+void TfSettings::SavePassword() {
+  TDM& dm = *DM;
+  const QString key = MailAccountKey(dm.ibSettingMAIL->AsString(), dm.ibSettingSMTP->AsString());
+  const QString password = edMailPass->text();
+  if (key == FPasswordKey && password == FPasswordShown) return;
+  if (!StoreMailPassword(key, password) && !password.isEmpty())
+    ShowTips(TYPE_MSG_WARNING, gQivLang.Text(2900), MSG_PASSWORD_SESSION_ONLY, false);
+  FPasswordKey = key;
+  FPasswordShown = password;
 }
 
 void TfSettings::showEvent(QShowEvent* e) {
@@ -347,7 +367,8 @@ void TfSettings::btnSaveClick() {
       ShowTips(TYPE_MSG_YOUKNOW, gQivLang.Text(968), TIP_SKIN_CHANGED, true);
     ini.WriteString(QStringLiteral("Config"), QStringLiteral("Skin"), FSkinNames[i]);
   }
-  // A password kept by an earlier release is dropped: none is needed.
+  SavePassword();
+  // The catalogue keeps no password (an earlier release's has moved to the store).
   if (!dm.ibSettingMAIL_PASSWORD->IsNull()) {
     EditRow();
     dm.ibSettingMAIL_PASSWORD->Clear();

@@ -6,8 +6,9 @@
 // one); Save posts and commits, Cancel or closing the window any other way
 // cancels and rolls back, leaving the row as it was.
 //
-// The SMTP password field takes nothing: mail is sent without
-// authentication, so no password is kept in the catalogue.
+// The SMTP password goes to the desktop's secret store, never into the
+// catalogue; without a store it is kept for this run of the program only,
+// and the dialog says so.
 #include <QImage>
 #include <QList>
 #include <QStringList>
@@ -33,6 +34,8 @@ constexpr int MSG_IMG_SIZE_RAISED = 0x8000014;
 constexpr int MSG_IMG_SIZE_LOWERED = 0x8000013;
 constexpr int MSG_SMTP_DELAY_RANGE = 0x8000010;
 constexpr int MSG_MAIL_SETTINGS_MISSING = 0x800000F;
+// Keys of this range carry the number of their text.
+constexpr int MSG_PASSWORD_SESSION_ONLY = 0x8000B54;
 // The tip that a new skin shows at the next start.
 constexpr int TIP_SKIN_CHANGED = 16;
 
@@ -53,7 +56,7 @@ class TfSettings : public TfSkinFormHBand {
   // e-mail
   TqivLabel_PV *lblMailAddress = nullptr, *lblMailHelp1 = nullptr, *lblMailHelp2 = nullptr, *lblMailSmtp = nullptr,
                *lblSmtpNote1 = nullptr, *lblSmtpNote2 = nullptr, *lblMailPass = nullptr, *lblDelay = nullptr,
-               *lblDelayUnit = nullptr;
+               *lblDelayUnit = nullptr, *lblMailPassNote = nullptr;
   TqivDBEdit_PV *edMailAddress = nullptr, *edMailSmtp = nullptr, *edMaxSMTPConnDelay = nullptr;
   TqivEdit_PV* edMailPass = nullptr;
   // skin
@@ -107,8 +110,12 @@ class TfSettings : public TfSkinFormHBand {
   // Puts the settings row in edit mode when it is browsing (an empty table
   // gets its row now).
   void EditRow();
+  void LoadPassword();
+  void SavePassword();
   bool FShownOnce = false;
   bool FClosing = false;
+  // The account and password the field was filled with.
+  QString FPasswordKey, FPasswordShown;
 };
 
 // The settings dialog on its mail page, after the warning that the mail

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QUrl>
 #include <QRegularExpression>
 #include <QShowEvent>
 #include <QTimer>
@@ -13,6 +15,7 @@
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
+#include "lib/app/MailAccount.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
@@ -82,13 +85,55 @@ void ParseEmails(QStringList& AList, const QString& AEmails) {
     AList << delphi::Trim(piece);
 }
 
-QStringList SplitRecipients(const QString& AEmails) {
-  QStringList out;
-  for (const QString& piece : AEmails.split(QRegularExpression(QStringLiteral("[,;]")))) {
-    const QString r = THtmlSmtpCli::HeaderSafe(piece);
-    if (!r.isEmpty()) out << r;
+bool CheckMailAddress(const QString& AText, QString* AAddress) {
+  const int at = AText.lastIndexOf(QLatin1Char('@'));
+  if (at <= 0 || at == AText.size() - 1 || AText.size() > 254) return false;
+  const QString local = AText.left(at);
+  static const QRegularExpression localPart(
+      QStringLiteral("^[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(\\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*$"));
+  if (local.size() > 64 || !localPart.match(local).hasMatch()) return false;
+  QString domain = AText.mid(at + 1);
+  for (QChar c : domain)
+    if (c.unicode() <= 32 || c.unicode() == 127 || c.isSpace()) return false;
+  // A domain in other letters is sent in its ASCII (punycode) form.
+  bool ascii = true;
+  for (QChar c : domain)
+    if (c.unicode() > 126) ascii = false;
+  if (!ascii) domain = QString::fromLatin1(QUrl::toAce(domain));
+  static const QRegularExpression hostName(
+      QStringLiteral("^([A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.)+[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+  if (!hostName.match(domain).hasMatch()) return false;
+  if (AAddress) *AAddress = local + QLatin1Char('@') + domain;
+  return true;
+}
+
+bool SplitRecipients(const QString& AEmails, QStringList& AAddresses, QString& AInvalid) {
+  AAddresses.clear();
+  AInvalid.clear();
+  static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
+  for (const QString& piece : AEmails.split(separators, Qt::SkipEmptyParts)) {
+    QString address;
+    if (!CheckMailAddress(piece, &address)) {
+      AInvalid = piece;
+      return false;
+    }
+    if (!AAddresses.contains(address, Qt::CaseInsensitive)) AAddresses << address;
   }
-  return out;
+  return true;
+}
+
+bool AskMailPassword(QWidget* AParent, const QString& AAddress, const QString& AServer, QString& APassword) {
+  const QString key = MailAccountKey(AAddress, AServer);
+  if (ReadMailPassword(key, APassword) != mpUnknown) return true;
+  bool ok = false;
+  APassword = seams::Ui().PromptPassCode(AParent, gQivLang.Text(2901),
+                                         delphi::Format(gQivLang.Text(2902), {AAddress, AServer}), &ok);
+  if (!ok) {
+    APassword.clear();
+    return false;
+  }
+  KeepMailPasswordForSession(key, APassword);
+  return true;
 }
 
 TfSendMail::TfSendMail(QWidget* parent) : TfSkinFormHBand(parent) {
@@ -287,12 +332,28 @@ void TfSendMail::btnSendClick() {
     ShowTips(TYPE_MSG_WARNING, gQivLang.Text(713), MSG_MAIL_NO_RECIPIENT, false);
     return;
   }
+  QStringList addresses;
+  QString invalid;
+  if (!SplitRecipients(recipients, addresses, invalid)) {
+    ShowTips(TYPE_MSG_WARNING, delphi::Format(gQivLang.Text(2910), {THtmlSmtpCli::HeaderSafe(invalid)}),
+             MSG_MAIL_BAD_RECIPIENT, false);
+    cboTo->setFocus();
+    if (QLineEdit* edit = cboTo->lineEdit()) {
+      const int at = recipients.indexOf(invalid);
+      if (at >= 0) edit->setSelection(at, int(invalid.size()));
+    }
+    return;
+  }
   if (FMailMode == mmNone || FRecordKey == INVALID_RECORD_KEY) return;
   if (!ValidWebBasedMail()) return;
   if (delphi::Trim(edObject->text()).isEmpty()) {
     ShowTips(TYPE_MSG_WARNING, gQivLang.Text(712), MSG_MAIL_NO_SUBJECT, false);
     return;
   }
+  TDM& dm = *DM;
+  if (!AskMailPassword(this, delphi::Trim(dm.ibSettingMAIL->AsString()), delphi::Trim(dm.ibSettingSMTP->AsString()),
+                       FPassword))
+    return;
   LogAppend(QString());
   AddHistoryEmail();
   AddLog(gQivLang.Text(345));
@@ -338,7 +399,10 @@ bool TfSendMail::ValidWebBasedMail() {
 void TfSendMail::AddHistoryEmail() {
   TDM& dm = *DM;
   bool added = false;
-  for (const QString& address : SplitRecipients(cboTo->currentText())) {
+  QStringList addresses;
+  QString invalid;
+  SplitRecipients(cboTo->currentText(), addresses, invalid);
+  for (const QString& address : addresses) {
     if (dm.ibEmail.Locate(QStringLiteral("EMA_MAIL"), address, loCaseInsensitive)) continue;
     dm.ibEmail.Append();
     dm.ibEmailEMA_MAIL->SetAsString(address);
@@ -460,9 +524,11 @@ void TfSendMail::ProcessSMTP(const QString& pFolder, const QString& pHtmlFile) {
     m.Files = InlineFiles(folder, pHtmlFile);
     m.Host = delphi::Trim(dm.ibSettingSMTP->AsString());
     m.From = delphi::Trim(dm.ibSettingMAIL->AsString());
-    m.HdrTo = THtmlSmtpCli::HeaderSafe(cboTo->currentText());
-    m.To = SplitRecipients(cboTo->currentText());
+    QString invalid;
+    SplitRecipients(cboTo->currentText(), m.To, invalid);
+    m.Password = FPassword;
     const QString user = delphi::Trim(dm.ibSettingSOFT_USER->AsString());
+    m.FromName = user;
     const QString subject = THtmlSmtpCli::HeaderSafe(edObject->text());
     m.Subject = user.isEmpty() ? subject : user + QStringLiteral(" - ") + subject;
     m.ResponseTimeout = qMax(gMaxConnDelay, 1);
@@ -471,6 +537,7 @@ void TfSendMail::ProcessSMTP(const QString& pFolder, const QString& pHtmlFile) {
     AddLog(gQivLang.Text(361) + QLatin1Char(' ') + Quoted(m.Host));
     FSendingProcessing = true;
     FLastCommand.clear();
+    FLastRecipient.clear();
     if (!HtmlSmtpClient->Send(m)) throw std::runtime_error(HtmlSmtpClient->ErrorText().toStdString());
     AddLog(gQivLang.Text(366) + QLatin1Char(' ') +
            THtmlSmtpCli::BuildHeaders(m, seams::Clock().Now().toString(Qt::RFC2822Date)).join(QStringLiteral("   ")));
@@ -491,6 +558,8 @@ void TfSendMail::HtmlSmtpClientSessionConnected() {
 void TfSendMail::HtmlSmtpClientCommand(const QString& ALine) {
   AddLog(gQivLang.Text(362) + QLatin1Char(' ') + Quoted(ALine));
   FLastCommand = ALine.section(QLatin1Char(' '), 0, 0).toUpper();
+  if (FLastCommand == QLatin1String("RCPT"))
+    FLastRecipient = ALine.section(QLatin1Char('<'), 1).section(QLatin1Char('>'), 0, 0);
   // The message data goes out now: the status line shows it is busy.
   if (FLastCommand == QLatin1String("DATA") && !AnimTimer->isActive()) {
     FDotCount = 0;
@@ -514,21 +583,68 @@ void TfSendMail::HtmlSmtpClientResponse(const QString& ALine) {
   // A refused EHLO is no failure: the client greets again with HELO.
   if (FLastCommand == QLatin1String("EHLO")) return;
   const QString code = ALine.left(3);
+  const QString cause = CauseOfAnswer(code);
   const QString explanation = IsErrorCode(code);
-  if (explanation.isEmpty()) return;
+  if (explanation.isEmpty() && cause.isEmpty()) return;
   FSmtpErrorShown = true;
-  ShowTips(TYPE_MSG_ERROR,
-           gQivLang.Text(367) + QStringLiteral("\r\n\r\n") + gQivLang.Text(368) + QStringLiteral("\r\n") + code +
-               QStringLiteral(" - ") + explanation + QStringLiteral("\r\n\r\n") + gQivLang.Text(369) +
-               QStringLiteral("\r\n") + ALine,
-           MSG_MAIL_SMTP_ERROR, false);
+  if (!cause.isEmpty())
+    ShowTips(TYPE_MSG_ERROR,
+             cause + QStringLiteral("\r\n\r\n") + gQivLang.Text(369) + QStringLiteral("\r\n") + ALine,
+             MSG_MAIL_SMTP_ERROR, false);
+  else
+    ShowTips(TYPE_MSG_ERROR,
+             gQivLang.Text(367) + QStringLiteral("\r\n\r\n") + gQivLang.Text(368) + QStringLiteral("\r\n") +
+                 code + QStringLiteral(" - ") + explanation + QStringLiteral("\r\n\r\n") + gQivLang.Text(369) +
+                 QStringLiteral("\r\n") + ALine,
+             MSG_MAIL_SMTP_ERROR, false);
   if (HtmlSmtpClient->Running()) {
     HtmlSmtpClient->Abort();
     seams::Clock().Sleep(1000);
   }
 }
 
-void TfSendMail::HtmlSmtpClientSessionClosed(int, const QString&) {
+QString TfSendMail::CauseOfAnswer(const QString& ACode) const {
+  const QString account = delphi::Trim(DM->ibSettingMAIL->AsString());
+  if (ACode == QLatin1String("535") || ACode == QLatin1String("534"))
+    return delphi::Format(gQivLang.Text(2903), {account});
+  if (ACode == QLatin1String("530"))
+    return delphi::Format(gQivLang.Text(FPassword.isEmpty() ? 2904 : 2903), {account});
+  if ((ACode == QLatin1String("550") || ACode == QLatin1String("553")) && FLastCommand == QLatin1String("RCPT"))
+    return delphi::Format(gQivLang.Text(2905), {FLastRecipient});
+  return QString();
+}
+
+void TfSendMail::ShowFailure(TSmtpFailure ACause) {
+  int text = 0;
+  switch (ACause) {
+    case TSmtpFailure::Connect:
+      text = 2908;
+      break;
+    case TSmtpFailure::Timeout:
+      text = 2909;
+      break;
+    case TSmtpFailure::Certificate:
+      text = 2906;
+      break;
+    case TSmtpFailure::Tls:
+      text = 2907;
+      break;
+    case TSmtpFailure::Login:
+      text = FPassword.isEmpty() ? 2904 : 2903;
+      break;
+    default:
+      ShowTimeOutMessage();
+      return;
+  }
+  if (!FSendingProcessing) return;
+  FSendingProcessing = false;
+  SetStatus(gQivLang.Text(376));
+  const QString subject = text == 2903 || text == 2904 ? delphi::Trim(DM->ibSettingMAIL->AsString())
+                                                       : delphi::Trim(DM->ibSettingSMTP->AsString());
+  ShowTips(TYPE_MSG_ERROR, delphi::Format(gQivLang.Text(text), {subject}), MSG_MAIL_CAUSE, false);
+}
+
+void TfSendMail::HtmlSmtpClientSessionClosed(int ACode, const QString&) {
   FRunning = false;
   HostTimer->stop();
   AddLog(gQivLang.Text(343));
@@ -539,7 +655,7 @@ void TfSendMail::HtmlSmtpClientSessionClosed(int, const QString&) {
     done(mrOk);
     return;
   }
-  if (!FSmtpErrorShown) ShowTimeOutMessage();
+  if (!FSmtpErrorShown) ShowFailure(THtmlSmtpCli::Classify(ACode));
   FSendingProcessing = false;
   SetStatus(gQivLang.Text(376));
   EnableControls(true);
@@ -553,7 +669,7 @@ void TfSendMail::HostTimerTimer() {
     HtmlSmtpClient->Abort();
     seams::Clock().Sleep(1000);
     SetStatus(gQivLang.Text(376));
-    ShowTimeOutMessage();
+    ShowFailure(TSmtpFailure::Timeout);
     FSendingProcessing = false;
     StopAnimation();
     if (!btnSend->isEnabled()) EnableControls(true);

@@ -3,16 +3,16 @@
 // through the user's SMTP server, shows the conversation in its status line
 // and the program log, explains the server's refusals, gives up when no
 // server greets it in time, and closes once the server has accepted the
-// message. Every recipient also goes into the address book.
-//
-// No password goes with the mail: the server is used without authentication.
+// message. Every recipient is checked before anything is sent, and goes into
+// the address book. The account's password comes from the desktop's secret
+// store; where none answers, the window asks for it and this run keeps it.
 #include <QImage>
 #include <QStringList>
 
 #include "lib/forms/SkinForm.h"
+#include "platform/SmtpClient.h"
 
 class QTimer;
-class THtmlSmtpCli;
 class TqivBitBtn_PV;
 class TqivButton_PV;
 class TqivCheckBox_PV;
@@ -31,9 +31,16 @@ constexpr int INVALID_RECORD_KEY = -1;
 // The addresses of AEmails: lower case, split at ",", ";", ":" and "|", each
 // piece trimmed (empty pieces stay).
 void ParseEmails(QStringList& AList, const QString& AEmails);
-// The recipients as the envelope takes them: split at "," and ";", trimmed,
-// line breaks taken out, empty ones dropped.
-QStringList SplitRecipients(const QString& AEmails);
+// An address as a mail server takes it: local@domain, printable ASCII
+// without blanks (a domain in other letters is written in its ASCII form).
+// AAddress receives the address to use.
+bool CheckMailAddress(const QString& AText, QString* AAddress = nullptr);
+// The recipients of AEmails, split at ";", "," and white space; false with
+// the first piece that is no address in AInvalid.
+bool SplitRecipients(const QString& AEmails, QStringList& AAddresses, QString& AInvalid);
+// The mail account's password: from the secret store or this run's memory,
+// else asked of the user (and kept for this run). false when the user cancelled.
+bool AskMailPassword(QWidget* AParent, const QString& AAddress, const QString& AServer, QString& APassword);
 
 // Message keys of the window.
 constexpr int MSG_MAIL_NO_SUBJECT = 0x8000028;
@@ -51,6 +58,9 @@ constexpr int MSG_MAIL_PICT_FILE_MISSING = 0x900003C;
 constexpr int MSG_MAIL_PICT_ROW_MISSING = 0x900003D;
 constexpr int MSG_MAIL_PAGE_ROW_MISSING = 0x900003E;
 constexpr int TIP_MAIL_PAGE = 12;
+// Keys of this range carry the number of their text.
+constexpr int MSG_MAIL_BAD_RECIPIENT = 0x8000B5E;
+constexpr int MSG_MAIL_CAUSE = 0x9000B57;
 // Milliseconds between two steps of the status animation.
 constexpr int SLEEP_DELAY = 500;
 
@@ -92,6 +102,8 @@ class TfSendMail : public TfSkinFormHBand {
   bool FConnSucc = false;
   int gMaxConnDelay = 0;
   QString FLastCommand;
+  QString FLastRecipient;
+  QString FPassword;  // the account's password for the send under way
 
   int RecordKey() const { return FRecordKey; }
   void SetRecordKey(int AKey) { FRecordKey = AKey; }
@@ -118,6 +130,12 @@ class TfSendMail : public TfSkinFormHBand {
   void HtmlSmtpClientSessionClosed(int ACode, const QString& AError);
   void HostTimerTimer();
   void ShowTimeOutMessage();
+  // The failure message naming its cause (the general one for a cause
+  // without a text of its own).
+  void ShowFailure(TSmtpFailure ACause);
+  // The message of a server's answer that has a cause of its own (login,
+  // recipient); empty for any other answer.
+  QString CauseOfAnswer(const QString& ACode) const;
   void DoAnimation();
   // Writes to the program log and, with pStatus, to the status line.
   void AddLog(const QString& pText, bool pStatus = false);

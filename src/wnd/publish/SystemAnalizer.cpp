@@ -31,6 +31,7 @@
 #include "platform/Delphi.h"
 #include "platform/Seams.h"
 #include "platform/SmtpClient.h"
+#include "wnd/publish/SendMail.h"
 #include "platform/WinColor.h"
 
 const QString PV_SUPPORT_MAILBOX = QStringLiteral("support@pictavo.net");
@@ -743,6 +744,10 @@ void TfSystemAnalizer::btnCancelClick() {
 
 void TfSystemAnalizer::btnSendClick() {
   if (!ValidSMTPSettings()) return;
+  QString password;
+  if (!AskMailPassword(this, delphi::Trim(DM->ibSettingMAIL->AsString()), delphi::Trim(DM->ibSettingSMTP->AsString()),
+                       password))
+    return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   FSending = true;
   FConnected = false;
@@ -756,7 +761,7 @@ void TfSystemAnalizer::btnSendClick() {
     m.Host = delphi::Trim(dm.ibSettingSMTP->AsString());
     m.From = delphi::Trim(dm.ibSettingMAIL->AsString());
     m.To = QStringList{PV_SUPPORT_MAILBOX};
-    m.HdrTo = PV_SUPPORT_MAILBOX;
+    m.Password = password;
     m.Subject = kSubject;
     const QString log = GetProgramFolder() + kLogFile;
     if (QFileInfo::exists(log)) {

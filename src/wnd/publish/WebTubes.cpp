@@ -26,6 +26,7 @@
 #include "platform/Seams.h"
 #include "platform/TextCodec.h"
 #include "platform/WinColor.h"
+#include "wnd/PageBackground.h"
 #include "wnd/album/PassCodeDialogs.h"
 #include "wnd/publish/MailComposer.h"
 
@@ -96,6 +97,14 @@ QList<QPair<int, QString>> KeysOf(const QString& ASql, int AKey) {
 }
 
 void ProcessMessages() { QApplication::processEvents(); }
+
+// The page's background picture laid out as the page surface shows it:
+// stretched over the whole page, tiled, or once at its own size.
+QString BackgroundModeStyle(const QString& AMode) {
+  if (AMode == pagebg::kStretched) return QStringLiteral("; background-size: 100% 100%; background-repeat: no-repeat");
+  if (AMode == pagebg::kTiled) return QStringLiteral("; background-repeat: repeat");
+  return QStringLiteral("; background-repeat: no-repeat");
+}
 }  // namespace
 
 // ------------------------------------------------------------------ variables
@@ -555,13 +564,14 @@ bool TW1TubePage::Process(int pPageKey, bool pAnimation) {
 
   TRow page;
   const bool found = page.Find(QStringLiteral("SELECT * FROM \"PAGE\" WHERE PAGE_KEY = ?"), pPageKey);
-  QString pageName, bgPict;
+  QString pageName, bgPict, bgMode;
   int bgColor = 0xFFFFFF;
   if (!found) {
     AddLog(T(291), LOG_ERROR);
   } else {
     pageName = page.S("NAME");
     bgPict = page.S("BGPICTPATH");
+    bgMode = page.S("BGPICTSTRECH");
     bgColor = page.IsNull("BGCOLOR") ? 0xFFFFFF : page.I("BGCOLOR");
     AddLog(T(289) + QStringLiteral(" \"") + pageName + QStringLiteral("\"."), LOG_INFORMATION);
     const auto pictures = KeysOf(QStringLiteral("SELECT PICT_KEY, PICTPATH FROM PICTURE WHERE PICTPAGE_KEY = ? ORDER BY PICT_KEY"), pPageKey);
@@ -592,7 +602,8 @@ bool TW1TubePage::Process(int pPageKey, bool pAnimation) {
   FVariables.Add("%PAGE-TITLE%", WebText(T(269) + QStringLiteral(" [") + pageName + QLatin1Char(']')));
   FVariables.Add("%TABLE-HEIGHT%", QString::number(tallest));
   FVariables.Add("%LOGO-IMAGE%", QStringLiteral("IMAGE%1").arg(FImageCount));
-  if (FShowBackground && !delphi::Trim(bgPict).isEmpty()) {
+  const bool backgroundShown = FShowBackground && !delphi::Trim(bgPict).isEmpty();
+  if (backgroundShown) {
     ++FImageCount;
     const QString copy = FWorkDirectory + QStringLiteral("xback%1.jpg").arg(pPageKey);
     FVariables.Add("%BODY-BACKGROUND%",
@@ -614,7 +625,9 @@ bool TW1TubePage::Process(int pPageKey, bool pAnimation) {
     FVariables.Add("%BODY-BACKGROUND%", QString());
   }
   const QColor rgb = wincolor::ToQColor(bgColor);
-  FVariables.Add("%BODY-BGCOLOR%", QString::asprintf("style=\"background-color: #%.2x%.2x%.2x\"", rgb.red(), rgb.green(), rgb.blue()));
+  QString bodyStyle = QString::asprintf("background-color: #%.2x%.2x%.2x", rgb.red(), rgb.green(), rgb.blue());
+  if (backgroundShown) bodyStyle += BackgroundModeStyle(bgMode);
+  FVariables.Add("%BODY-BGCOLOR%", QStringLiteral("style=\"%1\"").arg(bodyStyle));
   FVariables.Add("%INCLUDES-PATH%", FIncludePath);
   FVariables.Add("%GENERATED-BY%", GeneratedBy(FFormatForMail));
   FVariables.Add("%COPYRIGHTS%", WebText(T(276)));

@@ -9,6 +9,7 @@
 
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/MailAccount.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
@@ -17,6 +18,7 @@
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
+#include "support/TestSecrets.h"
 #include "wnd/Main.h"
 #include "wnd/album/About.h"
 #include "wnd/album/Settings.h"
@@ -272,18 +274,74 @@ TEST_F(SettingsTest, ACatalogueWithoutSettingsRowGetsOneOnSave) {
   EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM SETTING").toInt(), 0);
 }
 
-TEST_F(SettingsTest, MailPasswordIsNeitherTakenNorKept) {
-  open();
-  setSetting("MAIL_PASSWORD", "'secret'");
+TEST_F(SettingsTest, MailPasswordGoesToTheSecretStoreOnly) {
+  open({"UPDATE SETTING SET MAIL = 'anne@example.org', SMTP = 'smtp.example.org:587'"});
+  const QString key = MailAccountKey("anne@example.org", "smtp.example.org:587");
+  // A password an earlier release kept in the catalogue moves to the store.
+  setSetting("MAIL_PASSWORD", "'old-Secret-1'");
   {
     TfSettings w;
-    EXPECT_FALSE(w.edMailPass->isEnabled());
-    EXPECT_TRUE(w.edMailPass->text().isEmpty()) << "a stored password is never shown";
+    EXPECT_TRUE(w.edMailPass->isEnabled());
     EXPECT_EQ(w.edMailPass->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(w.edMailPass->text(), "old-Secret-1");
     w.btnSaveClick();
   }
-  EXPECT_TRUE(stored("MAIL_PASSWORD").isNull()) << "an earlier release's password is dropped at save";
-  EXPECT_FALSE(ReadTextFile(GetSettingsFile()).contains("secret"));
+  EXPECT_EQ(TestSecrets().entries.value(key), "old-Secret-1");
+  EXPECT_TRUE(stored("MAIL_PASSWORD").isNull());
+  {
+    TfSettings w;
+    EXPECT_EQ(w.edMailPass->text(), "old-Secret-1") << "read back from the store";
+    typeInto(w.edMailPass, "New-Secret-2");
+    w.btnSaveClick();
+  }
+  EXPECT_EQ(TestSecrets().entries.value(key), "New-Secret-2");
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+  // Emptied, it leaves the store.
+  {
+    TfSettings w;
+    w.edMailPass->clear();
+    w.btnSaveClick();
+  }
+  EXPECT_FALSE(TestSecrets().entries.contains(key));
+  EXPECT_TRUE(stored("MAIL_PASSWORD").isNull());
+  dm.reset();
+  QFile catalogue(db);
+  ASSERT_TRUE(catalogue.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(catalogue.readAll().contains("New-Secret-2"));
+  EXPECT_FALSE(ReadTextFile(GetSettingsFile()).contains("New-Secret-2"));
+}
+
+TEST_F(SettingsTest, WithoutSecretStoreThePasswordIsKeptForTheRunAndTheUserIsTold) {
+  open({"UPDATE SETTING SET MAIL = 'anne@example.org', SMTP = 'smtp.example.org'"});
+  TestSecrets().available = false;
+  {
+    TfSettings w;
+    typeInto(w.edMailPass, "Run-Only-3");
+    w.btnSaveClick();
+  }
+  EXPECT_EQ(boxes, QStringList{gQivLang.Text(2900)});
+  QString kept;
+  EXPECT_EQ(ReadMailPassword(MailAccountKey("anne@example.org", "smtp.example.org"), kept), mpSession);
+  EXPECT_EQ(kept, "Run-Only-3");
+  TfSettings again;
+  EXPECT_EQ(again.edMailPass->text(), "Run-Only-3");
+  EXPECT_TRUE(stored("MAIL_PASSWORD").isNull());
+  EXPECT_FALSE(ReadTextFile(GetSettingsFile()).contains("Run-Only-3"));
+}
+
+// The real store: where no desktop session bus answers, as on a server or in
+// CI, it says so instead of keeping anything anywhere.
+TEST(SecretStore, AnswersUnavailableWithoutASessionBus) {
+  const QByteArray old = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pictavo-test-bus");
+  TSecretSeam real;
+  QString value = "untouched";
+  EXPECT_EQ(real.Read("smtp:test@example.org@smtp.example.org", value), srUnavailable);
+  EXPECT_FALSE(real.Write("smtp:test@example.org@smtp.example.org", "x"));
+  if (old.isNull())
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  else
+    qputenv("DBUS_SESSION_BUS_ADDRESS", old);
 }
 
 TEST_F(SettingsTest, FilesPageShowsWhereTheCatalogueLives) {

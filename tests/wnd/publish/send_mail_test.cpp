@@ -7,20 +7,25 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
+#include <QTcpServer>
 #include <QTest>
 
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/MailAccount.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
+#include "platform/Delphi.h"
 #include "platform/SmtpClient.h"
 #include "support/SmtpListener.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
+#include "support/TestSecrets.h"
 #include "wnd/publish/MailComposer.h"
 #include "wnd/publish/MailList.h"
 #include "wnd/Main.h"
@@ -158,7 +163,8 @@ TEST_F(MailTest, PageMailWholeExchange) {
                                      "C: QUIT", "S: 221 bye"}));
   const QByteArray& d = server.Data;
   EXPECT_TRUE(d.contains("\r\nSubject: Anne - The <beach>\r\n"));
-  EXPECT_TRUE(d.contains("\r\nTo: bob@example.org; Carl@Example.org;\r\n"));
+  EXPECT_TRUE(d.contains("\r\nTo: bob@example.org, Carl@Example.org\r\n"));
+  EXPECT_TRUE(d.contains("\r\nFrom: \"Anne\" <anne@example.org>\r\n"));
   // The two pictures, then the logo, as inline parts 1 to 3.
   for (const char* part : {"Content-ID: <IMAGE1>\r\nContent-Disposition: inline; filename=\"IMAGE1.jpg\"",
                            "Content-ID: <IMAGE2>\r\nContent-Disposition: inline; filename=\"IMAGE2.jpg\"",
@@ -211,7 +217,8 @@ TEST_F(MailTest, RefusalIsExplainedAndNotFollowedByTheFailureMessage) {
   send(*w, "nobody@example.org");
   EXPECT_EQ(w->result(), 0) << "the window stays open for another try";
   ASSERT_EQ(boxes.size(), 1);
-  EXPECT_TRUE(boxes[0].contains("550 - " + gQivLang.Text(401)));
+  EXPECT_TRUE(boxes[0].startsWith(delphi::Format(gQivLang.Text(2905), {"nobody@example.org"})))
+      << boxes[0].toStdString();
   EXPECT_TRUE(boxes[0].contains("550 5.1.1 no such user"));
   EXPECT_EQ(w->StatusText(), gQivLang.Text(376));
   EXPECT_TRUE(w->btnSend->isEnabled());
@@ -236,7 +243,7 @@ TEST_F(MailTest, SilentServerTimesOut) {
   w->cboTo->setEditText("bob@example.org");
   w->btnSendClick();
   ASSERT_TRUE(TSmtpListener::WaitFor([&] { return !boxes.isEmpty(); }, 10000));
-  EXPECT_EQ(boxes, QStringList{gQivLang.Text(378) + "\n\n" + gQivLang.Text(377)});
+  EXPECT_EQ(boxes, QStringList{delphi::Format(gQivLang.Text(2909), {server.HostPort()})});
   EXPECT_FALSE(w->FConnSucc) << "no greeting, no connection";
   EXPECT_FALSE(w->HtmlSmtpClient->Running());
   EXPECT_TRUE(w->btnSend->isEnabled());
@@ -267,7 +274,184 @@ TEST_F(MailTest, RecipientsSubjectAndWebMailChecks) {
   QStringList list;
   ParseEmails(list, " A@B.c;d@e.f, |x:");
   EXPECT_EQ(list, (QStringList{"a@b.c", "d@e.f", "", "x", ""}));
-  EXPECT_EQ(SplitRecipients("a@b.c;\r\nRCPT TO:<e@f.g>, ;"), (QStringList{"a@b.c", "RCPT TO:<e@f.g>"}));
+}
+
+// What the To field takes: every piece split at ";", "," and blanks must be
+// an address, or nothing is sent, the piece is named and the field focused.
+TEST_F(MailTest, InvalidRecipientStopsBeforeAnyConnection) {
+  const struct {
+    const char* to;
+    const char* named;
+  } refused[] = {{"friend@example.com; Ami@Exemple.fr \u00e9t\u00e9 \u00e7", "\u00e9t\u00e9"},
+                 {"bob@example.org Bcc: x@y.z", "Bcc:"},
+                 {"bob@example.org,carl", "carl"},
+                 {"a@b@c.d", "a@b@c.d"},
+                 {"@example.org", "@example.org"},
+                 {"bob@", "bob@"},
+                 {"bob@exa_mple.org", "bob@exa_mple.org"},
+                 {"bob..x@example.org", "bob..x@example.org"},
+                 {"\u00e9mile@example.org", "\u00e9mile@example.org"},
+                 {"<bob@example.org>", "<bob@example.org>"}};
+  auto w = window(mmImage);
+  for (const auto& c : refused) {
+    boxes.clear();
+    w->cboTo->setEditText(QString(c.to));
+    w->btnSendClick();
+    ASSERT_EQ(boxes.size(), 1) << c.to;
+    EXPECT_EQ(boxes[0], delphi::Format(gQivLang.Text(2910), {QString(c.named)})) << c.to;
+    EXPECT_EQ(w->focusWidget(), w->cboTo) << c.to;
+    EXPECT_EQ(w->cboTo->lineEdit()->selectedText(), QString(c.named)) << c.to;
+    EXPECT_TRUE(w->btnSend->isEnabled());
+  }
+  EXPECT_EQ(server.Connections, 0);
+  EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL").toInt(), 0) << "nothing joins the address book";
+
+  QStringList addresses;
+  QString invalid;
+  EXPECT_TRUE(SplitRecipients(" a@b.cd;e@f.gh , I@J.KL\tm@n.op\r\n; ;a@b.cd", addresses, invalid));
+  EXPECT_EQ(addresses, (QStringList{"a@b.cd", "e@f.gh", "I@J.KL", "m@n.op"}));
+  // A domain in other letters goes out in its ASCII form.
+  EXPECT_TRUE(SplitRecipients("ami@exemple-\u00e9t\u00e9.fr", addresses, invalid));
+  EXPECT_EQ(addresses, QStringList{"ami@xn--exemple-t-b1ae.fr"});
+}
+
+TEST_F(MailTest, LoginOverStartTlsAndThePasswordStaysSecret) {
+  const TTestCertificates& certs = TTestCertificates::Get();
+  ASSERT_FALSE(certs.CaFile.isEmpty());
+  THtmlSmtpCli::SetTrustedCaFile(certs.CaFile);
+  server.Tls = TSmtpListener::tlsStartTls;
+  server.AuthMechanisms = "PLAIN LOGIN";
+  server.RequireAuth = true;
+  const QString secret = "Zq8-s3cret-\u00e9t\u00e9";
+  TestSecrets().entries[MailAccountKey("anne@example.org", server.HostPort())] = secret;
+  RunTestSql(db, {"UPDATE SETTING SET SOFT_USER = 'Zo\u00eb'"});
+  dm->ibSetting.Refresh();
+  auto w = window(mmImage);
+  send(*w, "bob@example.org");
+  THtmlSmtpCli::SetTrustedCaFile(QString());
+  EXPECT_EQ(w->result(), int(mrOk)) << boxes.join("\n").toStdString();
+  EXPECT_TRUE(server.Transcript.contains("C: STARTTLS"));
+  EXPECT_TRUE(server.EncryptedAtMail);
+  EXPECT_EQ(server.AuthUser, "anne@example.org");
+  EXPECT_EQ(server.AuthPassword, secret);
+  // The 8-bit name and subject go out encoded, with a Message-ID.
+  const QByteArray head = server.Data.left(server.Data.indexOf("\r\n\r\n"));
+  for (char c : head) ASSERT_LT(static_cast<unsigned char>(c), 128) << head.constData();
+  EXPECT_TRUE(head.contains("\r\nFrom: =?UTF-8?B?" + QString("Zo\u00eb").toUtf8().toBase64() + "?= <anne@example.org>"));
+  EXPECT_TRUE(head.contains("\r\nMessage-ID: <"));
+  // Neither the catalogue, nor a settings file, nor the log holds it.
+  dm.reset();
+  const QByteArray plain = secret.toUtf8();
+  const QByteArray plainLogin = QByteArray("\0anne@example.org\0", 18) + plain;
+  QStringList files{db, env.path(PV_LOG_FILE), GetSettingsFile()};
+  // The program folder and, beside it, the registry files.
+  QDirIterator it(QFileInfo(env.home() + "..").canonicalFilePath(), QDir::Files | QDir::Hidden,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) files << it.next();
+  for (const QString& name : files) {
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    const QByteArray content = f.readAll();
+    for (const QByteArray& form : {plain, secret.toLatin1(), plain.toBase64(), plainLogin.toBase64()})
+      EXPECT_FALSE(content.contains(form)) << name.toStdString();
+  }
+}
+
+TEST_F(MailTest, ServerRefusalsAndTlsFailuresAreNamed) {
+  const TTestCertificates& certs = TTestCertificates::Get();
+  ASSERT_FALSE(certs.CaFile.isEmpty());
+  THtmlSmtpCli::SetTrustedCaFile(certs.CaFile);
+  server.Tls = TSmtpListener::tlsStartTls;
+  server.AuthMechanisms = "PLAIN";
+  server.RequireAuth = true;
+  const QString key = MailAccountKey("anne@example.org", server.HostPort());
+  const QString host = server.HostPort();
+  const struct {
+    const char* name;
+    const char* password;
+    bool rogue;
+    QString expected;
+  } cases[] = {
+      {"wrong password", "wrong", false, delphi::Format(gQivLang.Text(2903), {"anne@example.org"})},
+      {"no password set", "", false, delphi::Format(gQivLang.Text(2904), {"anne@example.org"})},
+      {"certificate not trusted", "right", true, delphi::Format(gQivLang.Text(2906), {host})},
+  };
+  for (const auto& c : cases) {
+    boxes.clear();
+    server.Answers.clear();
+    if (QString(c.password) == "wrong") server.Answers["AUTH"] = "535 5.7.8 Authentication credentials invalid";
+    server.Rogue = c.rogue;
+    TestSecrets().entries[key] = c.password;
+    auto w = window(mmImage);
+    send(*w, "bob@example.org");
+    EXPECT_EQ(w->result(), 0) << c.name;
+    ASSERT_EQ(boxes.size(), 1) << c.name << ": " << boxes.join("\n").toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(c.expected)) << c.name << ": " << boxes[0].toStdString();
+    EXPECT_TRUE(w->btnSend->isEnabled()) << c.name;
+    EXPECT_TRUE(server.Data.isEmpty()) << c.name;
+  }
+  THtmlSmtpCli::SetTrustedCaFile(QString());
+  // Nothing listens on the port: the connection is refused.
+  QString closedPort;
+  {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    closedPort = QString("127.0.0.1:%1").arg(probe.serverPort());
+  }
+  RunTestSql(db, {QString("UPDATE SETTING SET SMTP = '%1'").arg(closedPort)});
+  dm->ibSetting.Refresh();
+  boxes.clear();
+  auto w = window(mmImage);
+  send(*w, "bob@example.org");
+  EXPECT_EQ(boxes, QStringList{delphi::Format(gQivLang.Text(2908), {closedPort})});
+}
+
+// The desktop's password prompt, recording what it says.
+class TPromptUi : public TRecordingUi {
+ public:
+  QStringList prompts;
+  QString PromptPassCode(QWidget* parent, const QString& caption, const QString& prompt, bool* ok) override {
+    prompts << prompt;
+    return TRecordingUi::PromptPassCode(parent, caption, prompt, ok);
+  }
+};
+
+TEST_F(MailTest, WithoutSecretStoreThePasswordIsAskedOnceAndKeptForTheRun) {
+  TPromptUi ui;
+  ui.answer = env.ui.answer;
+  seams::SetUi(&ui);
+  TestSecrets().available = false;
+  server.AuthMechanisms = "PLAIN";
+  server.RequireAuth = true;
+  // The window asks, saying the answer is kept for this run only; cancelling sends nothing.
+  {
+    auto w = window(mmImage);
+    w->cboTo->setEditText("bob@example.org");
+    w->btnSendClick();
+    EXPECT_EQ(server.Connections, 0);
+    EXPECT_TRUE(w->btnSend->isEnabled());
+  }
+  EXPECT_EQ(ui.prompts, QStringList{delphi::Format(gQivLang.Text(2902), {"anne@example.org", server.HostPort()})});
+  ui.passCodes = QStringList{"typed-pw"};
+  {
+    auto w = window(mmImage);
+    send(*w, "bob@example.org");
+    EXPECT_EQ(w->result(), int(mrOk)) << boxes.join("\n").toStdString();
+  }
+  EXPECT_EQ(server.AuthPassword, "typed-pw");
+  EXPECT_TRUE(ui.passCodes.isEmpty());
+  // The next mail of the same run is not asked about again.
+  server.AuthPassword.clear();
+  {
+    auto w = window(mmImage);
+    send(*w, "bob@example.org");
+    EXPECT_EQ(w->result(), int(mrOk));
+  }
+  EXPECT_EQ(server.AuthPassword, "typed-pw");
+  EXPECT_EQ(ui.prompts.size(), 2);
+  QString kept;
+  EXPECT_EQ(ReadMailPassword(MailAccountKey("anne@example.org", server.HostPort()), kept), mpSession);
+  EXPECT_TRUE(TestSecrets().entries.isEmpty());
 }
 
 TEST_F(MailTest, InlinePartsNumberedAsTheHtmlCallsThem) {
@@ -292,6 +476,7 @@ TEST_F(MailTest, PageWithBackgroundAndPictureSubjects) {
   addPicture("three.jpg", 5, 300, 50, 40, "", "T", QDate(), "");
   dm->ibPage.Edit();
   dm->ibPageBGPICTPATH->SetAsString("bg.jpg");
+  dm->ibPageBGPICTSTRECH->SetAsString("T");
   dm->ibPage.Post();
   dm->Commit();
   TMailComposer c;
@@ -302,6 +487,7 @@ TEST_F(MailTest, PageWithBackgroundAndPictureSubjects) {
   const QString html = ReadTextFile(folder + "/mail.html");
   EXPECT_TRUE(html.contains("<img src=\"cid:IMAGE4\"")) << "the logo follows the three pictures";
   EXPECT_TRUE(html.contains("background=\"cid:IMAGE5\""));
+  EXPECT_TRUE(html.contains("background-size: 100% 100%; background-repeat: no-repeat")) << "stretched, not tiled";
   EXPECT_TRUE(html.contains("height: 340px")) << "the lowest picture's bottom";
   QStringList got;
   for (const QString& f : TfSendMail::InlineFiles(folder, "mail.html")) got << QFileInfo(f).fileName();

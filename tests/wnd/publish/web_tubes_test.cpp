@@ -285,6 +285,37 @@ TEST_F(WebTest, AlbumExportsItsFilesWithEveryTokenFilled) {
   EXPECT_EQ(QImage(out(QString("one/page1/images/%1small.jpg").arg(k[0]))).size(), QSize(160, 120));
 }
 
+// The page's background picture is laid out as the page surface shows it.
+TEST_F(WebTest, BackgroundFollowsThePagesDisplayMode) {
+  QImage bg(40, 30, QImage::Format_RGB32);
+  bg.fill(Qt::yellow);
+  jpegcodec::EncodeFile(bg, GetImageFilePath("bg.jpg"), 90);
+  const struct {
+    const char* mode;
+    const char* style;
+  } cases[] = {{"T", "background-size: 100% 100%; background-repeat: no-repeat"},
+               {"M", "; background-repeat: repeat\""},
+               {"F", "; background-repeat: no-repeat\""},
+               {"", "; background-repeat: no-repeat\""}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", page1));
+    dm->ibPage.Edit();
+    dm->ibPageBGPICTPATH->SetAsString("bg.jpg");
+    dm->ibPageBGPICTSTRECH->SetAsString(c.mode);
+    dm->ibPage.Post();
+    dm->Commit();
+    TW1TubeAlbum album;
+    setUp(album);
+    album.FShowBackground = true;
+    ASSERT_TRUE(album.Process(album1, false));
+    const QString site = out(QString("bg") + c.mode);
+    ASSERT_TRUE(album.SaveAlbum(site, "index.html"));
+    const QString page = ReadTextFile(site + "/page1/page1.html");
+    EXPECT_TRUE(page.contains(c.style)) << c.mode << ": " << page.toStdString();
+    EXPECT_TRUE(page.contains("xback")) << c.mode;
+  }
+}
+
 TEST_F(WebTest, SiteOfAlbumsLinksEveryAlbum) {
   TW1TubeAlbumList list;
   setUp(list);
