@@ -19,6 +19,7 @@
 #include "platform/ProgramLocale.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
+#include "lib/app/PendingImages.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/photo/dEXIF.h"
@@ -115,12 +116,19 @@ struct TWaitCursor {
   bool active = false;
 };
 
-QString DialogFilter() {
+QString DialogFilter() { return PictureImportFilter(); }
+
+}  // namespace
+
+QString PictureImportFilter() {
   return RSC_STR_MOVING_1011 + QStringLiteral(" (*.jpg *.jpeg *.bmp);;") + RSC_STR_MOVING_1007 +
          QStringLiteral(" (*.jpg *.jpeg);;") + RSC_STR_MOVING_1010 + QStringLiteral(" (*.bmp)");
 }
 
-}  // namespace
+bool IsPictureImportFile(const QString& AFileName) {
+  const QString ext = UpperExt(AFileName);
+  return IsJpegExt(ext) || ext == QLatin1String(".BMP");
+}
 
 QImage LoadPictureFile(const QString& AFileName) {
   if (!QFileInfo(AFileName).isFile())
@@ -966,7 +974,11 @@ bool TMovingImage::LoadPicture(const QString& AFileName, bool AUserGUID) {
     }
     const QString folder = ImagesFolder();
     QString newName = ImportName(0);
-    for (int counter = 1; QFileInfo::exists(folder + newName); ++counter) newName = ImportName(counter);
+    // A name is taken as well while its file waits for its row.
+    auto taken = [&folder](const QString& AName) {
+      return QFileInfo::exists(folder + AName) || QFileInfo::exists(folder + AName + PV_PENDING_SUFFIX);
+    };
+    for (int counter = 1; taken(newName); ++counter) newName = ImportName(counter);
     FCurrentDir = fu_GetFilePath(FSourceFile);
 
     if (!QFileInfo(FSourceFile).isFile()) {
@@ -1010,7 +1022,8 @@ bool TMovingImage::LoadPicture(const QString& AFileName, bool AUserGUID) {
           OnImportError(this, QString::fromUtf8(e.what()), FSourceFile);
         }
         if (decoded) {
-          const QString target = folder + newName;
+          // The file takes its name once the row that names it is committed.
+          const QString target = folder + newName + PV_PENDING_SUFFIX;
           bool written = true;
           try {
             seams::Files().WriteFileAtomic(target, jpegcodec::EncodeStored(picture));
@@ -1021,9 +1034,12 @@ bool TMovingImage::LoadPicture(const QString& AFileName, bool AUserGUID) {
           }
           if (written) {
             FPictureName = newName;
+            AddPendingImage(newName);
             QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                               QFileDevice::ReadGroup | QFileDevice::ReadOther);
             SetPictPath(target);
+            // The picture is shown from memory; its path is the one it keeps.
+            if (!FPictPath.isEmpty()) FPictPath = folder + newName;
             FPictureID = 0;
             result = true;
             if (!previousName.isEmpty() && IsBareFileName(previousName)) {

@@ -452,3 +452,7 @@ class TPictureBox : public QWidget {
 // Qt) as a 24-bit picture; raises on a missing or unreadable file, a JPEG
 // failure keeping the library's "#" number in its text.
 QImage LoadPictureFile(const QString& AFileName);
+// True for a file of a kind the picture import takes (JPEG and BMP, by name).
+bool IsPictureImportFile(const QString& AFileName);
+// The file-dialog filter of those kinds.
+QString PictureImportFilter();

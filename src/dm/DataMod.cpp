@@ -4,7 +4,9 @@
 #include <climits>
 
 #include "db/IBErrors.h"
+#include "dm/ImageFiles.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/PendingImages.h"
 #include "lib/lan/QivLan.h"
 #include "lib/picture/Thumbnails.h"
 #include "lib/forms/KnowMsg.h"
@@ -417,7 +419,11 @@ void TDM::DeclareFields() {
   ibThumbnailTHUMB_FILENAME = declare<TIBStringField>(ibThumbnail, "THUMB_FILENAME");
 }
 
-void TDM::Commit() { PictavoTransaction.CommitRetaining(); }
+void TDM::Commit() {
+  PictavoTransaction.CommitRetaining();
+  // Picture files written for rows that are now committed take their names.
+  CommitPendingImages([this](const QString& AName) { return ImageFileInUse(*this, AName); });
+}
 
 void TDM::Rollback() {
   if (PictavoTransaction.InTransaction()) PictavoTransaction.RollbackRetaining();

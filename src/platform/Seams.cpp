@@ -1,12 +1,13 @@
 #include "platform/Seams.h"
 
+#include "platform/FileDialogs.h"
+
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
@@ -26,21 +27,21 @@ void TUiSeam::ShowMessage(const QString& text) {
 
 QString TUiSeam::GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter) {
-  return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+  return filedialogs::Run(parent, caption, dir, filter, filedialogs::TDialogKind::Open).value(0);
 }
 
 QStringList TUiSeam::GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
                                       const QString& filter) {
-  return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+  return filedialogs::Run(parent, caption, dir, filter, filedialogs::TDialogKind::OpenMany);
 }
 
 QString TUiSeam::GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter) {
-  return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+  return filedialogs::Run(parent, caption, dir, filter, filedialogs::TDialogKind::Save).value(0);
 }
 
 QString TUiSeam::GetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
-  return QFileDialog::getExistingDirectory(parent, caption, dir);
+  return filedialogs::Run(parent, caption, dir, QString(), filedialogs::TDialogKind::Folder).value(0);
 }
 
 bool TUiSeam::ChooseColor(QWidget* parent, QColor& color) {

@@ -28,6 +28,7 @@
 #include "platform/IniFile.h"
 #include "platform/Seams.h"
 #include "platform/WinColor.h"
+#include "wnd/HandOver.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/forms/WindowEnd.h"
@@ -648,6 +649,9 @@ void TfMain::FormShow() {
       gQivLang.Text(260) + QLatin1Char(' ') + PV_SOFT_VERSION + QStringLiteral(" - ") + gQivLang.Text(257);
   setWindowTitle(title);
 
+  // The start-up work, with this start's own command line, runs first; a
+  // hand-over arriving before it waits its turn.
+  SetHandOverPending(true);
   timParams->start();
 
   DM->ibAlbum.FetchAll();

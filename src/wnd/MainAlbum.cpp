@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "dm/DataMod.h"
+#include "dm/ImageFiles.h"
 #include "dm/PendingEdits.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
@@ -61,14 +62,14 @@ QList<QPair<int, int>> PageOrders() {
 }
 
 // Picture and background files of deleted rows, deleted from the images
-// folder once the deletion is committed; a file that cannot be deleted is
-// reported and the others still go.
+// folder once the deletion is committed, each unless another row still names
+// it; a file that cannot be deleted is reported and the others still go.
 void DeleteImageFiles(const QStringList& AFiles, int AText, int AKey) {
   for (const QString& name : AFiles) {
     if (delphi::Trim(name).isEmpty() || !IsBareFileName(name)) continue;
     const QString file = GetImageFilePath(name);
     if (!QFileInfo::exists(file)) continue;
-    if (!DeleteIfIntegrated(name)) ShowTips(TYPE_MSG_ERROR, Text(AText) + QStringLiteral("\r\n") + file, AKey, false);
+    if (!DeleteImageFile(*DM, name)) ShowTips(TYPE_MSG_ERROR, Text(AText) + QStringLiteral("\r\n") + file, AKey, false);
   }
 }
 

@@ -11,7 +11,9 @@
 
 #include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
+#include "dm/ImageFiles.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/PendingImages.h"
 #include "lib/app/FileUtils.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
@@ -21,6 +23,7 @@
 #include "platform/Seams.h"
 #include "platform/WinColor.h"
 #include "wnd/Main.h"
+#include "wnd/PictureImport.h"
 #include "wnd/PageBackground.h"
 
 namespace {
@@ -133,19 +136,18 @@ bool TfMain::DrawBackground(bool AShowFirst) {
 void TfMain::actPage_SetBackExecute() {
   TDM& dm = *DM;
   if (dm.ibPage.IsEmpty()) return;
-  const QString filter = QStringLiteral("JPEG Image File (*.jpg);;JPEG Image File (*.jpeg)");
-  const QString chosen = seams::Ui().GetOpenFileName(this, QString(), FLastBackPath, filter);
+  // The kinds the picture import takes, and only those.
+  const QString chosen = seams::Ui().GetOpenFileName(this, QString(), FLastBackPath, PictureImportFilter());
   if (chosen.isEmpty()) return;
   try {
-    const QString newName = GetUniqueImageFile();
     if (!QFileInfo(chosen).isFile()) {
       ShowTips(TYPE_MSG_WARNING, Text(132), 0x8000001, false);
       return;
     }
-    if (!fu_CopyFile(chosen, GetImageFilePath(newName), true)) {
-      ShowTips(TYPE_MSG_WARNING, Text(133), 0x8000002, false);
-      return;
-    }
+    // Stored like any picture; an unreadable file was explained and the
+    // page keeps what it had.
+    const QString newName = ImportBackgroundPicture(this, chosen);
+    if (newName.isEmpty()) return;
     const QString oldName = CurrentBackground(dm);
     const QString oldMode = dm.ibPageBGPICTSTRECH->AsString();
     EditPage(dm);
@@ -158,13 +160,14 @@ void TfMain::actPage_SetBackExecute() {
       dm.ibPageBGPICTPATH->SetAsString(oldName);
       dm.ibPageBGPICTSTRECH->SetAsString(oldMode);
       PostPage(dm);
+      DropPendingImage(newName);
       QFile::remove(GetImageFilePath(newName));
       FLastPictPath.clear();
       DrawBackground(false);
     } else if (!oldName.isEmpty()) {
       dm.DeleteThumb(dm.ibPagePAGE_KEY->AsInteger(), QStringLiteral("B"));
       const QString oldFile = IsBareFileName(oldName) ? GetImageFilePath(oldName) : QString();
-      if (!oldFile.isEmpty() && QFileInfo::exists(oldFile) && !DeleteIfIntegrated(oldName))
+      if (!oldFile.isEmpty() && QFileInfo::exists(oldFile) && !DeleteImageFile(dm, oldName))
         ShowTips(TYPE_MSG_ERROR, Text(719) + QStringLiteral("\r\n") + oldFile, 0x900002A, false);
     }
     UpdateMenuStates();
@@ -187,7 +190,7 @@ void TfMain::DeleteBackground() {
   dm.ibPageBGPICTSTRECH->SetAsString(pagebg::kSimple);
   PostPage(dm);
   // The file goes once the page no longer names it.
-  if (!name.isEmpty() && !DeleteIfIntegrated(name))
+  if (!name.isEmpty() && !DeleteImageFile(dm, name))
     ShowTips(TYPE_MSG_ERROR, Text(718) + QStringLiteral("\r\n") + GetImageFilePath(name), 0x9000029, false);
   DrawBackground(false);
   UpdateMenuStates();
@@ -252,7 +255,7 @@ void TfMain::actImage_ConvertBackExecute() {
   SaveCanvas();
   if (!oldName.isEmpty() && oldName != newName) {
     dm.DeleteThumb(dm.ibPagePAGE_KEY->AsInteger(), QStringLiteral("B"));
-    if (IsBareFileName(oldName)) QFile::remove(GetImageFilePath(oldName));
+    DeleteImageFile(dm, oldName);
   }
   LoadCanvas();
   const QString mode = dm.ibPageBGPICTSTRECH->AsString();

@@ -19,6 +19,7 @@
 
 #include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
+#include "dm/ImageFiles.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
 #include "lib/forms/AskMsg.h"
@@ -450,8 +451,10 @@ void TfMain::Image_Update(TMovingImage*) {
 
 void TfMain::Image_OnAfterMouseMove(TMovingImage*) { imgBackground->update(); }
 
-void TfMain::Image_ChangeImage(TMovingImage*, const QString& OldFileName, bool& CanDelete) {
-  CanDelete = IsIntegratedFile(OldFileName);
+void TfMain::Image_ChangeImage(TMovingImage*, const QString&, bool& CanDelete) {
+  // The row still names the old file until the page is saved: the change
+  // command deletes it after that, unless another row names it too.
+  CanDelete = false;
 }
 
 namespace {
@@ -570,7 +573,7 @@ void TfMain::actImage_RemoveExecute() {
   // saved never names a deleted file.
   TDM& dm = *DM;
   const bool rowGone = key <= 0 || !dm.ibPicture.Locate(QStringLiteral("PICT_KEY"), key);
-  if (rowGone && !name.isEmpty() && !DeleteIfIntegrated(name))
+  if (rowGone && !name.isEmpty() && !DeleteImageFile(dm, name))
     ShowTips(TYPE_MSG_ERROR, Text(717) + QStringLiteral("\r\n") + GetImageFilePath(name), 0x9000028, false);
   UpdateMenuStates();
   WizardsManager();
@@ -731,7 +734,7 @@ void TfMain::PastePicture() {
       t.Delete();
       t.Refresh();
       dm.Commit();
-      if (!DeleteIfIntegrated(cutName))
+      if (!DeleteImageFile(dm, cutName))
         ShowTips(TYPE_MSG_ERROR, Text(722) + QStringLiteral("\r\n") + GetImageFilePath(cutName), 0x900002D, false);
     }
   } catch (const std::exception& e) {

@@ -14,6 +14,7 @@
 
 #include "cpn/MovingImage.h"
 #include "cpn/twain/QivTwain.h"
+#include "dm/ImageFiles.h"
 #include "dm/PictureTags.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
@@ -27,6 +28,7 @@
 #include "platform/IniFile.h"
 #include "platform/Seams.h"
 #include "wnd/Main.h"
+#include "wnd/PictureImport.h"
 #include "wnd/pictures/Explorer.h"
 #include "wnd/pictures/IntegrateMode.h"
 
@@ -37,6 +39,10 @@ const QString kConfig = QStringLiteral("Config");
 const QString kLoadPictFolder = QStringLiteral("LoadPictFolder");
 
 QString Text(int AKey) { return gQivLang.Text(AKey); }
+
+// A background file of a kind the picture import does not take.
+constexpr int kBackgroundKindText = 2820;  // dict: 2820
+constexpr int kBackgroundKindKey = 0x9002820;
 
 QString ReadLoadPictFolder() {
   return TIniFile(GetSettingsFile()).ReadString(kConfig, kLoadPictFolder, QString());
@@ -116,23 +122,31 @@ void TfMain::ClassifyImportError(const QString& AError, int& ATextKey, int& AMsg
 }
 
 void TfMain::DoImportError(TMovingImage*, const QString& AError, const QString& AFileName) {
+  ShowImportError(AError, AFileName);
+}
+
+void ShowImportError(const QString& AError, const QString& AFileName) {
   int textKey = 0, msgKey = 0;
-  ClassifyImportError(AError, textKey, msgKey);
+  TfMain::ClassifyImportError(AError, textKey, msgKey);
   LogAppend(AFileName + QStringLiteral(": ") + AError);
   const QString explanation = textKey ? Text(textKey) : AError;
   ShowTips(TYPE_MSG_ERROR, delphi::Format(Text(870), {AFileName}) + QStringLiteral("\r\n") + explanation, msgKey,
            false);
 }
 
-int TfMain::ImportMaxResolution() const {
+int TfMain::ImportMaxResolution() const { return ImportMaxResolutionSetting(); }
+
+int ImportMaxResolutionSetting() {
   const int limit = (DM && DM->ibSetting.Active() && !DM->ibSetting.IsEmpty())
                         ? DM->ibSettingMAX_RESOLUTION->AsInteger()
                         : 0;
   return limit > 0 ? limit : IU_DEFAULT_MAX_RESOLUTION;
 }
 
-void TfMain::DoImportImage(TMovingImage* ASender, QImage& AImage) {
-  const int limit = ImportMaxResolution();
+void TfMain::DoImportImage(TMovingImage* ASender, QImage& AImage) { ReduceImportedPicture(ASender, AImage); }
+
+void ReduceImportedPicture(TMovingImage* ASender, QImage& AImage) {
+  const int limit = ImportMaxResolutionSetting();
   // The control may have decoded the file already reduced: the decision
   // rests on the size of the file, not on the picture handed here.
   QSize original = ASender ? ASender->ImportOriginalSize() : QSize();
@@ -142,6 +156,29 @@ void TfMain::DoImportImage(TMovingImage* ASender, QImage& AImage) {
   if (AImage.size() != target) AImage = IU_BitmapResize(AImage, target.width(), target.height());
   ShowTips(TYPE_MSG_YOUKNOW,
            Text(766) + QStringLiteral("\r\n") + delphi::Format(Text(767), {QString::number(limit)}), 15, true);
+}
+
+QString ImportBackgroundPicture(QWidget* AOwner, const QString& AFileName) {
+  if (!IsPictureImportFile(AFileName)) {
+    ShowTips(TYPE_MSG_ERROR, delphi::Format(Text(kBackgroundKindText), {AFileName}), kBackgroundKindKey, false);
+    return QString();
+  }
+  // An unplaced control runs the import; the file it writes is all that is kept.
+  TMovingImage c(AOwner);
+  c.hide();
+  c.SetImagesDir(PV_IMAGES_FOLDER);
+  c.SetPath(GetDatabaseFolder());
+  c.OnImportError = [](TMovingImage*, const QString& AError, const QString& AFile) { ShowImportError(AError, AFile); };
+  c.OnImportImage = [](TMovingImage* s, QImage& img) { ReduceImportedPicture(s, img); };
+  c.SetImportMaxResolution(ImportMaxResolutionSetting());
+  bool loaded = false;
+  try {
+    loaded = c.LoadPicture(AFileName, false);
+  } catch (const std::exception& e) {
+    LogAppend(QString::fromUtf8(e.what()));
+    ShowImportError(QString::fromUtf8(e.what()), AFileName);
+  }
+  return loaded ? c.PictureName() : QString();
 }
 
 TMovingImage* TfMain::AddImage(const QString& AFileName, int AImportIndex, bool AUserGUID,
@@ -409,6 +446,7 @@ void TfMain::actImage_ChangeImageExecute() {
   c->OnImportImage = [this](TMovingImage* s, QImage& img) { DoImportImage(s, img); };
   c->OnImportError = [this](TMovingImage* s, const QString& e, const QString& f) { DoImportError(s, e, f); };
   c->SetImportMaxResolution(ImportMaxResolution());
+  const QString oldName = c->PictureName();
   bool loaded = false;
   try {
     loaded = c->LoadPicture(QString(), true);
@@ -425,6 +463,8 @@ void TfMain::actImage_ChangeImageExecute() {
     c->SetTagKey(LoadImageTags(c->SourceFile()));
     WriteLoadPictFolder(c->CurrentDir());
     SaveCanvas();
+    if (!oldName.isEmpty() && oldName != c->PictureName() && !DeleteImageFile(*DM, oldName))
+      LogAppend(QStringLiteral("Cannot delete ") + GetImageFilePath(oldName));
   }
   c->SetMaxHeight(0);
   c->SetMaxWidth(0);

@@ -8,11 +8,13 @@
 #include "lib/app/AppInstance.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
+#include "lib/app/ParamsQueue.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
+#include "wnd/HandOver.h"
 #include "wnd/Main.h"
 #include "wnd/pictures/Explorer.h"
 #include "wnd/album/AlbumPackage.h"
@@ -64,6 +66,20 @@ void TfMain::timParamsTimer() {
     return;
   }
 
+  // The next hand-over is taken only once this command is over, even when it
+  // fails, so none overtakes another and none is dropped.
+  struct TNext {
+    TfMain* m;
+    ~TNext() {
+      SetHandOverPending(false);
+      try {
+        TakeHandOver(*m);
+      } catch (const std::exception& e) {
+        LogAppend(QString::fromUtf8(e.what()));
+      }
+    }
+  } next{this};
+
   // Created only when missing: a hand-over passes here again.
   if (actView_VisibleExplorer->isChecked()) CreateExplorer();
 
@@ -83,6 +99,26 @@ void TfMain::timParamsTimer() {
   ShowTipsByCounter();
 
   if (PictavoParamCount() > 0 && !IsLockCommand()) CmdLineProc(false);
+}
+
+namespace {
+bool mHandOverPending = false;
+}  // namespace
+
+bool HandOverPending() { return mHandOverPending; }
+void SetHandOverPending(bool APending) { mHandOverPending = APending; }
+
+bool TakeHandOver(TfMain& AMain) {
+  while (PictavoParamsWaiting()) {
+    PictavoReinitParams();
+    const QString command = delphi::UpperCase(PictavoParamStr(1));
+    if (command == kAddAlbum || command == kAddImage) {
+      mHandOverPending = true;
+      AMain.timParams->start();
+      return true;
+    }
+  }
+  return false;
 }
 
 void TfMain::ShowTipsByCounter() {
@@ -170,11 +206,9 @@ bool TfMain::AppMessage(quint32 AMessage) {
     modal->raise();
     modal->activateWindow();
   }
-  // A start without parameters only brings the window forward.
-  if (QFileInfo::exists(GetProgramFolder() + PV_CMDPARAM_FILE)) {
-    PictavoReinitParams();
-    const QString command = delphi::UpperCase(PictavoParamStr(1));
-    if (command == kAddAlbum || command == kAddImage) timParams->start();
-  }
+  // A start without parameters only brings the window forward. While a
+  // command waits or runs, the sets stay queued in the file: the timer takes
+  // the next once that command is over.
+  if (!HandOverPending()) TakeHandOver(*this);
   return true;
 }

@@ -16,6 +16,7 @@
 
 #include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
+#include "dm/ImageFiles.h"
 #include "dm/PictureTags.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
@@ -216,7 +217,9 @@ class TPageFiller {
     dm.tSchPicturePICTPATH->SetAsString(c->PictureName());
     t.Post();
     try {
-      if (IsBareFileName(c->PictureName()))
+      // A file that still waits for its committed row gets its thumbnail
+      // when it is first asked for.
+      if (IsBareFileName(c->PictureName()) && QFileInfo::exists(GetImageFilePath(c->PictureName())))
         dm.SetThumbnail(key, QStringLiteral("P"), GetImageFilePath(c->PictureName()), 200, 200);
     } catch (const std::exception& e) {
       // Made again the first time it is asked for.
@@ -255,7 +258,7 @@ class TPageFiller {
     if (name.isEmpty()) return;
     if (IsBareFileName(name) && QFileInfo::exists(GetImageFilePath(name))) {
       if (dm.tSchPage.State() == dsEdit) dm.DeleteThumb(dm.tSchPagePAGE_KEY->AsInteger(), QStringLiteral("B"));
-      DeleteIfIntegrated(name);
+      DeleteImageFile(dm, name, dm.tSchPagePAGE_KEY->AsInteger());
     }
     dm.tSchPageBGPICTPATH->SetAsString(QString());
   }

@@ -13,6 +13,8 @@
 #include "dm/DataMod.h"
 #include "dm/PendingEdits.h"
 #include "lib/app/FileUtils.h"
+#include "lib/app/ParamsQueue.h"
+#include "lib/app/PendingImages.h"
 #include "lib/skin/Skins.h"
 #include "platform/Delphi.h"
 #include "platform/ProgramFolder.h"
@@ -175,14 +177,16 @@ int PictavoCheckStart(const QStringList& AParams, QString* ALang) {
     for (int i = 1; i < params.size(); ++i)
       if (!params[i].isEmpty() && QFileInfo(params[i]).isRelative())
         params[i] = QDir::cleanPath(lStartFolder.absoluteFilePath(params[i]));
-    QFile::remove(lAppPath + PV_CMDPARAM_FILE);
-    seams::Files().SaveTextFile(lAppPath + PV_CMDPARAM_FILE, params);
+    // Appended, never rewritten: sets handed over a moment before this one
+    // may still wait for the running instance.
+    PictavoQueueParams(params);
   }
 
   // 6. A running instance takes the parameters over.
   if (FindAppMutex(kAppId)) return scSecondInstance;
-  // This is the first instance: it takes its own parameters from the file
-  // (which removes it, so a later start cannot replay them).
+  // This is the first instance: it takes the oldest waiting set from the
+  // file (its own, unless a start handed one over to an instance that ended
+  // before taking it); the main window takes the rest in order.
   if (wroteParams) PictavoReinitParams();
 
   // 7. An unfinished installation.
@@ -253,6 +257,9 @@ int RunPictavo(QApplication& app) {
 
   LogAppend(QString());
   LogAppend(QStringLiteral("Open application"));
+  // Picture files a killed run wrote but never saw named by a row.
+  if (const int leftovers = RemoveLeftoverPendingImages(); leftovers > 0)
+    LogAppend(QStringLiteral("Unsaved picture files removed: ") + QString::number(leftovers));
   app.setApplicationName(QStringLiteral("Pictavo"));
   // Qt's own texts (edit menus, standard dialogs) in the installation's language.
   QTranslator qtTexts;

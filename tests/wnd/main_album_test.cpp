@@ -439,6 +439,47 @@ TEST_F(MainAlbumTest, DeletingTheOnlyAlbumLeavesNothing) {
   EXPECT_FALSE(logHas("[ERRO 900002B]")) << "a picture file already missing is no failure";
 }
 
+// After a restore two albums can name one file: deleting one album, a page
+// or a picture keeps every file another row still names; the last row to go
+// takes the file with it.
+TEST_F(MainAlbumTest, AFileAnotherRowNamesIsKept) {
+  open({"INSERT INTO ALBUM (ALBUM_KEY, NAME, READONLY) VALUES (1, 'First', 'F')",
+        "INSERT INTO ALBUM (ALBUM_KEY, NAME, READONLY) VALUES (2, 'Restored', 'F')",
+        "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME, BGPICTPATH, BGPICTSTRECH) "
+        "VALUES (11, 1, 1, 'One', 'bg.jpg', 'T')",
+        "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME, BGPICTPATH, BGPICTSTRECH) "
+        "VALUES (21, 2, 1, 'One', 'bg.jpg', 'T')",
+        "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME) VALUES (22, 2, 2, 'Two')",
+        "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH) VALUES (1, 11, 'shared.jpg')",
+        "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH) VALUES (2, 11, 'own.jpg')",
+        "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH) VALUES (3, 21, 'shared.jpg')",
+        "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH) VALUES (4, 22, 'own.jpg')"});
+  for (const char* f : {"bg.jpg", "shared.jpg", "own.jpg"}) jpeg(f);
+  user = [](QDialog*) { return int(mrOk); };
+  ASSERT_TRUE(dm->ibAlbum.Locate("ALBUM_KEY", 1));
+  w->LoadCanvas();
+  w->UpdateMenuStates();
+  w->RunAction(maAlbum_Remove);
+  ASSERT_EQ(count("SELECT COUNT(*) FROM ALBUM"), 1);
+  EXPECT_EQ(imageFiles(), QStringList({"bg.jpg", "own.jpg", "shared.jpg"}))
+      << "the restored album still names every file";
+
+  // Its page 2 goes: "own.jpg" is no longer named by anyone.
+  ASSERT_TRUE(dm->ibAlbum.Locate("ALBUM_KEY", 2));
+  w->LoadCanvas();
+  showPage(22);
+  w->UpdateMenuStates();
+  w->RunAction(maPage_Remove);
+  ASSERT_EQ(count("SELECT COUNT(*) FROM \"PAGE\""), 1);
+  EXPECT_EQ(imageFiles(), QStringList({"bg.jpg", "shared.jpg"}));
+
+  // The last album: its files go with it.
+  w->UpdateMenuStates();
+  w->RunAction(maAlbum_Remove);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM PICTURE"), 0);
+  EXPECT_TRUE(imageFiles().isEmpty());
+}
+
 TEST_F(MainAlbumTest, AFailedAlbumDeletionKeepsRowsAndFiles) {
   open({"CREATE EXCEPTION E_KEPT 'kept'",
         "CREATE TRIGGER ALBUM_KEPT FOR ALBUM BEFORE DELETE AS BEGIN EXCEPTION E_KEPT; END",

@@ -12,6 +12,7 @@
 #include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/PendingImages.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
@@ -232,6 +233,56 @@ TEST_F(MainBackgroundTest, AFailedChangeKeepsTheOldBackground) {
   w->RunAction(maPage_SetBack);
   EXPECT_TRUE(shownKey("8000001"));
   EXPECT_EQ(background(), "old.jpg");
+}
+
+// A background comes in through the picture import: stored as a JPEG file
+// reduced to the maximum resolution, whatever kind of file was chosen; a file
+// the import does not take is refused with a message and the page keeps
+// what it had.
+TEST_F(MainBackgroundTest, ABackgroundIsStoredByThePictureImport) {
+  writeJpeg(GetImageFilePath("old.jpg"), Qt::darkGreen);
+  setBackground("old.jpg", "F");
+  w->UpdateMenuStates();
+  QImage photo(2000, 1500, QImage::Format_RGB32);
+  photo.fill(QColor(200, 120, 40));
+  ASSERT_TRUE(photo.save(env.path("scan.png"), "PNG"));
+  ASSERT_TRUE(photo.save(env.path("png inside.jpg"), "PNG"));
+  ASSERT_TRUE(photo.save(env.path("scan.bmp"), "BMP"));
+  const QStringList before = QDir(GetImagesFolder()).entryList(QDir::Files);
+
+  const struct {
+    const char* file;
+    const char* messageKey;
+  } refused[] = {
+      {"scan.png", "9002820"},       // a kind the import does not take
+      {"png inside.jpg", "9000"},    // named JPEG but not one: the import's error
+  };
+  for (const auto& c : refused) {
+    env.ui.shown.clear();
+    env.ui.fileAnswers = {env.path(c.file)};
+    w->RunAction(maPage_SetBack);
+    EXPECT_TRUE(shownKey(c.messageKey)) << c.file;
+    EXPECT_FALSE(env.ui.shown.isEmpty()) << c.file << ": the user is told";
+    EXPECT_EQ(background(), "old.jpg") << c.file;
+    EXPECT_EQ(QDir(GetImagesFolder()).entryList(QDir::Files), before) << c.file << ": nothing left behind";
+    EXPECT_EQ(surface().size(), QSize(40, 30)) << c.file << ": the page shows what it had";
+  }
+
+  env.clock.now = env.clock.now.addSecs(60);
+  env.ui.fileAnswers = {env.path("scan.bmp")};
+  w->RunAction(maPage_SetBack);
+  const QString stored = background();
+  ASSERT_NE(stored, "old.jpg");
+  QFile f(GetImageFilePath(stored));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the file has its final name once the page names it";
+  EXPECT_TRUE(f.read(2) == QByteArray("\xFF\xD8", 2)) << "stored as JPEG";
+  f.close();
+  const QImage decoded = jpegcodec::DecodeFile(GetImageFilePath(stored));
+  EXPECT_LE(qMax(decoded.width(), decoded.height()), 1024) << "reduced to the maximum resolution";
+  EXPECT_EQ(decoded.width() * 3, decoded.height() * 4);
+  EXPECT_EQ(surface().size(), decoded.size()) << "drawn";
+  EXPECT_FALSE(QFileInfo::exists(GetImageFilePath("old.jpg"))) << "the replaced background goes";
+  EXPECT_TRUE(QDir(GetImagesFolder()).entryList({"*" + PV_PENDING_SUFFIX}).isEmpty());
 }
 
 TEST_F(MainBackgroundTest, RemovingABackgroundWhoseFileIsGone) {

@@ -3,6 +3,8 @@
 // command line, on a real catalogue; the later start is the real program.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,6 +19,8 @@
 #include "dm/PictureTags.h"
 #include "lib/app/AppInstance.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/ParamsQueue.h"
+#include "lib/app/PendingImages.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
@@ -25,6 +29,7 @@
 #include "platform/IniFile.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
+#include "wnd/HandOver.h"
 #include "wnd/Main.h"
 #include "wnd/Startup.h"
 #include "wnd/album/AlbumPackage.h"
@@ -479,6 +484,70 @@ TEST_F(MainStartupTest, AHandOverBringsTheWindowForwardAndRunsOnlyAnAddCommand) 
   EXPECT_EQ(stored(page).size(), 1);
 }
 
+// An imported picture's file is written under the program's pending name and
+// takes its final name once its row is committed; what a kill leaves between
+// the two goes at the next start, never the user's own file.
+TEST_F(MainStartupTest, APictureFileIsNamedOnceItsRowIsCommitted) {
+  addAlbum("Summer");
+  const int page = addPage("Beach");
+  openWindow();
+  w->LoadCanvas();
+  auto files = [] { return QDir(GetImagesFolder()).entryList(QDir::Files); };
+  {
+    // Loaded, and the run ends before the page is saved.
+    std::unique_ptr<TMovingImage> c(w->AddImage(picture, 0, false, nullptr));
+    ASSERT_TRUE(c);
+    ASSERT_EQ(files().size(), 1);
+    EXPECT_TRUE(files()[0].endsWith(PV_PENDING_SUFFIX)) << files()[0].toStdString();
+    EXPECT_TRUE(stored(page).isEmpty());
+  }
+  ResetAppServices();  // the next start
+  EXPECT_EQ(RemoveLeftoverPendingImages(), 1);
+  EXPECT_TRUE(files().isEmpty());
+  EXPECT_TRUE(QFile::exists(picture)) << "the user's file is never touched";
+
+  w->FormActivate();
+  w->IntegratesImage(picture, nullptr);
+  expectPictureStored(page);
+  EXPECT_EQ(files(), QStringList({stored(page)[0].path})) << "the committed row names the one file there";
+}
+
+// Hand-overs that come while one is carried out, or while a modal window is
+// open, wait in order; none replaces another.
+TEST_F(MainStartupTest, HandOversQueueBehindAModalWindowAndRunInOrder) {
+  addAlbum("Summer");
+  const int page = addPage("Beach");
+  showWindow();
+  ASSERT_TRUE(WaitFor([this] { return !w->timParams->isActive() && !HandOverPending(); }));
+  QDialog modal(w.get());
+  modal.setModal(true);
+  modal.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+
+  QStringList files;
+  for (int i = 0; i < 3; ++i) {
+    files << pictures.filePath(QString("beach%1.jpg").arg(i));
+    QImage img(160 + 40 * i, 120, QImage::Format_BGR888);
+    img.fill(QColor(40, 120, 200));
+    jpegcodec::EncodeFile(img, files.last(), 90);
+    PictavoQueueParams({"/ADD=IMAGE", files.last()});
+    EXPECT_TRUE(w->AppMessage(mMessageID));
+  }
+  PictavoQueueParams({"/DEBUG"});
+  w->AppMessage(mMessageID);
+  WaitFor([] { return false; }, 700);
+  EXPECT_TRUE(stored(page).isEmpty()) << "nothing runs under the modal window";
+
+  modal.close();
+  ASSERT_TRUE(WaitFor([&] { return stored(page).size() == 3; }));
+  ASSERT_TRUE(WaitFor([&] { return !PictavoParamsWaiting() && !HandOverPending(); }));
+  QList<int> widths;
+  for (const TStored& r : stored(page)) widths << QImage(GetImageFilePath(r.path)).width();
+  EXPECT_EQ(widths, QList<int>({160, 200, 240})) << "in the order they came";
+  EXPECT_EQ(w->ImgList.size(), 3);
+  w->hide();
+}
+
 // This test is the running instance; the real program, started from the
 // build folder with a picture, is the later start.
 TEST_F(MainStartupTest, ASecondStartPlacesThePictureInTheRunningInstance) {
@@ -511,4 +580,38 @@ TEST_F(MainStartupTest, ASecondStartPlacesThePictureInTheRunningInstance) {
   EXPECT_FALSE(ReadTextFile(env.path("Pictavo.log")).contains("Open application"))
       << "the later start opened nothing of its own";
   w->hide();
+}
+
+// Twenty later starts from a shell loop, as fast as it runs, all at once:
+// each picture is placed, none is lost.
+TEST_F(MainStartupTest, ABurstOfLaterStartsPlacesEveryPicture) {
+  const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../Pictavo");
+  ASSERT_TRUE(QFileInfo(exe).isExecutable()) << exe.toStdString();
+  addAlbum("Summer");
+  const int page = addPage("Beach");
+  ASSERT_FALSE(FindAppMutex("Pictavo")) << "this test plays the running instance";
+  showWindow();
+  ASSERT_TRUE(WaitFor([this] { return !w->timParams->isActive(); }));
+
+  QProcess p;
+  QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+  pe.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  pe.insert(QStringLiteral("PV_EXE"), exe);
+  p.setProcessEnvironment(pe);
+  p.setWorkingDirectory(pictures.path());
+  p.start(QStringLiteral("/bin/sh"),
+          {QStringLiteral("-c"), QStringLiteral("for i in $(seq 20); do \"$PV_EXE\" /ADD=IMAGE beach.jpg & done; wait")});
+  ASSERT_TRUE(p.waitForStarted(10000));
+  ASSERT_TRUE(WaitFor([&] { return p.state() == QProcess::NotRunning; }, 180000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+  ASSERT_TRUE(WaitFor([&] { return stored(page).size() >= 20 && !HandOverPending(); }, 120000))
+      << stored(page).size() << " pictures placed";
+  WaitFor([] { return false; }, 500);
+  EXPECT_EQ(stored(page).size(), 20);
+  EXPECT_EQ(w->ImgList.size(), 20);
+  EXPECT_FALSE(PictavoParamsWaiting());
+  EXPECT_EQ(QDir(GetImagesFolder()).entryList(QDir::Files).size(), 20) << "one file a picture, all named";
+  w->hide();
+  ReleaseAppMutex();
 }

@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include "lib/app/FileUtils.h"
+#include "lib/app/ParamsQueue.h"
+#include "lib/app/PendingImages.h"
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
@@ -36,6 +39,8 @@ namespace {
 QString mDatabasePath;
 QStringList mCmdFile;
 bool mParamsLoaded = false;
+// Names whose file waits for its row, in this process.
+QStringList mPendingImages;
 
 void ensureParams() {
   if (mParamsLoaded) return;
@@ -62,6 +67,7 @@ void ResetAppServices() {
   mSoftVersion.clear();
   mCmdFile.clear();
   mParamsLoaded = false;
+  mPendingImages.clear();
   InitAppServices();
 }
 
@@ -98,7 +104,7 @@ QString GetUniqueImageFile() {
   const QString fmt = QStringLiteral("yyyyMMddhhmmzzz");
   QString name = seams::Clock().Now().toString(fmt) + QStringLiteral(".jpg");
   int counter = 1;
-  while (QFileInfo::exists(GetImageFilePath(name))) {
+  while (!IsImageFileNameFree(name)) {
     name = seams::Clock().Now().toString(fmt) + QString::number(counter) + QStringLiteral(".jpg");
     ++counter;
   }
@@ -120,6 +126,62 @@ QString FindNameNoCase(const QString& AFolder, const QString& AName) {
   for (const QString& e : entries)
     if (delphi::SameText(e, AName)) return folder + e;
   return folder + AName;
+}
+
+const QString PV_PENDING_SUFFIX = QStringLiteral(".pvpart");
+
+QString GetPendingImageFilePath(const QString& AFileName) { return GetImageFilePath(AFileName) + PV_PENDING_SUFFIX; }
+
+QString GetImageFileOnDisc(const QString& AFileName) {
+  const QString pending = GetPendingImageFilePath(AFileName);
+  return QFileInfo::exists(pending) ? pending : GetImageFilePath(AFileName);
+}
+
+bool IsImageFileNameFree(const QString& AFileName) {
+  return !QFileInfo::exists(GetImageFilePath(AFileName)) && !QFileInfo::exists(GetPendingImageFilePath(AFileName));
+}
+
+void AddPendingImage(const QString& AFileName) {
+  if (IsBareFileName(AFileName) && !mPendingImages.contains(AFileName)) mPendingImages << AFileName;
+}
+
+void CommitPendingImages(const std::function<bool(const QString&)>& ARowNames) {
+  QStringList waiting;
+  for (const QString& name : std::as_const(mPendingImages)) {
+    const QString pending = GetPendingImageFilePath(name);
+    if (!QFileInfo::exists(pending)) continue;
+    if (!ARowNames(name)) {
+      waiting << name;
+      continue;
+    }
+    // A file already under the final name is never replaced.
+    const QString target = GetImageFilePath(name);
+    if (!QFile::rename(pending, target)) {
+      LogAppend(QStringLiteral("Cannot rename \"") + pending + QStringLiteral("\" to \"") + target + QStringLiteral("\"."));
+      waiting << name;
+    }
+  }
+  mPendingImages = waiting;
+}
+
+void DropPendingImage(const QString& AFileName) {
+  mPendingImages.removeAll(AFileName);
+  if (IsBareFileName(AFileName)) QFile::remove(GetPendingImageFilePath(AFileName));
+}
+
+int RemoveLeftoverPendingImages() {
+  int removed = 0;
+  const QDir folder(GetImagesFolder());
+  // Only regular files named by this program's own pattern: whatever else
+  // lies in the folder is left alone.
+  const QFileInfoList entries =
+      folder.entryInfoList({QLatin1Char('*') + PV_PENDING_SUFFIX}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+  for (const QFileInfo& e : entries) {
+    if (!e.fileName().endsWith(PV_PENDING_SUFFIX, Qt::CaseSensitive)) continue;
+    if (mPendingImages.contains(e.fileName().chopped(PV_PENDING_SUFFIX.size()))) continue;
+    if (QFile::remove(e.absoluteFilePath())) ++removed;
+  }
+  return removed;
 }
 
 bool DeleteIfIntegrated(const QString& AFileName) {
@@ -167,22 +229,85 @@ void LogAppend(const QString& pInfo) {
     throw std::runtime_error(("Cannot write file \"" + logName + "\". " + f.errorString()).toStdString());
 }
 
+namespace {
+constexpr int kParamsLockWaitMs = 10000;
+
+QString ParamsFile() { return GetProgramFolder() + PV_CMDPARAM_FILE; }
+
+// Held while the hand-over file is read or written; a lock left by a process
+// that no longer runs is taken over.
+class TParamsLock {
+ public:
+  TParamsLock() : FLock(ParamsFile() + QStringLiteral(".lock")) {
+    if (!FLock.tryLock(kParamsLockWaitMs))
+      throw std::runtime_error(("Cannot lock file \"" + ParamsFile() + "\".").toStdString());
+  }
+
+ private:
+  QLockFile FLock;
+};
+
+// The waiting sets, oldest first; blank lines only separate sets.
+QList<QStringList> ReadParamSets(QFile& AFile) {
+  QString text = QString::fromUtf8(AFile.readAll());
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  QList<QStringList> sets;
+  QStringList current;
+  for (const QString& line : text.split(QLatin1Char('\n'))) {
+    if (line.isEmpty()) {
+      if (!current.isEmpty()) sets << current;
+      current.clear();
+    } else {
+      current << line;
+    }
+  }
+  if (!current.isEmpty()) sets << current;
+  return sets;
+}
+
+QByteArray ParamSetText(const QStringList& ASet) {
+  QByteArray out;
+  for (const QString& p : ASet) out += p.toUtf8() + "\r\n";
+  return out;
+}
+}  // namespace
+
+void PictavoQueueParams(const QStringList& AParams) {
+  if (AParams.isEmpty()) return;
+  TParamsLock lock;
+  QFile f(ParamsFile());
+  if (!f.open(QIODevice::ReadWrite | QIODevice::Append))
+    throw std::runtime_error(("Cannot create file \"" + f.fileName() + "\". " + f.errorString()).toStdString());
+  QByteArray data = ParamSetText(AParams);
+  if (f.size() > 0) data.prepend("\r\n");
+  if (f.write(data) != data.size() || !f.flush())
+    throw std::runtime_error(("Cannot write file \"" + f.fileName() + "\". " + f.errorString()).toStdString());
+}
+
 void PictavoReinitParams() {
   mParamsLoaded = true;
   mCmdFile.clear();
-  const QString name = GetProgramFolder() + PV_CMDPARAM_FILE;
+  const QString name = ParamsFile();
+  if (!QFileInfo::exists(name)) return;
+  TParamsLock lock;
   QFile f(name);
-  if (!f.exists()) return;
-  if (f.open(QIODevice::ReadOnly)) {
-    QString text = QString::fromUtf8(f.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    mCmdFile = lines;
-    f.close();
+  if (!f.open(QIODevice::ReadOnly)) return;
+  QList<QStringList> sets = ReadParamSets(f);
+  f.close();
+  if (!sets.isEmpty()) mCmdFile = sets.takeFirst();
+  if (sets.isEmpty()) {
+    QFile::remove(name);
+    return;
   }
-  QFile::remove(name);
+  QByteArray rest;
+  for (const QStringList& set : sets) {
+    if (!rest.isEmpty()) rest += "\r\n";
+    rest += ParamSetText(set);
+  }
+  seams::Files().WriteFileAtomic(name, rest);
 }
+
+bool PictavoParamsWaiting() { return QFileInfo::exists(ParamsFile()); }
 
 int PictavoParamCount() {
   ensureParams();

@@ -6,8 +6,11 @@
 #include <QMouseEvent>
 #include <exception>
 
+#include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
+#include "dm/ImageFiles.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/PendingImages.h"
 #include "lib/app/FileUtils.h"
 #include "lib/app/PassCode.h"
 #include "lib/forms/KnowMsg.h"
@@ -16,6 +19,7 @@
 #include "platform/Delphi.h"
 #include "platform/Seams.h"
 #include "wnd/Main.h"
+#include "wnd/PictureImport.h"
 #include "wnd/album/PassCodeDialogs.h"
 
 namespace {
@@ -359,7 +363,8 @@ void TfPageProp::SetThumbnails(const QString& AFile) {
   try {
     TDM& dm = *DM;
     if (!IsBareFileName(AFile)) throw std::runtime_error("not a file of the images folder");
-    const QImage thumb = dm.GetThumbnail(dm.ibPagePAGE_KEY->AsInteger(), QStringLiteral("B"), GetImageFilePath(AFile));
+    // A picture just chosen is still under its pending name.
+    const QImage thumb = dm.GetThumbnail(dm.ibPagePAGE_KEY->AsInteger(), QStringLiteral("B"), GetImageFileOnDisc(AFile));
     if (thumb.isNull()) throw std::runtime_error("no thumbnail");
     const QSize size = PreviewSize(thumb.size(), QSize(FMaxThumbWidth, FMaxThumbHeight));
     imgBackground->setGeometry(2, 2, size.width(), size.height());
@@ -400,19 +405,22 @@ void TfPageProp::SelectBackground() {
   const QString dir = fMain ? fMain->LastBackPath() : QString();
   const QString chosen = seams::Ui().GetOpenFileName(
       this, gQivLang.Text(107).remove(QLatin1Char('&')), dir,
-      QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff);;* (*)"));
+      PictureImportFilter());
   if (chosen.isEmpty()) return;
   if (!QFileInfo(chosen).isFile()) {
     ShowTips(TYPE_MSG_ERROR, gQivLang.Text(1302), 0x9000048, false);
     BackgroundChoiceFailed();
     return;
   }
-  const QString name = GetUniqueImageFile();
-  if (!fu_CopyFile(chosen, GetImageFilePath(name), true)) {
-    ShowTips(TYPE_MSG_ERROR, gQivLang.Text(1303), 0x9000049, false);
+  // Decoded, reduced and stored as JPEG like any picture; an unreadable file
+  // was explained and the page keeps what it had.
+  const QString name = ImportBackgroundPicture(this, chosen);
+  if (name.isEmpty()) {
     BackgroundChoiceFailed();
     return;
   }
+  // A picture chosen earlier in this window and now replaced was never saved.
+  DropUnsavedBackground();
   // The page's thumbnail follows the new file at its first request.
   SetThumbnails(name);
   FBackgroundFile = name;
@@ -455,17 +463,24 @@ void TfPageProp::btnSaveClick() {
   dm.ibPageBGPICTSTRECH->SetAsString(QLatin1String(kModes[qBound(0, cboBackDraw->currentIndex(), 2)]));
   dm.ibPage.Post();
   dm.Commit();
+  DropUnsavedBackground();
   // The old picture goes only once the page no longer names it for good.
   if (!obsolete.isEmpty() && IsBareFileName(obsolete) && QFileInfo::exists(GetImageFilePath(obsolete))) {
     if (dropThumb) dm.DeleteThumb(pageKey, QStringLiteral("B"));
-    DeleteIfIntegrated(obsolete);
+    DeleteImageFile(dm, obsolete);
   }
   SetAllowCancel(true);
   done(mrOk);
 }
 
+void TfPageProp::DropUnsavedBackground() {
+  if (!FBackgroundFile.isEmpty() && FBackgroundFile != DM->ibPageBGPICTPATH->AsString())
+    DropPendingImage(FBackgroundFile);
+}
+
 void TfPageProp::btnCancelClick() {
   if (!AllowCancel()) return;
+  DropUnsavedBackground();
   TDM& dm = *DM;
   dm.ibPage.Cancel();
   dm.Rollback();

@@ -81,6 +81,8 @@ class TfPageProp : public TfSkinFormVBand {
 
   // The background picture chosen (a file name in the images folder).
   QString FBackgroundFile;
+  // A picture chosen here but not saved leaves the images folder.
+  void DropUnsavedBackground();
   int FMaxThumbWidth = 0, FMaxThumbHeight = 0;
 
   // The preview's size for a thumbnail of that size in a panel of that

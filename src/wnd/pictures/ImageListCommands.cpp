@@ -8,6 +8,7 @@
 
 #include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
+#include "dm/ImageFiles.h"
 #include "lib/app/AppServices.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
@@ -334,7 +335,7 @@ void TfImageList::DoDeleteFile() {
     throw;
   }
   dm.ibPicture.Refresh();
-  if (!name.isEmpty() && !DeleteIfIntegrated(name))
+  if (!name.isEmpty() && !DeleteImageFile(dm, name))
     ShowTips(TYPE_MSG_ERROR,
              gQivLang.Text(kFileNotDeleted) + QStringLiteral("\r\n") + GetImageFilePath(name), kFileNotDeletedKey,
              false);

@@ -1,8 +1,13 @@
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "lib/app/AppServices.h"
+#include "lib/app/ParamsQueue.h"
+#include "lib/app/PendingImages.h"
 #include "platform/IniFile.h"
 #include "support/TestEnv.h"
 
@@ -93,6 +98,78 @@ TEST(AppServices, HandedOverParametersAreReadOnce) {
   EXPECT_FALSE(QFile::exists(env.path("cmdparam.ini")));
   PictavoReinitParams();
   EXPECT_EQ(PictavoParamCount(), 0);
+}
+
+// Later starts append their sets; the reader takes the oldest each time.
+// One set alone is written as it always was, one parameter a line.
+TEST(AppServices, HandedOverSetsWaitInOrderAndNoneOverwritesAnother) {
+  TTestEnv env;
+  PictavoQueueParams({"/ADD=IMAGE", "/home/me/cat 1.jpg"});
+  EXPECT_EQ(ReadTextFile(env.path("cmdparam.ini")), "/ADD=IMAGE\r\n/home/me/cat 1.jpg\r\n");
+  PictavoQueueParams({"/ADD=ALBUM", "/home/me/summer.pvpk"});
+  PictavoQueueParams({"/DEBUG"});
+  QList<QStringList> taken;
+  while (PictavoParamsWaiting()) {
+    PictavoReinitParams();
+    QStringList set;
+    for (int i = 1; i <= PictavoParamCount(); ++i) set << PictavoParamStr(i);
+    taken << set;
+  }
+  EXPECT_EQ(taken, QList<QStringList>({{"/ADD=IMAGE", "/home/me/cat 1.jpg"},
+                                       {"/ADD=ALBUM", "/home/me/summer.pvpk"},
+                                       {"/DEBUG"}}));
+  EXPECT_FALSE(QFile::exists(env.path("cmdparam.ini")));
+
+  // Writers at the same moment: every set arrives whole.
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t)
+    writers.emplace_back([t] {
+      for (int i = 0; i < 10; ++i) PictavoQueueParams({"/ADD=IMAGE", QString("/w%1/p%2.jpg").arg(t).arg(i)});
+    });
+  for (auto& th : writers) th.join();
+  QMap<QString, QStringList> byWriter;
+  while (PictavoParamsWaiting()) {
+    PictavoReinitParams();
+    ASSERT_EQ(PictavoParamCount(), 2);
+    const QString file = PictavoParamStr(2);
+    byWriter[file.section('/', 1, 1)] << file.section('/', 2);
+  }
+  ASSERT_EQ(byWriter.size(), 4);
+  for (const QStringList& files : byWriter)
+    EXPECT_EQ(files, QStringList({"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg", "p6.jpg", "p7.jpg",
+                                  "p8.jpg", "p9.jpg"}));
+}
+
+// A picture file waits under its pending name until a committed row names
+// it; the next run removes what a killed run left of that pattern, and
+// nothing else.
+TEST(AppServices, PendingPictureFiles) {
+  TTestEnv env;
+  QDir().mkpath(GetImagesFolder());
+  WriteTextFile(GetPendingImageFilePath("a.jpg"), "a");
+  WriteTextFile(GetPendingImageFilePath("b.jpg"), "b");
+  AddPendingImage("a.jpg");
+  AddPendingImage("b.jpg");
+  EXPECT_FALSE(IsImageFileNameFree("a.jpg")) << "a waiting name is taken";
+  EXPECT_EQ(GetImageFileOnDisc("a.jpg"), GetPendingImageFilePath("a.jpg"));
+  CommitPendingImages([](const QString& n) { return n == "a.jpg"; });
+  EXPECT_EQ(ReadTextFile(GetImageFilePath("a.jpg")), "a");
+  EXPECT_FALSE(QFile::exists(GetPendingImageFilePath("a.jpg")));
+  EXPECT_EQ(GetImageFileOnDisc("a.jpg"), GetImageFilePath("a.jpg"));
+  EXPECT_TRUE(QFile::exists(GetPendingImageFilePath("b.jpg"))) << "no row names it yet";
+  EXPECT_EQ(RemoveLeftoverPendingImages(), 0) << "this run's own waiting file stays";
+
+  // The user's files and look-alikes stay; only the program's own pattern goes.
+  for (const char* f : {"holiday.jpg", "x.pvpart.jpg", "notes.PVPART"}) WriteTextFile(GetImageFilePath(f), "u");
+  QDir(GetImagesFolder()).mkdir("folder.pvpart");
+  QFile::link(env.path("user.txt"), GetImageFilePath("link.pvpart"));
+  WriteTextFile(env.path("user.txt"), "user");
+  ResetAppServices();  // the next run
+  EXPECT_EQ(RemoveLeftoverPendingImages(), 1);
+  EXPECT_FALSE(QFile::exists(GetPendingImageFilePath("b.jpg")));
+  EXPECT_EQ(QDir(GetImagesFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name),
+            QStringList({"a.jpg", "folder.pvpart", "holiday.jpg", "link.pvpart", "notes.PVPART", "x.pvpart.jpg"}));
+  EXPECT_EQ(ReadTextFile(env.path("user.txt")), "user");
 }
 
 TEST(AppServices, Iif) {

@@ -10,6 +10,7 @@
 
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/PendingImages.h"
 #include "lib/app/PassCode.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
@@ -242,11 +243,12 @@ TEST_F(AlbumPropTest, NewBackgroundReplacesTheOldFileOnlyWhenSaved) {
     env.ui.fileAnswers = QStringList{chosen};
     d.SelectBackground();
     EXPECT_NE(d.FBackgroundFile, "old.jpg");
-    EXPECT_TRUE(QFile::exists(GetImageFilePath(d.FBackgroundFile))) << "copied into the images folder";
+    EXPECT_TRUE(QFile::exists(GetImageFileOnDisc(d.FBackgroundFile))) << "imported into the images folder";
     d.btnCancelClick();
   }
   EXPECT_EQ(stored("SELECT BGPICTPATH FROM \"PAGE\"").toString(), "old.jpg");
   EXPECT_TRUE(QFile::exists(old)) << "cancel keeps the page's background usable";
+  EXPECT_EQ(QDir(GetImagesFolder()).entryList(QDir::Files), QStringList({"old.jpg"})) << "the cancelled choice left nothing";
 
   TfPageProp d;
   d.show();
@@ -274,6 +276,27 @@ TEST_F(AlbumPropTest, NewBackgroundReplacesTheOldFileOnlyWhenSaved) {
   EXPECT_EQ(stored("SELECT BGCOLOR FROM \"PAGE\"").toInt(), 0x123456);
   EXPECT_FALSE(QFile::exists(GetImageFilePath(copy)));
   EXPECT_FALSE(dm->ibThumbnail.Locate("THUMB_KEY;THUMB_TYPE", QVariantList{key, "B"}));
+}
+
+// The page's properties offer the kinds the picture import takes; a PNG is
+// refused with a message and the page keeps its colour.
+TEST_F(AlbumPropTest, ABackgroundOfAnotherKindIsRefusedWithAMessage) {
+  addAlbum("Album");
+  addPage("Page");
+  QImage img(64, 48, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  ASSERT_TRUE(img.save(env.path("red.png"), "PNG"));
+  TfPageProp d;
+  d.show();
+  d.cboBackground->setCurrentIndex(1);
+  d.cboBackgroundChange();
+  env.ui.fileAnswers = QStringList{env.path("red.png")};
+  d.SelectBackground();
+  EXPECT_TRUE(warned(QString("\"%1\" cannot be a page background: Pictavo takes JPEG (.jpg, .jpeg) and BMP (.bmp) "
+                             "pictures. Save it as JPEG and choose it again.")
+                         .arg(env.path("red.png"))));
+  EXPECT_EQ(d.cboBackground->currentIndex(), 0) << "back to the colour";
+  EXPECT_TRUE(QDir(GetImagesFolder()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(AlbumPropTest, MissingChosenPictureIsAnError) {

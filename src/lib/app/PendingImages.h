@@ -1,0 +1,25 @@
+#pragma once
+// A picture file of the images folder is first written under its pending
+// name (its final name followed by PV_PENDING_SUFFIX) and takes its final
+// name only once a committed row names it, so a kill in between leaves no
+// file that looks like a picture of the catalogue.
+#include <QString>
+#include <functional>
+
+extern const QString PV_PENDING_SUFFIX;  // ".pvpart"
+QString GetPendingImageFilePath(const QString& AFileName);
+// The file of AFileName as it is on disc now: its pending file while it has
+// one, its final file otherwise.
+QString GetImageFileOnDisc(const QString& AFileName);
+// True when AFileName has neither its final nor its pending file.
+bool IsImageFileNameFree(const QString& AFileName);
+// Remembers that AFileName waits for its row.
+void AddPendingImage(const QString& AFileName);
+// Renames each waiting file that ARowNames says a committed row names now;
+// the others keep waiting. A rename that fails is logged.
+void CommitPendingImages(const std::function<bool(const QString&)>& ARowNames);
+// Forgets AFileName and deletes its pending file.
+void DropPendingImage(const QString& AFileName);
+// Deletes the pending files left in the images folder by an earlier run that
+// ended before their rows were committed; returns how many went.
+int RemoveLeftoverPendingImages();
