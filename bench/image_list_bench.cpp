@@ -3,10 +3,16 @@
 // the album's image list of 1,000 pictures on screen, the time its
 // thumbnails take to fill in and the longest the event loop waited
 // meanwhile (all counted from the window's showing, its half-second build
-// timer included); then a simplified search over the whole catalogue.
-// Floors: on screen under 1.5 s, the search under 2 s.
+// timer included); then a simplified search over the whole catalogue. Each
+// beside its peer: the list's own statement (the same text and parameters)
+// read alone, and isql-fb running it on the same file.
+// Goals: on screen under 1 s, every thumbnail under 3 s, no wait of the
+// event loop over 50 ms; the search within 1.0 x isql-fb.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -107,24 +113,31 @@ int main(int argc, char** argv) {
     worstGap = std::max(worstGap, worst);
     list->close();
   }
-  // The statement alone, every row read, for comparison.
-  double bestRead = 1e9;
-  for (int run = 0; run < kRuns; ++run) {
-    QElapsedTimer clock;
-    clock.start();
+  // The list's own statement alone, every row and column read.
+  auto timeStatement = [&](TfImageList& AList) {
+    double best = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+      QElapsedTimer clock;
+      clock.start();
+      TIBSQL q;
+      AList.PrepareListStatement(q);
+      for (q.ExecQuery(); !q.Eof(); q.Next())
+        for (int i = 0; i < q.FieldCount(); ++i) (void)q.Fields(i).AsString();
+      q.Close();
+      best = std::min(best, ms(clock));
+    }
+    return best;
+  };
+  QString listSql, searchSql;
+  double bestRead = 0, bestSearchRead = 0;
+  {
+    TfAlbumImageList list(main.get());
+    list.SetAlbumKey(1);
+    list.SetIgnoreSecurity(true);
+    bestRead = timeStatement(list);
     TIBSQL q;
-    q.SetDatabase(&dm->PictavoDatabase);
-    q.SetTransaction(&dm->PictavoTransaction);
-    q.SetSQL(QStringLiteral(
-        "SELECT A.ALBUM_KEY, A.NAME, A.DESCRIPTION, A.ALBUMTHEME, A.PASSWORD, A.READONLY, P.PAGE_KEY, P.NAME, "
-        "P.DESCRIPTION, I.PICT_KEY, I.PICTPATH, I.DESCRIPTION, I.\"BY\", I.PLACE, I.\"COMMENT\", I.FRAME, "
-        "I.\"DATE\", I.SHOWDATE, I.WIDTH, I.HEIGHT, I.PICTTAG_KEY FROM ALBUM A JOIN \"PAGE\" P ON "
-        "P.PAGEALBUM_KEY = A.ALBUM_KEY JOIN PICTURE I ON I.PICTPAGE_KEY = P.PAGE_KEY "
-        "ORDER BY A.ALBUM_KEY, P.\"ORDER\", P.PAGE_KEY, I.PICT_KEY"));
-    int rows = 0;
-    for (q.ExecQuery(); !q.Eof(); q.Next()) ++rows;
-    q.Close();
-    bestRead = std::min(bestRead, ms(clock));
+    list.PrepareListStatement(q);
+    listSql = q.SQL.join("\n").replace(":AlbumKey", "1");
   }
   for (int run = 0; run < kRuns; ++run) {
     auto b = std::make_unique<TfBrowser>(main.get());
@@ -137,13 +150,47 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     bestSearch = std::min(bestSearch, ms(clock));
     found = int(b->BtnList().size());
+    if (run == kRuns - 1) {
+      bestSearchRead = timeStatement(*b);
+      TIBSQL q;
+      b->PrepareListStatement(q);
+      searchSql = q.SQL.join("\n").replace(":CritDesc", "'harbour 777'");
+    }
     b->close();
   }
+  // isql-fb on the same file once the program has let it go: each
+  // statement's run less a run of a statement that reads nothing, so both
+  // sides leave out starting and connecting.
+  main.reset();
+  dm.reset();
+  QTemporaryDir scripts;
+  auto isql = [&](const QString& AStatement) {
+    const QString file = scripts.filePath("s.sql");
+    QFile f(file);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(("SET HEADING OFF;\nOUTPUT /dev/null;\n" + AStatement + ";\nOUTPUT;\nQUIT;\n").toUtf8());
+    f.close();
+    double best = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+      QElapsedTimer clock;
+      clock.start();
+      QProcess p;
+      p.start("isql-fb", {"-q", "-user", "SYSDBA", "-i", file, gDatabasePath});
+      p.waitForFinished(-1);
+      best = std::min(best, ms(clock));
+    }
+    return best;
+  };
+  const double isqlBase = isql("SELECT 1 FROM RDB$DATABASE");
+  const double isqlList = isql(listSql) - isqlBase, isqlSearch = isql(searchSql) - isqlBase;
   std::printf("thumbnail lists on %d pictures (best of %d runs)\n", kAlbums * kPages * kPictures, kRuns);
-  std::printf("  album list of %d pictures on screen   %8.1f ms   (floor 1500 ms)\n", tiles, bestShown);
-  std::printf("  its thumbnails all filled in          %8.1f ms\n", bestFilled);
-  std::printf("  longest event-loop wait while filling %8.1f ms\n", worstGap);
-  std::printf("  the list's statement alone            %8.1f ms\n", bestRead);
-  std::printf("  search over the catalogue (%d found)  %8.1f ms   (floor 2000 ms)\n", found, bestSearch);
-  return (bestShown < 1500 && bestSearch < 2000) ? 0 : 1;
+  std::printf("  album list of %d pictures on screen   %8.1f ms   (goal < 1000 ms)\n", tiles, bestShown);
+  std::printf("  its thumbnails all filled in          %8.1f ms   (goal < 3000 ms)\n", bestFilled);
+  std::printf("  longest event-loop wait while filling %8.1f ms   (goal <= 50 ms)\n", worstGap);
+  std::printf("  the list's statement alone            %8.1f ms   isql-fb %8.1f ms\n", bestRead, isqlList);
+  std::printf("  search over the catalogue (%d found)  %8.1f ms   isql-fb %8.1f ms   (%.2f x, goal <= 1.0 x)\n", found,
+              bestSearch, isqlSearch, bestSearch / isqlSearch);
+  std::printf("  the search's statement alone          %8.1f ms\n", bestSearchRead);
+  const bool ok = bestShown < 1000 && bestFilled < 3000 && worstGap <= 50 && bestSearch <= isqlSearch;
+  return ok ? 0 : 1;
 }

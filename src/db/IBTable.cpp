@@ -79,9 +79,18 @@ void TIBTable::SetMasterFields(const QString& names) {
   masterChanged();
 }
 
+bool TIBTable::hasMaster() const { return FMasterSource && !FMasterFields.trimmed().isEmpty(); }
+
+void TIBTable::SetRange(const QVariantList& AValues) {
+  if (AValues == FRange) return;
+  FRange = AValues;
+  if (hasMaster()) return;
+  orderingChanged();
+}
+
 QVariantList TIBTable::masterValues() const {
   QVariantList values;
-  if (!FMasterSource || FMasterFields.trimmed().isEmpty()) return values;
+  if (!hasMaster()) return values;
   TIBCustomDataSet* m = FMasterSource->DataSet();
   for (const QString& n : FMasterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
     if (!m || !m->Active() || m->IsEmpty()) {
@@ -142,8 +151,8 @@ QStringList TIBTable::orderColumns() {
 
 QStringList TIBTable::linkColumns() {
   QStringList out;
-  if (!FMasterSource || FMasterFields.trimmed().isEmpty()) return out;
-  const int n = int(FMasterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts).size());
+  const int n = hasMaster() ? int(FMasterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts).size()) : int(FRange.size());
+  if (n == 0) return out;
   QStringList raw;
   if (!FIndexFieldNames.trimmed().isEmpty())
     raw = FIndexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -156,7 +165,8 @@ QStringList TIBTable::linkColumns() {
     if (c.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) c.chop(5);
     out << StoredName(c.trimmed());
   }
-  if (out.size() < n) DatabaseError(Name + QStringLiteral(": The ordering has fewer columns than the master fields"));
+  if (out.size() < n)
+    DatabaseError(Name + QStringLiteral(": The ordering has fewer columns than the master fields or the range"));
   return out;
 }
 
@@ -195,7 +205,8 @@ ibint::TStatement& TIBTable::PrepareSelect() {
       if (!ti.computed.value(i)) FWritable.push_back(i);
   }
   FMasterValues = masterValues();
-  for (int i = 0; i < links.size(); ++i) FSelect.SetParam(unsigned(i), TValue::FromVariant(FMasterValues.value(i)), tr);
+  const QVariantList values = linkValues();
+  for (int i = 0; i < links.size(); ++i) FSelect.SetParam(unsigned(i), TValue::FromVariant(values.value(i)), tr);
   return FSelect;
 }
 
@@ -206,9 +217,9 @@ bool TIBTable::ColumnReadOnly(int col) const {
 }
 
 void TIBTable::InitNewRecord() {
-  if (!FMasterSource || FMasterFields.trimmed().isEmpty()) return;
   const QStringList links = linkColumns();
-  const QVariantList values = masterValues();
+  if (links.isEmpty()) return;
+  const QVariantList values = linkValues();
   for (int i = 0; i < links.size(); ++i) FieldByName(links[i])->SetAsVariant(values.value(i));
 }
 

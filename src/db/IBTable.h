@@ -31,6 +31,14 @@ class TIBTable : public TIBCustomDataSet {
   void SetMasterSource(TDataSource* ds);
   const QString& MasterFields() const { return FMasterFields; }
   void SetMasterFields(const QString& names);
+  // A range without a master: the table holds the rows whose first ordering
+  // columns equal AValues (bound parameters, so the database reads those rows
+  // through its index) and fills those columns on insert. An open table reads
+  // again and goes to its first row. An empty list (CancelRange): every row.
+  // A master, when set, takes precedence.
+  void SetRange(const QVariantList& AValues);
+  void CancelRange() { SetRange({}); }
+  const QVariantList& Range() const { return FRange; }
 
   bool ReadOnly = false;
   // Reads a posted row back from the database (values set by triggers).
@@ -59,6 +67,9 @@ class TIBTable : public TIBCustomDataSet {
   void masterChanged();
   void orderingChanged();
   QVariantList masterValues() const;
+  bool hasMaster() const;
+  // The values the link columns are read on: the master's, or the range.
+  QVariantList linkValues() const { return hasMaster() ? masterValues() : FRange; }
   QStringList orderColumns();  // quoted, with " DESC" where the index says so
   QStringList linkColumns();   // stored names of the detail's link columns
   QString whereKey() const;
@@ -69,6 +80,7 @@ class TIBTable : public TIBCustomDataSet {
   TDataSource* FMasterSource = nullptr;
   std::unique_ptr<TMasterLink> FMasterLink;
   QVariantList FMasterValues;
+  QVariantList FRange;
   bool FHasDbKey = false;
   std::vector<int> FKeyCols;
   std::vector<int> FWritable;  // columns an insert writes

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "db/IBErrors.h"
+#include "db/IBSQL.h"
 #include "dm/ImageFiles.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/PendingImages.h"
@@ -103,6 +104,9 @@ TDM::TDM() {
   ibEmail.SetTableName(QStringLiteral("EMAIL"));
   ibEmail.SetIndexFieldNames(QStringLiteral("EMA_FIRSTNAME;EMA_SECONDNAME;EMA_MAIL"));
   ibThumbnail.SetTableName(QStringLiteral("THUMBNAIL"));
+  // The cache is read one row at a time (the thumbnail routines range it on
+  // the key they look for); it opens on no key.
+  ibThumbnail.SetRange({QVariant(), QVariant()});
   ibThumbsInit.SetSQL(THUMBNAIL_CREATE_SQL);
 
   dsibAlbum.SetDataSet(&ibAlbum);
@@ -197,7 +201,6 @@ TDM::TDM() {
     ibDictionary.FetchAll();
     ibSetting.Open();
     ibSetting.FetchAll();
-    tSchPicture.Open();
     SetShowTipsReader([this] { return ibSettingSHOW_TIPS->AsString(); });
     SetKeyDatabase(&PictavoDatabase);
     SetMailSettingsReader([this] { return TMailSettings{ibSettingMAIL->AsString(), ibSettingSMTP->AsString()}; });
@@ -238,7 +241,9 @@ void TDM::OpenAlbumDatabase() {
   PictavoDatabase.Params = DatabaseLoginParams();
   PictavoDatabase.Open();
   PictavoTransaction.StartTransaction();
-  for (TIBTable* t : {&ibAlbum, &ibPage, &ibPicture, &ibTag}) {
+  // The pages and pictures follow their master: only the current album's
+  // pages and the current page's pictures are read.
+  for (TIBTable* t : {&ibAlbum, &ibPage, &ibPicture}) {
     t->Open();
     t->FetchAll();
     t->First();
@@ -258,7 +263,9 @@ void TDM::OpenThumbDatabase() {
     // reported, never replaced by an empty one.
     if (QFileInfo::exists(gThumbDataPath)) throw;
     ThumbDatabase.Close();
-    ThumbDatabase.Params = DatabaseCreateParams(4096);
+    // The cache is made again from the pictures whatever it loses in a
+    // crash: its commits (one a thumbnail served) do not wait for the disk.
+    ThumbDatabase.Params = DatabaseCreateParams(4096) << QStringLiteral("force_write 0");
     ThumbDatabase.CreateDatabase();
     ThumbDatabase.Close();
     ThumbDatabase.Params = DatabaseLoginParams();
@@ -454,12 +461,59 @@ QImage TDM::GetThumbnail(int AKey, const QString& AType, const QString& AFileNam
   return ::GetThumbnail(&ibThumbnail, AKey, AType, AFileName);
 }
 
+QByteArray TDM::TakeStoredThumbnail(int AKey, const QString& AType, const QString& AFileName,
+                                    const QDateTime& AExpected) {
+  return ::TakeStoredThumbnail(&ibThumbnail, AKey, AType, AFileName, AExpected);
+}
+
+void TDM::StoreThumbnail(int AKey, const QString& AType, const QString& AFileName, const QImage& AThumbnail) {
+  ::StoreThumbnail(&ibThumbnail, AKey, AType, AFileName, AThumbnail);
+}
+
 void TDM::DeleteThumb(int AKey, const QString& AType) {
   if (!ibThumbnail.Active()) return;
+  ibThumbnail.SetRange({AKey, AType});
   if (ibThumbnail.Locate(QStringLiteral("THUMB_KEY;THUMB_TYPE"), QVariantList{AKey, AType})) {
     ibThumbnail.Delete();
     ThumbTransaction.CommitRetaining();
   }
+}
+
+void TDM::OpenPagePictures(int APageKey) {
+  tSchPicture.Close();
+  tSchPicture.SetRange({APageKey});
+  tSchPicture.Open();
+}
+
+namespace {
+// The one integer a keyed select returns; -1 when it returns no row or NULL.
+int selectKey(TIBDatabase* ADatabase, TIBTransaction* ATransaction, const QString& ASql, int AKey) {
+  TIBSQL q;
+  q.SetDatabase(ADatabase);
+  q.SetTransaction(ATransaction);
+  q.SetSQL(ASql);
+  q.Params()[0].SetAsInteger(AKey);
+  q.ExecQuery();
+  const int value = q.Eof() || q.Fields(0).IsNull() ? -1 : q.Fields(0).AsInteger();
+  q.Close();
+  return value;
+}
+}  // namespace
+
+int TDM::PicturePageKey(int APictKey) {
+  return selectKey(&PictavoDatabase, &PictavoTransaction,
+                   QStringLiteral("SELECT PICTPAGE_KEY FROM PICTURE WHERE PICT_KEY = ?"), APictKey);
+}
+
+void TDM::OpenAlbumPages(int AAlbumKey) {
+  tSchPage.Close();
+  tSchPage.SetRange({AAlbumKey});
+  tSchPage.Open();
+}
+
+int TDM::PageAlbumKey(int APageKey) {
+  return selectKey(&PictavoDatabase, &PictavoTransaction,
+                   QStringLiteral("SELECT PAGEALBUM_KEY FROM \"PAGE\" WHERE PAGE_KEY = ?"), APageKey);
 }
 
 bool TDM::IsAlbumNameExists(const QString& AName, int AAlbumKey) {

@@ -32,8 +32,13 @@ constexpr int PV_DEFAULT_PAGE_COLOR = 0xECFFFF;
 
 class TDM {
  public:
-  // Opens both databases and every table; the thumbnail database is created
-  // when it cannot be opened. Raises when the album database cannot be opened.
+  // Opens both databases and the tables whose size does not follow the
+  // number of pictures (albums, the pages of the current album, the pictures
+  // of the current page, templates, settings, dictionary, addresses); the
+  // thumbnail database is created when it cannot be opened. The tag table,
+  // the second picture and page tables and the thumbnail cache read their
+  // rows by key when asked (SetRange, OpenPagePictures, the thumbnail
+  // routines). Raises when the album database cannot be opened.
   TDM();
   ~TDM();
   TDM(const TDM&) = delete;
@@ -125,10 +130,23 @@ class TDM {
   // Null when the file does not exist.
   QImage GetThumbnail(int AKey, const QString& AType, const QString& AFileName);
   void DeleteThumb(int AKey, const QString& AType);
+  // The thumbnail routines in steps (Thumbnails.h), for lists that decode
+  // and make thumbnails away from the GUI thread.
+  QByteArray TakeStoredThumbnail(int AKey, const QString& AType, const QString& AFileName, const QDateTime& AExpected);
+  void StoreThumbnail(int AKey, const QString& AType, const QString& AFileName, const QImage& AThumbnail);
   void LockThumbnail() { FLockedThumbnail = true; }
   void UnlockThumbnail() { FLockedThumbnail = false; }
   bool LockedThumbnail() const { return FLockedThumbnail; }
   bool IsAlbumNameExists(const QString& AName, int AAlbumKey);
+  // tSchPicture opened anew on the pictures of one page (none for a key no
+  // page has), so it shows rows written since it was last read.
+  void OpenPagePictures(int APageKey);
+  // The page of a picture; -1 when no picture has that key.
+  int PicturePageKey(int APictKey);
+  // tSchPage opened anew on the pages of one album.
+  void OpenAlbumPages(int AAlbumKey);
+  // The album of a page; -1 when no page has that key.
+  int PageAlbumKey(int APageKey);
   void LoadThemesList(QStringList& AList, bool AProposeCategory);
 
   // ---- page-layout templates

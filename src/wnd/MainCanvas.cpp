@@ -725,8 +725,7 @@ void TfMain::PastePicture() {
   if (FCopyImage.Mode != 2) return;
   try {
     TIBTable& t = dm.tSchPicture;
-    t.Refresh();
-    t.FetchAll();
+    dm.OpenPagePictures(dm.PicturePageKey(FCopyImage.PictKey));
     if (t.Locate(QStringLiteral("PICT_KEY"), FCopyImage.PictKey)) {
       const QString cutName = dm.tSchPicturePICTPATH->AsString();
       FlushTagsByKey(dm.tSchPicturePICTTAG_KEY->AsInteger());

@@ -107,9 +107,8 @@ void TfMain::MovePageTo(int AAlbumKey, int APageIndex) {
 
     // Renumbering follows a list of keys taken first: a post may move the
     // row it wrote within an ordered table.
-    auto reread = [&dm] { dm.tSchPage.Active() ? dm.tSchPage.Refresh() : dm.tSchPage.Open(); };
-    auto renumber = [&dm, &reread](int AAlbum, int ASkipKey, int AFreePlace) {
-      reread();
+    auto renumber = [&dm](int AAlbum, int ASkipKey, int AFreePlace) {
+      dm.OpenAlbumPages(AAlbum);
       QList<QPair<int, int>> orders;  // key, order
       for (dm.tSchPage.First(); !dm.tSchPage.Eof(); dm.tSchPage.Next())
         if (dm.tSchPagePAGEALBUM_KEY->AsInteger() == AAlbum && dm.tSchPagePAGE_KEY->AsInteger() != ASkipKey)
@@ -131,7 +130,7 @@ void TfMain::MovePageTo(int AAlbumKey, int APageIndex) {
     if (oldAlbumKey != AAlbumKey) renumber(oldAlbumKey, -1, -1);
     const int next = renumber(AAlbumKey, pageKey, APageIndex);
     if (position == -1 || position > next) position = next;
-    reread();
+    dm.OpenAlbumPages(AAlbumKey);
     if (dm.tSchPage.Locate(QStringLiteral("PAGE_KEY"), pageKey)) {
       dm.tSchPage.Edit();
       dm.tSchPageORDER->SetAsInteger(position);

@@ -121,7 +121,8 @@ bool TfMain::ImportAlbum(const QString& pFile, bool pSaveInitCanvas, bool AShowP
     TSurfaceLock lock(ClientArea);
     out = ReadAlbumPackage(file, AShowProgress, AAutoCheck, this);
     if (out.Ran) {
-      for (TIBTable* t : {&dm.ibAlbum, &dm.ibPage, &dm.ibPicture, &dm.ibTag}) t->Refresh();
+      for (TIBTable* t : {&dm.ibAlbum, &dm.ibPage, &dm.ibPicture, &dm.ibTag})
+        if (t->Active()) t->Refresh();
       if (AAutoLoadCanvas && out.PagesImported > 0 && !dm.ibAlbum.IsEmpty() &&
           dm.ibAlbum.Locate(QStringLiteral("ALBUM_KEY"), out.LastAlbumKey))
         ValidateSecurity();

@@ -275,12 +275,11 @@ class TPageFiller {
   int FPageKey = -1;
 };
 
+// The filling appends pages to the current album and pictures to new pages:
+// the page table holds that album's pages, the picture table none.
 void ReopenSearchTables(TDM& dm) {
-  for (TIBTable* t : {&dm.tSchPage, &dm.tSchPicture}) {
-    t->Close();
-    t->Open();
-    t->FetchAll();
-  }
+  dm.OpenAlbumPages(dm.ibAlbum.IsEmpty() ? -1 : dm.ibAlbumALBUM_KEY->AsInteger());
+  dm.OpenPagePictures(-1);
 }
 
 }  // namespace

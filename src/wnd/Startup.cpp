@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cstdio>
 #include <memory>
 
 #include "lib/app/AppInstance.h"
@@ -311,6 +312,14 @@ int RunPictavo(QApplication& app) {
     }
     if (mainForm) {
       mainForm->show();
+      // Start-up benches time the launch to the main window on screen: with
+      // this variable the program says so once it has painted and ends.
+      if (qEnvironmentVariableIsSet("PICTAVO_EXIT_AFTER_FIRST_WINDOW")) {
+        QCoreApplication::processEvents();
+        std::fputs("Pictavo: first window shown\n", stderr);
+        std::fflush(stderr);
+        mQuitRequested = true;
+      }
       if (!mQuitRequested) result = app.exec();
       if (mQuitRequested) {
         try {

@@ -54,6 +54,59 @@ TEST(IBTable, DetailFollowsItsMasterAndFillsTheLinkOnInsert) {
   EXPECT_EQ(f.count("\"PAGE\" WHERE PAGEALBUM_KEY = 2"), 2);
 }
 
+TEST(IBTable, RangeReadsOnlyItsRowsFillsThemOnInsertAndCancelsToEveryRow) {
+  TDbFixture f(catalogueWith({
+      "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME) VALUES (10, 1, 2, 'b')",
+      "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME) VALUES (11, 1, 1, 'a')",
+      "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME) VALUES (20, 2, 1, 'c')",
+      "INSERT INTO TAG (TAG_TYPE, TAG_KEY, TAG_ORDER, VAL_TEXT) VALUES ('EXIF', 7, 1, 'Canon')",
+      "INSERT INTO TAG (TAG_TYPE, TAG_KEY, TAG_ORDER, VAL_TEXT) VALUES ('IPTC', 7, 1, 'x'' OR ''1''=''1')",
+      "INSERT INTO TAG (TAG_TYPE, TAG_KEY, TAG_ORDER, VAL_TEXT) VALUES ('EXIF', 8, 1, 'Nikon')",
+  }));
+  auto page = f.table("PAGE", "PAGEALBUM_KEY;ORDER");
+  int scrolls = 0;
+  page->AfterScroll = [&](TIBCustomDataSet*) { ++scrolls; };
+  page->SetRange({1});
+  page->Open();
+  EXPECT_EQ(column(*page, "PAGE_KEY"), QStringList({"11", "10"})) << "the album's pages in their order";
+  page->Last();
+  scrolls = 0;
+  page->SetRange({2});
+  EXPECT_EQ(column(*page, "PAGE_KEY"), QStringList({"20"}));
+  EXPECT_EQ(scrolls, 1) << "a new range reads again from the first row";
+  page->Append();
+  EXPECT_EQ(page->FieldByName("PAGEALBUM_KEY")->AsInteger(), 2) << "a new row takes the range's values";
+  page->FieldByName("PAGE_KEY")->SetAsInteger(21);
+  page->Post();
+  EXPECT_EQ(f.count("\"PAGE\" WHERE PAGEALBUM_KEY = 2"), 2);
+  page->SetRange({-1});
+  EXPECT_TRUE(page->IsEmpty()) << "a key no row has";
+  page->CancelRange();
+  EXPECT_EQ(page->RecordCount(), 4);
+
+  // Over two columns, text and number, the values bound.
+  auto tag = f.table("TAG", "TAG_TYPE;TAG_KEY;TAG_ORDER");
+  tag->SetRange({"EXIF", 7});
+  tag->Open();
+  const struct { const char* type; int key; QStringList texts; } ranges[] = {
+      {"EXIF", 7, {"Canon"}}, {"IPTC", 7, {"x' OR '1'='1"}}, {"EXIF", 8, {"Nikon"}}, {"' OR", 7, {}}};
+  for (const auto& r : ranges) {
+    tag->SetRange({r.type, r.key});
+    EXPECT_EQ(column(*tag, "VAL_TEXT"), r.texts) << r.type << r.key;
+  }
+
+  // A master takes precedence over a range.
+  auto album = f.table("ALBUM");
+  TDataSource dsAlbum(album.get());
+  f.sql("INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (1, 'One')");
+  album->Open();
+  page->SetRange({2});
+  page->SetMasterSource(&dsAlbum);
+  page->SetMasterFields("ALBUM_KEY");
+  page->Refresh();
+  EXPECT_EQ(column(*page, "PAGE_KEY"), QStringList({"11", "10"}));
+}
+
 TEST(IBTable, LocatesOverSeveralColumnsExactlyOrIgnoringCase) {
   TDbFixture f(catalogueWith({
       "INSERT INTO TAG (TAG_TYPE, TAG_KEY, TAG_ORDER, VAL_TEXT) VALUES ('EXIF', 7, 1, 'Canon')",

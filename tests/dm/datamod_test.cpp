@@ -3,12 +3,14 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include "db/IBSQL.h"
 #include "db/IBDatabase.h"
 #include "db/IBErrors.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/QivLan.h"
+#include "lib/picture/Thumbnails.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
@@ -57,8 +59,13 @@ struct DataModTest : ::testing::Test {
     return dm->ibPicturePICT_KEY->AsInteger();
   }
   int thumbRows() {
-    dm->ibThumbnail.Refresh();
-    return dm->ibThumbnail.RecordCount();
+    // The cache's table object holds one key at a time: count the file's rows.
+    TIBSQL q;
+    q.SetDatabase(&dm->ThumbDatabase);
+    q.SetTransaction(&dm->ThumbTransaction);
+    q.SetSQL("SELECT COUNT(*) FROM THUMBNAIL");
+    q.ExecQuery();
+    return q.Fields(0).AsInteger();
   }
 };
 
@@ -174,6 +181,73 @@ TEST_F(DataModTest, PagesFollowTheAlbumAndPicturesThePage) {
   dm->ibAlbum.Last();
   EXPECT_EQ(dm->ibPage.RecordCount(), 1);
   EXPECT_EQ(dm->ibPageNAME->AsString(), "2a");
+}
+
+TEST_F(DataModTest, OpeningReadsOnlyTheCurrentAlbumAndPageAndKeyedTablesReadByKey) {
+  open({"INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (1, 'One')",
+        "INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (2, 'Two')",
+        "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\") VALUES (10, 1, 1)",
+        "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\") VALUES (11, 1, 2)",
+        "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\") VALUES (20, 2, 1)",
+        "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH) VALUES (100, 10, 'a.jpg')",
+        "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH) VALUES (101, 11, 'b.jpg')",
+        "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH) VALUES (102, 11, 'c.jpg')",
+        "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH) VALUES (200, 20, 'd.jpg')",
+        "INSERT INTO TAG (TAG_TYPE, TAG_KEY, TAG_ORDER, VAL_TEXT) VALUES ('EXIF', 7, 1, 'Canon')"});
+  EXPECT_EQ(dm->ibPage.RecordCount(), 2);
+  EXPECT_EQ(dm->ibPicture.RecordCount(), 1);
+  EXPECT_FALSE(dm->tSchPicture.Active());
+  EXPECT_FALSE(dm->ibTag.Active());
+
+  dm->OpenPagePictures(11);
+  QStringList keys;
+  for (dm->tSchPicture.First(); !dm->tSchPicture.Eof(); dm->tSchPicture.Next())
+    keys << dm->tSchPicturePICT_KEY->AsString();
+  EXPECT_EQ(keys, (QStringList{"101", "102"}));
+  // Reopened, it sees rows written since.
+  dm->ibPicture.Append();
+  dm->ibPicturePICTPATH->SetAsString("new.jpg");
+  dm->ibPicturePICTPAGE_KEY->SetAsInteger(11);
+  dm->ibPicture.Post();
+  dm->OpenPagePictures(11);
+  EXPECT_EQ(dm->tSchPicture.RecordCount(), 3);
+
+  const struct { int picture, page; } pictures[] = {{100, 10}, {200, 20}, {999, -1}};
+  for (const auto& c : pictures) EXPECT_EQ(dm->PicturePageKey(c.picture), c.page) << c.picture;
+  const struct { int page, album; } pages[] = {{11, 1}, {20, 2}, {999, -1}};
+  for (const auto& c : pages) EXPECT_EQ(dm->PageAlbumKey(c.page), c.album) << c.page;
+  dm->OpenAlbumPages(2);
+  EXPECT_EQ(dm->tSchPage.RecordCount(), 1);
+  EXPECT_EQ(dm->tSchPagePAGE_KEY->AsInteger(), 20);
+}
+
+TEST_F(DataModTest, TheCacheIsReadOneKeyAtATimeAndServesEachKeyItsOwnRow) {
+  open();
+  addAlbum("A");
+  addPage("P");
+  writeJpeg("wide.jpg", 400, 100);
+  writeJpeg("tall.jpg", 100, 400);
+  const int wide = addPicture("wide.jpg"), tall = addPicture("tall.jpg");
+  ASSERT_EQ(thumbRows(), 2);
+  dm.reset();
+  dm = std::make_unique<TDM>();
+  EXPECT_TRUE(dm->ibThumbnail.Active());
+  EXPECT_TRUE(dm->ibThumbnail.IsEmpty()) << "nothing read at start";
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(dm->GetThumbnail(wide, "P", GetImageFilePath("wide.jpg")).size(), QSize(200, 50));
+    EXPECT_EQ(dm->GetThumbnail(tall, "P", GetImageFilePath("tall.jpg")).size(), QSize(50, 200));
+  }
+  EXPECT_LE(dm->ibThumbnail.RecordCount(), 1);
+  EXPECT_EQ(thumbRows(), 2) << "served, not made again";
+  // Served in steps, as the lists do: the stored bitmap counts as served.
+  const QString file = GetImageFilePath("wide.jpg");
+  const QByteArray stored = dm->TakeStoredThumbnail(wide, "P", file, ThumbnailSourceTime(file));
+  EXPECT_EQ(DecodeThumbnail(stored).size(), QSize(200, 50));
+  EXPECT_EQ(dm->ibThumbnailTHUMB_COUNTER->AsInteger(), 3);
+  EXPECT_TRUE(dm->TakeStoredThumbnail(wide, "P", file, ThumbnailSourceTime(file).addSecs(-5)).isEmpty())
+      << "a row made from another state of the file";
+  dm->DeleteThumb(tall, "P");
+  EXPECT_EQ(thumbRows(), 1);
 }
 
 TEST_F(DataModTest, RollbackKeepsCursorsAndDoesNothingOutsideATransaction) {

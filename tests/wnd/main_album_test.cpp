@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "db/IBSQL.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/PassCode.h"
@@ -108,8 +109,13 @@ struct MainAlbumTest : ::testing::Test {
   }
   static QStringList imageFiles() { return QDir(GetImagesFolder()).entryList(QDir::Files, QDir::Name); }
   int thumbnails() {
-    dm->ibThumbnail.Refresh();
-    return dm->ibThumbnail.RecordCount();
+    // The cache's table object holds one key at a time: count the file's rows.
+    TIBSQL q;
+    q.SetDatabase(&dm->ThumbDatabase);
+    q.SetTransaction(&dm->ThumbTransaction);
+    q.SetSQL("SELECT COUNT(*) FROM THUMBNAIL");
+    q.ExecQuery();
+    return q.Fields(0).AsInteger();
   }
   bool logHas(const char* AText) { return ReadTextFile(env.path("Pictavo.log")).contains(AText); }
 };

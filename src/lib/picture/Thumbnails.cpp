@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "db/IBCustomDataSet.h"
+#include "db/IBTable.h"
 #include "lib/app/FileUtils.h"
 #include "lib/picture/ImageUtils.h"
 #include "lib/jpeg/JpegCodec.h"
@@ -20,8 +21,19 @@ void CancelPending(TIBCustomDataSet* ATable) {
   if (ATable->State() == dsEdit || ATable->State() == dsInsert) ATable->Cancel();
 }
 
+// A table object ordered on its primary key reads the one row of the key
+// (a bound range), so a lookup costs the same in a cache of any size; other
+// datasets are searched among the rows they hold.
 bool LocateRow(TIBCustomDataSet* ATable, int AKey, const QString& AType) {
-  return ATable->Locate(THUMB_KEY_FIELDS, QVariantList{AKey, AType});
+  const QVariantList key{AKey, AType};
+  if (auto* table = dynamic_cast<TIBTable*>(ATable);
+      table && table->IndexFieldNames().isEmpty() && table->IndexName().isEmpty() && !table->MasterSource()) {
+    if (table->Range() != key || !table->Active()) {
+      table->SetRange(key);
+      if (!table->Active()) table->Open();
+    }
+  }
+  return ATable->Locate(THUMB_KEY_FIELDS, key);
 }
 
 // File systems keep finer times than the TIMESTAMP column; QDateTime holds
@@ -49,8 +61,12 @@ QByteArray BitmapFile(const QImage& APicture) {
 void SetThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, const QString& AFileName,
                   int AMaximumWidth, int AMaximumHeight) {
   CancelPending(ATable);
-  const QByteArray bitmap = BitmapFile(MakeThumbnail(AFileName, AMaximumWidth, AMaximumHeight));
+  StoreThumbnail(ATable, AKey, AType, AFileName, MakeThumbnail(AFileName, AMaximumWidth, AMaximumHeight));
+}
 
+void StoreThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, const QString& AFileName,
+                    const QImage& AThumbnail) {
+  const QByteArray bitmap = BitmapFile(AThumbnail);
   CancelPending(ATable);
   const QDateTime now = seams::Clock().Now();
   try {
@@ -76,32 +92,41 @@ void SetThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, cons
   ATable->Transaction()->CommitRetaining();
 }
 
+QByteArray TakeStoredThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, const QString& AFileName,
+                               const QDateTime& AExpected) {
+  CancelPending(ATable);
+  if (!LocateRow(ATable, AKey, AType) || !RowMatches(ATable, AFileName, AExpected)) return QByteArray();
+  const QByteArray stored = ATable->FieldByName(QStringLiteral("THUMB_IMAGE"))->AsBytes();
+  if (stored.isEmpty()) return stored;
+  try {
+    ATable->Edit();
+    ATable->FieldByName(QStringLiteral("THUMB_ACCESSED"))->SetAsDateTime(seams::Clock().Now());
+    TField* counter = ATable->FieldByName(QStringLiteral("THUMB_COUNTER"));
+    counter->SetAsInteger(counter->AsInteger() + 1);
+    ATable->Post();
+  } catch (...) {
+    CancelPending(ATable);
+    throw;
+  }
+  ATable->Transaction()->CommitRetaining();
+  return stored;
+}
+
+QImage DecodeThumbnail(const QByteArray& AStored) {
+  const QImage stored = QImage::fromData(AStored, "BMP");
+  return stored.isNull() ? stored : stored.convertToFormat(QImage::Format_BGR888);
+}
+
+QDateTime ThumbnailSourceTime(const QString& AFileName) { return FileTime(AFileName); }
+
 QImage GetThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, const QString& AFileName,
                     const QDateTime& AReserved) {
   CancelPending(ATable);
   if (!QFileInfo(AFileName).isFile()) return QImage();
   const QDateTime expected = AReserved.isValid() ? AReserved : FileTime(AFileName);
-
-  if (LocateRow(ATable, AKey, AType) && RowMatches(ATable, AFileName, expected)) {
-    // A row whose bitmap cannot be read is made again like a stale one.
-    const QImage stored =
-        QImage::fromData(ATable->FieldByName(QStringLiteral("THUMB_IMAGE"))->AsBytes(), "BMP");
-    if (!stored.isNull()) {
-      try {
-        ATable->Edit();
-        ATable->FieldByName(QStringLiteral("THUMB_ACCESSED"))->SetAsDateTime(seams::Clock().Now());
-        TField* counter = ATable->FieldByName(QStringLiteral("THUMB_COUNTER"));
-        counter->SetAsInteger(counter->AsInteger() + 1);
-        ATable->Post();
-      } catch (...) {
-        CancelPending(ATable);
-        throw;
-      }
-      ATable->Transaction()->CommitRetaining();
-      return stored.convertToFormat(QImage::Format_BGR888);
-    }
-  }
-
+  // A row whose bitmap cannot be read is made again like a stale one.
+  const QImage stored = DecodeThumbnail(TakeStoredThumbnail(ATable, AKey, AType, AFileName, expected));
+  if (!stored.isNull()) return stored;
   if (AReserved.isValid()) return QImage();
   SetThumbnail(ATable, AKey, AType, AFileName, THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE);
   return GetThumbnail(ATable, AKey, AType, AFileName, expected);

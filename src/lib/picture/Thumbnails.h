@@ -8,6 +8,9 @@
 //
 // The routines work on a THUMBNAIL table object that the caller has opened
 // and owns, and commit (retaining) the table's transaction after each write.
+// A table object without ordering or master is ranged on the key each
+// routine looks for (TIBTable::SetRange), so it holds that key's row only
+// and a lookup costs the same in a cache of any size.
 // A source file that is not a readable JPEG raises EJpegError.
 #include <QDateTime>
 #include <QImage>
@@ -40,6 +43,20 @@ void SetThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, cons
 // (a null picture is returned instead). Callers leave it out.
 QImage GetThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, const QString& AFileName,
                     const QDateTime& AReserved = QDateTime());
+
+// GetThumbnail in steps, for callers that decode away from the GUI thread:
+// TakeStoredThumbnail returns the stored bitmap of (AKey, AType) when the row
+// was made from AFileName as it was at AExpected (ThumbnailSourceTime), and
+// counts it as served; empty when the row is missing or stale.
+// DecodeThumbnail (any thread) turns it into the 24-bit picture, null when
+// it cannot be read. A thumbnail made by MakeThumbnail (any thread) is
+// written by StoreThumbnail.
+QByteArray TakeStoredThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, const QString& AFileName,
+                               const QDateTime& AExpected);
+QImage DecodeThumbnail(const QByteArray& AStored);
+QDateTime ThumbnailSourceTime(const QString& AFileName);
+void StoreThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, const QString& AFileName,
+                    const QImage& AThumbnail);
 
 // True when the row of (AKey, AType) exists and was made from AFileName as
 // it is now (same name without folder, same modification time). Moves the

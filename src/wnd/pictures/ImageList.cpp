@@ -5,9 +5,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QFuture>
 #include <QPainter>
+#include <QPromise>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -16,6 +19,7 @@
 #include "lib/app/AppServices.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/QivLan.h"
+#include "lib/picture/Thumbnails.h"
 #include "lib/skin/Skins.h"
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
@@ -360,17 +364,46 @@ TButtonImage* TfImageList::NewTile() {
   return b;
 }
 
+void TfImageList::PrepareListStatement(TIBSQL& AQuery) const {
+  TDM& dm = *DM;
+  const int album = ListedAlbum();
+  AQuery.SetDatabase(&dm.PictavoDatabase);
+  AQuery.SetTransaction(&dm.PictavoTransaction);
+  // One statement in album, page and picture order; the album and the
+  // criteria are bound parameters.
+  AQuery.SetSQL(QStringLiteral(
+               "SELECT A.ALBUM_KEY, A.NAME AS ANAME, A.DESCRIPTION AS ADESC, A.ALBUMTHEME, A.PASSWORD, A.READONLY, "
+               "P.PAGE_KEY, P.NAME AS PNAME, P.DESCRIPTION AS PDESC, "
+               "I.PICT_KEY, I.PICTPATH, I.DESCRIPTION, I.\"BY\", I.PLACE, I.\"COMMENT\", I.FRAME, I.\"DATE\", "
+               "I.SHOWDATE, I.WIDTH, I.HEIGHT, I.PICTTAG_KEY "
+               "FROM ALBUM A JOIN \"PAGE\" P ON P.PAGEALBUM_KEY = A.ALBUM_KEY "
+               "JOIN PICTURE I ON I.PICTPAGE_KEY = P.PAGE_KEY ") +
+           QStringLiteral("WHERE 1 = 1 ") +
+           (album >= 0 ? QStringLiteral("AND A.ALBUM_KEY = :AlbumKey ") : QString()) +
+           (CriteriaFilter().isEmpty() ? QString() : QStringLiteral("AND (") + CriteriaFilter() + QStringLiteral(") ")) +
+           QStringLiteral("ORDER BY A.ALBUM_KEY, P.\"ORDER\", P.PAGE_KEY, I.PICT_KEY"));
+  if (album >= 0) AQuery.ParamByName(QStringLiteral("AlbumKey")).SetAsInteger(album);
+  BindCriteria(AQuery);
+}
+
 int TfImageList::CreateList() {
   if (FBuilding) return FFoundProgress;
   TDM& dm = *DM;
   FPositionProgress = FFoundProgress = 0;
   FFillIndex = -1;
   FFillTimer->stop();
-  {
+  // The progress runs over the album's pictures, counted through its
+  // index. A search over the catalogue gets back only the pictures that meet
+  // its criteria, so it has no maximum to show (counting the catalogue would
+  // cost as much as the search).
+  FMaximumProgress = 0;
+  if (ListedAlbum() >= 0) {
     TIBSQL count;
     count.SetDatabase(&dm.PictavoDatabase);
     count.SetTransaction(&dm.PictavoTransaction);
-    count.SetSQL(QStringLiteral("SELECT COUNT(*) AS Total FROM PICTURE"));
+    count.SetSQL(QStringLiteral("SELECT COUNT(*) AS Total FROM \"PAGE\" P JOIN PICTURE I ON I.PICTPAGE_KEY = P.PAGE_KEY "
+                                "WHERE P.PAGEALBUM_KEY = :AlbumKey"));
+    count.ParamByName(QStringLiteral("AlbumKey")).SetAsInteger(ListedAlbum());
     count.ExecQuery();
     FMaximumProgress = count.FieldByName(QStringLiteral("Total")).AsInteger();
     count.Close();
@@ -390,25 +423,8 @@ int TfImageList::CreateList() {
   try {
     ClearCustom();
     ClearTiles();
-    const int album = ListedAlbum();
     TIBSQL q;
-    q.SetDatabase(&dm.PictavoDatabase);
-    q.SetTransaction(&dm.PictavoTransaction);
-    // One statement in album, page and picture order; the album is a bound
-    // parameter.
-    q.SetSQL(QStringLiteral(
-                 "SELECT A.ALBUM_KEY, A.NAME AS ANAME, A.DESCRIPTION AS ADESC, A.ALBUMTHEME, A.PASSWORD, A.READONLY, "
-                 "P.PAGE_KEY, P.NAME AS PNAME, P.DESCRIPTION AS PDESC, "
-                 "I.PICT_KEY, I.PICTPATH, I.DESCRIPTION, I.\"BY\", I.PLACE, I.\"COMMENT\", I.FRAME, I.\"DATE\", "
-                 "I.SHOWDATE, I.WIDTH, I.HEIGHT, I.PICTTAG_KEY "
-                 "FROM ALBUM A JOIN \"PAGE\" P ON P.PAGEALBUM_KEY = A.ALBUM_KEY "
-                 "JOIN PICTURE I ON I.PICTPAGE_KEY = P.PAGE_KEY ") +
-             QStringLiteral("WHERE 1 = 1 ") +
-             (album >= 0 ? QStringLiteral("AND A.ALBUM_KEY = :AlbumKey ") : QString()) +
-             (CriteriaFilter().isEmpty() ? QString() : QStringLiteral("AND (") + CriteriaFilter() + QStringLiteral(") ")) +
-             QStringLiteral("ORDER BY A.ALBUM_KEY, P.\"ORDER\", P.PAGE_KEY, I.PICT_KEY"));
-    if (album >= 0) q.ParamByName(QStringLiteral("AlbumKey")).SetAsInteger(album);
-    BindCriteria(q);
+    PrepareListStatement(q);
     const QString tDesc = gQivLang.Text(kTitleDesc), tDate = gQivLang.Text(kTitleDate),
                   tPlace = gQivLang.Text(kTitlePlace), tBy = gQivLang.Text(kTitleBy),
                   tAlbum = gQivLang.Text(kTitleAlbum), tPage = gQivLang.Text(kTitlePage),
@@ -506,18 +522,74 @@ int TfImageList::CreateList() {
 
 bool TfImageList::IsCriteriaImage() { return true; }
 
+namespace {
+// What the thread pool gives back for one tile: the stored thumbnail
+// decoded, or the one made from the picture when none was stored or the
+// stored one could not be read (Made).
+struct TThumbWork {
+  QImage Image;
+  bool Made = false;
+  QString Error;
+};
+
+TThumbWork DecodeOrMake(const QByteArray& AStored, const QString& AFile) {
+  TThumbWork w;
+  w.Image = DecodeThumbnail(AStored);
+  if (!w.Image.isNull()) return w;
+  w.Made = true;
+  try {
+    w.Image = MakeThumbnail(AFile, THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE);
+  } catch (const std::exception& e) {
+    w.Image = QImage();
+    w.Error = QString::fromUtf8(e.what());
+  }
+  return w;
+}
+}  // namespace
+
 void TfImageList::FillTile(TButtonImage* ATile) {
   if (ATile->property("pvFilled").toBool()) return;
   ATile->setProperty("pvFilled", true);
   // A thumbnail that cannot be made (an unreadable picture, a damaged cache
   // row) keeps the placeholder: the list goes on with the next picture.
-  QImage thumb;
+  // The cache row is read here (the database is the GUI thread's); decoding
+  // it, or making a missing one from the picture, runs in the thread pool,
+  // so the list never waits for a picture.
+  const int key = ATile->PictureID();
+  const QString file = GetImageFilePath(ATile->ImageFile());
+  QByteArray stored;
   try {
-    thumb = DM->GetThumbnail(ATile->PictureID(), QStringLiteral("P"), GetImageFilePath(ATile->ImageFile()));
+    if (!QFileInfo(file).isFile()) return;
+    stored = DM->TakeStoredThumbnail(key, QStringLiteral("P"), file, ThumbnailSourceTime(file));
   } catch (const std::exception& ex) {
     LogAppend(QString::fromUtf8(ex.what()));
+    return;
   }
-  if (!thumb.isNull()) ATile->SetGlyphByFile(thumb);
+  auto promise = std::make_shared<QPromise<TThumbWork>>();
+  QFuture<TThumbWork> future = promise->future();
+  promise->start();
+  ++FFillPending;
+  const quint64 generation = FFillGeneration;
+  QPointer<TButtonImage> tile(ATile);
+  future.then(this, [this, tile, generation, key, file](TThumbWork w) {
+    if (generation != FFillGeneration) return;
+    --FFillPending;
+    if (!w.Error.isEmpty()) LogAppend(w.Error);
+    if (w.Image.isNull()) return;
+    if (w.Made) {
+      try {
+        DM->StoreThumbnail(key, QStringLiteral("P"), file, w.Image);
+      } catch (const std::exception& ex) {
+        // Shown all the same; the row is made again when next asked for.
+        LogAppend(QString::fromUtf8(ex.what()));
+      }
+    }
+    if (tile) tile->SetGlyphByFile(w.Image);
+  });
+  QThreadPool::globalInstance()->start([promise, stored, file] {
+    promise->addResult(DecodeOrMake(stored, file));
+    promise->finish();
+  });
 }
 
 void TfImageList::FillStep() {
@@ -541,10 +613,17 @@ void TfImageList::FinishFilling() {
   while (FFillIndex >= 0 && FFillIndex < FBtnList.size()) FillTile(FBtnList[FFillIndex++]);
   FFillIndex = -1;
   FFillTimer->stop();
+  // The results come back through the event loop.
+  while (FFillPending > 0) {
+    QThreadPool::globalInstance()->waitForDone(10);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
 }
 
 void TfImageList::ClearTiles() {
   FFillIndex = -1;
+  FFillPending = 0;
+  ++FFillGeneration;
   if (FFillTimer) FFillTimer->stop();
   const QList<TButtonImage*> tiles = FBtnList;
   FBtnList.clear();

@@ -173,14 +173,17 @@ class TfImageList : public TfSkinForm {
   int PositionProgress() const { return FPositionProgress; }
   // A building of the list is running.
   bool Building() const { return FBuilding; }
-  // Thumbnails still being read into the tiles.
-  bool Filling() const { return FFillIndex >= 0; }
+  // Thumbnails still being read into the tiles, or decoded or made away
+  // from the GUI thread.
+  bool Filling() const { return FFillIndex >= 0 || FFillPending > 0; }
   // Reads every tile's thumbnail now (the list fills them a few at a time).
   void FinishFilling();
 
   // ---- list building and layout
   // Builds the tiles; returns the number made.
   virtual int CreateList();
+  // The list's statement with its parameters bound, as CreateList runs it.
+  void PrepareListStatement(class TIBSQL& AQuery) const;
   // Sorts and lays the tiles out.
   void InitPosition();
   void InitSort();
@@ -306,6 +309,10 @@ class TfImageList : public TfSkinForm {
   bool FUpdateMainForm = false;
   bool FBuilding = false;
   int FFillIndex = -1;
+  // Thumbnails handed to the thread pool and not yet back; the generation
+  // tells a result of the current tiles from one of tiles since cleared.
+  int FFillPending = 0;
+  quint64 FFillGeneration = 0;
   QTimer* FFillTimer = nullptr;
   QElapsedTimer FPumpClock;
   bool FHintDelaysSaved = false;

@@ -75,25 +75,18 @@ TMailPicture ReadRow(TDM& dm) {
   return p;
 }
 
-// Walks the second picture table and puts its row back.
+// Walks the pictures of one page in the second picture table.
 template <class F>
-void ForEachPicture(F f) {
+void ForEachPicture(int APageKey, F f) {
   TDM& dm = *DM;
   TIBTable& t = dm.tSchPicture;
-  // Reopened: rows added since it was last read are seen.
-  t.Close();
-  t.Open();
-  t.FetchAll();
+  dm.OpenPagePictures(APageKey);
   for (t.First(); !t.Eof(); t.Next())
     if (!f(dm)) break;
 }
 
-void ReopenPages() {
-  TIBTable& pages = DM->tSchPage;
-  pages.Close();
-  pages.Open();
-  pages.FetchAll();
-}
+// The second page table on the album of that page.
+void ReopenPages(int APageKey) { DM->OpenAlbumPages(DM->PageAlbumKey(APageKey)); }
 
 // The picture stretched to its size on the page, as JPEG.
 bool WriteSizedPicture(const TMailPicture& APicture, const QString& ATarget, QSize* ANatural = nullptr) {
@@ -206,8 +199,8 @@ QString TMailComposer::PictureSubject(const TMailPicture& APicture) {
 
 QList<TMailPicture> TMailComposer::PagePictures(int APageKey) {
   QList<TMailPicture> list;
-  ForEachPicture([&](TDM& dm) {
-    if (dm.tSchPicturePICTPAGE_KEY->AsInteger() == APageKey) list << ReadRow(dm);
+  ForEachPicture(APageKey, [&](TDM& dm) {
+    list << ReadRow(dm);
     return true;
   });
   std::sort(list.begin(), list.end(), [](const TMailPicture& a, const TMailPicture& b) { return a.Key < b.Key; });
@@ -216,7 +209,9 @@ QList<TMailPicture> TMailComposer::PagePictures(int APageKey) {
 
 bool TMailComposer::FindPicture(int APictureKey, TMailPicture& APicture) {
   bool found = false;
-  ForEachPicture([&](TDM& dm) {
+  const int page = DM->PicturePageKey(APictureKey);
+  if (page < 0) return false;
+  ForEachPicture(page, [&](TDM& dm) {
     if (dm.tSchPicturePICT_KEY->AsInteger() != APictureKey) return true;
     APicture = ReadRow(dm);
     found = true;
@@ -229,7 +224,7 @@ QImage TMailComposer::PagePreview(int APageKey) {
   TDM& dm = *DM;
   TColor color = PV_DEFAULT_PAGE_COLOR;
   TIBTable& pages = dm.tSchPage;
-  ReopenPages();
+  ReopenPages(APageKey);
   if (pages.Locate(QStringLiteral("PAGE_KEY"), APageKey)) color = TColor(dm.tSchPageBGCOLOR->AsInteger());
   const QList<TMailPicture> pictures = PagePictures(APageKey);
   QRect area(0, 0, 640, 480);
@@ -257,7 +252,7 @@ bool TMailComposer::ComposePage(int APageKey, bool AShowBackground, const QStrin
   FImageCount = 0;
   TDM& dm = *DM;
   TIBTable& pages = dm.tSchPage;
-  ReopenPages();
+  ReopenPages(APageKey);
   if (!pages.Locate(QStringLiteral("PAGE_KEY"), APageKey)) {
     AErrorKey = 291;
     return false;

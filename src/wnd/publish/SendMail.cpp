@@ -290,9 +290,7 @@ void TfSendMail::ShowPageGlyph(const QImage& ABitmap) {
   imgGlyph->show();
   meMessage->resize(meMessage->width() - s.width() - 5, meMessage->height());
   TDM& dm = *DM;
-  dm.tSchPage.Close();
-  dm.tSchPage.Open();
-  dm.tSchPage.FetchAll();
+  dm.OpenAlbumPages(dm.PageAlbumKey(FRecordKey));
   if (dm.tSchPage.Locate(QStringLiteral("PAGE_KEY"), FRecordKey))
     edObject->setText(delphi::Trim(dm.tSchPageNAME->AsString()));
   else
@@ -415,9 +413,7 @@ void TfSendMail::AddHistoryEmail() {
 void TfSendMail::SendPage() {
   AddLog(gQivLang.Text(348));
   TDM& dm = *DM;
-  dm.tSchPage.Close();
-  dm.tSchPage.Open();
-  dm.tSchPage.FetchAll();
+  dm.OpenAlbumPages(dm.PageAlbumKey(FRecordKey));
   if (!dm.tSchPage.Locate(QStringLiteral("PAGE_KEY"), FRecordKey)) {
     AddLog(gQivLang.Text(344), true);
     return;

@@ -711,6 +711,7 @@ void TfSystemAnalizer::ReopenDataModule() {
   const int albumKey = hadAlbum ? dm.ibAlbumALBUM_KEY->AsInteger() : -1;
   const bool hadPage = hadAlbum && dm.ibPage.Active() && !dm.ibPage.IsEmpty();
   const int pageKey = hadPage ? dm.ibPagePAGE_KEY->AsInteger() : -1;
+  const bool tags = dm.ibTag.Active();
   dm.ibTag.Close();
   dm.ibPicture.Close();
   dm.ibPage.Close();
@@ -718,7 +719,7 @@ void TfSystemAnalizer::ReopenDataModule() {
   dm.ibAlbum.Open();
   dm.ibPage.Open();
   dm.ibPicture.Open();
-  dm.ibTag.Open();
+  if (tags) dm.ibTag.Open();
   // The user stays where he was, when that album and page are still there.
   if (albumKey >= 0 && dm.ibAlbum.Locate(QStringLiteral("ALBUM_KEY"), albumKey) && pageKey >= 0)
     dm.ibPage.Locate(QStringLiteral("PAGE_KEY"), pageKey);

@@ -240,7 +240,7 @@ TEST_F(ThumbCache, MissingFilesStaleExpectationsAndBadPictures) {
   // Types are told apart: a background of the same key is its own row.
   ASSERT_FALSE(GetThumbnail(&table, 5, "P", file).isNull());
   ASSERT_FALSE(GetThumbnail(&table, 5, "B", file).isNull());
-  EXPECT_EQ(table.RecordCount(), 2);
+  EXPECT_TRUE(Committed(5, "P").found && Committed(5, "B").found);
 
   // A file that is not a JPEG raises the codec's error and leaves the table
   // ready for the next call.
@@ -251,7 +251,7 @@ TEST_F(ThumbCache, MissingFilesStaleExpectationsAndBadPictures) {
   EXPECT_FALSE(Committed(6, "P").found);
 
   // A pending edit of the caller is cancelled, not posted.
-  table.Locate("THUMB_KEY;THUMB_TYPE", QVariantList{5, "P"});
+  ASSERT_TRUE(IsThumbnailCurrent(&table, 5, "P", file));  // on that row
   table.Edit();
   table.FieldByName("THUMB_FILENAME")->SetAsString("edited");
   EXPECT_FALSE(GetThumbnail(&table, 5, "P", file).isNull());

@@ -89,7 +89,7 @@ struct ExplorerTest : ::testing::Test {
   // Page names of an album in their stored order.
   QStringList pageOrder(int albumKey) {
     QStringList names;
-    dm->tSchPage.Active() ? dm->tSchPage.Refresh() : dm->tSchPage.Open();
+    dm->OpenAlbumPages(albumKey);
     QList<QPair<int, QString>> rows;
     for (dm->tSchPage.First(); !dm->tSchPage.Eof(); dm->tSchPage.Next())
       if (dm->tSchPagePAGEALBUM_KEY->AsInteger() == albumKey)
