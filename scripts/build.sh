@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds the project in build/ (Ninja, ccache). Extra arguments go to CMake.
+# Configures and builds the project in build/ (Ninja, ccache). Extra arguments go to
+# CMake when it configures. PV_BUILD_DIR names another build folder, PV_BUILD_JOBS
+# the number of compile jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 export CCACHE_BASEDIR="$root"
@@ -12,4 +14,4 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache "$@"
 fi
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${PV_BUILD_JOBS:-$(nproc)}"

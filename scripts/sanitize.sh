@@ -12,18 +12,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PV_ASAN_BUILD_DIR:-$root/build-asan}"
 jobs="${PV_ASAN_JOBS:-3}"
 supp="$root/scripts/sanitize"
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
-fi
-cmake --build "$build" -j "$jobs"
+PV_BUILD_DIR="$build" PV_BUILD_JOBS="$jobs" "$root/scripts/build.sh" \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
 
 # The programs the tests start inherit these, so a report in a child process
 # fails its test too.
@@ -31,5 +24,7 @@ export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stac
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
 export QT_QPA_PLATFORM=offscreen
+# A lock folder of this run's own: locks left by a killed run stall the next.
+export FIREBIRD_LOCK="${FIREBIRD_LOCK:-$(mktemp -d)}"
 cd "$build"
 ctest -j "$jobs" --timeout 1200 --output-on-failure "$@"
