@@ -137,7 +137,7 @@ TProcessRun runProgram(const std::string& AProgram, const std::vector<std::strin
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  QFile::remove(peakFile);
+  if (!peakFile.isEmpty()) QFile::remove(peakFile);
 
   TProcessRun run;
   QElapsedTimer clock;
@@ -147,8 +147,10 @@ TProcessRun runProgram(const std::string& AProgram, const std::vector<std::strin
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return run;
   run.ms = double(clock.nsecsElapsed()) / 1e6;
-  QFile peak(peakFile);
-  if (peak.open(QIODevice::ReadOnly)) run.peakKb = peak.readAll().split(' ').value(0).toLong();
+  if (!peakFile.isEmpty()) {
+    QFile peak(peakFile);
+    if (peak.open(QIODevice::ReadOnly)) run.peakKb = peak.readAll().split(' ').value(0).toLong();
+  }
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }
