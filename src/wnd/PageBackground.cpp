@@ -53,4 +53,10 @@ QString ModeForNewPicture(bool AHadPicture, const QString& AMode) {
   return kStretched;
 }
 
+QString CssLayout(const QString& AMode) {
+  if (AMode == kStretched) return QStringLiteral("; background-size: 100% 100%; background-repeat: no-repeat");
+  if (AMode == kTiled) return QStringLiteral("; background-repeat: repeat");
+  return QStringLiteral("; background-repeat: no-repeat");
+}
+
 }  // namespace pagebg

@@ -60,4 +60,9 @@ QImage Tile(const QImage& APicture, QSize AScreen);
 // "T" for any other mode.
 QString ModeForNewPicture(bool AHadPicture, const QString& AMode);
 
+// The CSS declarations, each led by "; ", that lay a page's background
+// picture out in a web page or a mail as the page surface shows it:
+// stretched over the whole page, tiled, or once at its own size.
+QString CssLayout(const QString& AMode);
+
 }  // namespace pagebg

@@ -16,6 +16,7 @@
 #include "platform/TextCodec.h"
 #include "platform/WinColor.h"
 #include "platform/ProgramLocale.h"
+#include "wnd/PageBackground.h"
 
 const QString PV_MAIL_PAGE_TEMPLATE = QStringLiteral("HTML/MAIL/mailpage.html");
 const QString PV_MAIL_PICT_TEMPLATE = QStringLiteral("HTML/MAIL/mailpict.html");
@@ -260,6 +261,7 @@ bool TMailComposer::ComposePage(int APageKey, bool AShowBackground, const QStrin
   const QString pageName = dm.tSchPageNAME->AsString();
   const TColor bgColor = TColor(dm.tSchPageBGCOLOR->AsInteger());
   const QString background = delphi::Trim(dm.tSchPageBGPICTPATH->AsString());
+  const QString backgroundMode = dm.tSchPageBGPICTSTRECH->AsString();
   QString fragmentTemplate, pageTemplate;
   if (!ReadText(ProgramFile(PV_MAIL_PICT_TEMPLATE), fragmentTemplate)) {
     AErrorKey = 285;
@@ -284,6 +286,10 @@ bool TMailComposer::ComposePage(int APageKey, bool AShowBackground, const QStrin
   FImageCount = n;  // the logo's number
   QString bodyBackground;
   const QColor c = wincolor::ToQColor(bgColor);
+  QString bodyStyle = QStringLiteral("background-color: #%1%2%3")
+                          .arg(c.red(), 2, 16, QLatin1Char('0'))
+                          .arg(c.green(), 2, 16, QLatin1Char('0'))
+                          .arg(c.blue(), 2, 16, QLatin1Char('0'));
   TValues values = {
       {QStringLiteral("%PAGE-TITLE%"), Html(gQivLang.Text(kPageTitleText) + QStringLiteral(" [") + pageName + QLatin1Char(']'))},
       {QStringLiteral("%TABLE-HEIGHT%"), QString::number(tableHeight)},
@@ -303,13 +309,10 @@ bool TMailComposer::ComposePage(int APageKey, bool AShowBackground, const QStrin
       return false;
     }
     bodyBackground = QStringLiteral("background=\"cid:IMAGE%1\"").arg(FImageCount);
+    bodyStyle += pagebg::CssLayout(backgroundMode);
   }
   values << qMakePair(QStringLiteral("%BODY-BACKGROUND%"), bodyBackground)
-         << qMakePair(QStringLiteral("%BODY-BGCOLOR%"),
-                      QStringLiteral("style=\"background-color: #%1%2%3\"")
-                          .arg(c.red(), 2, 16, QLatin1Char('0'))
-                          .arg(c.green(), 2, 16, QLatin1Char('0'))
-                          .arg(c.blue(), 2, 16, QLatin1Char('0')))
+         << qMakePair(QStringLiteral("%BODY-BGCOLOR%"), QStringLiteral("style=\"%1\"").arg(bodyStyle))
          << qMakePair(QStringLiteral("%INCLUDES-PATH%"), QString())
          << qMakePair(QStringLiteral("%GENERATED-BY%"), GeneratedBy())
          << qMakePair(QStringLiteral("%COPYRIGHTS%"), Html(gQivLang.Text(kCopyrightText)))

@@ -651,7 +651,14 @@ void TfSendMail::HtmlSmtpClientSessionClosed(int ACode, const QString&) {
     done(mrOk);
     return;
   }
-  if (!FSmtpErrorShown) ShowFailure(THtmlSmtpCli::Classify(ACode));
+  const TSmtpFailure cause = THtmlSmtpCli::Classify(ACode);
+  // A transfer this window stopped is reported by what stopped it: the
+  // connection timer names the time-out, Cancel says nothing was sent.
+  if (cause == TSmtpFailure::Aborted && !FSmtpErrorShown) {
+    EnableControls(true);
+    return;
+  }
+  if (!FSmtpErrorShown) ShowFailure(cause);
   FSendingProcessing = false;
   SetStatus(gQivLang.Text(376));
   EnableControls(true);

@@ -97,14 +97,6 @@ QList<QPair<int, QString>> KeysOf(const QString& ASql, int AKey) {
 }
 
 void ProcessMessages() { QApplication::processEvents(); }
-
-// The page's background picture laid out as the page surface shows it:
-// stretched over the whole page, tiled, or once at its own size.
-QString BackgroundModeStyle(const QString& AMode) {
-  if (AMode == pagebg::kStretched) return QStringLiteral("; background-size: 100% 100%; background-repeat: no-repeat");
-  if (AMode == pagebg::kTiled) return QStringLiteral("; background-repeat: repeat");
-  return QStringLiteral("; background-repeat: no-repeat");
-}
 }  // namespace
 
 // ------------------------------------------------------------------ variables
@@ -626,7 +618,7 @@ bool TW1TubePage::Process(int pPageKey, bool pAnimation) {
   }
   const QColor rgb = wincolor::ToQColor(bgColor);
   QString bodyStyle = QString::asprintf("background-color: #%.2x%.2x%.2x", rgb.red(), rgb.green(), rgb.blue());
-  if (backgroundShown) bodyStyle += BackgroundModeStyle(bgMode);
+  if (backgroundShown) bodyStyle += pagebg::CssLayout(bgMode);
   FVariables.Add("%BODY-BGCOLOR%", QStringLiteral("style=\"%1\"").arg(bodyStyle));
   FVariables.Add("%INCLUDES-PATH%", FIncludePath);
   FVariables.Add("%GENERATED-BY%", GeneratedBy(FFormatForMail));

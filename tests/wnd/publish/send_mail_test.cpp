@@ -312,7 +312,7 @@ TEST_F(MailTest, InvalidRecipientStopsBeforeAnyConnection) {
   EXPECT_EQ(addresses, (QStringList{"a@b.cd", "e@f.gh", "I@J.KL", "m@n.op"}));
   // A domain in other letters goes out in its ASCII form.
   EXPECT_TRUE(SplitRecipients("ami@exemple-\u00e9t\u00e9.fr", addresses, invalid));
-  EXPECT_EQ(addresses, QStringList{"ami@xn--exemple-t-b1ae.fr"});
+  EXPECT_EQ(addresses, QStringList{"ami@xn--exemple-t-i4ab.fr"});
 }
 
 TEST_F(MailTest, LoginOverStartTlsAndThePasswordStaysSecret) {
@@ -343,8 +343,12 @@ TEST_F(MailTest, LoginOverStartTlsAndThePasswordStaysSecret) {
   dm.reset();
   const QByteArray plain = secret.toUtf8();
   const QByteArray plainLogin = QByteArray("\0anne@example.org\0", 18) + plain;
-  QStringList files{db, env.path(PV_LOG_FILE), GetSettingsFile()};
-  // The program folder and, beside it, the registry files.
+  ASSERT_TRUE(QFileInfo::exists(db));
+  ASSERT_TRUE(QFileInfo::exists(env.path(PV_LOG_FILE))) << "the exchange was logged";
+  QStringList files{db, env.path(PV_LOG_FILE)};
+  // The settings file, once written, and every file of the program folder
+  // and, beside it, the registry files.
+  if (QFileInfo::exists(GetSettingsFile())) files << GetSettingsFile();
   QDirIterator it(QFileInfo(env.home() + "..").canonicalFilePath(), QDir::Files | QDir::Hidden,
                   QDirIterator::Subdirectories);
   while (it.hasNext()) files << it.next();

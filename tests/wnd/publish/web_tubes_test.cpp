@@ -298,6 +298,8 @@ TEST_F(WebTest, BackgroundFollowsThePagesDisplayMode) {
                {"F", "; background-repeat: no-repeat\""},
                {"", "; background-repeat: no-repeat\""}};
   for (const auto& c : cases) {
+    // The page table holds the current album's pages only.
+    ASSERT_TRUE(dm->ibAlbum.Locate("ALBUM_KEY", album1));
     ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", page1));
     dm->ibPage.Edit();
     dm->ibPageBGPICTPATH->SetAsString("bg.jpg");
