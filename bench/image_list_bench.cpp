@@ -1,9 +1,9 @@
 // The thumbnail lists on a catalogue of 100,000 pictures (100 albums of 10
 // pages of 100 pictures), the thumbnails of the first album in the cache:
 // the album's image list of 1,000 pictures on screen, the time its
-// thumbnails take to fill in and the longest the event loop waited
-// meanwhile (all counted from the window's showing, its half-second build
-// timer included); then a simplified search over the whole catalogue. Each
+// thumbnails take to fill in and the longest the event loop waited from the
+// window's showing until then (all counted from the showing, the list's
+// half-second build timer included); then a simplified search over the whole catalogue. Each
 // beside its peer: the list's own statement (the same text and parameters)
 // read alone, and isql-fb running it on the same file.
 // Goals: on screen under 1 s, every thumbnail under 3 s, no wait of the
@@ -82,8 +82,20 @@ int main(int argc, char** argv) {
   double bestShown = 1e9, bestFilled = 1e9, worstGap = 0, bestSearch = 1e9;
   int tiles = 0, found = 0;
   for (int run = 0; run < kRuns; ++run) {
+    // A zero timer measures how long the event loop waits between two
+    // turns, from the window's showing until every thumbnail is in.
+    QElapsedTimer gap;
+    double worst = 0;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      worst = std::max(worst, ms(gap));
+      gap.restart();
+    });
     QElapsedTimer clock;
     clock.start();
+    gap.start();
+    probe.start();
     auto list = std::make_unique<TfAlbumImageList>(main.get());
     list->SetAlbumKey(1);
     list->SetIgnoreSecurity(true);
@@ -95,18 +107,6 @@ int main(int argc, char** argv) {
     list->repaint();
     tiles = int(list->BtnList().size());
     bestShown = std::min(bestShown, ms(clock));
-    // The thumbnails fill in while the event loop runs; a zero timer
-    // measures how long the loop waits between two turns.
-    QElapsedTimer gap;
-    gap.start();
-    double worst = 0;
-    QTimer probe;
-    probe.setInterval(0);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-      worst = std::max(worst, ms(gap));
-      gap.restart();
-    });
-    probe.start();
     while (list->Filling()) QApplication::processEvents(QEventLoop::AllEvents, 50);
     probe.stop();
     bestFilled = std::min(bestFilled, ms(clock));
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
   std::printf("thumbnail lists on %d pictures (best of %d runs)\n", kAlbums * kPages * kPictures, kRuns);
   std::printf("  album list of %d pictures on screen   %8.1f ms   (goal < 1000 ms)\n", tiles, bestShown);
   std::printf("  its thumbnails all filled in          %8.1f ms   (goal < 3000 ms)\n", bestFilled);
-  std::printf("  longest event-loop wait while filling %8.1f ms   (goal <= 50 ms)\n", worstGap);
+  std::printf("  longest event-loop wait (shown->filled) %7.1f ms   (goal <= 50 ms)\n", worstGap);
   std::printf("  the list's statement alone            %8.1f ms   isql-fb %8.1f ms\n", bestRead, isqlList);
   std::printf("  search over the catalogue (%d found)  %8.1f ms   isql-fb %8.1f ms   (%.2f x, goal <= 1.0 x)\n", found,
               bestSearch, isqlSearch, bestSearch / isqlSearch);

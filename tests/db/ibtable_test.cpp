@@ -72,8 +72,9 @@ TEST(IBTable, RangeReadsOnlyItsRowsFillsThemOnInsertAndCancelsToEveryRow) {
   page->Last();
   scrolls = 0;
   page->SetRange({2});
+  EXPECT_EQ(scrolls, 1) << "a new range reads again and moves to the first row";
+  EXPECT_EQ(page->FieldByName("PAGE_KEY")->AsInteger(), 20);
   EXPECT_EQ(column(*page, "PAGE_KEY"), QStringList({"20"}));
-  EXPECT_EQ(scrolls, 1) << "a new range reads again from the first row";
   page->Append();
   EXPECT_EQ(page->FieldByName("PAGEALBUM_KEY")->AsInteger(), 2) << "a new row takes the range's values";
   page->FieldByName("PAGE_KEY")->SetAsInteger(21);
