@@ -84,13 +84,6 @@ QString BareName(const QString& APath) {
 // upper-cased as the program's own upper-casing does it.
 QString NameKey(const QString& APath) { return delphi::UpperCase(BareName(delphi::Trim(APath))); }
 
-// The machine's sizes come with a point before their decimals and the unit
-// texts of the program's language; the report writes the number as that
-// language does too.
-QString InProgramLanguage(QString ASize) {
-  return ASize.replace(QLatin1Char('.'), ProgramLocale().decimalPoint());
-}
-
 QString Quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 
 struct TPictureRow {
@@ -375,10 +368,10 @@ void TfSystemAnalizer::SystemStatistics() {
   Add(Text(934));
   Add();
   Add(Text(930) + QLatin1Char(' ') + GetOSType());
-  Add(Text(931) + QLatin1Char(' ') + InProgramLanguage(GetTotalMemory()));
-  Add(Text(932) + QLatin1Char(' ') + InProgramLanguage(GetFreeMemory()));
+  Add(Text(931) + QLatin1Char(' ') + GetTotalMemory());
+  Add(Text(932) + QLatin1Char(' ') + GetFreeMemory());
   const QString folder = GetProgramFolder();
-  Add(delphi::Format(Text(935), {folder}) + QLatin1Char(' ') + InProgramLanguage(GetFreeDisk(folder)));
+  Add(delphi::Format(Text(935), {folder}) + QLatin1Char(' ') + GetFreeDisk(folder));
 }
 
 void TfSystemAnalizer::CatalogueStatistics() {

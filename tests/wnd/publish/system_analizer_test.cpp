@@ -287,10 +287,19 @@ TEST_F(AnalizerTest, SizesAreWrittenInTheProgramsLanguage) {
   }
   RSC_STR_FILEUTIL_B = b, RSC_STR_FILEUTIL_KB = kb, RSC_STR_FILEUTIL_MB = mb, RSC_STR_FILEUTIL_GB = gb;
   ASSERT_GT(report.size(), 8);
-  EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(T(931)) + " \\d+ Mo$").match(report[5]).hasMatch())
-      << report[5].toStdString();
-  EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(T(932)) + " \\d+ Mo$").match(report[6]).hasMatch())
-      << report[6].toStdString();
+  // Memory in whole megabytes, grouped as French groups thousands ("15 922 Mo"),
+  // never the English "15,922 Mb".
+  const QLocale french(QLocale::French, QLocale::France);
+  for (const auto& [line, key] : {std::pair{report[5], 931}, std::pair{report[6], 932}}) {
+    SCOPED_TRACE(line.toStdString());
+    ASSERT_TRUE(line.startsWith(T(key) + ' '));
+    ASSERT_TRUE(line.endsWith(" Mo"));
+    const QString number = line.mid(T(key).size() + 1).chopped(3);
+    bool ok = false;
+    const qlonglong mb = french.toLongLong(number, &ok);
+    EXPECT_TRUE(ok && mb > 0);
+    EXPECT_EQ(number, french.toString(mb));
+  }
   const QString disk = report[7].mid(delphi::Format(T(935), {GetProgramFolder()}).size());
   EXPECT_TRUE(QRegularExpression("^ \\d+(,\\d+)? (Octets|Ko|Mo|Go)$").match(disk).hasMatch()) << disk.toStdString();
 }
