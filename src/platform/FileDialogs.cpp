@@ -79,13 +79,15 @@ QString StartPath(const QString& ADir, const QString& ALastUsed, const QString& 
   QString callerFolder, fileName;
   if (!ADir.isEmpty()) {
     const QString dir = Clean(ADir);
+    const QFileInfo fi(dir);
     if (IsFolder(dir)) {
       callerFolder = dir;
-    } else {
-      const QFileInfo fi(dir);
+    } else if (fi.exists() || !fi.suffix().isEmpty()) {
       fileName = fi.fileName();
       callerFolder = fi.path();
     }
+    // Else a folder that is gone (a remembered folder deleted or on a disc
+    // taken out): not a name to propose, and no folder to start in.
   }
   auto usable = [&](const QString& AFolder) {
     if (!IsFolder(AFolder)) return false;

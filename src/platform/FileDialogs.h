@@ -24,7 +24,9 @@ QString CleanFilter(const QString& AFilter);
 QString FileKind(const QString& AFilter, bool AFolder = false);
 
 // Where a dialog starts. ADir is the caller's folder, possibly ending with a
-// proposed file name, which is kept. The folder is ALastUsed when it still
+// proposed file name (an existing file, or a name with a suffix), which is
+// kept; a path that is neither an existing folder nor such a name is a
+// folder that is gone and is skipped. The folder is ALastUsed when it still
 // exists; else ADir's folder when it exists and is neither the program
 // folder AProgramFolder nor the file system's root; else APictures when it
 // exists; else the home folder.

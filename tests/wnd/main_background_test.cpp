@@ -255,7 +255,7 @@ TEST_F(MainBackgroundTest, ABackgroundIsStoredByThePictureImport) {
     const char* messageKey;
   } refused[] = {
       {"scan.png", "9002820"},       // a kind the import does not take
-      {"png inside.jpg", "9000"},    // named JPEG but not one: the import's error
+      {"png inside.jpg", "9002800"}, // named JPEG but not one: the import's "not a JPEG" error
   };
   for (const auto& c : refused) {
     env.ui.shown.clear();
