@@ -43,6 +43,11 @@ void Remember(const QString& AKind, const QString& APath);
 QFileDialog* MakeDialog(QWidget* AParent, const QString& ACaption, const QString& ADir, const QString& AFilter,
                         TDialogKind AKind);
 
+// Sizes the column of places (computer, home, the user's bookmarks) so
+// every place's name shows whole; MakeDialog does it for the places Qt
+// gives the dialog.
+void FitPlaces(QFileDialog* ADialog);
+
 // Runs the dialog; the chosen paths (empty when cancelled). The folder of
 // the choice is remembered for the dialog's kind.
 QStringList Run(QWidget* AParent, const QString& ACaption, const QString& ADir, const QString& AFilter,
