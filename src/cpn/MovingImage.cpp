@@ -406,7 +406,8 @@ void TMovingImage::SetPictPath(const QString& value) {
   const QString file = fu_FormatPath(value);
   QImage picture;
   try {
-    picture = LoadPictureFile(file);
+    // A picture whose row is not yet committed is read from its pending file.
+    picture = LoadPictureFile(FileOnDisc(file));
   } catch (const std::exception&) {
     const QString text = LoadFailureText(RSC_STR_MOVING_1008, file);
     if (Windowless()) {
@@ -1037,16 +1038,15 @@ bool TMovingImage::LoadPicture(const QString& AFileName, bool AUserGUID) {
             AddPendingImage(newName);
             QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                               QFileDevice::ReadGroup | QFileDevice::ReadOther);
-            SetPictPath(target);
-            // The picture is shown from memory; its path is the one it keeps.
-            if (!FPictPath.isEmpty()) FPictPath = folder + newName;
+            SetPictPath(folder + newName);
             FPictureID = 0;
             result = true;
             if (!previousName.isEmpty() && IsBareFileName(previousName)) {
               const QString oldFile = folder + previousName;
               bool canDelete = true;
               if (OnChangeImage) OnChangeImage(this, oldFile, canDelete);
-              if (canDelete) QFile::remove(oldFile);
+              // The old picture may still wait for its row.
+              if (canDelete) QFile::remove(FileOnDisc(oldFile));
             }
           }
         }
@@ -1089,13 +1089,14 @@ bool TMovingImage::SetPictureName(const QString& Value) {
 }
 
 void TMovingImage::ReloadPicture() {
-  FGlyph = LoadPictureFile(fu_FormatPath(FPictPath));
+  FGlyph = LoadPictureFile(FileOnDisc(fu_FormatPath(FPictPath)));
   UpdateGraphic();
 }
 
 void TMovingImage::TransformStoredFile(const std::function<QImage(const QImage&)>& ATransform) {
-  const QString file = fu_FormatPath(FPictPath);
-  const bool jpeg = IsJpegExt(UpperExt(file));
+  // A picture whose row is not yet committed is turned in its pending file.
+  const QString file = FileOnDisc(fu_FormatPath(FPictPath));
+  const bool jpeg = IsJpegExt(UpperExt(fu_FormatPath(FPictPath)));
   QImage source;
   if (jpeg) {
     source = jpegcodec::DecodeFile(file);

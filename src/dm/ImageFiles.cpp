@@ -5,6 +5,7 @@
 #include "db/IBQuery.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/PendingImages.h"
 #include "platform/Delphi.h"
 
 bool ImageFileInUse(TDM& ADM, const QString& AName, int AExceptPageKey) {
@@ -26,5 +27,7 @@ bool ImageFileInUse(TDM& ADM, const QString& AName, int AExceptPageKey) {
 
 bool DeleteImageFile(TDM& ADM, const QString& AName, int AExceptPageKey) {
   if (!IsBareFileName(AName) || ImageFileInUse(ADM, AName, AExceptPageKey)) return true;
+  // A file still waiting for its row (no row names it now) goes as well.
+  DropPendingImage(AName);
   return DeleteIfIntegrated(AName) || !QFileInfo::exists(GetImageFilePath(AName));
 }

@@ -5,8 +5,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QListView>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTreeView>
 #include <memory>
@@ -79,13 +81,15 @@ QString StartPath(const QString& ADir, const QString& ALastUsed, const QString& 
   QString callerFolder, fileName;
   if (!ADir.isEmpty()) {
     const QString dir = Clean(ADir);
+    const QFileInfo fi(dir);
     if (IsFolder(dir)) {
       callerFolder = dir;
-    } else {
-      const QFileInfo fi(dir);
+    } else if (fi.exists() || !fi.suffix().isEmpty()) {
       fileName = fi.fileName();
       callerFolder = fi.path();
     }
+    // Else a folder that is gone (a remembered folder deleted or on a disc
+    // taken out): not a name to propose, and no folder to start in.
   }
   auto usable = [&](const QString& AFolder) {
     if (!IsFolder(AFolder)) return false;
@@ -115,6 +119,27 @@ void Remember(const QString& AKind, const QString& APath) {
   const QString folder = IsFolder(APath) ? Clean(APath) : Clean(QFileInfo(APath).absolutePath());
   TRegistry reg(TRegRoot::CurrentUser);
   if (reg.OpenKey(kFoldersKey, true)) reg.WriteString(AKind, folder);
+}
+
+void FitPlaces(QFileDialog* ADialog) {
+  auto* side = ADialog->findChild<QListView*>(QStringLiteral("sidebar"));
+  auto* splitter = ADialog->findChild<QSplitter*>(QStringLiteral("splitter"));
+  if (!side || !splitter || !side->model() || splitter->count() != 2) return;
+  const QFontMetrics fm(side->font());
+  // The model names its places only once their folders are read: the
+  // names are taken from the places themselves as well.
+  int widest = fm.horizontalAdvance(QCoreApplication::translate("QFileSystemModel", "Computer"));
+  for (const QUrl& u : ADialog->sidebarUrls())
+    if (const QFileInfo place(QDir::cleanPath(u.toLocalFile())); place.isDir())
+      widest = qMax(widest, fm.horizontalAdvance(place.fileName()));
+  for (int r = 0; r < side->model()->rowCount(); ++r)
+    widest = qMax(widest, fm.horizontalAdvance(side->model()->index(r, 0).data().toString()));
+  const int width = ADialog->width();
+  const int place = qMin(widest + side->iconSize().width() + 2 * side->frameWidth() + 4 * fm.averageCharWidth(),
+                         width / 3);
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({place, qMax(1, width - place)});
 }
 
 QFileDialog* MakeDialog(QWidget* AParent, const QString& ACaption, const QString& ADir, const QString& AFilter,
@@ -154,6 +179,7 @@ QFileDialog* MakeDialog(QWidget* AParent, const QString& ACaption, const QString
   if (const QScreen* s = AParent ? AParent->screen() : QGuiApplication::primaryScreen())
     size = size.boundedTo(s->availableSize() * 9 / 10);
   d->resize(size);
+  FitPlaces(d);
   if (auto* tree = d->findChild<QTreeView*>(QStringLiteral("treeView"))) {
     QHeaderView* h = tree->header();
     h->setStretchLastSection(false);

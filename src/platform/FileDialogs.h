@@ -24,7 +24,9 @@ QString CleanFilter(const QString& AFilter);
 QString FileKind(const QString& AFilter, bool AFolder = false);
 
 // Where a dialog starts. ADir is the caller's folder, possibly ending with a
-// proposed file name, which is kept. The folder is ALastUsed when it still
+// proposed file name (an existing file, or a name with a suffix), which is
+// kept; a path that is neither an existing folder nor such a name is a
+// folder that is gone and is skipped. The folder is ALastUsed when it still
 // exists; else ADir's folder when it exists and is neither the program
 // folder AProgramFolder nor the file system's root; else APictures when it
 // exists; else the home folder.
@@ -40,6 +42,11 @@ void Remember(const QString& AKind, const QString& APath);
 // mode and a size that leaves its columns uncut.
 QFileDialog* MakeDialog(QWidget* AParent, const QString& ACaption, const QString& ADir, const QString& AFilter,
                         TDialogKind AKind);
+
+// Sizes the column of places (computer, home, the user's bookmarks) so
+// every place's name shows whole; MakeDialog does it for the places Qt
+// gives the dialog.
+void FitPlaces(QFileDialog* ADialog);
 
 // Runs the dialog; the chosen paths (empty when cancelled). The folder of
 // the choice is remembered for the dialog's kind.

@@ -180,7 +180,10 @@ bool TfMain::ShowPageProp(QObject*, bool IsNew, bool pShowCancel, bool ACalledFr
   if (missing) ShowTips(TYPE_MSG_ERROR, gQivLang.Text(221), 0x1000007, true);
   if (dm.ibPage.State() == dsBrowse) dm.ibPage.Edit();
   if (seams::Ui().ExecModal(&dlg) != mrOk) return false;
-  if (ACalledFromMain && !dm.ibPicture.IsEmpty()) LoadCanvas();
+  if (ACalledFromMain && !dm.ibPicture.IsEmpty())
+    LoadCanvas();
+  else if (ACalledFromMain)
+    DrawBackground(false);  // a page without pictures still shows its new background
   return true;
 }
 

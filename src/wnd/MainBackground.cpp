@@ -189,8 +189,10 @@ void TfMain::DeleteBackground() {
   dm.ibPageBGPICTPATH->SetAsString(QString());
   dm.ibPageBGPICTSTRECH->SetAsString(pagebg::kSimple);
   PostPage(dm);
-  // The file goes once the page no longer names it.
-  if (!name.isEmpty() && !DeleteImageFile(dm, name))
+  // The file goes once the page no longer names it; one already gone is
+  // reported too, so the user learns the images folder lacked it.
+  const QString file = IsBareFileName(name) ? GetImageFilePath(name) : QString();
+  if (!name.isEmpty() && (file.isEmpty() || !QFileInfo::exists(file) || !DeleteImageFile(dm, name)))
     ShowTips(TYPE_MSG_ERROR, Text(718) + QStringLiteral("\r\n") + GetImageFilePath(name), 0x9000029, false);
   DrawBackground(false);
   UpdateMenuStates();

@@ -12,6 +12,7 @@
 #include "cpn/ButtonImage.h"
 #include "cpn/MovingImage.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/PendingImages.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/picture/Frames.h"
@@ -75,6 +76,9 @@ class MovingImageTest : public ::testing::Test {
     return c;
   }
   QString log() const { return ReadTextFile(env.path(PV_LOG_FILE)); }
+  // An imported picture waits under its pending name until a row naming it
+  // is committed; this is where its content is meanwhile.
+  QString onDisc(const QString& name) const { return FileOnDisc(images() + name); }
   QString expectedName(int counter) const {
     QString n = delphi::FloatToStr(delphi::DateTimeToDouble(env.clock.now));
     if (counter) n += QString::number(counter);
@@ -367,13 +371,18 @@ TEST_F(MovingImageTest, ImportsWithinOneTickTakeTheCounter) {
   EXPECT_EQ(c->SourceFile(), a);
   EXPECT_EQ(c->CurrentDir(), env.home() + "src/");
   EXPECT_EQ(c->PictureID(), 0);
-  const QImage written = jpegcodec::DecodeFile(images() + expectedName(0));
+  EXPECT_FALSE(QFile::exists(images() + expectedName(0))) << "no row names it yet";
+  const QImage written = jpegcodec::DecodeFile(onDisc(expectedName(0)));
   EXPECT_EQ(written.size(), QSize(64, 48));
 
   TMovingImage* d = pageControl();
   ASSERT_TRUE(d->LoadPicture(source("b.jpg"), false));
-  EXPECT_EQ(d->PictureName(), expectedName(1));
-  EXPECT_TRUE(QFile::exists(images() + expectedName(0)));
+  EXPECT_EQ(d->PictureName(), expectedName(1)) << "a waiting file takes its name too";
+  EXPECT_TRUE(QFile::exists(onDisc(expectedName(0))));
+
+  // A picture not yet committed is turned in the file it waits in.
+  c->Rotate90();
+  EXPECT_EQ(jpegcodec::DecodeFile(onDisc(expectedName(0))).size(), QSize(48, 64));
   EXPECT_TRUE(env.ui.shown.isEmpty());
 }
 
@@ -381,6 +390,7 @@ TEST_F(MovingImageTest, ReplacingAPictureDeletesTheOldFileOnlyWhenAllowed) {
   TMovingImage* c = pageControl();
   ASSERT_TRUE(c->LoadPicture(source("a.jpg"), false));
   const QString first = images() + c->PictureName();
+  const QString firstOnDisc = onDisc(c->PictureName());
   QStringList offered;
   bool allow = false;
   c->OnChangeImage = [&](TMovingImage*, const QString& old, bool& canDelete) {
@@ -389,14 +399,22 @@ TEST_F(MovingImageTest, ReplacingAPictureDeletesTheOldFileOnlyWhenAllowed) {
   };
   env.clock.now = env.clock.now.addSecs(1);
   ASSERT_TRUE(c->LoadPicture(source("b.jpg"), false));
-  EXPECT_EQ(offered, QStringList{first});
-  EXPECT_TRUE(QFile::exists(first)) << "kept: the owner said no";
+  EXPECT_EQ(offered, QStringList{first}) << "the owner is offered the picture's own name";
+  EXPECT_TRUE(QFile::exists(firstOnDisc)) << "kept: the owner said no";
 
-  const QString second = images() + c->PictureName();
+  const QString second = onDisc(c->PictureName());
+  ASSERT_TRUE(QFile::exists(second));
   allow = true;
   env.clock.now = env.clock.now.addSecs(1);
   ASSERT_TRUE(c->LoadPicture(source("c.jpg"), false));
-  EXPECT_FALSE(QFile::exists(second));
+  EXPECT_FALSE(QFile::exists(second)) << "deleted, though it still waited for its row";
+
+  // A committed picture (under its final name) goes the same way.
+  const QString third = images() + c->PictureName();
+  ASSERT_TRUE(QFile::rename(onDisc(c->PictureName()), third));
+  env.clock.now = env.clock.now.addSecs(1);
+  ASSERT_TRUE(c->LoadPicture(source("d.jpg"), false));
+  EXPECT_FALSE(QFile::exists(third));
 
   // A refused source changes nothing: no message, same name, same file.
   const QString name = c->PictureName();
@@ -405,7 +423,7 @@ TEST_F(MovingImageTest, ReplacingAPictureDeletesTheOldFileOnlyWhenAllowed) {
   offered.clear();
   EXPECT_FALSE(c->LoadPicture(gif, false));
   EXPECT_EQ(c->PictureName(), name);
-  EXPECT_TRUE(QFile::exists(images() + name));
+  EXPECT_TRUE(QFile::exists(onDisc(name)));
   EXPECT_TRUE(offered.isEmpty());
   EXPECT_TRUE(env.ui.shown.isEmpty());
 }
@@ -461,7 +479,7 @@ TEST_F(MovingImageTest, ImportFromTheDialogLeavesTheOtherFilesToTheCaller) {
   EXPECT_EQ(c->SourceFile(), files[0]);
   EXPECT_EQ(c->FilesToImport(), files.mid(1));
   EXPECT_EQ(handed, QList<QSize>{QSize(64, 48)});
-  EXPECT_EQ(jpegcodec::DecodeFile(c->PicturePath()).size(), QSize(32, 24));
+  EXPECT_EQ(jpegcodec::DecodeFile(FileOnDisc(c->PicturePath())).size(), QSize(32, 24));
   EXPECT_GE(updates, 2);
 
   // Cancelled: nothing.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QListView>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -108,4 +109,42 @@ TEST(FileDialogs, TheDialogStartsWhereTheRuleSaysAndShowsItsColumnsWhole) {
     const QString title = model->headerData(i, Qt::Horizontal).toString();
     EXPECT_GE(h->sectionSize(i), h->fontMetrics().horizontalAdvance(title)) << title.toStdString();
   }
+}
+
+// The places on the left (the computer, the home folder, bookmarks) show
+// their names whole, however long.
+TEST(FileDialogs, ThePlacesShowTheirNamesWhole) {
+  TTestEnv env;
+  QTemporaryDir root;
+  const QString longName = "Marie-Christine Dupont-Lefebvre";
+  ASSERT_TRUE(QDir().mkpath(root.filePath(longName)));
+  std::unique_ptr<QFileDialog> d(MakeDialog(nullptr, "Open", QString(), "PDF (*.pdf)", TDialogKind::Open));
+  auto* side = d->findChild<QListView*>("sidebar");
+  ASSERT_TRUE(side);
+  QAbstractItemModel* places = side->model();
+  auto names = [&] {
+    QStringList n;
+    for (int r = 0; r < places->rowCount(); ++r) n << places->index(r, 0).data().toString();
+    return n;
+  };
+  auto expectWhole = [&](const char* when) {
+    d->show();
+    // The places are named once their folders are read.
+    for (int i = 0; i < 500 && names().contains(QString()); ++i)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    for (const QString& name : names())
+      EXPECT_GE(side->viewport()->width(), side->iconSize().width() + side->fontMetrics().horizontalAdvance(name) + 8)
+          << when << ": " << name.toStdString();
+  };
+  expectWhole("the places Qt gives");
+  d->hide();
+  // Qt keeps the places in the user's own settings when the dialog goes:
+  // the user's places are given back before.
+  const QList<QUrl> usersPlaces = d->sidebarUrls();
+  d->setSidebarUrls({QUrl::fromLocalFile("/"), QUrl::fromLocalFile(root.filePath(longName))});
+  FitPlaces(d.get());
+  expectWhole("a long name");
+  EXPECT_TRUE(names().contains(longName)) << names().join(", ").toStdString();
+  d->setSidebarUrls(usersPlaces);
 }

@@ -20,6 +20,7 @@
 #include "support/TestEnv.h"
 #include "wnd/Main.h"
 #include "wnd/PageBackground.h"
+#include "wnd/album/AlbumProp.h"
 
 namespace {
 
@@ -255,7 +256,7 @@ TEST_F(MainBackgroundTest, ABackgroundIsStoredByThePictureImport) {
     const char* messageKey;
   } refused[] = {
       {"scan.png", "9002820"},       // a kind the import does not take
-      {"png inside.jpg", "9000"},    // named JPEG but not one: the import's error
+      {"png inside.jpg", "9002800"}, // named JPEG but not one: the import's "not a JPEG" error
   };
   for (const auto& c : refused) {
     env.ui.shown.clear();
@@ -283,6 +284,30 @@ TEST_F(MainBackgroundTest, ABackgroundIsStoredByThePictureImport) {
   EXPECT_EQ(surface().size(), decoded.size()) << "drawn";
   EXPECT_FALSE(QFileInfo::exists(GetImageFilePath("old.jpg"))) << "the replaced background goes";
   EXPECT_TRUE(QDir(GetImagesFolder()).entryList({"*" + PV_PENDING_SUFFIX}).isEmpty());
+}
+
+// A page without pictures shows the background chosen in its properties
+// as soon as they are saved.
+TEST_F(MainBackgroundTest, ABackgroundChosenInThePagePropertiesIsDrawnOnceSaved) {
+  writeJpeg(env.path("chosen.jpg"), Qt::blue, QSize(80, 60));
+  w->UpdateMenuStates();
+  ASSERT_TRUE(dm->ibPicture.IsEmpty());
+  w->DrawBackground(false);
+  env.ui.answer = [&](QDialog* d) {
+    auto* p = qobject_cast<TfPageProp*>(d);
+    if (!p) return int(mrOk);
+    p->cboBackground->setCurrentIndex(1);
+    p->cboBackgroundChange();
+    env.ui.fileAnswers = {env.path("chosen.jpg")};
+    p->SelectBackground();
+    p->btnSaveClick();
+    return p->result();
+  };
+  w->RunAction(maPage_Properties);
+  ASSERT_FALSE(background().isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(GetImageFilePath(background())));
+  EXPECT_FALSE(w->imgBackground->isHidden());
+  EXPECT_EQ(surface().size(), QSize(80, 60)) << "drawn without going to another page";
 }
 
 TEST_F(MainBackgroundTest, RemovingABackgroundWhoseFileIsGone) {

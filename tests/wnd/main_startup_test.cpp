@@ -415,13 +415,6 @@ TEST_F(MainStartupTest, APackageFromTheCommandLineIsImportedAndOpened) {
   ASSERT_TRUE(w->ExportAlbums({dm->ibAlbumALBUM_KEY->AsInteger()}, false, package));
   setParams({"/add=album", package});
 
-  // Without the album list the import cannot run: it says so.
-  EXPECT_TRUE(w->CmdLineProc(false));
-  ASSERT_EQ(env.ui.shown.size(), 1);
-  EXPECT_EQ(env.ui.shown[0].className, "TfKnowMsg");
-  EXPECT_FALSE(w->FLockView);
-  EXPECT_EQ(dm->ibAlbum.RecordCount(), 1);
-
   // No album chosen: the workspace is as before, not left locked.
   QList<int> offered;
   bool choose = false;

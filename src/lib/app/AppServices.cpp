@@ -132,10 +132,12 @@ const QString PV_PENDING_SUFFIX = QStringLiteral(".pvpart");
 
 QString GetPendingImageFilePath(const QString& AFileName) { return GetImageFilePath(AFileName) + PV_PENDING_SUFFIX; }
 
-QString GetImageFileOnDisc(const QString& AFileName) {
-  const QString pending = GetPendingImageFilePath(AFileName);
-  return QFileInfo::exists(pending) ? pending : GetImageFilePath(AFileName);
+QString FileOnDisc(const QString& APath) {
+  const QString pending = APath + PV_PENDING_SUFFIX;
+  return QFileInfo::exists(pending) ? pending : APath;
 }
+
+QString GetImageFileOnDisc(const QString& AFileName) { return FileOnDisc(GetImageFilePath(AFileName)); }
 
 bool IsImageFileNameFree(const QString& AFileName) {
   return !QFileInfo::exists(GetImageFilePath(AFileName)) && !QFileInfo::exists(GetPendingImageFilePath(AFileName));

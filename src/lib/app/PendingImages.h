@@ -8,8 +8,10 @@
 
 extern const QString PV_PENDING_SUFFIX;  // ".pvpart"
 QString GetPendingImageFilePath(const QString& AFileName);
-// The file of AFileName as it is on disc now: its pending file while it has
-// one, its final file otherwise.
+// The file of the full path APath as it is on disc now: its pending file
+// while it has one, APath otherwise.
+QString FileOnDisc(const QString& APath);
+// The same for AFileName of the images folder.
 QString GetImageFileOnDisc(const QString& AFileName);
 // True when AFileName has neither its final nor its pending file.
 bool IsImageFileNameFree(const QString& AFileName);
