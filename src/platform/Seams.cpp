@@ -1,5 +1,6 @@
 #include "platform/Seams.h"
 
+#include "platform/DesktopLaunches.h"
 #include "platform/FileDialogs.h"
 
 #include <QColorDialog>
@@ -13,7 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 #include <stdexcept>
@@ -68,7 +71,33 @@ bool TUiSeam::OpenDocument(const QString& fileOrUrl) {
   const QUrl url = fileOrUrl.contains(QLatin1String("://")) || fileOrUrl.startsWith(QLatin1String("mailto:"))
                        ? QUrl(fileOrUrl)
                        : QUrl::fromLocalFile(fileOrUrl);
-  return QDesktopServices::openUrl(url);
+  const QString scheme = url.scheme().toLower();
+  const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || launcher.isEmpty()) {
+    const bool opened = QDesktopServices::openUrl(url);
+    if (opened && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+      emit seams::Launches().Finished(fileOrUrl, true);
+    return opened;
+  }
+  // xdg-open ends with a non-zero code when no browser took the address, at
+  // times only after seconds; on a plain desktop it stays as long as the
+  // browser it started. It is left running (and owned by no one) when the
+  // program ends first.
+  auto* process = new QProcess;
+  process->setProgram(launcher);
+  process->setArguments({url.toString(QUrl::FullyEncoded)});
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::finished, process, [process, fileOrUrl](int code, QProcess::ExitStatus status) {
+    emit seams::Launches().Finished(fileOrUrl, status == QProcess::NormalExit && code == 0);
+    process->deleteLater();
+  });
+  process->start();
+  if (!process->waitForStarted()) {
+    delete process;
+    return false;
+  }
+  return true;
 }
 
 QDateTime TClockSeam::Now() { return QDateTime::currentDateTime(); }
@@ -116,6 +145,10 @@ TFileSeam* gFiles = &gRealFiles;
 TUiSeam& Ui() { return *gUi; }
 TClockSeam& Clock() { return *gClock; }
 TFileSeam& Files() { return *gFiles; }
+TDesktopLaunches& Launches() {
+  static TDesktopLaunches launches;
+  return launches;
+}
 void SetUi(TUiSeam* s) { gUi = s ? s : &gRealUi; }
 void SetClock(TClockSeam* s) { gClock = s ? s : &gRealClock; }
 void SetFiles(TFileSeam* s) { gFiles = s ? s : &gRealFiles; }

@@ -1,5 +1,6 @@
 // The main window's maintenance command and its help commands.
 #include <QUrl>
+#include <memory>
 #include <stdexcept>
 
 #include "dm/DataMod.h"
@@ -7,6 +8,7 @@
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
+#include "platform/DesktopLaunches.h"
 #include "platform/Seams.h"
 #include "wnd/Main.h"
 #include "wnd/publish/SystemAnalizer.h"
@@ -45,9 +47,20 @@ void TfMain::OpenHelpAddress(int ATextKey) {
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
     return;
-  // A desktop without a browser that starts would leave the user with nothing.
-  if (!seams::Ui().OpenDocument(address))
-    ShowTips(TYPE_MSG_WARNING, delphi::Format(gQivLang.Text(2912), {address}), MSG_NO_BROWSER, false);
+  // A desktop without a browser that starts would leave the user with
+  // nothing; its launcher may say so only seconds later.
+  const QString noBrowser = delphi::Format(gQivLang.Text(2912), {address});
+  auto watch = std::make_shared<QMetaObject::Connection>();
+  *watch = connect(&seams::Launches(), &TDesktopLaunches::Finished, this,
+                   [this, address, noBrowser, watch](const QString& AUrl, bool AOpened) {
+                     if (AUrl != address) return;
+                     QObject::disconnect(*watch);
+                     if (!AOpened) ShowTips(TYPE_MSG_WARNING, noBrowser, MSG_NO_BROWSER, false);
+                   });
+  if (!seams::Ui().OpenDocument(address)) {
+    QObject::disconnect(*watch);
+    ShowTips(TYPE_MSG_WARNING, noBrowser, MSG_NO_BROWSER, false);
+  }
 }
 
 // dict: 700 701 704 707

@@ -20,6 +20,7 @@
 #include "lib/lan/QivLan.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
+#include "platform/DesktopLaunches.h"
 #include "platform/Seams.h"
 #include "support/TestEnv.h"
 #include "wnd/Main.h"
@@ -193,4 +194,22 @@ TEST_F(LaunchersTest, HelpNamesTheAddressWhenNoBrowserStarts) {
   const QString address = gQivLang.Text(700) + "?v=2007b";
   ASSERT_EQ(warnings.size(), 1);
   EXPECT_TRUE(warnings[0].contains(address)) << warnings[0].toStdString();
+
+  // The launcher started, and tells seconds later that no browser took the
+  // address: the same warning, once, and only for that address.
+  seams::SetUi(&env.ui);
+  emit seams::Launches().Finished(address, true);  // the first launch above
+  warnings.clear();
+  Run(maHelp_File);
+  emit seams::Launches().Finished("https://elsewhere.example.org/", false);
+  EXPECT_TRUE(warnings.isEmpty());
+  emit seams::Launches().Finished(address, false);
+  emit seams::Launches().Finished(address, false);
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings[0].contains(address));
+  // A browser that took it: nothing to say.
+  Run(maHelp_File);
+  emit seams::Launches().Finished(address, true);
+  emit seams::Launches().Finished(address, false);
+  EXPECT_EQ(warnings.size(), 1);
 }
