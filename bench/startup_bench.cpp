@@ -188,8 +188,12 @@ int main(int argc, char** argv) {
     f.open(QIODevice::WriteOnly);
     f.write(QString("[Software\\Pictavo]\r\nInstallLanguage=ENGLISH\r\nInstallPath=%1/\r\n").arg(work).toLocal8Bit());
   }
-  QStringList env = QProcess::systemEnvironment();
-  env << "PICTAVO_HOME=" + work << "PICTAVO_MACHINE_REGISTRY=" + machine << "PICTAVO_USER_REGISTRY=" + user
+  // A runtime folder of its own: the single-instance lock lives there, and
+  // a Pictavo the user runs would otherwise take every launch over.
+  QStringList env = QProcess::systemEnvironment().filter(QRegularExpression("^(?!XDG_RUNTIME_DIR=)"));
+  QDir().mkpath(work + "/run");
+  QFile::setPermissions(work + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  env << "XDG_RUNTIME_DIR=" + work + "/run" << "PICTAVO_HOME=" + work << "PICTAVO_MACHINE_REGISTRY=" + machine << "PICTAVO_USER_REGISTRY=" + user
       << "PICTAVO_EXIT_AFTER_FIRST_WINDOW=1";
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
     env << "QT_QPA_PLATFORM=offscreen";

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
 #include <cstdio>
 #include <memory>
@@ -311,15 +312,20 @@ int RunPictavo(QApplication& app) {
       result = 1;
     }
     if (mainForm) {
-      mainForm->show();
-      // Start-up benches time the launch to the main window on screen: with
-      // this variable the program says so once it has painted and ends.
+      // Start-up benches time the launch to the first window on screen: with
+      // this variable the program says so at the first turn of an event loop
+      // (the album picker's, which the main window opens as it shows), once
+      // what is shown has painted, and ends as on a quit signal.
       if (qEnvironmentVariableIsSet("PICTAVO_EXIT_AFTER_FIRST_WINDOW")) {
-        QCoreApplication::processEvents();
-        std::fputs("Pictavo: first window shown\n", stderr);
-        std::fflush(stderr);
-        mQuitRequested = true;
+        QTimer::singleShot(0, &app, [] {
+          QCoreApplication::processEvents();
+          std::fputs("Pictavo: first window shown\n", stderr);
+          std::fflush(stderr);
+          mQuitRequested = true;
+          QCoreApplication::exit(0);
+        });
       }
+      mainForm->show();
       if (!mQuitRequested) result = app.exec();
       if (mQuitRequested) {
         try {

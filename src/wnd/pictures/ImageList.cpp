@@ -370,15 +370,19 @@ void TfImageList::PrepareListStatement(TIBSQL& AQuery) const {
   AQuery.SetDatabase(&dm.PictavoDatabase);
   AQuery.SetTransaction(&dm.PictavoTransaction);
   // One statement in album, page and picture order; the album and the
-  // criteria are bound parameters.
+  // criteria are bound parameters. The outer joins fix the order in which
+  // the engine reads the tables: from the albums, through the pages'
+  // album index, to the pictures' page index. As inner joins, with the index
+  // statistics of a catalogue made empty, it walks the whole picture table
+  // first, even for one album.
   AQuery.SetSQL(QStringLiteral(
                "SELECT A.ALBUM_KEY, A.NAME AS ANAME, A.DESCRIPTION AS ADESC, A.ALBUMTHEME, A.PASSWORD, A.READONLY, "
                "P.PAGE_KEY, P.NAME AS PNAME, P.DESCRIPTION AS PDESC, "
                "I.PICT_KEY, I.PICTPATH, I.DESCRIPTION, I.\"BY\", I.PLACE, I.\"COMMENT\", I.FRAME, I.\"DATE\", "
                "I.SHOWDATE, I.WIDTH, I.HEIGHT, I.PICTTAG_KEY "
-               "FROM ALBUM A JOIN \"PAGE\" P ON P.PAGEALBUM_KEY = A.ALBUM_KEY "
-               "JOIN PICTURE I ON I.PICTPAGE_KEY = P.PAGE_KEY ") +
-           QStringLiteral("WHERE 1 = 1 ") +
+               "FROM ALBUM A LEFT JOIN \"PAGE\" P ON P.PAGEALBUM_KEY = A.ALBUM_KEY "
+               "LEFT JOIN PICTURE I ON I.PICTPAGE_KEY = P.PAGE_KEY ") +
+           QStringLiteral("WHERE I.PICT_KEY IS NOT NULL ") +
            (album >= 0 ? QStringLiteral("AND A.ALBUM_KEY = :AlbumKey ") : QString()) +
            (CriteriaFilter().isEmpty() ? QString() : QStringLiteral("AND (") + CriteriaFilter() + QStringLiteral(") ")) +
            QStringLiteral("ORDER BY A.ALBUM_KEY, P.\"ORDER\", P.PAGE_KEY, I.PICT_KEY"));
@@ -401,8 +405,9 @@ int TfImageList::CreateList() {
     TIBSQL count;
     count.SetDatabase(&dm.PictavoDatabase);
     count.SetTransaction(&dm.PictavoTransaction);
-    count.SetSQL(QStringLiteral("SELECT COUNT(*) AS Total FROM \"PAGE\" P JOIN PICTURE I ON I.PICTPAGE_KEY = P.PAGE_KEY "
-                                "WHERE P.PAGEALBUM_KEY = :AlbumKey"));
+    // Read from the album's pages, as the list's statement does.
+    count.SetSQL(QStringLiteral("SELECT COUNT(*) AS Total FROM \"PAGE\" P LEFT JOIN PICTURE I ON I.PICTPAGE_KEY = P.PAGE_KEY "
+                                "WHERE P.PAGEALBUM_KEY = :AlbumKey AND I.PICT_KEY IS NOT NULL"));
     count.ParamByName(QStringLiteral("AlbumKey")).SetAsInteger(ListedAlbum());
     count.ExecQuery();
     FMaximumProgress = count.FieldByName(QStringLiteral("Total")).AsInteger();

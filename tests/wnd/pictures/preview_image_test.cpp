@@ -122,6 +122,8 @@ TEST_F(PreviewImageTest, TheStripReadsEachThumbnailOnceAWindow) {
   }
   EXPECT_EQ(v->StripTags(), (QList<int>{1, 2, 3, 4, 5, 6}));
   for (int p = 1; p <= 10; ++p) {
+    // The cache table holds the rows of the key it is ranged on.
+    dm->ibThumbnail.SetRange({keyAt(*v, p), "P"});
     ASSERT_TRUE(dm->ibThumbnail.Locate("THUMB_KEY;THUMB_TYPE", QVariantList{keyAt(*v, p), "P"})) << p;
     EXPECT_EQ(dm->ibThumbnail.FieldByName("THUMB_COUNTER")->AsInteger(), 1) << p;
   }
