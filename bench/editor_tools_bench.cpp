@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSlider>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "lib/jpeg/JpegCodec.h"
+#include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "support/TestEnv.h"
 #include "support/TestPictures.h"

@@ -1,7 +1,9 @@
 // The full-screen viewer moving to the next picture, on an album of 30
 // photograph-like pictures stored at the largest import resolution the
 // settings offer (1280 pixels): the time from the command to the new picture
-// painted, beside a bare decode of the same file. Floor: 100 ms a step.
+// painted, beside a bare decode of the same file. Goals: median under 40 ms,
+// worst under 100 ms. Run under a real X server (xvfb-run) to see what the
+// user sees; the offscreen platform is the default.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -88,7 +90,13 @@ int main(int argc, char** argv) {
   const double worst = *std::max_element(steps.begin(), steps.end());
   std::printf("viewer, %d pictures of 1280x960, window 1600x1000\n", kPictures);
   std::printf("  bare decode of one picture      median %6.1f ms\n", median(decode));
-  std::printf("  next picture on screen          median %6.1f ms, worst %6.1f ms   (floor 100 ms)\n",
+  std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
+  std::printf("  next picture on screen          median %6.1f ms, worst %6.1f ms   (goals: median < 40 ms, worst < 100 ms)\n",
               median(steps), worst);
-  return worst <= 100 ? 0 : 1;
+  std::printf("  each step (ms):");
+  for (double s : steps) std::printf(" %.0f", s);
+  std::printf("\n");
+  std::printf("  ratio to the bare decode        median %6.1fx, worst %6.1fx\n", median(steps) / median(decode),
+              worst / median(decode));
+  return median(steps) < 40 && worst < 100 ? 0 : 1;
 }

@@ -455,16 +455,21 @@ TEST_F(MainWindowTest, DisabledMenusAndControlsSwallowCommands) {
   EXPECT_FALSE(w->EnabledMenus());
   for (TMainAction id : {maFile, maAlbum, maImage, maPage, maHelp, maTools}) EXPECT_FALSE(enabled(id));
   EXPECT_TRUE(enabled(maView));
-  // Shortcuts reach the commands through the same pre-check.
+  // Shortcuts reach the commands through the same pre-check. Import album
+  // starts by asking for its package: the one answer queued is taken only
+  // when the command runs (an empty answer is a cancelled dialog).
+  env.ui.fileAnswers = {QString()};
   w->actTool_ImportAlbum->trigger();
   w->RunAction(maHelp_About);
   EXPECT_TRUE(env.ui.shown.isEmpty());
+  EXPECT_EQ(env.ui.fileAnswers.size(), 1) << "no file asked for while the menus are off";
   w->RunAction(maView_VisibleToolBar);
   EXPECT_FALSE(w->actView_VisibleToolBar->isChecked()) << "the view menu stays usable";
   w->EnableMenus();
   for (TMainAction id : {maFile, maAlbum, maImage, maPage, maHelp, maTools}) EXPECT_TRUE(enabled(id));
   w->actTool_ImportAlbum->trigger();
-  EXPECT_EQ(env.ui.shown.size(), 1);
+  EXPECT_TRUE(env.ui.fileAnswers.isEmpty()) << "the package was asked for";
+  EXPECT_TRUE(w->EnabledMenus()) << "a cancelled import gives the menus back";
 
   w->FControlDisabled = true;
   w->RunAction(maView_VisibleToolBar);

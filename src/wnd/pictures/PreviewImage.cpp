@@ -711,6 +711,8 @@ QImage TfPreviewImage::StripThumbnail(int ARecord) {
   return thumb;
 }
 
+// One thumbnail a turn of the event loop: a key pressed meanwhile waits for
+// one catalogue read at most, not for the whole strip.
 void TfPreviewImage::ReadStripAhead() {
   FStripAheadQueued = false;
   if (!DM || FSlideShow || FRows.isEmpty() || !isVisible()) return;
@@ -719,7 +721,13 @@ void TfPreviewImage::ReadStripAhead() {
   for (const int next : {position + 1, position - 1}) {
     if (next < 1 || next > count) continue;
     const int first = StripFirst(next, count);
-    for (int record = first; record < first + STRIP_SLOTS && record <= count; ++record) StripThumbnail(record);
+    for (int record = first; record < first + STRIP_SLOTS && record <= count; ++record) {
+      if (FStripThumbs.contains(record)) continue;
+      StripThumbnail(record);
+      FStripAheadQueued = true;
+      QTimer::singleShot(0, this, [this] { ReadStripAhead(); });
+      return;
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
+#include "lib/picture/Thumbnails.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
 #include "wnd/Main.h"
@@ -121,11 +122,14 @@ TEST_F(PreviewImageTest, TheStripReadsEachThumbnailOnceAWindow) {
     QCoreApplication::processEvents();
   }
   EXPECT_EQ(v->StripTags(), (QList<int>{1, 2, 3, 4, 5, 6}));
+  // The cache's table object holds one key at a time: read each row through
+  // the keyed lookup, which leaves the table on that row.
   for (int p = 1; p <= 10; ++p) {
-    // The cache table holds the rows of the key it is ranged on.
-    dm->ibThumbnail.SetRange({keyAt(*v, p), "P"});
-    ASSERT_TRUE(dm->ibThumbnail.Locate("THUMB_KEY;THUMB_TYPE", QVariantList{keyAt(*v, p), "P"})) << p;
-    EXPECT_EQ(dm->ibThumbnail.FieldByName("THUMB_COUNTER")->AsInteger(), 1) << p;
+    const TPreviewRow& row = v->Rows()[p - 1];
+    const int key = row.Key;
+    ASSERT_TRUE(IsThumbnailCurrent(&dm->ibThumbnail, key, "P", GetImageFilePath(row.PictPath))) << p;
+    EXPECT_EQ(dm->ibThumbnailTHUMB_KEY->AsInteger(), key) << p;
+    EXPECT_EQ(dm->ibThumbnailTHUMB_COUNTER->AsInteger(), 1) << p;
   }
 }
 
