@@ -57,7 +57,6 @@ constexpr int kDetailStep = 9;
 constexpr int kDetailLabelHeight = 14;
 constexpr int kOutOfSightTop = -100;
 // How far the visible region reaches below the control while the pointer is over it.
-constexpr int kEnterRegionExtra = 50;
 const QString kCrLf = QStringLiteral("\r\n");
 
 TPictPropertiesRunner& PropertiesRunner() {
@@ -777,7 +776,9 @@ void TMovingImage::leaveEvent(QEvent* e) {
 }
 
 void TMovingImage::OnMouseEnter() {
-  if (parentWidget()) SetWindowRegion(QRect(0, 0, width(), height() + kEnterRegionExtra));
+  // The whole control, and not a pixel more: a mask reaching past the
+  // control's rectangle leaves a blank band on the page when it moves.
+  if (parentWidget()) SetWindowRegion(rect());
   if (FCanBeMoved) ShowToolButtons();
 }
 

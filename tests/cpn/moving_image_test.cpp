@@ -745,6 +745,10 @@ TEST_F(MovingImageTest, SidesAndCornersGrabSixPixelsInAndDrawOnlyTheBorder) {
   // The pointer over the control: its whole area is let through.
   QEnterEvent enter(QPointF(50, 50), QPointF(50, 50), c->mapToGlobal(QPointF(50, 50)));
   QApplication::sendEvent(c, &enter);
+  // Not a pixel past the control: on screen, a mask reaching below it left a
+  // white band under the picture once it moved, and a press held in the
+  // corner moved the picture instead of resizing it.
+  EXPECT_EQ(c->mask(), QRegion(c->rect()));
   const struct {
     QPoint at;
     QFrame* handle;

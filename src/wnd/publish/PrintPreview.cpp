@@ -134,7 +134,9 @@ TfPrintPreview::TfPrintPreview(QWidget* AOwner, TqPrintReport* AReport) : TfSkin
 void TfPrintPreview::CreateComponents() {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);
-  // The size it takes back when the user restores it from maximised.
+  // The size it takes back when the user restores it from maximised. A
+  // window the user may size: a fixed one cannot be maximised at all.
+  setSizeGripEnabled(true);
   resize(900, 680);
   setWindowState(windowState() | Qt::WindowMaximized);
   // dict: 2701

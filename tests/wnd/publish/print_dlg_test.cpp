@@ -4,6 +4,7 @@
 // main window's print commands.
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -218,7 +219,11 @@ TEST_F(PrintDlgTest, ThePageGoesToThePreviewAndAFrameOptionTellsItsTip) {
     if (auto* p = qobject_cast<TfPrintPreview*>(dlg)) {
       p->show();
       QApplication::processEvents();
-      maximised = p->isMaximized();
+      // Maximised as shown: it fills the screen's free area, and its size is
+      // not fixed (a window manager keeps a fixed window at its size).
+      const QSize area = p->screen()->availableGeometry().size();
+      maximised = p->isMaximized() && p->frameGeometry().width() >= area.width() - 1 &&
+                  p->frameGeometry().height() >= area.height() - 1 && p->minimumSize() != p->maximumSize();
       details = p->lblDetails->text();
       caption = p->windowTitle();
     }
