@@ -440,8 +440,11 @@ TEST_F(MainWindowTest, LockButtonsTurnsCommandsOffAndBack) {
 TEST_F(MainWindowTest, EveryCommandHasABodyAndHeadingsRunNothing) {
   openWindow();
   // No command can answer that it is not available.
-  for (const TMainActionDef& d : MainActionTable())
-    if (!d.Header) EXPECT_NE(d.Execute, nullptr) << d.Name;
+  for (const TMainActionDef& d : MainActionTable()) {
+    if (!d.Header) {
+      EXPECT_NE(d.Execute, nullptr) << d.Name;
+    }
+  }
   // Menu headings run nothing; disabled commands do not run.
   w->RunAction(maTools);
   w->RunAction(maAlbum_Properties);
