@@ -275,7 +275,9 @@ TEST_F(AlbumPropTest, NewBackgroundReplacesTheOldFileOnlyWhenSaved) {
   EXPECT_EQ(stored("SELECT BGPICTPATH FROM \"PAGE\"").toString(), "");
   EXPECT_EQ(stored("SELECT BGCOLOR FROM \"PAGE\"").toInt(), 0x123456);
   EXPECT_FALSE(QFile::exists(GetImageFilePath(copy)));
-  EXPECT_FALSE(dm->ibThumbnail.Locate("THUMB_KEY;THUMB_TYPE", QVariantList{key, "B"}));
+  // The cache table holds the rows of the key it is ranged on.
+  dm->ibThumbnail.SetRange({key, "B"});
+  EXPECT_TRUE(dm->ibThumbnail.IsEmpty());
 }
 
 // The page's properties offer the kinds the picture import takes; a PNG is
