@@ -58,15 +58,7 @@ struct DataModTest : ::testing::Test {
     dm->ibPicture.Post();
     return dm->ibPicturePICT_KEY->AsInteger();
   }
-  int thumbRows() {
-    // The cache's table object holds one key at a time: count the file's rows.
-    TIBSQL q;
-    q.SetDatabase(&dm->ThumbDatabase);
-    q.SetTransaction(&dm->ThumbTransaction);
-    q.SetSQL("SELECT COUNT(*) FROM THUMBNAIL");
-    q.ExecQuery();
-    return q.Fields(0).AsInteger();
-  }
+  int thumbRows() { return CountThumbnailRows(*dm); }
 };
 
 TEST(DataModScript, ShippedScriptBuildsEveryTableIndexAndGenerator) {

@@ -1,5 +1,7 @@
 #include "support/TestCatalogue.h"
 
+#include "db/IBSQL.h"
+#include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
@@ -14,4 +16,13 @@ QString MakeTestCatalogue(TTestEnv& env, const QStringList& extra, const QString
   const QString file = CreateTestDatabase(env.path(PV_DATABASE_FILE), statements, 8192);
   ResetAppServices();
   return file;
+}
+
+int CountThumbnailRows(TDM& dm) {
+  TIBSQL q;
+  q.SetDatabase(&dm.ThumbDatabase);
+  q.SetTransaction(&dm.ThumbTransaction);
+  q.SetSQL("SELECT COUNT(*) FROM THUMBNAIL");
+  q.ExecQuery();
+  return q.Fields(0).AsInteger();
 }

@@ -5,8 +5,13 @@
 #include <QStringList>
 
 class TTestEnv;
+class TDM;
 
 // Creates the catalogue (and nothing else: THUMBNAILS.GDB is left to the data
 // module); extra statements run after the script. Returns its file name.
 QString MakeTestCatalogue(TTestEnv& env, const QStringList& extra = {},
                           const QString& version = QStringLiteral("2007b"));
+
+// Rows of the thumbnail cache file. The data module's table object holds one
+// key at a time, so its own row count says nothing about the file.
+int CountThumbnailRows(TDM& dm);

@@ -108,15 +108,7 @@ struct MainAlbumTest : ::testing::Test {
     ASSERT_NO_THROW(jpegcodec::EncodeFile(img, GetImageFilePath(AName)));
   }
   static QStringList imageFiles() { return QDir(GetImagesFolder()).entryList(QDir::Files, QDir::Name); }
-  int thumbnails() {
-    // The cache's table object holds one key at a time: count the file's rows.
-    TIBSQL q;
-    q.SetDatabase(&dm->ThumbDatabase);
-    q.SetTransaction(&dm->ThumbTransaction);
-    q.SetSQL("SELECT COUNT(*) FROM THUMBNAIL");
-    q.ExecQuery();
-    return q.Fields(0).AsInteger();
-  }
+  int thumbnails() { return CountThumbnailRows(*dm); }
   bool logHas(const char* AText) { return ReadTextFile(env.path("Pictavo.log")).contains(AText); }
 };
 
