@@ -768,9 +768,11 @@ void TfExplorer::CountPictures(QTreeWidgetItem* AAlbumNode) {
   TIBQuery q;
   q.SetDatabase(&DM->PictavoDatabase);
   q.SetTransaction(&DM->PictavoTransaction);
+  // The outer join makes the album's pages the driving side: with an inner
+  // join the engine walks the whole picture index in page order.
   q.SetSQL(QStringLiteral(
-      "SELECT I.PICTPAGE_KEY, COUNT(*) FROM PICTURE I JOIN \"PAGE\" P ON P.PAGE_KEY = I.PICTPAGE_KEY "
-      "WHERE P.PAGEALBUM_KEY = :ALBUM_KEY GROUP BY I.PICTPAGE_KEY"));
+      "SELECT P.PAGE_KEY, COUNT(I.PICT_KEY) FROM \"PAGE\" P LEFT JOIN PICTURE I ON I.PICTPAGE_KEY = P.PAGE_KEY "
+      "WHERE P.PAGEALBUM_KEY = :ALBUM_KEY GROUP BY P.PAGE_KEY"));
   q.ParamByName(QStringLiteral("ALBUM_KEY")).SetAsInteger(static_cast<const TRecordAlbum*>(rec)->Key);
   q.Open();
   QHash<int, int> counts;
