@@ -301,6 +301,7 @@ void TfExplorer::CreateComponents() {
   connect(lstExplore, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
     if (current) lstExploreChanging(current);
   });
+  connect(lstExplore, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) { lstExploreExpanded(node); });
   connect(lstExplore, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     QTreeWidgetItem* node = lstExplore->itemAt(pos);
     const TRecordDataCommon* rec = RecordOf(node);
@@ -480,20 +481,14 @@ void TfExplorer::Refresh() {
 }
 
 void TfExplorer::LoadData() {
-  // The whole catalogue in three reads: the albums in name order, their
-  // pages in page order and every page's picture count. Walking the albums
-  // with their detail tables would read the database once per album and
-  // once per page.
+  // The albums and pages in two reads: the albums in name order, their
+  // pages in page order. Walking the albums with their detail tables would
+  // read the database once per album. The pictures, as many as the
+  // catalogue holds, are counted album by album as albums are expanded.
   TDM& dm = *DM;
   TIBQuery q;
   q.SetDatabase(&dm.PictavoDatabase);
   q.SetTransaction(&dm.PictavoTransaction);
-  QHash<int, int> pictureCount;
-  q.SetSQL(QStringLiteral("SELECT PICTPAGE_KEY, COUNT(*) FROM PICTURE GROUP BY PICTPAGE_KEY"));
-  q.Open();
-  for (q.First(); !q.Eof(); q.Next()) pictureCount.insert(q.Fields(0)->AsInteger(), q.Fields(1)->AsInteger());
-  q.Close();
-
   QHash<int, QList<TRecordPage*>> pagesOf;
   std::vector<std::unique_ptr<TRecordPage>> pages;
   q.SetSQL(QStringLiteral(
@@ -508,7 +503,6 @@ void TfExplorer::LoadData() {
     p->Description = delphi::Trim(q.Fields(3)->AsString());
     p->PageDate = q.Fields(4)->AsDate();
     p->Order = q.Fields(5)->AsInteger();
-    p->ImageCount = pictureCount.value(p->Key);
     pagesOf[p->AlbumKey].append(p.get());
     pages.push_back(std::move(p));
   }
@@ -768,6 +762,40 @@ void TfExplorer::lstExploreChanging(QTreeWidgetItem* ANode) {
   FOnChangingRunning = false;
 }
 
+void TfExplorer::CountPictures(QTreeWidgetItem* AAlbumNode) {
+  const TRecordDataCommon* rec = RecordOf(AAlbumNode);
+  if (!rec || rec->RecordType() != RECORD_ALBUM || AAlbumNode->childCount() == 0) return;
+  TIBQuery q;
+  q.SetDatabase(&DM->PictavoDatabase);
+  q.SetTransaction(&DM->PictavoTransaction);
+  // The outer join makes the album's pages the driving side: with an inner
+  // join the engine walks the whole picture index in page order.
+  q.SetSQL(QStringLiteral(
+      "SELECT P.PAGE_KEY, COUNT(I.PICT_KEY) FROM \"PAGE\" P LEFT JOIN PICTURE I ON I.PICTPAGE_KEY = P.PAGE_KEY "
+      "WHERE P.PAGEALBUM_KEY = :ALBUM_KEY GROUP BY P.PAGE_KEY"));
+  q.ParamByName(QStringLiteral("ALBUM_KEY")).SetAsInteger(static_cast<const TRecordAlbum*>(rec)->Key);
+  q.Open();
+  QHash<int, int> counts;
+  for (q.First(); !q.Eof(); q.Next()) counts.insert(q.Fields(0)->AsInteger(), q.Fields(1)->AsInteger());
+  q.Close();
+  for (int i = 0; i < AAlbumNode->childCount(); ++i) {
+    TRecordDataCommon* child = RecordOf(AAlbumNode->child(i));
+    if (!child || child->RecordType() != RECORD_PAGE) continue;
+    auto* page = static_cast<TRecordPage*>(child);
+    page->ImageCount = counts.value(page->Key);
+  }
+}
+
+void TfExplorer::lstExploreExpanded(QTreeWidgetItem* ANode) {
+  try {
+    CountPictures(ANode);
+    QTreeWidgetItem* current = lstExplore->currentItem();
+    if (current && current->parent() == ANode) SetInfo(RecordOf(current));
+  } catch (const std::exception& e) {
+    seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
+  }
+}
+
 void TfExplorer::SetInfo(TRecordDataCommon* ARecord) {
   for (TqivLabel_PV* l : {lblData1, lblData2, lblData3}) l->hide();
   if (!ARecord) return;
@@ -783,6 +811,9 @@ void TfExplorer::SetInfo(TRecordDataCommon* ARecord) {
     }
   } else if (ARecord->RecordType() == RECORD_PAGE) {
     const auto* p = static_cast<const TRecordPage*>(ARecord);
+    // A page shown before its album was expanded.
+    if (p->ImageCount == TRecordPage::kNotCounted)
+      if (QTreeWidgetItem* node = FindPageNode(p->AlbumKey, p->Key)) CountPictures(node->parent());
     lblData1->setText(p->PageName);
     lblData2->setText(CountText(p->PageDate, p->ImageCount, 1385, 1386, 3002, 3003));
     lblData1->show();

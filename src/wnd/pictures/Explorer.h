@@ -67,7 +67,10 @@ class TRecordPage : public TRecordDataCommon {
   QString PageName, Description;
   QDate PageDate;
   int Order = 0;
-  int ImageCount = 0;
+  // A catalogue has many pages and few of them on screen: a page's pictures
+  // are counted once its album is expanded.
+  static constexpr int kNotCounted = -1;
+  int ImageCount = kNotCounted;
 };
 
 enum TFindDirection { fdNext = 0, fdPrevious = 1 };
@@ -174,6 +177,10 @@ class TfExplorer : public TfSkinForm {
   void LoadTreeView();
   void ActiveSelected();
   void SetInfo(TRecordDataCommon* ARecord);
+  // Counts the pictures of every page under AAlbumNode in one keyed read.
+  void CountPictures(QTreeWidgetItem* AAlbumNode);
+  // An album node was expanded: its pages' counts are read now.
+  void lstExploreExpanded(QTreeWidgetItem* ANode);
   // "<date>, <count> <things>" in the program's language (singular or plural
   // by its rule), or the count alone when there is no date.
   static QString CountText(const QDate& ADate, int ACount, int ADatedOne, int ADatedMany, int AOne, int AMany);

@@ -294,6 +294,49 @@ TEST_F(ExplorerTest, ALockedAlbumChosenInTheTreeStaysClosed) {
   for (TMovingImage* c : w->ImgList) EXPECT_TRUE(c->isHidden()) << "no picture of the locked album is shown";
 }
 
+// Building the tree counts the pictures of the current album's pages only:
+// another album's pages are counted when it is expanded, and a page's line
+// then shows its count.
+TEST_F(ExplorerTest, PicturesAreCountedWhenTheirAlbumIsExpanded) {
+  addAlbum("Other", "Travel");
+  addPage("o1");
+  addPicture("p");
+  addPicture("p");
+  addPage("o2");
+  addAlbum("Shown", "Travel");
+  addPage("s1");
+  addPicture("p");
+  for (int view : {0, 1}) {
+    SCOPED_TRACE(view);
+    if (w) {
+      w->ReleaseExplorer();
+      w.reset();
+    }
+    ASSERT_TRUE(dm->ibAlbum.Locate("NAME", "Shown"));
+    TfExplorer* e = openExplorer(view);
+    QTreeWidget* t = e->lstExplore;
+    auto count = [t](const char* page) {
+      return static_cast<TRecordPage*>(TfExplorer::RecordOf(node(t, page)))->ImageCount;
+    };
+    ASSERT_EQ(t->currentItem()->text(0), "s1");
+    EXPECT_EQ(count("s1"), 1);
+    EXPECT_TRUE(e->lblData2->text().endsWith(" 1 picture")) << e->lblData2->text().toStdString();
+    ASSERT_FALSE(node(t, "Other")->isExpanded());
+    EXPECT_EQ(count("o1"), TRecordPage::kNotCounted);
+    EXPECT_EQ(count("o2"), TRecordPage::kNotCounted);
+
+    node(t, "Other")->setExpanded(true);  // as the user's click does
+    EXPECT_EQ(count("o1"), 2);
+    EXPECT_EQ(count("o2"), 0);
+    // The main window goes to o1: its line shows the count read on expanding.
+    ASSERT_TRUE(dm->ibAlbum.Locate("NAME", "Other"));
+    ASSERT_TRUE(dm->ibPage.Locate("NAME", "o1"));
+    e->SetNodeFocus();
+    EXPECT_EQ(t->currentItem()->text(0), "o1");
+    EXPECT_TRUE(e->lblData2->text().endsWith(" 2 pictures")) << e->lblData2->text().toStdString();
+  }
+}
+
 }  // namespace
 
 namespace {
