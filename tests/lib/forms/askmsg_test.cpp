@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
@@ -12,6 +13,18 @@ namespace {
 class AskMsgTest : public ::testing::Test {
  protected:
   TTestEnv env;
+
+  // The next question is shown and then handled by AHandle.
+  void answerWith(std::function<void(TfAskMsg*)> AHandle) {
+    env.ui.answer = [AHandle](QDialog* dlg) {
+      auto* ask = qobject_cast<TfAskMsg*>(dlg);
+      EXPECT_NE(ask, nullptr);
+      if (!ask) return int(mrNone);
+      ask->show();
+      AHandle(ask);
+      return ask->result();
+    };
+  }
 };
 }  // namespace
 
@@ -29,14 +42,7 @@ TEST_F(AskMsgTest, EnterEscapeAndTheButtons) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
-    env.ui.answer = [&c](QDialog* dlg) {
-      auto* ask = qobject_cast<TfAskMsg*>(dlg);
-      EXPECT_NE(ask, nullptr);
-      if (!ask) return int(mrNone);
-      ask->show();
-      c.act(ask);
-      return ask->result();
-    };
+    answerWith(c.act);
     EXPECT_EQ(Ask(nullptr, QStringLiteral("Delete"), QStringLiteral("Delete the page?"), amYesNo), c.result);
   }
 }
@@ -56,11 +62,7 @@ TEST_F(AskMsgTest, YesNoCancelAnswersAndButtons) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
-    env.ui.answer = [&c](QDialog* dlg) {
-      auto* ask = qobject_cast<TfAskMsg*>(dlg);
-      EXPECT_NE(ask, nullptr);
-      if (!ask) return int(mrNone);
-      ask->show();
+    answerWith([&c](TfAskMsg* ask) {
       // Yes, No, Cancel from left to right, apart, inside the window.
       EXPECT_EQ(ask->btnOk->text(), gQivLang.Text(764));
       EXPECT_EQ(ask->btnNo->text(), gQivLang.Text(765));
@@ -71,8 +73,7 @@ TEST_F(AskMsgTest, YesNoCancelAnswersAndButtons) {
       EXPECT_GE(ask->btnOk->geometry().left(), ask->lblQuestion->geometry().left());
       EXPECT_LE(ask->btnCancel->geometry().right(), ask->width());
       c.act(ask);
-      return ask->result();
-    };
+    });
     EXPECT_EQ(AskYesNoCancel(nullptr, QStringLiteral("Save"), QStringLiteral("Save the changes?")), c.answer);
   }
   // The two-button questions keep two buttons.
