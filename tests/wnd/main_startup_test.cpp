@@ -96,6 +96,18 @@ struct MainStartupTest : ::testing::Test {
     w->SetToolBarVisible(w->actView_VisibleToolBar->isChecked());
     w->SetPageAreas();
   }
+  // The program as the build made it: started by the tests as a later start.
+  static QString pictavoExe() { return QCoreApplication::applicationDirPath() + QStringLiteral("/../Pictavo"); }
+  // The test plays the running instance: album "Summer", page "Beach" shown,
+  // the start-up work over. Returns the page's key.
+  int runningInstanceOnABeachPage() {
+    addAlbum("Summer");
+    const int page = addPage("Beach");
+    EXPECT_FALSE(FindAppMutex("Pictavo")) << "this test plays the running instance";
+    showWindow();
+    EXPECT_TRUE(WaitFor([this] { return !w->timParams->isActive(); }));
+    return page;
+  }
   // Shows the window as the program does, the start-up chooser opening the
   // album it offers, and waits until the window is active.
   void showWindow() {
@@ -544,14 +556,10 @@ TEST_F(MainStartupTest, HandOversQueueBehindAModalWindowAndRunInOrder) {
 // This test is the running instance; the real program, started from the
 // build folder with a picture, is the later start.
 TEST_F(MainStartupTest, ASecondStartPlacesThePictureInTheRunningInstance) {
-  const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../Pictavo");
+  const QString exe = pictavoExe();
   ASSERT_TRUE(QFileInfo(exe).isExecutable()) << exe.toStdString();
-  addAlbum("Summer");
-  const int page = addPage("Beach");
-  ASSERT_FALSE(FindAppMutex("Pictavo")) << "this test plays the running instance";
-  showWindow();
+  const int page = runningInstanceOnABeachPage();
   // The start-up work is over; the window is then minimised.
-  ASSERT_TRUE(WaitFor([this] { return !w->timParams->isActive(); }));
   w->setWindowState(w->windowState() | Qt::WindowMinimized);
 
   QProcess p;
@@ -578,13 +586,9 @@ TEST_F(MainStartupTest, ASecondStartPlacesThePictureInTheRunningInstance) {
 // Twenty later starts from a shell loop, as fast as it runs, all at once:
 // each picture is placed, none is lost.
 TEST_F(MainStartupTest, ABurstOfLaterStartsPlacesEveryPicture) {
-  const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../Pictavo");
+  const QString exe = pictavoExe();
   ASSERT_TRUE(QFileInfo(exe).isExecutable()) << exe.toStdString();
-  addAlbum("Summer");
-  const int page = addPage("Beach");
-  ASSERT_FALSE(FindAppMutex("Pictavo")) << "this test plays the running instance";
-  showWindow();
-  ASSERT_TRUE(WaitFor([this] { return !w->timParams->isActive(); }));
+  const int page = runningInstanceOnABeachPage();
 
   QProcess p;
   QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
