@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 
 #include "db/IBQuery.h"
 #include "dm/DataMod.h"
@@ -371,6 +372,31 @@ void TfExplorer::FormDestroy() {
   }
 }
 
+void TfExplorer::StepAside() {
+  FStepAsidePending = false;
+  const QRect place = frameGeometry();
+  const auto covers = [&](const QWidget* w) {
+    if (w == this || !w->isVisible() || !w->isModal()) return false;
+    if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) return false;
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+      if (p == this) return false;  // the explorer's own questions sit above it
+    if ((w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && w->screen() == screen()) return true;
+    return w->frameGeometry().intersects(place);
+  };
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  const bool covered = std::any_of(windows.begin(), windows.end(), covers);
+  if (covered && isVisible()) {
+    FSteppedAside = true;
+    hide();
+  } else if (!covered && FSteppedAside) {
+    FSteppedAside = false;
+    // Back where it was, leaving the focus to the window the user is in.
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    show();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+  }
+}
+
 void TfExplorer::closeEvent(QCloseEvent* e) {
   e->accept();
   FormDestroy();
@@ -407,6 +433,23 @@ void TfExplorer::panTopResize() {
 }
 
 bool TfExplorer::eventFilter(QObject* watched, QEvent* e) {
+  // Every window of the program passes here (the form watches the whole
+  // application): one that appears, goes, moves or changes state may now
+  // lie over the explorer, or no longer.
+  switch (e->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+      if (watched != this && !FStepAsidePending && watched->isWidgetType() &&
+          static_cast<QWidget*>(watched)->isWindow()) {
+        FStepAsidePending = true;
+        QMetaObject::invokeMethod(this, [this] { StepAside(); }, Qt::QueuedConnection);
+      }
+      break;
+    default: break;
+  }
   if (watched == edSearch) {
     if (e->type() == QEvent::FocusIn) edSearchEnter();
     if (e->type() == QEvent::FocusOut) edSearchExit();

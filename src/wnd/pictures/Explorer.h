@@ -161,6 +161,8 @@ class TfExplorer : public TfSkinForm {
   QTreeWidgetItem* FindAlbumNode(int AAlbumKey) const;
   QTreeWidgetItem* FindPageNode(int AAlbumKey, int APageKey) const;
   const QList<TRecordCategory*>& CategRecList() const { return FCategRecList; }
+  // True while the explorer is hidden for a modal window over its place.
+  bool SteppedAside() const { return FSteppedAside; }
 
  protected:
   void FormCreate() override;
@@ -171,6 +173,13 @@ class TfExplorer : public TfSkinForm {
  private:
   void CreateComponents();
   void FormDestroy();
+  // The explorer stays on top of every window, so a modal window of the
+  // program that lies over its place (a maximised preview, the full-screen
+  // viewer, the picture editor) would be covered by it: it hides until that
+  // window goes.
+  void StepAside();
+  bool FSteppedAside = false;
+  bool FStepAsidePending = false;
   void ClearList();
   void LoadData();
   void LoadTreeCategory();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialog>
 #include <QStyleOptionComboBox>
 #include <QTreeWidgetItemIterator>
 
@@ -413,6 +414,54 @@ TEST_F(ExplorerTest, ItsTextsFitAtTheDefaultSize) {
     w.reset();
   }
   gQivLang.SetLangCode(lcEnglish);
+}
+
+// The explorer stays on top of every window: a modal window over its place
+// would be covered, so it hides while one is shown and comes back after.
+TEST_F(ExplorerTest, ModalWindowsOverItsPlaceHideItUntilTheyGo) {
+  TfExplorer* e = openExplorer(0);
+  w->show();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(e->isVisible());
+  const QRect place = e->frameGeometry();
+  const QRect away(w->frameGeometry().topLeft() + QPoint(20, 20), QSize(200, 120));
+  ASSERT_FALSE(away.intersects(place));
+  struct Case {
+    const char* name;
+    Qt::WindowStates state;
+    QRect geometry;
+    bool modal;
+    bool hides;
+  };
+  const Case cases[] = {
+      {"maximised modal window (print preview)", Qt::WindowMaximized, away, true, true},
+      {"full-screen modal window (viewer)", Qt::WindowFullScreen, away, true, true},
+      {"modal window over its place (picture editor)", Qt::WindowNoState, place.adjusted(-300, -20, 20, 20), true,
+       true},
+      {"modal window elsewhere", Qt::WindowNoState, away, true, false},
+      {"window that is not modal", Qt::WindowMaximized, away, false, false},
+  };
+  for (const Case& c : cases) {
+    QDialog d(c.modal ? nullptr : w.get());
+    d.setGeometry(c.geometry);
+    d.setWindowState(c.state);
+    if (c.modal) d.setWindowModality(Qt::ApplicationModal);
+    d.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e->isVisible(), !c.hides) << c.name;
+    EXPECT_EQ(e->SteppedAside(), c.hides) << c.name;
+    d.hide();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(e->isVisible()) << c.name << ": back when the window goes";
+    EXPECT_EQ(e->frameGeometry(), place) << c.name;
+  }
+  // A question of the explorer's own sits above it.
+  QDialog own(e);
+  own.setGeometry(place);
+  own.setWindowModality(Qt::ApplicationModal);
+  own.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(e->isVisible());
 }
 
 }  // namespace

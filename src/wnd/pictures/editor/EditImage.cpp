@@ -430,7 +430,10 @@ void TfEditImage::FormCreate() {
 
 void TfEditImage::ApplyViewToggles() {
   tooTools->setVisible(actShowToolBar->isChecked());
-  if (FEditFloatingBar) FEditFloatingBar->setVisible(actShowFloatingBar->isChecked() && isVisible());
+  if (!FEditFloatingBar) return;
+  const bool shown = actShowFloatingBar->isChecked() && isVisible();
+  if (shown && !FEditFloatingBar->isVisible()) PlacePalette();
+  FEditFloatingBar->setVisible(shown);
 }
 
 void TfEditImage::LoadImage() {
@@ -451,32 +454,79 @@ void TfEditImage::LoadImage() {
   QApplication::restoreOverrideCursor();
 }
 
+namespace {
+// Room for the window manager's frame, which is not known before the window
+// is on screen, and the gap between the editor and its palette.
+constexpr int kFrame = 8, kTitle = 32, kGap = 6;
+}  // namespace
+
+QPoint PalettePlace(const QRect& AArea, const QRect& AEditor, const QSize& APalette, const QRect& AView,
+                    const QRect& APicture) {
+  // Beside the editor, level with its top and kept on the screen.
+  const int top = std::max(AArea.top(), std::min(AEditor.top(), AArea.bottom() + 1 - APalette.height()));
+  const int right = AEditor.right() + 1 + kGap;
+  if (right + APalette.width() <= AArea.right() + 1) return {right, top};
+  const int left = AEditor.left() - kGap - APalette.width();
+  if (left >= AArea.left()) return {left, top};
+  // No room beside it (a maximised editor, a small screen): over a corner of
+  // the view that the picture leaves free.
+  constexpr int kInset = 4;
+  const QRect inner = AView.adjusted(kInset, kInset, -kInset, -kInset);
+  const QPoint corners[4] = {inner.topLeft(), QPoint(inner.right() + 1 - APalette.width(), inner.top()),
+                             QPoint(inner.left(), inner.bottom() + 1 - APalette.height()),
+                             QPoint(inner.right() + 1 - APalette.width(), inner.bottom() + 1 - APalette.height())};
+  for (const QPoint& c : corners) {
+    const QRect r(c, APalette);
+    if (inner.contains(r) && !r.intersects(APicture)) return c;
+  }
+  return inner.topLeft();
+}
+
 void TfEditImage::PlaceOnScreen() {
   const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
   const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();
-  // Room for the window manager's frame, which is not known before the
-  // window is on screen.
-  constexpr int kFrame = 8, kTitle = 32, kGap = 6;
+  // Window managers commonly centre a dialog whatever place it asks for, so
+  // the editor leaves the palette's room on both sides: the palette then
+  // fits beside it wherever it lands.
   const bool palette = FEditFloatingBar && actShowFloatingBar->isChecked();
-  const int paletteWidth = palette ? FEditFloatingBar->width() + 2 * kFrame + kGap : 0;
+  const int paletteRoom = palette ? FEditFloatingBar->width() + 2 * kFrame + kGap : 0;
   if (layout()) layout()->activate();
   // The window around the view: menu, tool bar, scroll bars, status bar.
   const QSize chrome(width() - panView->width(), height() - panView->height());
   const QSize wanted(std::max(tooTools->sizeHint().width(), ImageView->width() + chrome.width() + 2),
                      ImageView->height() + chrome.height() + 2);
-  const QSize room(area.width() - paletteWidth - 2 * kFrame, area.height() - kTitle - kFrame);
+  const QSize room(area.width() - 2 * paletteRoom - 2 * kFrame, area.height() - kTitle - kFrame);
   const QSize size(std::max(std::min(wanted.width(), room.width()), std::min(640, room.width())),
                    std::max(std::min(wanted.height(), room.height()), std::min(480, room.height())));
   resize(size);
-  // The editor and its palette side by side, centred together.
-  const int groupWidth = size.width() + 2 * kFrame + paletteWidth;
-  const int left = area.left() + std::max(0, (area.width() - groupWidth) / 2) + kFrame;
-  const int top = area.top() + std::max(0, (area.height() - size.height() - kTitle - kFrame) / 2) + kTitle;
-  move(left - kFrame, top - kTitle);
-  const QPoint beside(left + size.width() + kFrame + kGap + kFrame, top);
-  if (palette && beside.x() + FEditFloatingBar->width() <= area.right()) FPalettePos = beside;
+  // Centred, as the window manager would place it anyway.
+  move(area.left() + std::max(0, (area.width() - size.width() - 2 * kFrame) / 2),
+       area.top() + std::max(0, (area.height() - size.height() - kTitle - kFrame) / 2));
+}
+
+void TfEditImage::PlacePalette() {
+  FPalettePending = false;
+  if (!FEditFloatingBar || !actShowFloatingBar->isChecked() || !isVisible()) return;
+  const QScreen* s = screen();
+  if (!s) return;
+  // The editor's real frame once the window manager has placed it; the
+  // palette's frame is taken as the editor's until it is on screen itself.
+  const QRect editor = frameGeometry();
+  QSize palette = FEditFloatingBar->frameGeometry().size();
+  if (!FEditFloatingBar->testAttribute(Qt::WA_Mapped))
+    palette = FEditFloatingBar->size() + (editor.size() - geometry().size());
+  const QRect view(panView->mapToGlobal(QPoint(0, 0)), panView->size());
+  const QRect picture = QRect(ImageView->mapToGlobal(QPoint(0, 0)), ImageView->size()).intersected(view);
+  FEditFloatingBar->move(PalettePlace(s->availableGeometry(), editor, palette, view, picture));
+}
+
+void TfEditImage::SchedulePalettePlacement() {
+  // Once for a burst of moves and resizes, after the window manager's own.
+  if (FPalettePending || !isVisible()) return;
+  FPalettePending = true;
+  QMetaObject::invokeMethod(this, [this] { PlacePalette(); }, Qt::QueuedConnection);
 }
 
 void TfEditImage::showEvent(QShowEvent* e) {
@@ -486,18 +536,23 @@ void TfEditImage::showEvent(QShowEvent* e) {
   }
   TfSkinForm::showEvent(e);
   if (FEditFloatingBar && actShowFloatingBar->isChecked()) {
-    // Beside the editor when the screen has room, else over the view's
-    // top left corner.
-    FEditFloatingBar->move(FPalettePos.x() >= 0 ? FPalettePos : mapToGlobal(panView->pos() + QPoint(15, 15)));
+    PlacePalette();
     FEditFloatingBar->show();
+    SchedulePalettePlacement();
   }
   StatusPanel[2]->setText(FDoc.ZoomText(FRatioLabel));
   SetScrollBars();
 }
 
+void TfEditImage::moveEvent(QMoveEvent* e) {
+  TfSkinForm::moveEvent(e);
+  SchedulePalettePlacement();
+}
+
 void TfEditImage::resizeEvent(QResizeEvent* e) {
   TfSkinForm::resizeEvent(e);
   SetScrollBars();
+  SchedulePalettePlacement();
 }
 
 // ------------------------------------------------------------ view

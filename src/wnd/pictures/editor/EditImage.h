@@ -9,6 +9,7 @@
 // RespectRatio.
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include "lib/forms/SkinForm.h"
@@ -124,6 +125,7 @@ class TfEditImage : public TfSkinForm {
   void FormCreate() override;
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
   void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -143,8 +145,12 @@ class TfEditImage : public TfSkinForm {
   void DrawCoordinates(QImage& APicture, const QPoint& ACorner) const;
   void ApplyViewToggles();
   // The first size and place: as large as the picture needs within the
-  // screen, the palette beside the window.
+  // screen, leaving room for the palette beside the window.
   void PlaceOnScreen();
+  // The palette beside the editor's frame as the window manager placed it;
+  // asked again whenever the editor moves or changes size.
+  void PlacePalette();
+  void SchedulePalettePlacement();
 
   TEditDocument FDoc;
   QString FImagePath;
@@ -159,10 +165,17 @@ class TfEditImage : public TfSkinForm {
   QString FDetail;  // what a tool reports in the information panel
   QImage FViewImage;  // what the view shows
   bool FPlaced = false;
-  QPoint FPalettePos{-1, -1};
+  bool FPalettePending = false;
   bool CloseQuery();
   void DoEscapePress() override;
 };
+
+// Where the palette's frame (size APalette) goes, on the screen area AArea,
+// for an editor whose frame is AEditor: right of the editor, else left of it,
+// else over a corner of the view (AView) that the picture (APicture) leaves
+// free, else over the view's top left corner.
+QPoint PalettePlace(const QRect& AArea, const QRect& AEditor, const QSize& APalette, const QRect& AView,
+                    const QRect& APicture);
 
 // The editor now open (one at a time), for the tools.
 extern TfEditImage* fEditImage;

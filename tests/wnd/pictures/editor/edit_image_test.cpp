@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QScreen>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -34,23 +36,24 @@ QImage Photo(int w, int h) {
   return img;
 }
 
-struct EditImageTest : ::testing::TestWithParam<const char*> {
+// A catalogue in the given language and a photo in its images folder.
+struct EditorFixture {
   TTestEnv env;
   std::unique_ptr<TDM> dm;
   std::unique_ptr<TfEditImage> w;
   QString file;
 
-  void SetUp() override {
+  void prepare(const char* ALanguage, const QSize& APhoto) {
     gHistoryTips.clear();
-    env.writeMachineKey(GetParam());
+    env.writeMachineKey(ALanguage);
     MakeTestCatalogue(env);
     dm = std::make_unique<TDM>();
     ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
     QDir().mkpath(GetImagesFolder());
     file = GetImageFilePath("20260517143015.jpg");
-    jpegcodec::EncodeFile(Photo(160, 120), file);
+    jpegcodec::EncodeFile(Photo(APhoto.width(), APhoto.height()), file);
   }
-  void TearDown() override {
+  void release() {
     w.reset();
     SetPictureWriter({});
     dm.reset();
@@ -62,6 +65,11 @@ struct EditImageTest : ::testing::TestWithParam<const char*> {
     w->show();
   }
   TEditDocument& doc() { return w->Document(); }
+};
+
+struct EditImageTest : ::testing::TestWithParam<const char*>, EditorFixture {
+  void SetUp() override { prepare(GetParam(), QSize(160, 120)); }
+  void TearDown() override { release(); }
   // The texts of the modal windows shown so far.
   QString shownTexts() const {
     QString all;
@@ -417,6 +425,115 @@ TEST_P(EditImageTest, TheMainWindowCommandWithoutAnActivePicture) {
   EXPECT_TRUE(env.ui.shown.isEmpty()) << "no active picture: nothing to edit";
   EXPECT_TRUE(m.isEnabled());
 }
+
+// Where the palette goes for an editor the window manager has placed.
+TEST(EditorPalettePlace, BesideTheEditorElseOverAFreeCornerOfTheView) {
+  const QRect area(0, 0, 1366, 740);
+  const QSize palette(170, 200);
+  struct Case {
+    const char* name;
+    QRect editor, view, picture;
+    QPoint expected;
+  };
+  const Case cases[] = {
+      {"centred with room on the right", QRect(180, 40, 1000, 700), QRect(190, 120, 970, 580),
+       QRect(190, 120, 970, 580), QPoint(1186, 40)},
+      {"against the right edge: on the left", QRect(300, 40, 1066, 700), QRect(310, 120, 1040, 580),
+       QRect(310, 120, 1040, 580), QPoint(124, 40)},
+      {"low on the screen: lifted to stay on it", QRect(0, 700, 900, 300), QRect(10, 760, 880, 200),
+       QRect(10, 760, 880, 200), QPoint(906, 540)},
+      {"maximised, a small picture: a free corner", QRect(0, 0, 1366, 740), QRect(0, 80, 1346, 620),
+       QRect(573, 290, 200, 200), QPoint(4, 84)},
+      {"maximised, the picture fills the view: the top left corner", QRect(0, 0, 1366, 740),
+       QRect(0, 80, 1346, 620), QRect(0, 80, 1346, 620), QPoint(4, 84)},
+      {"maximised, a wide picture at the top: a bottom corner", QRect(0, 0, 1366, 740), QRect(0, 80, 1346, 620),
+       QRect(0, 80, 1346, 300), QPoint(4, 80 + 620 - 4 - 200)},
+  };
+  for (const Case& c : cases) {
+    const QPoint at = PalettePlace(area, c.editor, palette, c.view, c.picture);
+    EXPECT_EQ(at, c.expected) << c.name;
+    const QRect placed(at, palette);
+    EXPECT_TRUE(area.contains(placed)) << c.name;
+    if (c.picture != c.view) EXPECT_FALSE(placed.intersects(c.picture)) << c.name;
+  }
+}
+
+// Runs only inside the processes that EditorOnScreen starts: there the
+// offscreen screen has the size the parent asked for.
+TEST(EditorOnScreenChild, ThePaletteStaysOffThePicture) {
+  const QByteArray language = qgetenv("PV_EDITOR_SCREEN_LANGUAGE");
+  if (language.isEmpty()) GTEST_SKIP() << "helper of EditorOnScreen";
+  EditorFixture f;
+  f.prepare(language.constData(), QSize(3000, 2000));
+  f.open();
+  TfEditImage& w = *f.w;
+  const QRect area = w.screen()->availableGeometry();
+  const auto settle = [] {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  };
+  const auto check = [&](const char* AWhen) {
+    settle();
+    const QWidget* palette = w.EditFloatingBar();
+    ASSERT_TRUE(palette->isVisible()) << AWhen;
+    const QRect view(w.panView->mapToGlobal(QPoint(0, 0)), w.panView->size());
+    const QRect placed = palette->frameGeometry();
+    EXPECT_FALSE(placed.intersects(view)) << AWhen << ": palette " << placed.x() << "," << placed.y() << " "
+                                          << placed.width() << "x" << placed.height() << ", view " << view.x()
+                                          << "," << view.y() << " " << view.width() << "x" << view.height();
+    EXPECT_TRUE(area.contains(placed)) << AWhen;
+    EXPECT_TRUE(area.contains(w.frameGeometry())) << AWhen;
+  };
+  check("as opened");
+  // The tool bar shows all its buttons.
+  EXPECT_LE(w.tooTools->sizeHint().width(), w.tooTools->width());
+  // Window managers centre a dialog whatever it asked for; the user may then
+  // take it to either edge: the palette follows to the free side.
+  const QSize frame = w.frameGeometry().size();
+  w.move(area.left() + (area.width() - frame.width()) / 2, area.top() + (area.height() - frame.height()) / 2);
+  check("centred by the window manager");
+  w.move(area.right() + 1 - frame.width(), area.top());
+  check("at the right edge");
+  EXPECT_LT(w.EditFloatingBar()->frameGeometry().right(), w.frameGeometry().left());
+  w.move(area.topLeft());
+  check("at the left edge");
+  EXPECT_GT(w.EditFloatingBar()->frameGeometry().left(), w.frameGeometry().right());
+  f.release();
+}
+
+// The editor on a large photo, on screens of the sizes users have, in both
+// languages: each case runs in a program of its own with a screen that size.
+struct EditorOnScreen : ::testing::TestWithParam<std::tuple<QSize, const char*>> {};
+
+TEST_P(EditorOnScreen, ThePaletteStaysOffThePicture) {
+  const auto [screen, language] = GetParam();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile config(dir.filePath("screen.json"));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write(QStringLiteral(R"({"screens": [{"name": "S", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                              R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(screen.width())
+                   .arg(screen.height())
+                   .toUtf8());
+  config.close();
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName());
+  env.insert("PV_EDITOR_SCREEN_LANGUAGE", language);
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(QCoreApplication::applicationFilePath(),
+          {QStringLiteral("--gtest_filter=EditorOnScreenChild.ThePaletteStaysOffThePicture")});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  const QByteArray out = p.readAll();
+  // A child that skipped its check proves nothing.
+  EXPECT_TRUE(out.contains("[       OK ] EditorOnScreenChild.ThePaletteStaysOffThePicture")) << out.toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EditorOnScreen,
+                         ::testing::Combine(::testing::Values(QSize(1366, 768), QSize(1920, 1080)),
+                                            ::testing::Values("ENGLISH", "FRENCH")));
 
 INSTANTIATE_TEST_SUITE_P(Languages, EditImageTest, ::testing::Values("ENGLISH", "FRENCH"));
 
