@@ -376,10 +376,15 @@ void TfExplorer::StepAside() {
   FStepAsidePending = false;
   const QRect place = frameGeometry();
   const auto covers = [&](const QWidget* w) {
-    if (w == this || !w->isVisible() || !w->isModal()) return false;
+    if (w == this || !w->isVisible()) return false;
     if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) return false;
-    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+    // A modal window, or a window it owns (the picture editor's palette).
+    bool modal = false;
+    for (const QWidget* p = w; p; p = p->parentWidget()) {
       if (p == this) return false;  // the explorer's own questions sit above it
+      modal = modal || p->isModal();
+    }
+    if (!modal) return false;
     if ((w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && w->screen() == screen()) return true;
     return w->frameGeometry().intersects(place);
   };

@@ -455,6 +455,22 @@ TEST_F(ExplorerTest, ModalWindowsOverItsPlaceHideItUntilTheyGo) {
     EXPECT_TRUE(e->isVisible()) << c.name << ": back when the window goes";
     EXPECT_EQ(e->frameGeometry(), place) << c.name;
   }
+  // A tool window of a modal window (the editor's palette) over its place.
+  {
+    QDialog editor;
+    editor.setGeometry(away);
+    editor.setWindowModality(Qt::ApplicationModal);
+    editor.show();
+    QWidget palette(&editor, Qt::Tool);
+    palette.setGeometry(QRect(place.topLeft(), QSize(120, 90)));
+    palette.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(e->isVisible()) << "under the palette";
+    palette.hide();
+    editor.hide();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(e->isVisible());
+  }
   // A question of the explorer's own sits above it.
   QDialog own(e);
   own.setGeometry(place);

@@ -21,7 +21,8 @@ namespace {
 // dict: 266 267 263 264 265 335 336 337 1465 1470
 constexpr int kBaseTop = 8;
 constexpr int kRowHeight = 72;
-constexpr int kButtonsHeight = 62;  // line, buttons and margins under the sliders
+constexpr int kButtonsHeight = 52;  // line, buttons and margins under the sliders
+constexpr int kButtonsBottom = 10;  // margin under the buttons, as wide as the one above them
 const QString kCalibrateSection = QStringLiteral("TOOLCALIBRATE");
 
 QString Value(const QString& AText, int AValue) {
@@ -69,7 +70,8 @@ void TfToolImgEdit::BuildBase(int AClientWidth, int AToolHeight) {
   imgBck = new TqivImage_PV(panBack);
   imgBck->setObjectName(QStringLiteral("imgBck"));
   imgBck->SetStretch(true);
-  const int lineTop = height - 25 - 26 - 5;
+  const int buttonsTop = height - kButtonsBottom - 26;
+  const int lineTop = buttonsTop - 10;
   imgBck->setGeometry(0, 0, AClientWidth, lineTop);
   shpLine = new QFrame(panBack);
   shpLine->setObjectName(QStringLiteral("shpLine"));
@@ -81,12 +83,12 @@ void TfToolImgEdit::BuildBase(int AClientWidth, int AToolHeight) {
   btnOK->setObjectName(QStringLiteral("btnOK"));
   btnOK->CaptionKey()->SetKey(631);
   btnOK->setText(QStringLiteral("&OK"));
-  btnOK->setGeometry(AClientWidth / 2 - 1 - buttonWidth, height - 25 - 26, buttonWidth, 26);
+  btnOK->setGeometry(AClientWidth / 2 - 1 - buttonWidth, buttonsTop, buttonWidth, 26);
   btnCancel = new TqivButton_PV(panBack);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->CaptionKey()->SetKey(630);
   btnCancel->setText(QStringLiteral("&Cancel"));
-  btnCancel->setGeometry(AClientWidth / 2 + 1, height - 25 - 26, buttonWidth, 26);
+  btnCancel->setGeometry(AClientWidth / 2 + 1, buttonsTop, buttonWidth, 26);
   btnOK->setAutoDefault(false);
   btnCancel->setAutoDefault(false);
   btnOK->setEnabled(false);
