@@ -520,6 +520,9 @@ TEST_P(EditorOnScreen, ThePaletteStaysOffThePicture) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName());
   env.insert("PV_EDITOR_SCREEN_LANGUAGE", language);
+  // The child runs its one test whatever share of the tests this run has.
+  env.remove("GTEST_TOTAL_SHARDS");
+  env.remove("GTEST_SHARD_INDEX");
   p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(QCoreApplication::applicationFilePath(),
