@@ -665,6 +665,27 @@ QImage IU_FlipMirror(bool pFlip, bool pMirror, const QImage& pBitmap) {
   return pBitmap.mirrored(pMirror, pFlip);
 }
 
+void IU_FlipMirrorInto(bool pFlip, bool pMirror, const QImage& pBitmap, QImage& pTarget) {
+  if (pBitmap.depth() != 32) throw EBitmapError(IMAGEUTIL_0001);
+  // A target of the wrong shape would be written out of bounds.
+  if (pTarget.format() != pBitmap.format() || pTarget.size() != pBitmap.size())
+    throw std::invalid_argument("flip: target of the wrong size or format");
+  const int w = pBitmap.width(), h = pBitmap.height();
+  uchar* const out = pTarget.bits();
+  const uchar* const in = pBitmap.constBits();
+  const qsizetype outLine = pTarget.bytesPerLine(), inLine = pBitmap.bytesPerLine();
+  inRowBands(h, qsizetype(w) * h, [&](int from, int to) {
+    for (int y = from; y < to; ++y) {
+      const auto* src = reinterpret_cast<const quint32*>(in + (pFlip ? h - 1 - y : y) * inLine);
+      auto* dst = reinterpret_cast<quint32*>(out + y * outLine);
+      if (pMirror)
+        std::reverse_copy(src, src + w, dst);
+      else
+        std::memcpy(dst, src, size_t(w) * 4);
+    }
+  });
+}
+
 void IU_FlipMirrorInPlace(bool pFlip, bool pMirror, QImage& pBitmap) {
   if (pBitmap.isNull()) return;
   if (pBitmap.depth() != 32) throw EBitmapError(IMAGEUTIL_0001);

@@ -123,6 +123,9 @@ QImage IU_FlipMirror(bool pFlip, bool pMirror, const QImage& pBitmap);
 // write to it is); also for a picture made over a buffer it does not own,
 // which QImage's own in-place mirror copies.
 void IU_FlipMirrorInPlace(bool pFlip, bool pMirror, QImage& pBitmap);
+// The same written into pTarget, already of pBitmap's size and format, in one
+// pass; a target of another size or format raises std::invalid_argument.
+void IU_FlipMirrorInto(bool pFlip, bool pMirror, const QImage& pBitmap, QImage& pTarget);
 // Counter-clockwise by pAngle degrees, a multiple of 90. A positive angle
 // that is not a multiple of 90 and a negative one that would turn the
 // picture (-90, -180, -270, ...) raise IMAGEUTIL_0003; -1..-89 and -360 copy.

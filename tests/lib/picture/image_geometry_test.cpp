@@ -112,6 +112,8 @@ TEST(ImageGeometry, QuarterTurnErrors) {
   // A target of the wrong shape is refused before a pixel is written.
   QImage unturned(3, 2, QImage::Format_RGB32);
   EXPECT_THROW(IU_QuarterTurnInto(90, p32, unturned), std::invalid_argument);
+  EXPECT_THROW(IU_FlipMirrorInto(true, false, p32, target), std::invalid_argument);
+  EXPECT_EQ(errorOf([&] { IU_FlipMirrorInto(true, false, p24, unturned); }), IMAGEUTIL_0001);
 
   EXPECT_EQ(errorOf([&] { RotateScanline90(90, p32); }), QStringLiteral("Can Rotate90 only 24-bit bitmap"));
   EXPECT_EQ(errorOf([&] { RotateScanline90(30, p24); }),
@@ -128,18 +130,24 @@ TEST(ImageGeometry, QuarterTurnErrors) {
   IMAGEUTIL_0003 = saved;
 }
 
-// The forms that write into a buffer the caller keeps give what the copying
-// forms give, on small pictures and on ones worked on by several threads,
-// with odd and even heights, and never write through a shared copy.
+// The forms that write in place or into a buffer the caller keeps give what
+// the copying forms give, on small pictures and on ones worked on by several
+// threads, with odd and even heights, and never write through a shared copy.
 TEST(ImageGeometry, InPlaceFlipsAndTurnsIntoATargetMatchTheCopyingForms) {
   for (const QSize size : {QSize(1, 1), QSize(3, 2), QSize(3, 3), QSize(703, 401), QSize(640, 402)}) {
     const QImage src = distinct(size.width(), size.height());
     const QImage kept = src.copy();
     for (const auto& [flip, mirror] : {std::pair{true, false}, {false, true}, {true, true}, {false, false}}) {
+      const QImage want = IU_FlipMirror(flip, mirror, src);
       QImage work = src;
       IU_FlipMirrorInPlace(flip, mirror, work);
-      EXPECT_TRUE(samePixels(work, IU_FlipMirror(flip, mirror, src))) << size.width() << "x" << size.height()
-                                                                     << " flip " << flip << " mirror " << mirror;
+      EXPECT_TRUE(samePixels(work, want)) << size.width() << "x" << size.height() << " flip " << flip << " mirror "
+                                          << mirror;
+      QImage target(size, QImage::Format_RGB32);
+      target.fill(Qt::black);
+      IU_FlipMirrorInto(flip, mirror, src, target);
+      EXPECT_TRUE(samePixels(target, want)) << size.width() << "x" << size.height() << " into, flip " << flip
+                                            << " mirror " << mirror;
     }
     for (int angle : {90, 270}) {
       QImage target(size.height(), size.width(), QImage::Format_RGB32);

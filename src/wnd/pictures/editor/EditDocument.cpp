@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -374,15 +373,16 @@ void TEditDocument::ApplyMove(TPictureMove AMove) {
     FImgBuf = std::move(turned);
     return;
   }
-  // A shared buffer (the loaded picture, a picture on a stack or in a
-  // window) is copied once into one of the pool's; the move itself is in place.
-  if (!FImgBuf.isDetached()) {
-    QImage own = FPool->Take(FImgBuf.width(), FImgBuf.height());
-    for (int y = 0; y < own.height(); ++y)
-      std::memcpy(own.scanLine(y), FImgBuf.constScanLine(y), size_t(own.bytesPerLine()));
-    FImgBuf = std::move(own);
+  const bool flip = AMove != pmMirror, mirror = AMove != pmFlip;
+  if (FImgBuf.isDetached()) {
+    IU_FlipMirrorInPlace(flip, mirror, FImgBuf);
+    return;
   }
-  IU_FlipMirrorInPlace(AMove != pmMirror, AMove != pmFlip, FImgBuf);
+  // A shared buffer (the loaded picture, a picture on a stack or in a
+  // window) stays as it is: the move goes into one of the pool's.
+  QImage moved = FPool->Take(FImgBuf.width(), FImgBuf.height());
+  IU_FlipMirrorInto(flip, mirror, FImgBuf, moved);
+  FImgBuf = std::move(moved);
 }
 
 void TEditDocument::GreyScale() {
