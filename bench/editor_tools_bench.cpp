@@ -3,7 +3,8 @@
 //   and in the editor's window up to the picture painted (goal 30 ms);
 // - flips, mirrors and quarter turns of a picture of about 3 MB on disk, in
 //   the window up to the picture painted, beside the bare decode of that
-//   file (goal 30 ms);
+//   file (goal 30 ms): eight in a row from a freshly opened picture (median,
+//   worst and first), and one a second after opening;
 // - the flesh-balancing chooser, from the command to its six tiles painted
 //   (goal 300 ms), and the chosen result in the picture;
 // - the memory that undo and redo hold over 20 steps.
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSlider>
+#include <QThread>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
@@ -163,20 +165,42 @@ int main(int argc, char** argv) {
     }
     std::printf("picture of %d x %d, %.1f MB on disk; bare decode of the file %.1f ms\n", kBigWidth, kBigHeight,
                 double(QFileInfo(big).size()) / 1e6, median(decode));
-    auto editor = openEditor(big);
+    // Each command from a freshly opened picture, more times than the undo
+    // stack holds, so that the first commands (nothing to recycle yet) and
+    // the later ones (the oldest undo step dropped each time) both count.
+    constexpr int kCommands = 8;
     struct Command {
       const char* name;
-      QAction* action;
-    } commands[] = {{"Vertical flip", editor->actFlip},    {"Horizontal mirror", editor->actMirror},
-                    {"Quarter turn 90", editor->actRotate90}, {"Half turn 180", editor->actRotate180},
-                    {"Quarter turn 270", editor->actRotate270}};
-    std::printf("command in the window, up to the picture painted:\n");
+      TqivAction_PV* TfEditImage::*action;
+    } commands[] = {{"Vertical flip", &TfEditImage::actFlip},
+                    {"Horizontal mirror", &TfEditImage::actMirror},
+                    {"Quarter turn 90", &TfEditImage::actRotate90},
+                    {"Half turn 180", &TfEditImage::actRotate180},
+                    {"Quarter turn 270", &TfEditImage::actRotate270}};
+    std::printf("command in the window from a freshly opened picture, up to the picture painted (%d in a row):\n",
+                kCommands);
     for (const Command& c : commands) {
+      auto fresh = openEditor(big);
       std::vector<double> v;
-      for (int i = 0; i < 6; ++i) v.push_back(painted(editor.get(), [&] { c.action->trigger(); }));
-      std::printf("  %-40s %7.1f ms (median of 6, worst %.1f)   goal 30 ms, decode %.1f ms\n", c.name, median(v),
-                  worst(v), median(decode));
+      for (int i = 0; i < kCommands; ++i)
+        v.push_back(painted(fresh.get(), [&] { (fresh.get()->*c.action)->trigger(); }));
+      std::printf("  %-22s median %6.1f ms, worst %6.1f ms, first %6.1f ms   goal < 30 ms; decode %.1f ms\n",
+                  c.name, median(v), worst(v), v.front(), median(decode));
+      std::printf("    each:");
+      for (double x : v) std::printf(" %.1f", x);
+      std::printf("\n");
+      // As a user meets it: the picture looked at for a second first.
+      auto rested = openEditor(big);
+      QElapsedTimer idle;
+      idle.start();
+      while (idle.elapsed() < 1000) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+      }
+      std::printf("    first command 1 s after opening: %.1f ms   goal < 30 ms\n",
+                  painted(rested.get(), [&] { (rested.get()->*c.action)->trigger(); }));
     }
+    auto editor = openEditor(big);
 
     // The chooser: from the command to its tiles painted, then the third
     // tile chosen up to the picture painted.
@@ -213,8 +237,9 @@ int main(int argc, char** argv) {
     doc.SetPicture(photo);
     const auto count = [&] {
       std::set<const uchar*> buffers{doc.Picture().constBits(), doc.Original().constBits()};
-      for (const QImage& i : doc.UndoList()) buffers.insert(i.constBits());
-      for (const QImage& i : doc.RedoList()) buffers.insert(i.constBits());
+      for (const TEditStep& s : doc.UndoList()) buffers.insert(s.Picture.constBits());
+      for (const TEditStep& s : doc.RedoList()) buffers.insert(s.Picture.constBits());
+      buffers.erase(nullptr);  // a flip's step holds no picture
       peakBuffers = std::max(peakBuffers, buffers.size());
       peak = std::max(peak, rssKb());
     };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -321,13 +322,10 @@ QImage filterByScanLine(const QImage& src, int id, bool grey, int times = 1) {
 // negative angles give a negative q.
 int quarterOf(int angle) { return (angle / 90) % 4; }
 
+// q = 1 or 3 into r, already H x W in src's format.
 template <int BPP>
-QImage quarterTurn(const QImage& src, int q) {
-  if (q == 0) return src.copy();
-  if (q == 2) return src.mirrored(true, true);
+void quarterTurnInto(const QImage& src, int q, QImage& r) {
   const int W = src.width(), H = src.height();
-  QImage r(H, W, src.format());
-  if (r.isNull()) return r;
   // Square tiles, so that the rows read and the rows written both stay in
   // the cache: walking whole columns of a large picture misses it at every
   // pixel.
@@ -352,6 +350,14 @@ QImage quarterTurn(const QImage& src, int q) {
       }
     }
   });
+}
+
+template <int BPP>
+QImage quarterTurn(const QImage& src, int q) {
+  if (q == 0) return src.copy();
+  if (q == 2) return src.mirrored(true, true);
+  QImage r(src.height(), src.width(), src.format());
+  if (!r.isNull()) quarterTurnInto<BPP>(src, q, r);
   return r;
 }
 
@@ -659,6 +665,51 @@ QImage IU_FlipMirror(bool pFlip, bool pMirror, const QImage& pBitmap) {
   return pBitmap.mirrored(pMirror, pFlip);
 }
 
+void IU_FlipMirrorInto(bool pFlip, bool pMirror, const QImage& pBitmap, QImage& pTarget) {
+  if (pBitmap.depth() != 32) throw EBitmapError(IMAGEUTIL_0001);
+  // A target of the wrong shape would be written out of bounds.
+  if (pTarget.format() != pBitmap.format() || pTarget.size() != pBitmap.size())
+    throw std::invalid_argument("flip: target of the wrong size or format");
+  const int w = pBitmap.width(), h = pBitmap.height();
+  uchar* const out = pTarget.bits();
+  const uchar* const in = pBitmap.constBits();
+  const qsizetype outLine = pTarget.bytesPerLine(), inLine = pBitmap.bytesPerLine();
+  inRowBands(h, qsizetype(w) * h, [&](int from, int to) {
+    for (int y = from; y < to; ++y) {
+      const auto* src = reinterpret_cast<const quint32*>(in + (pFlip ? h - 1 - y : y) * inLine);
+      auto* dst = reinterpret_cast<quint32*>(out + y * outLine);
+      if (pMirror)
+        std::reverse_copy(src, src + w, dst);
+      else
+        std::memcpy(dst, src, size_t(w) * 4);
+    }
+  });
+}
+
+void IU_FlipMirrorInPlace(bool pFlip, bool pMirror, QImage& pBitmap) {
+  if (pBitmap.isNull()) return;
+  if (pBitmap.depth() != 32) throw EBitmapError(IMAGEUTIL_0001);
+  if (!pFlip && !pMirror) return;
+  const int w = pBitmap.width(), h = pBitmap.height();
+  uchar* const bits = pBitmap.bits();
+  const qsizetype line = pBitmap.bytesPerLine();
+  const auto row = [bits, line](int y) { return reinterpret_cast<quint32*>(bits + y * line); };
+  // Row y trades places with row h - 1 - y, so each band owns both rows of
+  // its pairs; the middle row of an odd height stays (mirrored if asked).
+  const int rows = pFlip ? (h + 1) / 2 : h;
+  inRowBands(rows, qsizetype(w) * h, [&](int from, int to) {
+    for (int y = from; y < to; ++y) {
+      quint32* const a = row(y);
+      quint32* const b = pFlip ? row(h - 1 - y) : a;
+      if (a != b) std::swap_ranges(a, a + w, b);
+      if (pMirror) {
+        std::reverse(a, a + w);
+        if (a != b) std::reverse(b, b + w);
+      }
+    }
+  });
+}
+
 QImage IU_RotateScanLine(int pAngle, const QImage& pBitmap) {
   if (pBitmap.depth() != 32) throw EBitmapError(IMAGEUTIL_0002);
   if (pAngle >= 0 && pAngle % 90 != 0) throw EBitmapError(IMAGEUTIL_0003);
@@ -667,6 +718,17 @@ QImage IU_RotateScanLine(int pAngle, const QImage& pBitmap) {
   // picture, which no caller checks for.
   if (q < 0) throw EBitmapError(IMAGEUTIL_0003);
   return quarterTurn<4>(pBitmap, q);
+}
+
+void IU_QuarterTurnInto(int pAngle, const QImage& pBitmap, QImage& pTarget) {
+  if (pBitmap.depth() != 32) throw EBitmapError(IMAGEUTIL_0002);
+  const int q = quarterOf(pAngle);
+  if (q != 1 && q != 3) throw EBitmapError(IMAGEUTIL_0003);
+  // A target of the wrong shape would be written out of bounds.
+  if (pTarget.format() != pBitmap.format() || pTarget.width() != pBitmap.height() ||
+      pTarget.height() != pBitmap.width())
+    throw std::invalid_argument("quarter turn: target of the wrong size or format");
+  quarterTurnInto<4>(pBitmap, q, pTarget);
 }
 
 QImage IU_CropImage(const QImage& pBitmap, const TRect& pRect) {

@@ -119,10 +119,22 @@ QImage IU_FilterRepeated(const QImage& pBitmap, int pFilterID, int pTimes);
 
 // 32-bit flips and quarter turns; other depths raise EBitmapError.
 QImage IU_FlipMirror(bool pFlip, bool pMirror, const QImage& pBitmap);
+// The same in pBitmap's own buffer (a shared picture is copied first, as any
+// write to it is); also for a picture made over a buffer it does not own,
+// which QImage's own in-place mirror copies.
+void IU_FlipMirrorInPlace(bool pFlip, bool pMirror, QImage& pBitmap);
+// The same written into pTarget, already of pBitmap's size and format, in one
+// pass; a target of another size or format raises std::invalid_argument.
+void IU_FlipMirrorInto(bool pFlip, bool pMirror, const QImage& pBitmap, QImage& pTarget);
 // Counter-clockwise by pAngle degrees, a multiple of 90. A positive angle
 // that is not a multiple of 90 and a negative one that would turn the
 // picture (-90, -180, -270, ...) raise IMAGEUTIL_0003; -1..-89 and -360 copy.
 QImage IU_RotateScanLine(int pAngle, const QImage& pBitmap);
+// The same turn by 90 or 270 degrees of a 32-bit picture, written into
+// pTarget, already of the turned size and the same format: for a caller that
+// keeps its buffers from one command to the next. Other angles raise
+// IMAGEUTIL_0003; a target of another size or format std::invalid_argument.
+void IU_QuarterTurnInto(int pAngle, const QImage& pBitmap, QImage& pTarget);
 // 32-bit picture of the rectangle, both corners included; the rectangle is
 // cut to the picture; none when nothing of it lies inside.
 QImage IU_CropImage(const QImage& pBitmap, const TRect& pRect);

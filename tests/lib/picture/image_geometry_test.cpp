@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <stdexcept>
+#include <utility>
 
 #include "lib/picture/ImageUtils.h"
 #include "lib/jpeg/JpegCodec.h"
@@ -32,6 +34,14 @@ QString errorOf(const std::function<void()>& f) {
     return e.Message();
   }
   return QStringLiteral("<no error>");
+}
+
+// Every pixel distinct on pictures wider and higher than 256.
+QImage distinct(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x & 255, y & 255, (x >> 8) * 16 + (y >> 8)));
+  return img;
 }
 
 bool samePixels(const QImage& a, const QImage& b) {
@@ -71,9 +81,7 @@ TEST(ImageGeometry, QuarterTurns) {
 TEST(ImageGeometry, QuarterTurnsOfLargePictures) {
   // Large enough to be turned in tiles on several threads, with sides that
   // are no multiple of the tiles.
-  QImage src(703, 401, QImage::Format_RGB32);
-  for (int y = 0; y < src.height(); ++y)
-    for (int x = 0; x < src.width(); ++x) src.setPixel(x, y, qRgb(x & 255, y & 255, (x >> 8) * 16 + (y >> 8)));
+  const QImage src = distinct(703, 401);
   for (int angle : {90, 270}) {
     const QImage r = IU_RotateScanLine(angle, src);
     ASSERT_EQ(r.size(), QSize(401, 703));
@@ -95,6 +103,17 @@ TEST(ImageGeometry, QuarterTurnErrors) {
     EXPECT_EQ(errorOf([&] { IU_RotateScanLine(angle, p32); }), IMAGEUTIL_0003) << angle;
   EXPECT_EQ(errorOf([&] { IU_RotateScanLine(90, p24); }), IMAGEUTIL_0002);
   EXPECT_EQ(errorOf([&] { IU_FlipMirror(true, false, p24); }), IMAGEUTIL_0001);
+  QImage in24 = p24;
+  EXPECT_EQ(errorOf([&] { IU_FlipMirrorInPlace(true, false, in24); }), IMAGEUTIL_0001);
+  QImage target(2, 3, QImage::Format_RGB32);
+  EXPECT_EQ(errorOf([&] { IU_QuarterTurnInto(90, p24, target); }), IMAGEUTIL_0002);
+  for (int angle : {0, 180, 45, -90})
+    EXPECT_EQ(errorOf([&] { IU_QuarterTurnInto(angle, p32, target); }), IMAGEUTIL_0003) << angle;
+  // A target of the wrong shape is refused before a pixel is written.
+  QImage unturned(3, 2, QImage::Format_RGB32);
+  EXPECT_THROW(IU_QuarterTurnInto(90, p32, unturned), std::invalid_argument);
+  EXPECT_THROW(IU_FlipMirrorInto(true, false, p32, target), std::invalid_argument);
+  EXPECT_EQ(errorOf([&] { IU_FlipMirrorInto(true, false, p24, unturned); }), IMAGEUTIL_0001);
 
   EXPECT_EQ(errorOf([&] { RotateScanline90(90, p32); }), QStringLiteral("Can Rotate90 only 24-bit bitmap"));
   EXPECT_EQ(errorOf([&] { RotateScanline90(30, p24); }),
@@ -109,6 +128,39 @@ TEST(ImageGeometry, QuarterTurnErrors) {
   IMAGEUTIL_0003 = QStringLiteral("Angle?");
   EXPECT_EQ(errorOf([&] { IU_RotateScanLine(10, p32); }), QStringLiteral("Angle?"));
   IMAGEUTIL_0003 = saved;
+}
+
+// The forms that write in place or into a buffer the caller keeps give what
+// the copying forms give, on small pictures and on ones worked on by several
+// threads, with odd and even heights, and never write through a shared copy.
+TEST(ImageGeometry, InPlaceFlipsAndTurnsIntoATargetMatchTheCopyingForms) {
+  for (const QSize size : {QSize(1, 1), QSize(3, 2), QSize(3, 3), QSize(703, 401), QSize(640, 402)}) {
+    const QImage src = distinct(size.width(), size.height());
+    const QImage kept = src.copy();
+    for (const auto& [flip, mirror] : {std::pair{true, false}, {false, true}, {true, true}, {false, false}}) {
+      const QImage want = IU_FlipMirror(flip, mirror, src);
+      QImage work = src;
+      IU_FlipMirrorInPlace(flip, mirror, work);
+      EXPECT_TRUE(samePixels(work, want)) << size.width() << "x" << size.height() << " flip " << flip << " mirror "
+                                          << mirror;
+      QImage target(size, QImage::Format_RGB32);
+      target.fill(Qt::black);
+      IU_FlipMirrorInto(flip, mirror, src, target);
+      EXPECT_TRUE(samePixels(target, want)) << size.width() << "x" << size.height() << " into, flip " << flip
+                                            << " mirror " << mirror;
+    }
+    for (int angle : {90, 270}) {
+      QImage target(size.height(), size.width(), QImage::Format_RGB32);
+      target.fill(Qt::black);
+      IU_QuarterTurnInto(angle, src, target);
+      EXPECT_TRUE(samePixels(target, IU_RotateScanLine(angle, src))) << size.width() << "x" << size.height() << " "
+                                                                    << angle;
+    }
+    EXPECT_TRUE(samePixels(src, kept));
+  }
+  QImage none;
+  IU_FlipMirrorInPlace(true, true, none);
+  EXPECT_TRUE(none.isNull());
 }
 
 TEST(ImageGeometry, FlipsAndMirrors) {

@@ -2,6 +2,9 @@
 
 #include <QFileInfo>
 #include <cstdlib>
+#include <mutex>
+#include <new>
+#include <thread>
 
 #include "lib/app/FileUtils.h"
 #include "lib/jpeg/JpegCodec.h"
@@ -20,9 +23,9 @@ void WritePicture(const QImage& APicture, const QString& AFileName) {
     jpegcodec::EncodeStoredFile(APicture, AFileName);
 }
 
-void Push(std::deque<QImage>& AList, const QImage& APicture) {
+void Push(std::deque<TEditStep>& AList, TEditStep AStep) {
   if (int(AList.size()) >= MAX_UNDOREDO_LEVEL) AList.pop_front();
-  AList.push_back(APicture);
+  AList.push_back(std::move(AStep));
 }
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -30,6 +33,105 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 }  // namespace
 
 void SetPictureWriter(TPictureWriter AWriter) { Writer() = std::move(AWriter); }
+
+// Pixel buffers the document hands out for its moves. A buffer comes back
+// when the last copy of its picture goes, and the next move of a picture of
+// the same byte size (turned or not) takes it. Fresh memory is what makes a
+// move of a camera picture slow: the C library maps a block that large
+// straight from the system and unmaps it when freed, so every page of a new
+// picture is faulted in on first touch, which costs many times the move
+// itself. One buffer is kept, the one that came back last; the rest are freed.
+class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
+ public:
+  ~TPixelPool() { std::free(FSpare); }
+
+  // Readies a buffer of ASize bytes on a worker thread, so that the first
+  // move after a picture is opened finds one already mapped.
+  void Prepare(qsizetype ASize) {
+    Wait();
+    {
+      const std::lock_guard<std::mutex> lock(FLock);
+      if (FClosed || (FSpare && FSpareSize == ASize)) return;
+    }
+    // The document waits for the worker before it lets the pool go.
+    FPreparing = std::thread([this, ASize] {
+      auto* data = static_cast<uchar*>(std::malloc(size_t(ASize)));
+      if (!data) return;
+      // One write a page maps it.
+      for (qsizetype i = 0; i < ASize; i += 4096) data[i] = 0;
+      Keep(data, ASize);
+    });
+  }
+
+  // A 32-bit picture of AWidth x AHeight, its pixels undefined.
+  QImage Take(int AWidth, int AHeight) {
+    if (AWidth <= 0 || AHeight <= 0) return QImage();
+    Wait();
+    const qsizetype line = qsizetype(AWidth) * 4, size = line * AHeight;
+    uchar* data = nullptr;
+    {
+      const std::lock_guard<std::mutex> lock(FLock);
+      if (FSpare && FSpareSize == size) {
+        data = FSpare;
+        FSpare = nullptr;
+      }
+    }
+    if (!data) data = static_cast<uchar*>(std::malloc(size_t(size)));
+    if (!data) throw std::bad_alloc();
+    auto* block = new TBlock{shared_from_this(), data, size};
+    return QImage(data, AWidth, AHeight, line, QImage::Format_RGB32, &GiveBack, block);
+  }
+
+  // The document goes: buffers that come back from now on are freed.
+  void Close() {
+    Wait();
+    const std::lock_guard<std::mutex> lock(FLock);
+    FClosed = true;
+    std::free(FSpare);
+    FSpare = nullptr;
+  }
+
+ private:
+  struct TBlock {
+    std::shared_ptr<TPixelPool> Pool;
+    uchar* Data;
+    qsizetype Size;
+  };
+
+  // Prepare and Take run in the document's thread only.
+  void Wait() {
+    if (FPreparing.joinable()) FPreparing.join();
+  }
+
+  void Keep(uchar* AData, qsizetype ASize) {
+    const std::lock_guard<std::mutex> lock(FLock);
+    if (FClosed) {
+      std::free(AData);
+      return;
+    }
+    std::free(FSpare);
+    FSpare = AData;
+    FSpareSize = ASize;
+  }
+
+  // The last copy of a picture may go in any thread.
+  static void GiveBack(void* AInfo) {
+    const std::unique_ptr<TBlock> block(static_cast<TBlock*>(AInfo));
+    block->Pool->Keep(block->Data, block->Size);
+  }
+
+  std::mutex FLock;
+  std::thread FPreparing;
+  uchar* FSpare = nullptr;
+  qsizetype FSpareSize = 0;
+  bool FClosed = false;
+};
+
+TPictureMove InverseMove(TPictureMove AMove) {
+  if (AMove == pmTurn90) return pmTurn270;
+  if (AMove == pmTurn270) return pmTurn90;
+  return AMove;
+}
 
 QImage Picture32(const QImage& APicture) {
   // Copies share their pixels until one is written; the stacks rely on it to
@@ -84,7 +186,9 @@ QImage ApplyZoneRule(const QImage& APicture, const TRect& AZone,
   return IU_MergeBitmap(APicture, result, paste);
 }
 
-TEditDocument::TEditDocument() = default;
+TEditDocument::TEditDocument() : FPool(std::make_shared<TPixelPool>()) {}
+
+TEditDocument::~TEditDocument() { FPool->Close(); }
 
 void TEditDocument::Load(const QString& AFileName) {
   FFileName = fu_FormatPath(AFileName);
@@ -94,6 +198,8 @@ void TEditDocument::Load(const QString& AFileName) {
 void TEditDocument::SetPicture(const QImage& APicture) {
   FOriginalImage = APicture;
   FImgBuf = Picture32(APicture);
+  // The first move needs a second buffer: the loaded picture stays as it is.
+  if (!FImgBuf.isNull()) FPool->Prepare(FImgBuf.sizeInBytes());
   ReleaseUndo();
   ReleaseRedo();
   ResetSelection();
@@ -109,23 +215,37 @@ void TEditDocument::UpdateUndoRedo(const QImage* APicture) {
 void TEditDocument::AddUndo(const QImage& APicture) {
   FMustSave = true;
   FImageEdited = true;
-  Push(FUndoList, APicture);
+  Push(FUndoList, {APicture});
 }
 
-void TEditDocument::AddRedo(const QImage& APicture) { Push(FRedoList, APicture); }
+void TEditDocument::AddRedo(const QImage& APicture) { Push(FRedoList, {APicture}); }
 
 bool TEditDocument::DoUndo() {
   if (FUndoList.empty()) return false;
-  AddRedo(FImgBuf);
-  FImgBuf = FUndoList.back();
+  const TPictureMove move = FUndoList.back().Move;
+  if (move != pmNone) {
+    ApplyMove(move);
+    Push(FRedoList, {QImage(), InverseMove(move)});
+  } else {
+    AddRedo(FImgBuf);
+    FImgBuf = FUndoList.back().Picture;
+  }
   FUndoList.pop_back();
   return true;
 }
 
 bool TEditDocument::DoRedo() {
   if (FRedoList.empty()) return false;
-  AddUndo(FImgBuf);
-  FImgBuf = FRedoList.back();
+  const TPictureMove move = FRedoList.back().Move;
+  if (move != pmNone) {
+    ApplyMove(move);
+    FMustSave = true;
+    FImageEdited = true;
+    Push(FUndoList, {QImage(), InverseMove(move)});
+  } else {
+    AddUndo(FImgBuf);
+    FImgBuf = FRedoList.back().Picture;
+  }
   FRedoList.pop_back();
   return true;
 }
@@ -223,11 +343,46 @@ void TEditDocument::ApplyResult(const QImage& AResult) {
 }
 
 void TEditDocument::Flip() {
-  RunPixelCommand([](const QImage& p) { return IU_FlipMirror(true, false, Picture32(p)); });
+  if (HasZone())
+    RunPixelCommand([](const QImage& p) { return IU_FlipMirror(true, false, Picture32(p)); });
+  else
+    MoveCommand(pmFlip);
 }
 
 void TEditDocument::Mirror() {
-  RunPixelCommand([](const QImage& p) { return IU_FlipMirror(false, true, Picture32(p)); });
+  if (HasZone())
+    RunPixelCommand([](const QImage& p) { return IU_FlipMirror(false, true, Picture32(p)); });
+  else
+    MoveCommand(pmMirror);
+}
+
+void TEditDocument::MoveCommand(TPictureMove AMove) {
+  if (FImgBuf.isNull()) return;
+  ApplyMove(AMove);
+  FMustSave = true;
+  FImageEdited = true;
+  Push(FUndoList, {QImage(), InverseMove(AMove)});
+  ReleaseRedo();
+}
+
+void TEditDocument::ApplyMove(TPictureMove AMove) {
+  if (AMove == pmTurn90 || AMove == pmTurn270) {
+    QImage turned = FPool->Take(FImgBuf.height(), FImgBuf.width());
+    IU_QuarterTurnInto(AMove == pmTurn90 ? 90 : 270, FImgBuf, turned);
+    // The buffer left goes back to the pool once the window lets it go.
+    FImgBuf = std::move(turned);
+    return;
+  }
+  const bool flip = AMove != pmMirror, mirror = AMove != pmFlip;
+  if (FImgBuf.isDetached()) {
+    IU_FlipMirrorInPlace(flip, mirror, FImgBuf);
+    return;
+  }
+  // A shared buffer (the loaded picture, a picture on a stack or in a
+  // window) stays as it is: the move goes into one of the pool's.
+  QImage moved = FPool->Take(FImgBuf.width(), FImgBuf.height());
+  IU_FlipMirrorInto(flip, mirror, FImgBuf, moved);
+  FImgBuf = std::move(moved);
 }
 
 void TEditDocument::GreyScale() {
@@ -235,6 +390,11 @@ void TEditDocument::GreyScale() {
 }
 
 void TEditDocument::Rotate(int AAngle) {
+  if (!HasZone() && (AAngle == 90 || AAngle == 180 || AAngle == 270)) {
+    MoveCommand(AAngle == 90 ? pmTurn90 : AAngle == 180 ? pmTurn180 : pmTurn270);
+    if (AAngle != 180 && !FImgBuf.isNull()) FRespectRatio = true;
+    return;
+  }
   TRect paste;
   const QImage result =
       ApplyZoneRule(FImgBuf, FSelRec, [AAngle](const QImage& p) { return IU_RotateScanLine(AAngle, Picture32(p)); },

@@ -8,6 +8,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <memory>
 
 #include "lib/picture/ImageUtils.h"
 
@@ -60,9 +61,26 @@ TRect NormalizedZone(const TRect& AZone);
 using TPictureWriter = std::function<void(const QImage&, const QString&)>;
 void SetPictureWriter(TPictureWriter AWriter);  // empty: the real writer
 
+// A move of the whole picture that loses nothing: the step back is a move too.
+enum TPictureMove { pmNone, pmFlip, pmMirror, pmTurn90, pmTurn180, pmTurn270 };
+TPictureMove InverseMove(TPictureMove AMove);
+
+// One undo or redo step: the picture to go back to, or, for a flip, mirror
+// or turn of the whole picture, the move that leads back to it, so that
+// those commands keep no copy of a large picture.
+struct TEditStep {
+  QImage Picture;
+  TPictureMove Move = pmNone;
+};
+
+class TPixelPool;
+
 class TEditDocument {
  public:
   TEditDocument();
+  ~TEditDocument();
+  TEditDocument(const TEditDocument&) = delete;
+  TEditDocument& operator=(const TEditDocument&) = delete;
 
   // Decodes the JPEG file (EJpegError when it cannot) and starts afresh.
   void Load(const QString& AFileName);
@@ -93,8 +111,8 @@ class TEditDocument {
   void ReleaseRedo() { FRedoList.clear(); }
   int UndoCount() const { return int(FUndoList.size()); }
   int RedoCount() const { return int(FRedoList.size()); }
-  const std::deque<QImage>& UndoList() const { return FUndoList; }
-  const std::deque<QImage>& RedoList() const { return FRedoList; }
+  const std::deque<TEditStep>& UndoList() const { return FUndoList; }
+  const std::deque<TEditStep>& RedoList() const { return FRedoList; }
   // Back to the loaded picture; both stacks emptied, the save flag kept.
   void RestoreOriginal();
   // A tool's result becomes the working picture; its before-picture goes on
@@ -135,6 +153,10 @@ class TEditDocument {
   QString StatusInfo(int X, int Y, const QString& ADetail, const TEditStatusTexts& ATexts) const;
 
   // ---- picture commands (each pushes one undo entry)
+  // Flip, Mirror and Rotate of the whole picture (and their undo and redo)
+  // work in the working picture's own buffer when nothing else holds it, or
+  // in one the document kept from an earlier picture: a window showing the
+  // picture lets its copy go first.
   void RunPixelCommand(const std::function<QImage(const QImage&)>& AOperation);
   void Flip();
   void Mirror();
@@ -154,11 +176,17 @@ class TEditDocument {
   bool Save(QString& AError);
 
  private:
+  // A flip, mirror or turn: of the whole picture as a move kept on the undo
+  // stack, of a zone through the zone rule.
+  void MoveCommand(TPictureMove AMove);
+  void ApplyMove(TPictureMove AMove);
+
   QString FFileName;
   QImage FImgBuf;
   QImage FOriginalImage;
-  std::deque<QImage> FUndoList;
-  std::deque<QImage> FRedoList;
+  std::deque<TEditStep> FUndoList;
+  std::deque<TEditStep> FRedoList;
+  std::shared_ptr<TPixelPool> FPool;
   TRect FSelRec{-1, -1, -1, -1};
   int FScale = SCALE_REAL_SIZE;
   bool FMustSave = false;

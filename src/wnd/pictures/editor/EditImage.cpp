@@ -242,8 +242,18 @@ void TfEditImage::CreateActions() {
   connect(actNormalSelection, &QAction::triggered, this, [this] { SetSelectionMode(smNormal); });
   connect(actBoundaries, &QAction::triggered, this, [this] { SetSelectionMode(smBoundaries); });
   connect(actMagnifier, &QAction::triggered, this, [this] { SetSelectionMode(smMagnifier); });
-  connect(actFlip, &QAction::triggered, this, [this] { Command([this] { FDoc.Flip(); }); });
-  connect(actMirror, &QAction::triggered, this, [this] { Command([this] { FDoc.Mirror(); }); });
+  connect(actFlip, &QAction::triggered, this, [this] {
+    Command([this] {
+      ReleaseView();
+      FDoc.Flip();
+    });
+  });
+  connect(actMirror, &QAction::triggered, this, [this] {
+    Command([this] {
+      ReleaseView();
+      FDoc.Mirror();
+    });
+  });
   connect(actRotate90, &QAction::triggered, this, [this] { Rotate(90); });
   connect(actRotate180, &QAction::triggered, this, [this] { Rotate(180); });
   connect(actRotate270, &QAction::triggered, this, [this] { Rotate(270); });
@@ -595,6 +605,11 @@ void TfEditImage::ShowPicture(const QImage& APicture) {
   }
 }
 
+void TfEditImage::ReleaseView() {
+  FViewImage = QImage();
+  ImageView->SetPicture(QImage());
+}
+
 void TfEditImage::SetScaledView() {
   ImageView->resize(FDoc.ViewWidth(), FDoc.ViewHeight());
   SetScrollBars();
@@ -677,7 +692,13 @@ void TfEditImage::UpdateUndoRedo(const QImage* pUndo) {
 }
 
 void TfEditImage::DoUndo() {
-  if (!FDoc.DoUndo()) return;
+  if (FDoc.UndoCount() == 0) return;
+  ReleaseView();
+  try {
+    FDoc.DoUndo();
+  } catch (const std::exception& e) {
+    seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
+  }
   RefreshView();
   SetScaledView();
   UpdateMenuStates();
@@ -685,7 +706,13 @@ void TfEditImage::DoUndo() {
 }
 
 void TfEditImage::DoRedo() {
-  if (!FDoc.DoRedo()) return;
+  if (FDoc.RedoCount() == 0) return;
+  ReleaseView();
+  try {
+    FDoc.DoRedo();
+  } catch (const std::exception& e) {
+    seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
+  }
   RefreshView();
   SetScaledView();
   UpdateMenuStates();
@@ -719,7 +746,10 @@ bool TfEditImage::SavePicture() {
 // ------------------------------------------------------------ commands
 
 void TfEditImage::Rotate(int AAngle) {
-  Command([this, AAngle] { FDoc.Rotate(AAngle); });
+  Command([this, AAngle] {
+    ReleaseView();
+    FDoc.Rotate(AAngle);
+  });
   SetScaledView();
 }
 

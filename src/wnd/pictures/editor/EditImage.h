@@ -63,6 +63,10 @@ class TfEditImage : public TfSkinForm {
   void ShowPicture(const QImage& APicture);
   // The view shows the working picture again.
   void RefreshView() { ShowPicture(FDoc.Picture()); }
+  // The view lets go of its copies of the working picture, so that a flip,
+  // mirror or turn works in the picture's own buffer; nothing is painted
+  // before the next RefreshView.
+  void ReleaseView();
   // A tool's OK: its result becomes the working picture, its snapshot one undo step.
   void CommitToolResult(const QImage& AResult, const QImage& ABefore);
   // The picture the view control holds (zone and marks drawn in).

@@ -30,7 +30,7 @@ int Mark(const QImage& img) { return qRed(img.pixel(0, 0)); }
 // ------------------------------------------------------------ undo and redo
 
 struct TStackCase {
-  const char* ops;  // c change, u undo, r redo, o restore original, s save
+  const char* ops;  // c change, f flip, u undo, r redo, o restore original, s save
   int undo, redo;
   int current;  // mark of the working picture (0 = as loaded)
   bool mustSave, edited;
@@ -48,6 +48,7 @@ TEST_P(UndoRedoTable, StacksAndFlagsFollowTheCommands) {
   for (const char* p = c.ops; *p; ++p) {
     switch (*p) {
       case 'c': doc.ApplyResult(Filled(next++)); break;
+      case 'f': doc.Flip(); break;
       case 'u': doc.DoUndo(); break;
       case 'r': doc.DoRedo(); break;
       case 'o': doc.RestoreOriginal(); break;
@@ -85,7 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
         TStackCase{"ccusr", 0, 0, 1, false, true},
         // Restore original empties both stacks and keeps the save mark.
         TStackCase{"ccuo", 0, 0, 0, true, false},
-        TStackCase{"csco", 0, 0, 0, true, false}));
+        TStackCase{"csco", 0, 0, 0, true, false},
+        // A flip's step (a move, not a picture) counts as any other.
+        TStackCase{"cfuu", 0, 2, 0, true, true},
+        TStackCase{"fcuur", 1, 1, 0, true, true},
+        TStackCase{"cfffff", 5, 0, 1, true, true},
+        TStackCase{"fsu", 0, 0, 0, false, true},
+        TStackCase{"fusr", 0, 0, 0, false, true},
+        TStackCase{"fco", 0, 0, 0, true, false}));
 
 TEST(EditDocument, TwentyUndoRedoStepsHoldNoMoreThanTheStacksAllow) {
   TEditDocument doc;
@@ -97,7 +105,7 @@ TEST(EditDocument, TwentyUndoRedoStepsHoldNoMoreThanTheStacksAllow) {
   EXPECT_EQ(doc.RedoCount(), 0);
   EXPECT_EQ(Mark(doc.Picture()), 20);
   // The entries share no pixels with the working picture.
-  for (const QImage& img : doc.UndoList()) EXPECT_NE(img.constBits(), doc.Picture().constBits());
+  for (const TEditStep& step : doc.UndoList()) EXPECT_NE(step.Picture.constBits(), doc.Picture().constBits());
 }
 
 // ------------------------------------------------------------ zoom
@@ -236,7 +244,7 @@ TEST_P(ZoneRule, OnlyTheZoneChangesAndOneUndoStepIsKept) {
   doc.SetZone(zone);
   c.run(doc);
   ASSERT_EQ(doc.UndoCount(), 1) << c.name;
-  EXPECT_EQ(doc.UndoList().back(), original.convertToFormat(QImage::Format_RGB32));
+  EXPECT_EQ(doc.UndoList().back().Picture, original.convertToFormat(QImage::Format_RGB32));
   const QImage& result = doc.Picture();
   ASSERT_EQ(result.size(), original.size());
   const QImage inside = c.expected(original.copy(10, 10, 30, 20));
@@ -292,6 +300,76 @@ TEST(EditDocument, WithoutAZoneACommandTakesTheWholePicture) {
   EXPECT_TRUE(doc.RespectRatio());
   EXPECT_EQ(doc.UndoCount(), 2);
 }
+
+// Flips, mirrors and turns of the whole picture keep a move on the stacks,
+// not a picture, and work in buffers the document keeps and reuses. Ops:
+// f flip, m mirror, 1 2 3 turns by 90 180 270, g greyscale (a picture step),
+// z mirror of a zone, h a caller holds a copy of the working picture.
+class MovesTable : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MovesTable, UndoAndRedoGiveBackEveryStepExactly) {
+  const QImage original = Pattern(37, 23);
+  const QImage original32 = original.convertToFormat(QImage::Format_RGB32).copy();
+  TEditDocument doc;
+  doc.SetPicture(original);
+  const auto sharesNoBuffer = [&doc](const char* when) {
+    for (const auto* list : {&doc.UndoList(), &doc.RedoList()})
+      for (const TEditStep& step : *list) {
+        EXPECT_EQ(step.Picture.isNull(), step.Move != pmNone) << when;
+        EXPECT_NE(step.Picture.constBits(), doc.Picture().constBits()) << when;
+      }
+  };
+  std::vector<QImage> states{original32};
+  std::vector<std::pair<QImage, QImage>> held;  // a caller's copy, and what it showed
+  for (const char* p = GetParam(); *p; ++p) {
+    const QImage before = doc.Picture().copy();
+    QImage want;
+    switch (*p) {
+      case 'f': doc.Flip(); want = before.mirrored(false, true); break;
+      case 'm': doc.Mirror(); want = before.mirrored(true, false); break;
+      case '1': doc.Rotate(90); want = IU_RotateScanLine(90, before); break;
+      case '2': doc.Rotate(180); want = IU_RotateScanLine(180, before); break;
+      case '3': doc.Rotate(270); want = IU_RotateScanLine(270, before); break;
+      case 'g': doc.GreyScale(); want = IU_GrayScale(before); break;
+      case 'z':
+        doc.SetZone(Rect(2, 3, 12, 9));
+        doc.Mirror();
+        doc.ResetSelection();
+        want = ApplyZoneRule(before, Rect(2, 3, 12, 9), [](const QImage& z) { return z.mirrored(true, false); });
+        break;
+      case 'h': held.emplace_back(doc.Picture(), before); continue;
+    }
+    ASSERT_EQ(doc.Picture(), want) << "op " << *p;
+    states.push_back(want);
+    sharesNoBuffer("after a command");
+  }
+  // Back as far as the stacks go, then forward again.
+  const int depth = doc.UndoCount();
+  const int last = int(states.size()) - 1;
+  for (int i = 1; i <= depth; ++i) {
+    ASSERT_TRUE(doc.DoUndo());
+    ASSERT_EQ(doc.Picture(), states[last - i]) << "undo " << i;
+    sharesNoBuffer("after an undo");
+  }
+  for (int i = depth - 1; i >= 0; --i) {
+    ASSERT_TRUE(doc.DoRedo());
+    ASSERT_EQ(doc.Picture(), states[last - i]) << "redo to " << last - i;
+    sharesNoBuffer("after a redo");
+  }
+  for (const auto& [copy, shown] : held) EXPECT_EQ(copy, shown) << "a copy taken before a move is not written through";
+  EXPECT_EQ(doc.Original(), original) << "the loaded picture is not written through";
+  doc.RestoreOriginal();
+  EXPECT_EQ(doc.Picture(), original32);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, MovesTable,
+                         ::testing::Values("f", "m", "1", "2", "3",
+                                           // more steps than the stacks hold
+                                           "fm123fm",
+                                           // moves among picture steps and zone steps
+                                           "fgm", "1g3z2", "gz1m",
+                                           // a caller's copy of the picture before a move
+                                           "h1hfh3hm"));
 
 TEST(EditDocument, AQuarterTurnedZoneStaysWithinThePicture) {
   const QImage original = Pattern(100, 50);

@@ -108,6 +108,29 @@ TEST_P(EditImageTest, OpensOnThePictureWithItsStatusLine) {
   EXPECT_TRUE(w->actShowFloatingBar->isChecked());
 }
 
+TEST_P(EditImageTest, FlipsAndTurnsShowInTheViewAndUndoGivesThePictureBack) {
+  open();
+  const QImage loaded = doc().Picture().copy();
+  const QImage flipped = loaded.mirrored(false, true);
+  const QImage turned = IU_RotateScanLine(90, flipped);
+  w->actFlip->trigger();
+  EXPECT_EQ(w->ViewPicture(), flipped);
+  w->actRotate90->trigger();
+  EXPECT_EQ(doc().Picture(), turned);
+  EXPECT_EQ(w->ViewPicture(), turned);
+  EXPECT_EQ(w->ImageView->size(), QSize(120, 160));
+  w->actUndo->trigger();
+  w->actUndo->trigger();
+  EXPECT_EQ(doc().Picture(), loaded);
+  EXPECT_EQ(w->ViewPicture(), loaded);
+  EXPECT_EQ(w->ImageView->size(), QSize(160, 120));
+  EXPECT_FALSE(w->actUndo->isEnabled());
+  w->actRedo->trigger();
+  EXPECT_EQ(w->ViewPicture(), flipped);
+  EXPECT_TRUE(w->actUndo->isEnabled());
+  EXPECT_TRUE(doc().MustSave());
+}
+
 TEST_P(EditImageTest, PointerModesAndTheZoneNeededByCommands) {
   open();
   // Crop and red eyes without a zone: the message, nothing changes.
@@ -176,7 +199,7 @@ TEST_P(EditImageTest, ToolPreviewOkAndCancel) {
     EXPECT_FALSE(t.Timer()->isActive());
   }
   EXPECT_EQ(doc().UndoCount(), 2);
-  EXPECT_EQ(doc().UndoList().back(), before);
+  EXPECT_EQ(doc().UndoList().back().Picture, before);
   const QImage afterRGB = doc().Picture();
   {
     // Closed by its frame: Cancel, and the view no longer shows the preview.
