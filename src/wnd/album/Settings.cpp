@@ -29,7 +29,7 @@ constexpr int kResolutionHigh = 1280;
 constexpr int kBandPicture = 5;
 constexpr int kButtonsPicture = 1;
 // Space left between a wrapped note and the row below it.
-constexpr int kRowGap = 8;
+constexpr int kRowGap = 12;
 
 template <class T>
 T* Make(QWidget* parent, const char* name, int x, int y, int w, int h) {
