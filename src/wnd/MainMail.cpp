@@ -1,5 +1,6 @@
 // The main window's mail commands: the current page or one picture as an
 // HTML mail.
+#include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
 #include "lib/lan/QivLan.h"
@@ -33,14 +34,12 @@ void TfMain::SendImageMail(int APictureKey, const QImage& ABitmap) {
 }
 
 bool TfMain::ActiveMailPicture(int& APictureKey, QImage& ABitmap) {
-  // The page surface's active picture control answers this once it exists;
-  // until then the picture row the data module stands on is the active one.
-  TDM& dm = *DM;
-  if (dm.ibPicture.IsEmpty()) return false;
-  APictureKey = dm.ibPicturePICT_KEY->AsInteger();
-  TMailPicture p;
-  if (!TMailComposer::FindPicture(APictureKey, p)) return false;
-  ABitmap = QImage(GetImageFilePath(p.File));
+  // The picture the user selected on the page, not the row the data module
+  // happens to stand on.
+  if (!ActiveImage || ActiveImage->PictureID() <= 0) return false;
+  APictureKey = ActiveImage->PictureID();
+  ABitmap = ActiveImage->imgPicture->Bitmap();
+  if (ABitmap.isNull()) ABitmap = ActiveImage->Glyph();
   return true;
 }
 

@@ -28,6 +28,8 @@ constexpr int kResolutionStandard = 1024;
 constexpr int kResolutionHigh = 1280;
 constexpr int kBandPicture = 5;
 constexpr int kButtonsPicture = 1;
+// Space left between a wrapped note and the row below it.
+constexpr int kRowGap = 12;
 
 template <class T>
 T* Make(QWidget* parent, const char* name, int x, int y, int w, int h) {
@@ -235,6 +237,20 @@ void TfSettings::FormCreate() {
   lblThumbnailsFile->setText(gThumbDataPath);
   lblProgramFolder->setText(GetProgramFolder());
   LoadPassword();
+  LayoutMailPage();
+}
+
+void TfSettings::LayoutMailPage() {
+  // A translation may wrap the password note onto more lines than the
+  // English one: the delay row moves down so that the two never touch.
+  const int noteHeight = lblMailPassNote->heightForWidth(lblMailPassNote->width());
+  if (noteHeight <= 0) return;
+  lblMailPassNote->resize(lblMailPassNote->width(), noteHeight);
+  const int shift = lblMailPassNote->geometry().bottom() + 1 + kRowGap - edMaxSMTPConnDelay->y();
+  if (shift <= 0) return;
+  for (QWidget* w : {static_cast<QWidget*>(lblDelay), static_cast<QWidget*>(edMaxSMTPConnDelay),
+                     static_cast<QWidget*>(lblDelayUnit)})
+    w->move(w->x(), w->y() + shift);
 }
 
 void TfSettings::LoadPassword() {

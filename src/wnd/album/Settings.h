@@ -112,6 +112,7 @@ class TfSettings : public TfSkinFormHBand {
   void EditRow();
   void LoadPassword();
   void SavePassword();
+  void LayoutMailPage();
   bool FShownOnce = false;
   bool FClosing = false;
   // The account and password the field was filled with.

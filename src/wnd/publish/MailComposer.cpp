@@ -140,9 +140,29 @@ QSize FitView(QSize s) {
   return QSize(int(w), int(h));
 }
 
+QString ShownDate(const TMailPicture& p) {
+  return p.ShowDate && p.Date.isValid() ? TMailComposer::FormatDate(p.Date) : QString();
+}
+
+// The caption under a picture of the page: its description and its date.
+QString Caption(const TMailPicture& p) {
+  const QString date = ShownDate(p);
+  return p.Description + (date.isEmpty() ? QString() : QStringLiteral(" (") + date + QLatin1Char(')'));
+}
+
+// The fragment without the line of its caption band, for a picture without
+// a caption: an empty band would draw a bare stripe under the picture.
+QString WithoutCaptionLine(const QString& AFragment) {
+  QStringList lines = AFragment.split(QLatin1Char('\n'));
+  lines.erase(std::remove_if(lines.begin(), lines.end(),
+                             [](const QString& l) { return l.contains(QLatin1String("%DESC-INFO-DATE%"), Qt::CaseInsensitive); }),
+              lines.end());
+  return lines.join(QLatin1Char('\n'));
+}
+
 TValues PictureValues(const TMailPicture& p, int n, const QString& AUserMessage, const QSize& ANatural) {
-  const QString date = p.ShowDate && p.Date.isValid() ? TMailComposer::FormatDate(p.Date) : QString();
-  const QString descDate = p.Description + (date.isEmpty() ? QString() : QStringLiteral(" (") + date + QLatin1Char(')'));
+  const QString date = ShownDate(p);
+  const QString descDate = Caption(p);
   const QSize view = FitView(ANatural);
   const QString title = gQivLang.Text(kPageTitleText) +
                         (p.Description.isEmpty() ? QString() : QStringLiteral(" [") + p.Description + QLatin1Char(']'));
@@ -272,6 +292,7 @@ bool TMailComposer::ComposePage(int APageKey, bool AShowBackground, const QStrin
     return false;
   }
   QDir().mkpath(AFolder);
+  const QString uncaptioned = WithoutCaptionLine(fragmentTemplate);
   QStringList fragments;
   int tableHeight = -1;
   int n = 1;
@@ -279,7 +300,7 @@ bool TMailComposer::ComposePage(int APageKey, bool AShowBackground, const QStrin
     QSize natural;
     // A picture whose file is missing leaves its place empty, as on the web.
     if (!WriteSizedPicture(p, AFolder + QStringLiteral("/IMAGE%1.jpg").arg(n), &natural)) continue;
-    fragments << Fill(fragmentTemplate, PictureValues(p, n, QString(), natural));
+    fragments << Fill(Caption(p).isEmpty() ? uncaptioned : fragmentTemplate, PictureValues(p, n, QString(), natural));
     tableHeight = qMax(tableHeight, p.Top + p.Height);
     ++n;
   }

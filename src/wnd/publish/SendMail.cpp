@@ -77,6 +77,12 @@ class TRecipientCombo : public TqivComboBox_PV {
 };
 
 QString Quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+
+// The pieces of a recipients' text, as the user wrote them.
+QStringList RecipientPieces(const QString& AEmails) {
+  static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
+  return AEmails.split(separators, Qt::SkipEmptyParts);
+}
 }  // namespace
 
 void ParseEmails(QStringList& AList, const QString& AEmails) {
@@ -110,8 +116,7 @@ bool CheckMailAddress(const QString& AText, QString* AAddress) {
 bool SplitRecipients(const QString& AEmails, QStringList& AAddresses, QString& AInvalid) {
   AAddresses.clear();
   AInvalid.clear();
-  static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
-  for (const QString& piece : AEmails.split(separators, Qt::SkipEmptyParts)) {
+  for (const QString& piece : RecipientPieces(AEmails)) {
     QString address;
     if (!CheckMailAddress(piece, &address)) {
       AInvalid = piece;
@@ -397,9 +402,11 @@ bool TfSendMail::ValidWebBasedMail() {
 void TfSendMail::AddHistoryEmail() {
   TDM& dm = *DM;
   bool added = false;
+  // The book keeps each address as the user wrote it (a domain in other
+  // letters stays readable); it goes out in its ASCII form at each send.
   QStringList addresses;
-  QString invalid;
-  SplitRecipients(cboTo->currentText(), addresses, invalid);
+  for (const QString& piece : RecipientPieces(cboTo->currentText()))
+    if (CheckMailAddress(piece) && !addresses.contains(piece, Qt::CaseInsensitive)) addresses << piece;
   for (const QString& address : addresses) {
     if (dm.ibEmail.Locate(QStringLiteral("EMA_MAIL"), address, loCaseInsensitive)) continue;
     dm.ibEmail.Append();

@@ -3,6 +3,7 @@
 // settings question; the about box.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
+#include "support/TestLayout.h"
 #include "support/TestSecrets.h"
 #include "wnd/Main.h"
 #include "wnd/album/About.h"
@@ -357,6 +359,22 @@ TEST_F(SettingsTest, FilesPageShowsWhereTheCatalogueLives) {
   EXPECT_EQ(w.btnSave->x() + w.btnSave->width() + 1, w.width() / 2);
   EXPECT_EQ(w.btnCancel->x(), w.width() / 2 + 1);
   w.btnCancelClick();
+}
+
+TEST_F(SettingsTest, MailPageReadsWholeInBothLanguages) {
+  open();
+  for (const TLangCode lang : {lcEnglish, lcFrench}) {
+    gQivLang.SetLangCode(lang);
+    TfSettings w;
+    w.pagSheets->setCurrentWidget(w.tabMailBox);
+    w.show();
+    QApplication::processEvents();
+    const char* where = lang == lcFrench ? "French" : "English";
+    ASSERT_EQ(w.lblMailPassNote->text(), gQivLang.Text(2911)) << where;
+    ExpectTextsFitAndNothingOverlaps(w.tabMailBox, where);
+    w.btnCancelClick();
+  }
+  gQivLang.SetLangCode(lcEnglish);
 }
 
 TEST_F(SettingsTest, MissingMailSettingsAskTheUser) {

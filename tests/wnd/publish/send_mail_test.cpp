@@ -4,6 +4,7 @@
 // address book on a real catalogue.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include "dm/DataMod.h"
+#include "cpn/MovingImage.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/MailAccount.h"
 #include "lib/forms/AskMsg.h"
@@ -25,6 +27,7 @@
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
+#include "support/TestLayout.h"
 #include "support/TestSecrets.h"
 #include "wnd/publish/MailComposer.h"
 #include "wnd/publish/MailList.h"
@@ -176,6 +179,15 @@ TEST_F(MailTest, PageMailWholeExchange) {
   const QString h = html(d);
   for (const char* cid : {"cid:IMAGE1", "cid:IMAGE2", "cid:IMAGE3"}) EXPECT_TRUE(h.contains(cid)) << cid;
   EXPECT_TRUE(h.contains("Sand &amp; sea (14 Jul 2006)")) << "catalogue text escaped";
+  // The picture without a caption has no caption band under it: its block
+  // closes right after the picture.
+  const int second = h.indexOf(QString("id=\"pict%1\"").arg(pict2));
+  ASSERT_GE(second, 0);
+  const QString block = h.mid(second, h.indexOf("</div>", second) - second);
+  EXPECT_EQ(block.count("<div"), 0) << block.toStdString();
+  const int captioned = h.indexOf(QString("id=\"pict%1\"").arg(pict1));
+  EXPECT_EQ(h.mid(captioned, h.indexOf("</div>", captioned) - captioned).count("<div"), 1)
+      << "the captioned one has its band";
   EXPECT_TRUE(h.contains("The &lt;beach&gt;"));
   EXPECT_FALSE(h.contains("<beach>"));
   EXPECT_FALSE(h.contains("%IMAGE-SECTION%"));
@@ -313,6 +325,14 @@ TEST_F(MailTest, InvalidRecipientStopsBeforeAnyConnection) {
   // A domain in other letters goes out in its ASCII form.
   EXPECT_TRUE(SplitRecipients("ami@exemple-\u00e9t\u00e9.fr", addresses, invalid));
   EXPECT_EQ(addresses, QStringList{"ami@xn--exemple-t-i4ab.fr"});
+}
+
+TEST_F(MailTest, AddressBookKeepsTheAddressAsWritten) {
+  auto w = window(mmImage);
+  send(*w, "Ami@Exemple-\u00e9t\u00e9.fr");
+  EXPECT_EQ(w->result(), int(mrOk)) << boxes.join("\n").toStdString();
+  EXPECT_TRUE(server.Transcript.contains("C: RCPT TO:<Ami@xn--exemple-t-i4ab.fr>"));
+  EXPECT_EQ(QueryTestScalar(db, "SELECT EMA_MAIL FROM EMAIL").toString(), "Ami@Exemple-\u00e9t\u00e9.fr");
 }
 
 TEST_F(MailTest, LoginOverStartTlsAndThePasswordStaysSecret) {
@@ -544,12 +564,20 @@ TEST_F(MailTest, MainWindowCommandsOpenTheMailWindow) {
     return int(mrCancel);
   };
   main.actPage_MailPageExecute();
-  dm->ibPicture.First();
-  const int active = dm->ibPicturePICT_KEY->AsInteger();
+  // The picture mailed is the one selected on the page, wherever the
+  // picture table stands.
+  main.LoadCanvas();
+  TMovingImage* first = nullptr;
+  for (TMovingImage* c : main.ImgList)
+    if (c->PictureID() == pict1) first = c;
+  ASSERT_NE(first, nullptr);
+  main.Image_GetControl(first);
+  dm->ibPicture.Last();
+  ASSERT_NE(dm->ibPicturePICT_KEY->AsInteger(), pict1);
   main.actImage_MailImageExecute();
   ASSERT_EQ(opened.size(), 2);
   EXPECT_EQ(opened[0], qMakePair(gQivLang.Text(370), pageKey));
-  EXPECT_EQ(opened[1], qMakePair(gQivLang.Text(371), active));
+  EXPECT_EQ(opened[1], qMakePair(gQivLang.Text(371), pict1));
 
   // Without a mail server the settings come first, and no mail window.
   RunTestSql(db, {"UPDATE SETTING SET SMTP = NULL"});
@@ -558,6 +586,21 @@ TEST_F(MailTest, MainWindowCommandsOpenTheMailWindow) {
   main.actPage_MailPageExecute();
   EXPECT_EQ(opened, (QList<QPair<QString, int>>{qMakePair(QString("TfKnowMsg"), -1),
                                                qMakePair(QString("TfSettings"), -1)}));
+}
+
+TEST_F(MailTest, MailWindowReadsWholeInBothLanguages) {
+  for (const TLangCode lang : {lcEnglish, lcFrench}) {
+    gQivLang.SetLangCode(lang);
+    for (const TMailMode mode : {mmPage, mmImage}) {
+      auto w = window(mode);
+      w->show();
+      QApplication::processEvents();
+      const QString where = QString(lang == lcFrench ? "French" : "English") + (mode == mmPage ? " page" : " picture");
+      ASSERT_EQ(w->lblTo->text(), gQivLang.Text(603)) << where.toStdString();
+      ExpectTextsFitAndNothingOverlaps(w->panBottom, where);
+    }
+  }
+  gQivLang.SetLangCode(lcEnglish);
 }
 
 // ---------------------------------------------------------------- address book
