@@ -441,7 +441,9 @@ int TfImageList::CreateList() {
   auto finish = [this] {
     FBuilding = false;
     EnableControls();
-    repaint();
+    // Painted at the next turn of the event loop: painting the window here,
+    // after the last tiles, would hold the loop up once more.
+    update();
     SetFoundStats();
     UpdateProgress(0);
     QApplication::restoreOverrideCursor();
@@ -725,14 +727,20 @@ void TfImageList::RemoveTile(TButtonImage* ATile) {
 
 // ------------------------------------------------------------------ steps
 
+// While the list is built or laid out its tiles and headers take no
+// pointer: a command would free or move tiles the building still holds. The
+// scroll box itself stays enabled, so the user scrolls through the tiles
+// already there; disabling it would also reach every tile, once to grey
+// their captions and once more, a thousand tiles at a time, to bring them
+// back.
 void TfImageList::DisableControls() {
   cboViewMode->setEnabled(false);
-  ImageList->setEnabled(false);
+  Grid->setAttribute(Qt::WA_TransparentForMouseEvents, true);
 }
 
 void TfImageList::EnableControls() {
   cboViewMode->setEnabled(true);
-  ImageList->setEnabled(true);
+  Grid->setAttribute(Qt::WA_TransparentForMouseEvents, false);
 }
 
 void TfImageList::DoPrepareDisplay() { panParrot->hide(); }
