@@ -569,6 +569,10 @@ int TfImageList::CreateList() {
     if (!FClosing) {
       ImageList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       if (!progressive) DoPrepareDisplay();
+      // The thumbnails start coming in now: the tip that ends the layout
+      // waits for the user, and they would wait with it.
+      FFillIndex = 0;
+      FFillTimer->start();
       // Placed as it was made, in the width it has now: the rest goes in
       // and the layout ends. Otherwise (another order, or the window was
       // resized meanwhile) the whole list is laid out.
@@ -580,8 +584,6 @@ int TfImageList::CreateList() {
         InitPosition();
       }
       DoEndSearch();
-      FFillIndex = 0;
-      FFillTimer->start();
     }
   } catch (...) {
     finish();

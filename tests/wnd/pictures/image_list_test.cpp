@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -308,10 +309,14 @@ TEST_F(ImageListTest, BigAlbumClosedOrChangedWhileBuilding) {
     list->show();
     list->activateWindow();
     // The timer builds the list; the other album's list follows the first.
-    for (int i = 0; i < 2000 && (list->calls < 300 || list->Building() || list->timCreateList->isActive() ||
-                                 list->Filling());
-         ++i)
-      QApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Each wait ends with an event (a timer, a thumbnail back); the deadline,
+    // looked at on every tick, only keeps a fault from hanging the suite.
+    const QDeadlineTimer deadline(60000);
+    QTimer tick;
+    tick.start(100);
+    while ((list->calls < 300 || list->Building() || list->timCreateList->isActive() || list->Filling()) &&
+           !deadline.hasExpired())
+      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     ASSERT_FALSE(list->Building());
     EXPECT_FALSE(list->Filling());
     if (c.close) {
