@@ -1,17 +1,20 @@
 // The thumbnail lists on a catalogue of 100,000 pictures (100 albums of 10
 // pages of 100 pictures), the thumbnails of the first album in the cache:
-// the album's image list of 1,000 pictures on screen, the time its
-// thumbnails take to fill in and the longest the event loop waited from the
-// window's showing until then (all counted from the showing, the list's
-// half-second build timer included); then a simplified search over the whole catalogue. Each
+// the album's image list of 1,000 pictures: its first screenful of tiles on
+// screen, all its tiles in place, the time its thumbnails take to fill in
+// and the longest the event loop waited from the window's showing until
+// then (all counted from before the window is made, its build timer
+// included); then a simplified search over the whole catalogue. Each
 // beside its peer: the list's own statement (the same text and parameters)
 // read alone, and isql-fb running it on the same file.
-// Goals: on screen under 1 s, every thumbnail under 3 s, no wait of the
+// Goals: tiles on screen under 1 s (the first screenful and all of them),
+// every thumbnail under 3 s, no wait of the
 // event loop over 50 ms; the search within 1.0 x isql-fb.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -79,34 +82,49 @@ int main(int argc, char** argv) {
   auto main = std::make_unique<TfMain>();
   main->resize(1024, 740);
 
-  double bestShown = 1e9, bestFilled = 1e9, worstGap = 0, bestSearch = 1e9;
+  double bestFirst = 1e9, bestShown = 1e9, bestFilled = 1e9, worstGap = 0, bestSearch = 1e9;
   int tiles = 0, found = 0;
   for (int run = 0; run < kRuns; ++run) {
     // A zero timer measures how long the event loop waits between two
     // turns, from the window's showing until every thumbnail is in.
-    QElapsedTimer gap;
-    double worst = 0;
+    // It also notes when the tiles first fill the visible part of the list:
+    // at the turn after the one that found them there, so that they have
+    // been painted.
+    QElapsedTimer gap, clock;
+    double worst = 0, first = -1;
+    bool screenFull = false;
+    std::unique_ptr<TfAlbumImageList> list;
     QTimer probe;
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
       worst = std::max(worst, ms(gap));
       gap.restart();
+      if (first >= 0 || !list) return;
+      if (screenFull) {
+        first = ms(clock);
+        return;
+      }
+      int bottom = -1;
+      for (TButtonImage* b : list->BtnList())
+        if (b->parentWidget() == list->Grid && b->isVisible()) bottom = std::max(bottom, b->geometry().bottom());
+      screenFull = bottom >= 0 && (bottom >= list->ImageList->viewport()->height() || !list->Building());
     });
-    QElapsedTimer clock;
     clock.start();
     gap.start();
     probe.start();
-    auto list = std::make_unique<TfAlbumImageList>(main.get());
+    list = std::make_unique<TfAlbumImageList>(main.get());
     list->SetAlbumKey(1);
     list->SetIgnoreSecurity(true);
     // As the main window opens it: shown, activated, the list built by its
-    // timer half a second later.
+    // timer.
     list->show();
     list->activateWindow();
     while (list->BtnList().isEmpty() || list->Building()) QApplication::processEvents(QEventLoop::AllEvents, 5);
     list->repaint();
     tiles = int(list->BtnList().size());
     bestShown = std::min(bestShown, ms(clock));
+    while (first < 0) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    bestFirst = std::min(bestFirst, first);
     while (list->Filling()) QApplication::processEvents(QEventLoop::AllEvents, 50);
     probe.stop();
     bestFilled = std::min(bestFilled, ms(clock));
@@ -184,13 +202,14 @@ int main(int argc, char** argv) {
   const double isqlBase = isql("SELECT 1 FROM RDB$DATABASE");
   const double isqlList = isql(listSql) - isqlBase, isqlSearch = isql(searchSql) - isqlBase;
   std::printf("thumbnail lists on %d pictures (best of %d runs)\n", kAlbums * kPages * kPictures, kRuns);
-  std::printf("  album list of %d pictures on screen   %8.1f ms   (goal < 1000 ms)\n", tiles, bestShown);
+  std::printf("  album list: first screenful on screen %8.1f ms   (goal < 1000 ms)\n", bestFirst);
+  std::printf("  album list: all %d tiles in place    %8.1f ms   (goal < 1000 ms)\n", tiles, bestShown);
   std::printf("  its thumbnails all filled in          %8.1f ms   (goal < 3000 ms)\n", bestFilled);
   std::printf("  longest event-loop wait (shown->filled) %7.1f ms   (goal <= 50 ms)\n", worstGap);
   std::printf("  the list's statement alone            %8.1f ms   isql-fb %8.1f ms\n", bestRead, isqlList);
   std::printf("  search over the catalogue (%d found)  %8.1f ms   isql-fb %8.1f ms   (%.2f x, goal <= 1.0 x)\n", found,
               bestSearch, isqlSearch, bestSearch / isqlSearch);
   std::printf("  the search's statement alone          %8.1f ms\n", bestSearchRead);
-  const bool ok = bestShown < 1000 && bestFilled < 3000 && worstGap <= 50 && bestSearch <= isqlSearch;
+  const bool ok = bestFirst < 1000 && bestShown < 1000 && bestFilled < 3000 && worstGap <= 50 && bestSearch <= isqlSearch;
   return ok ? 0 : 1;
 }

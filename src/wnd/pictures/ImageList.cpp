@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 #include "db/IBSQL.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
@@ -39,10 +41,16 @@ constexpr int kLayoutTip = 1291;
 constexpr int kLayoutTipKey = 22;
 constexpr int kImgAlbum = 77, kImgPage = 78;
 constexpr int kScrollStep = 25;
-// Messages are pumped at most this often while the list is built or filled.
-constexpr int kPumpMs = 30;
-// A filling step reads thumbnails for at most this long.
-constexpr int kFillSliceMs = 40;
+// Messages are pumped at most this often while the list is built or filled:
+// with the work between two pumps and the painting, the window never waits
+// long enough for the user to notice.
+constexpr int kPumpMs = 20;
+// A filling step reads thumbnails, or puts them into their tiles, for at
+// most this long.
+constexpr int kFillSliceMs = 15;
+// The album list is built again this long after a command or a building
+// that held it back.
+constexpr int kBuildRetryMs = 100;
 
 // The tile shown while its thumbnail is being read, or when it cannot be read.
 QImage Placeholder() {
@@ -229,7 +237,17 @@ void TfImageList::CreateComponents() {
   timInit->setObjectName(QStringLiteral("timInit"));
   timInit->setInterval(500);
   timInit->setSingleShot(true);
-  connect(timInit, &QTimer::timeout, this, [this] { Guarded([this] { InitPosition(); }); });
+  connect(timInit, &QTimer::timeout, this, [this] {
+    // Not under a layout running with the messages pumped: it would move
+    // the tiles under it. A building lays them out in the width it finds at
+    // its end.
+    if (FBuilding) return;
+    if (FLaying) {
+      timInit->start();
+      return;
+    }
+    Guarded([this] { InitPosition(); });
+  });
   FFillTimer = new QTimer(this);
   FFillTimer->setInterval(0);
   connect(FFillTimer, &QTimer::timeout, this, [this] { Guarded([this] { FillStep(); }); });
@@ -369,23 +387,24 @@ void TfImageList::PrepareListStatement(TIBSQL& AQuery) const {
   const int album = ListedAlbum();
   AQuery.SetDatabase(&dm.PictavoDatabase);
   AQuery.SetTransaction(&dm.PictavoTransaction);
-  // One statement in album, page and picture order; the album and the
-  // criteria are bound parameters. The outer joins fix the order in which
-  // the engine reads the tables: from the albums, through the pages'
-  // album index, to the pictures' page index. As inner joins, with the index
-  // statistics of a catalogue made empty, it walks the whole picture table
-  // first, even for one album.
+  // One statement; the album and the criteria are bound parameters. The
+  // outer joins fix the order in which the engine reads the tables: from the
+  // albums, through the pages' album index, to the pictures' page index. As
+  // inner joins, with the index statistics of a catalogue made empty, it
+  // walks the whole picture table first, even for one album. The rows come
+  // unsorted: the engine sorts whole rows, every text at its declared size,
+  // and holds the first row back until all are sorted, so the list sorts
+  // them itself on their keys (CreateList).
   AQuery.SetSQL(QStringLiteral(
                "SELECT A.ALBUM_KEY, A.NAME AS ANAME, A.DESCRIPTION AS ADESC, A.ALBUMTHEME, A.PASSWORD, A.READONLY, "
-               "P.PAGE_KEY, P.NAME AS PNAME, P.DESCRIPTION AS PDESC, "
+               "P.PAGE_KEY, P.NAME AS PNAME, P.DESCRIPTION AS PDESC, P.\"ORDER\" AS PORDER, "
                "I.PICT_KEY, I.PICTPATH, I.DESCRIPTION, I.\"BY\", I.PLACE, I.\"COMMENT\", I.FRAME, I.\"DATE\", "
                "I.SHOWDATE, I.WIDTH, I.HEIGHT, I.PICTTAG_KEY "
                "FROM ALBUM A LEFT JOIN \"PAGE\" P ON P.PAGEALBUM_KEY = A.ALBUM_KEY "
                "LEFT JOIN PICTURE I ON I.PICTPAGE_KEY = P.PAGE_KEY ") +
            QStringLiteral("WHERE I.PICT_KEY IS NOT NULL ") +
            (album >= 0 ? QStringLiteral("AND A.ALBUM_KEY = :AlbumKey ") : QString()) +
-           (CriteriaFilter().isEmpty() ? QString() : QStringLiteral("AND (") + CriteriaFilter() + QStringLiteral(") ")) +
-           QStringLiteral("ORDER BY A.ALBUM_KEY, P.\"ORDER\", P.PAGE_KEY, I.PICT_KEY"));
+           (CriteriaFilter().isEmpty() ? QString() : QStringLiteral("AND (") + CriteriaFilter() + QStringLiteral(")")));
   if (album >= 0) AQuery.ParamByName(QStringLiteral("AlbumKey")).SetAsInteger(album);
   BindCriteria(AQuery);
 }
@@ -394,6 +413,8 @@ int TfImageList::CreateList() {
   if (FBuilding) return FFoundProgress;
   TDM& dm = *DM;
   FPositionProgress = FFoundProgress = 0;
+  FPlaced = 0;
+  FPlacedWidth = -1;
   FFillIndex = -1;
   FFillTimer->stop();
   // The progress runs over the album's pictures, counted through its
@@ -420,7 +441,9 @@ int TfImageList::CreateList() {
   auto finish = [this] {
     FBuilding = false;
     EnableControls();
-    repaint();
+    // Painted at the next turn of the event loop: painting the window here,
+    // after the last tiles, would hold the loop up once more.
+    update();
     SetFoundStats();
     UpdateProgress(0);
     QApplication::restoreOverrideCursor();
@@ -428,8 +451,6 @@ int TfImageList::CreateList() {
   try {
     ClearCustom();
     ClearTiles();
-    TIBSQL q;
-    PrepareListStatement(q);
     const QString tDesc = gQivLang.Text(kTitleDesc), tDate = gQivLang.Text(kTitleDate),
                   tPlace = gQivLang.Text(kTitlePlace), tBy = gQivLang.Text(kTitleBy),
                   tAlbum = gQivLang.Text(kTitleAlbum), tPage = gQivLang.Text(kTitlePage),
@@ -437,29 +458,65 @@ int TfImageList::CreateList() {
     const TViewMode mode = GetViewMode();
     const QColor back = ImageList->palette().color(QPalette::Window);
     FPumpClock.start();
-    for (q.ExecQuery(); !q.Eof() && !FCanceled && !FClosing; q.Next()) {
-      FRow.Password = q.Fields(4).AsString();
-      if (!FIgnoreSecurity && !FRow.Password.isEmpty()) continue;
-      FRow.AlbumKey = q.Fields(0).AsInteger();
-      FRow.AlbumName = q.Fields(1).AsString();
-      FRow.AlbumDesc = q.Fields(2).AsString();
-      FRow.Theme = q.Fields(3).AsString();
-      FRow.ReadOnly = q.Fields(5).AsString() == QLatin1String("T");
-      FRow.PageKey = q.Fields(6).AsInteger();
-      FRow.PageName = q.Fields(7).AsString();
-      FRow.PageDesc = q.Fields(8).AsString();
-      FRow.PictKey = q.Fields(9).AsInteger();
-      FRow.PictPath = q.Fields(10).AsString();
-      FRow.Desc = q.Fields(11).AsString();
-      FRow.By = q.Fields(12).AsString();
-      FRow.Place = q.Fields(13).AsString();
-      FRow.Comment = q.Fields(14).AsString();
-      FRow.Frame = q.Fields(15).AsString();
-      FRow.Date = DayNumber(q.Fields(16).AsDateTime());
-      FRow.ShowDate = q.Fields(17).AsString() == QLatin1String("T");
-      FRow.Width = q.Fields(18).AsInteger();
-      FRow.Height = q.Fields(19).AsInteger();
-      FRow.TagKey = q.Fields(20).AsInteger();
+    // The rows first, all of them: reading is quick next to making tiles.
+    QList<TRow> rows;
+    if (FMaximumProgress > 0) rows.reserve(FMaximumProgress);
+    {
+      TIBSQL q;
+      PrepareListStatement(q);
+      for (q.ExecQuery(); !q.Eof() && !FCanceled && !FClosing; q.Next()) {
+        TRow r;
+        r.Password = q.Fields(4).AsString();
+        if (!FIgnoreSecurity && !r.Password.isEmpty()) continue;
+        r.AlbumKey = q.Fields(0).AsInteger();
+        r.AlbumName = q.Fields(1).AsString();
+        r.AlbumDesc = q.Fields(2).AsString();
+        r.Theme = q.Fields(3).AsString();
+        r.ReadOnly = q.Fields(5).AsString() == QLatin1String("T");
+        r.PageKey = q.Fields(6).AsInteger();
+        r.PageName = q.Fields(7).AsString();
+        r.PageDesc = q.Fields(8).AsString();
+        r.HasPageOrder = !q.Fields(9).IsNull();
+        r.PageOrder = q.Fields(9).AsInteger();
+        r.PictKey = q.Fields(10).AsInteger();
+        r.PictPath = q.Fields(11).AsString();
+        r.Desc = q.Fields(12).AsString();
+        r.By = q.Fields(13).AsString();
+        r.Place = q.Fields(14).AsString();
+        r.Comment = q.Fields(15).AsString();
+        r.Frame = q.Fields(16).AsString();
+        r.Date = DayNumber(q.Fields(17).AsDateTime());
+        r.ShowDate = q.Fields(18).AsString() == QLatin1String("T");
+        r.Width = q.Fields(19).AsInteger();
+        r.Height = q.Fields(20).AsInteger();
+        r.TagKey = q.Fields(21).AsInteger();
+        rows << std::move(r);
+        if (FAutoUpdate) PumpMessages();
+      }
+      q.Close();
+    }
+    // Album, page order (pages without one first, as the engine sorts a
+    // missing value), page, picture.
+    std::stable_sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) {
+      if (a.AlbumKey != b.AlbumKey) return a.AlbumKey < b.AlbumKey;
+      if (a.HasPageOrder != b.HasPageOrder) return !a.HasPageOrder;
+      if (a.PageOrder != b.PageOrder) return a.PageOrder < b.PageOrder;
+      if (a.PageKey != b.PageKey) return a.PageKey < b.PageKey;
+      return a.PictKey < b.PictKey;
+    });
+    // Sorted by album or page, the tiles are in their final order as they
+    // are made: each batch goes in its place before the messages are
+    // pumped, so the first screenful shows at once and the rest follows.
+    const bool progressive = FAutoUpdate && (cboSort->currentIndex() == imagelist::soAlbum ||
+                                             cboSort->currentIndex() == imagelist::soPage);
+    if (progressive) {
+      ImageList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      DoPrepareDisplay();
+      FCurrentOrder = cboSort->currentIndex();
+    }
+    for (const TRow& row : rows) {
+      if (FCanceled || FClosing) break;
+      FRow = row;
       // The criteria first: most rows of a search fail them, and they cost
       // less than asking the disk whether the file exists.
       if (IsCriteriaImage() && QFileInfo(GetImageFilePath(FRow.PictPath)).isFile()) {
@@ -501,21 +558,32 @@ int TfImageList::CreateList() {
         FBtnList << b;
       }
       ++FPositionProgress;
+      if (progressive && FPlaced < FBtnList.size() && FPumpClock.elapsed() >= kPumpMs) PlaceTiles(FPlaced, false);
       if (FAutoUpdate) PumpMessages();
       DoLoadingProgress(FPositionProgress, FMaximumProgress, FFoundProgress);
       if (FAutoUpdate && FPumpClock.elapsed() == 0)
         StatusBar->Counts->setText(tFound + QLatin1Char(' ') + QString::number(FFoundProgress) +
                                    QStringLiteral(", ") + FRow.AlbumName);
     }
-    q.Close();
+    rows.clear();
     if (!FClosing) {
       ImageList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-      DoPrepareDisplay();
-      FCurrentOrder = -1;
-      InitPosition();
-      DoEndSearch();
+      if (!progressive) DoPrepareDisplay();
+      // The thumbnails start coming in now: the tip that ends the layout
+      // waits for the user, and they would wait with it.
       FFillIndex = 0;
       FFillTimer->start();
+      // Placed as it was made, in the width it has now: the rest goes in
+      // and the layout ends. Otherwise (another order, or the window was
+      // resized meanwhile) the whole list is laid out.
+      if (progressive && FPlacedWidth == LayoutWidth() && FCurrentOrder == cboSort->currentIndex()) {
+        if (FPlaced < FBtnList.size()) PlaceTiles(FPlaced, false);
+        EndLayout();
+      } else {
+        FCurrentOrder = -1;
+        InitPosition();
+      }
+      DoEndSearch();
     }
   } catch (...) {
     finish();
@@ -576,20 +644,13 @@ void TfImageList::FillTile(TButtonImage* ATile) {
   ++FFillPending;
   const quint64 generation = FFillGeneration;
   QPointer<TButtonImage> tile(ATile);
+  // Many come back at once; they wait for the filling steps, which put a
+  // few into their tiles at a time.
   future.then(this, [this, tile, generation, key, file](TThumbWork w) {
     if (generation != FFillGeneration) return;
     --FFillPending;
-    if (!w.Error.isEmpty()) LogAppend(w.Error);
-    if (w.Image.isNull()) return;
-    if (w.Made) {
-      try {
-        DM->StoreThumbnail(key, QStringLiteral("P"), file, w.Image);
-      } catch (const std::exception& ex) {
-        // Shown all the same; the row is made again when next asked for.
-        LogAppend(QString::fromUtf8(ex.what()));
-      }
-    }
-    if (tile) tile->SetGlyphByFile(w.Image);
+    FFillResults << TFillResult{tile, key, file, std::move(w.Image), w.Made, w.Error};
+    if (!FClosing && !FFillTimer->isActive()) FFillTimer->start();
   });
   QThreadPool::globalInstance()->start([promise, stored, file] {
     promise->addResult(DecodeOrMake(stored, file));
@@ -597,21 +658,36 @@ void TfImageList::FillTile(TButtonImage* ATile) {
   });
 }
 
+void TfImageList::ApplyFillResult(const TFillResult& AResult) {
+  if (!AResult.Error.isEmpty()) LogAppend(AResult.Error);
+  if (AResult.Image.isNull()) return;
+  if (AResult.Made) {
+    try {
+      DM->StoreThumbnail(AResult.Key, QStringLiteral("P"), AResult.File, AResult.Image);
+    } catch (const std::exception& ex) {
+      // Shown all the same; the row is made again when next asked for.
+      LogAppend(QString::fromUtf8(ex.what()));
+    }
+  }
+  if (AResult.Tile) AResult.Tile->SetGlyphByFile(AResult.Image);
+}
+
 void TfImageList::FillStep() {
-  if (FFillIndex < 0 || FClosing) {
+  if (FClosing) {
     FFillTimer->stop();
     return;
   }
   QElapsedTimer slice;
   slice.start();
+  while (!FFillResults.isEmpty() && slice.elapsed() < kFillSliceMs) ApplyFillResult(FFillResults.takeFirst());
   while (FFillIndex >= 0 && FFillIndex < FBtnList.size() && slice.elapsed() < kFillSliceMs) {
     // The tiles as the user sees them: fill in list order.
     FillTile(FBtnList[FFillIndex++]);
   }
-  if (FFillIndex >= FBtnList.size()) {
-    FFillIndex = -1;
-    FFillTimer->stop();
-  }
+  if (FFillIndex >= FBtnList.size()) FFillIndex = -1;
+  // The thumbnails still in the thread pool start the steps again as they
+  // come back.
+  if (FFillIndex < 0 && FFillResults.isEmpty()) FFillTimer->stop();
 }
 
 void TfImageList::FinishFilling() {
@@ -619,15 +695,19 @@ void TfImageList::FinishFilling() {
   FFillIndex = -1;
   FFillTimer->stop();
   // The results come back through the event loop.
-  while (FFillPending > 0) {
-    QThreadPool::globalInstance()->waitForDone(10);
+  while (FFillPending > 0 || !FFillResults.isEmpty()) {
+    while (!FFillResults.isEmpty()) ApplyFillResult(FFillResults.takeFirst());
+    if (FFillPending > 0) QThreadPool::globalInstance()->waitForDone(10);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    FFillTimer->stop();
   }
 }
 
 void TfImageList::ClearTiles() {
   FFillIndex = -1;
   FFillPending = 0;
+  FFillResults.clear();
+  FPlaced = 0;
   ++FFillGeneration;
   if (FFillTimer) FFillTimer->stop();
   const QList<TButtonImage*> tiles = FBtnList;
@@ -641,6 +721,7 @@ void TfImageList::RemoveTile(TButtonImage* ATile) {
   if (i < 0) return;
   FBtnList.removeAt(i);
   if (FFillIndex > i) --FFillIndex;
+  if (FPlaced > i) --FPlaced;
   if (FActiveImgBtn == ATile) FActiveImgBtn = nullptr;
   ATile->hide();
   ATile->deleteLater();
@@ -648,14 +729,20 @@ void TfImageList::RemoveTile(TButtonImage* ATile) {
 
 // ------------------------------------------------------------------ steps
 
+// While the list is built or laid out its tiles and headers take no
+// pointer: a command would free or move tiles the building still holds. The
+// scroll box itself stays enabled, so the user scrolls through the tiles
+// already there; disabling it would also reach every tile, once to grey
+// their captions and once more, a thousand tiles at a time, to bring them
+// back.
 void TfImageList::DisableControls() {
   cboViewMode->setEnabled(false);
-  ImageList->setEnabled(false);
+  Grid->setAttribute(Qt::WA_TransparentForMouseEvents, true);
 }
 
 void TfImageList::EnableControls() {
   cboViewMode->setEnabled(true);
-  ImageList->setEnabled(true);
+  Grid->setAttribute(Qt::WA_TransparentForMouseEvents, false);
 }
 
 void TfImageList::DoPrepareDisplay() { panParrot->hide(); }
@@ -724,7 +811,20 @@ void TfImageList::InitPosition() {
   InitSort();
   DisableControls();
   HideCustom();
-  const int width = ImageList->viewport()->width() + (ImageList->verticalScrollBar()->isVisible() ? 0 : 0);
+  StatusBar->Counts->setText(gQivLang.Text(kLayoutText));
+  PlaceTiles(0, true);
+  EndLayout();
+}
+
+int TfImageList::LayoutWidth() const { return ImageList->width(); }
+
+void TfImageList::PlaceTiles(int AFrom, bool AShowProgress) {
+  FLaying = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } done{FLaying};
+  const int width = LayoutWidth();
   imagelist::TLayoutParams p;
   p.Width = width;
   p.LeftMargin = FLeftMarging;
@@ -739,41 +839,46 @@ void TfImageList::InitPosition() {
   for (TButtonImage* b : FBtnList) tiles << imagelist::TLayoutTile{b->AlbumID(), b->PageID()};
   const imagelist::TLayoutResult r = imagelist::Layout(tiles, p);
   FItemsByLines = r.ItemsByLine;
-  StatusBar->Counts->setText(gQivLang.Text(kLayoutText));
   for (const imagelist::TLayoutHeader& h : r.Headers) {
-    THeaderPanel* panel = nullptr;
-    // The button's editability comes from the first tile under the header.
-    bool editable = true;
-    QString name;
-    for (TButtonImage* b : FBtnList)
-      if (b->AlbumID() == h.AlbumID && (h.Kind == imagelist::hkAlbum || b->PageID() == h.PageID)) {
-        editable = b->CanBeEdited();
-        name = h.Kind == imagelist::hkAlbum ? b->CaptionAlbum() : b->CaptionPage();
-        break;
-      }
-    if (h.Kind == imagelist::hkAlbum) {
-      panel = CreateAlbumPanel(h.AlbumID, editable, name);
-    } else {
-      panel = GetHeaderPanel(h.AlbumID, h.PageID, htPage);
-      if (!panel) panel = CreatePagePanel(h.AlbumID, h.PageID, editable, name);
+    const bool album = h.Kind == imagelist::hkAlbum;
+    THeaderPanel* panel = GetHeaderPanel(h.AlbumID, album ? 0 : h.PageID, album ? htAlbum : htPage);
+    if (!panel) {
+      // The button's editability comes from the first tile under the header.
+      bool editable = true;
+      QString name;
+      for (TButtonImage* b : FBtnList)
+        if (b->AlbumID() == h.AlbumID && (album || b->PageID() == h.PageID)) {
+          editable = b->CanBeEdited();
+          name = album ? b->CaptionAlbum() : b->CaptionPage();
+          break;
+        }
+      panel = album ? CreateAlbumPanel(h.AlbumID, editable, name)
+                    : CreatePagePanel(h.AlbumID, h.PageID, editable, name);
     }
     panel->setGeometry(h.Left, h.Top, h.Width, panel->height());
     panel->show();
   }
   int bottom = 0;
-  for (int i = 0; i < FBtnList.size(); ++i) {
+  for (const QPoint& at : r.Tiles) bottom = qMax(bottom, at.y() + FButtonHeight);
+  // The grid first, so that the scroll bar is there as the tiles come.
+  Grid->resize(qMax(ImageList->viewport()->width(), 1), qMax(bottom + FButtonSpace, ImageList->viewport()->height()));
+  FPlacedWidth = width;
+  for (int i = AFrom; i < FBtnList.size(); ++i) {
     TButtonImage* b = FBtnList[i];
     b->resize(FButtonWidth, FButtonHeight);
-    b->SetBtnImgPos();
+    // A tile coming out of hiding lays its picture out as it shows.
+    if (!b->isHidden()) b->SetBtnImgPos();
     b->move(r.Tiles[i]);
     if (b->parentWidget() != Grid) b->setParent(Grid);
     b->show();
-    bottom = qMax(bottom, r.Tiles[i].y() + FButtonHeight);
+    FPlaced = i + 1;
     if (FAutoUpdate) PumpMessages();
-    DoInitProgress(i + 1, int(FBtnList.size()));
+    if (AShowProgress) DoInitProgress(i + 1, int(FBtnList.size()));
     if (FClosing) break;
   }
-  Grid->resize(qMax(width, 1), qMax(bottom + FButtonSpace, ImageList->viewport()->height()));
+}
+
+void TfImageList::EndLayout() {
   if (FBtnList.isEmpty()) DoEndSearch();
   DoInitProgress(0, 0);
   EnableControls();
@@ -1025,6 +1130,7 @@ void TfImageList::resizeEvent(QResizeEvent* e) {
   }
   Q_UNUSED(optionsH);
   StatusBar->setGeometry(0, h - StatusBar->height(), w, StatusBar->height());
+  // A building lays the tiles out in the width it finds at its end.
   if (FActivated && !FBuilding) timInit->start();
 }
 
@@ -1042,14 +1148,20 @@ TfAlbumImageList::TfAlbumImageList(QWidget* parent) : TfImageList(parent) {
   });
   timCreateList = new QTimer(this);
   timCreateList->setObjectName(QStringLiteral("timCreateList"));
-  timCreateList->setInterval(500);
+  // The building waits for the activation to end and the window to show;
+  // it adds no delay of its own, the tiles come at once.
+  timCreateList->setInterval(0);
   timCreateList->setSingleShot(true);
   connect(timCreateList, &QTimer::timeout, this, [this] {
-    // Not under a running command: it holds tiles that a rebuild would free.
-    if (FBusy > 0 || Building()) {
-      timCreateList->start();
+    if (FClosing) return;
+    // Not under a running command, nor under a layout: they hold tiles that
+    // a rebuild would free. A building stopped for another album returns
+    // first.
+    if (FBusy > 0 || Building() || LayingOut()) {
+      timCreateList->start(kBuildRetryMs);
       return;
     }
+    FCanceled = false;
     Guarded([this] { CreateList(); });
   });
   setWindowState(Qt::WindowNoState);
@@ -1097,9 +1209,19 @@ void TfAlbumImageList::FormShow() {
   TfImageList::cboViewModeClick();
 }
 
+void TfAlbumImageList::SetAlbumKey(int Value) {
+  if (Value == FAlbumKey) return;
+  FAlbumKey = Value;
+  if (!Activated() || FClosing) return;
+  // The tiles being made are the other album's: the building stops at the
+  // next picture and the timer builds this album's list once it has.
+  if (Building()) FCanceled = true;
+  timCreateList->start(0);
+}
+
 void TfAlbumImageList::FormActivate() {
   TfImageList::FormActivate();
-  if (FAlbumKey >= 0) timCreateList->start();
+  if (FAlbumKey >= 0) timCreateList->start(0);
 }
 
 void TfAlbumImageList::FormClose() {

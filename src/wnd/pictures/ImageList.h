@@ -175,7 +175,7 @@ class TfImageList : public TfSkinForm {
   bool Building() const { return FBuilding; }
   // Thumbnails still being read into the tiles, or decoded or made away
   // from the GUI thread.
-  bool Filling() const { return FFillIndex >= 0 || FFillPending > 0; }
+  bool Filling() const { return FFillIndex >= 0 || FFillPending > 0 || !FFillResults.isEmpty(); }
   // Reads every tile's thumbnail now (the list fills them a few at a time).
   void FinishFilling();
 
@@ -256,6 +256,8 @@ class TfImageList : public TfSkinForm {
   // The picture row being examined by the list building.
   struct TRow {
     int AlbumKey = 0, PageKey = 0, PictKey = 0, TagKey = 0, Width = 0, Height = 0;
+    int PageOrder = 0;
+    bool HasPageOrder = false;
     QString AlbumName, AlbumDesc, Theme, Password;
     bool ReadOnly = false;
     QString PageName, PageDesc;
@@ -265,6 +267,8 @@ class TfImageList : public TfSkinForm {
   };
   TRow FRow;
 
+  // Tiles are being put in their places, with the messages pumped.
+  bool LayingOut() const { return FLaying; }
   // Runs an event-loop handler: a failure is reported, never thrown on.
   void Guarded(const std::function<void()>& AWork);
   // Pumps messages when due (every few hundredths of a second).
@@ -289,8 +293,28 @@ class TfImageList : public TfSkinForm {
   void PopHeaderMenu(QMenu* AMenu, TPageBitBtn* AButton);
   void ClearTiles();
   void RemoveTile(TButtonImage* ATile);
+  // Puts the tiles from AFrom on in their places, with the headers they
+  // bring; the tiles before keep theirs, as a tile's place depends only on
+  // the tiles before it.
+  void PlaceTiles(int AFrom, bool AShowProgress);
+  // The end of a layout: controls, counts and the tip.
+  void EndLayout();
+  // The width the tiles are laid out in: the scroll box's, its scroll bar
+  // included, so that the bar's coming does not move the tiles.
+  int LayoutWidth() const;
   void FillStep();
   void FillTile(TButtonImage* ATile);
+  // A thumbnail back from the thread pool for a tile: decoded from the
+  // cache, or made from the picture (Made) when the cache had none.
+  struct TFillResult {
+    QPointer<TButtonImage> Tile;
+    int Key = 0;
+    QString File;
+    QImage Image;
+    bool Made = false;
+    QString Error;
+  };
+  void ApplyFillResult(const TFillResult& AResult);
   void RestoreHintDelays();
   // Locates album, page and (when given) picture in the data module's
   // linked tables.
@@ -308,11 +332,18 @@ class TfImageList : public TfSkinForm {
   QPointer<TPageBitBtn> FActivePageBtn;
   bool FUpdateMainForm = false;
   bool FBuilding = false;
+  // Tiles already in their places, and the width they were placed in.
+  int FPlaced = 0, FPlacedWidth = -1;
+  // Tiles being put in their places (messages are pumped meanwhile).
+  bool FLaying = false;
   int FFillIndex = -1;
   // Thumbnails handed to the thread pool and not yet back; the generation
   // tells a result of the current tiles from one of tiles since cleared.
   int FFillPending = 0;
   quint64 FFillGeneration = 0;
+  // Thumbnails back from the thread pool, put into their tiles a few at a
+  // time by the filling steps.
+  QList<TFillResult> FFillResults;
   QTimer* FFillTimer = nullptr;
   QElapsedTimer FPumpClock;
   bool FHintDelaysSaved = false;
@@ -325,7 +356,9 @@ class TfAlbumImageList : public TfImageList {
   explicit TfAlbumImageList(QWidget* parent = nullptr);
   ~TfAlbumImageList() override;
   int AlbumKey() const { return FAlbumKey; }
-  void SetAlbumKey(int Value) { FAlbumKey = Value; }
+  // Another album while the window is in use stops a list being built and
+  // builds the new album's.
+  void SetAlbumKey(int Value);
   QTimer* timCreateList = nullptr;
   TqivImage_PV* imgBck2 = nullptr;
   void cboViewModeClick() override;

@@ -1,13 +1,19 @@
 // The thumbnail list windows on a real catalogue: building (missing and
-// damaged pictures, pass codes, stopping midway, closing while building),
-// the search window's hint lines and keys, and deleting a picture.
+// damaged pictures, pass codes, stopping midway, closing while building, a
+// big album shown as it is built, another album asked for meanwhile), the
+// search window's hint lines and keys, and deleting a picture.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include "db/IBQuery.h"
+#include "db/IBSQL.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/PassCode.h"
@@ -111,6 +117,32 @@ struct ImageListTest : ::testing::Test {
     q.Close();
     return n;
   }
+  // An album of APages pages of APerPage pictures, all showing one file,
+  // written straight into the tables; keys from AFirstKey on.
+  int addBigAlbum(const QString& name, int APages, int APerPage, int AFirstKey) {
+    const int album = addAlbum(name);
+    QImage img(160, 120, QImage::Format_BGR888);
+    img.fill(Qt::darkBlue);
+    jpegcodec::EncodeFile(img, GetImageFilePath("big.jpg"), 90);
+    TIBSQL s;
+    s.SetDatabase(&dm->PictavoDatabase);
+    s.SetTransaction(&dm->PictavoTransaction);
+    s.ParamCheck = false;
+    s.SetSQL(QString("EXECUTE BLOCK AS DECLARE P INTEGER = 1; DECLARE I INTEGER; DECLARE K INTEGER = %1; BEGIN "
+                     "WHILE (P <= %2) DO BEGIN "
+                     "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, NAME, \"ORDER\") VALUES (%1 + :P, %4, 'Page ' || :P, :P); "
+                     "I = 1; WHILE (I <= %3) DO BEGIN "
+                     "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH, DESCRIPTION, SHOWDATE, WIDTH, HEIGHT) "
+                     "VALUES (:K, %1 + :P, 'big.jpg', 'Picture ' || :K, 'F', 160, 120); "
+                     "K = K + 1; I = I + 1; END P = P + 1; END END")
+                 .arg(AFirstKey)
+                 .arg(APages)
+                 .arg(APerPage)
+                 .arg(album));
+    s.ExecQuery();
+    dm->Commit();
+    return album;
+  }
   static QStringList files(const TfImageList& l) {
     QStringList out;
     for (TButtonImage* b : l.BtnList()) out << b->ImageFile();
@@ -192,6 +224,114 @@ TEST_F(ImageListTest, ClosingWhileBuildingStopsTheList) {
   EXPECT_FALSE(list.isVisible());
   EXPECT_FALSE(list.Building());
   EXPECT_FALSE(list.Filling());
+}
+
+// A big album shows its first tiles while the rest are still being made:
+// the event loop turns in between, and what is built piece by piece is
+// exactly what a whole layout of the list gives.
+TEST_F(ImageListTest, BigAlbumComesOnScreenAsItIsBuilt) {
+  const int album = addBigAlbum("Big", 10, 100, 1000);
+  TfAlbumImageList list(w.get());
+  list.SetAlbumKey(album);
+  list.SetIgnoreSecurity(true);
+  list.show();
+  list.cboSort->setCurrentIndex(1);  // by page, with headers
+
+  // Turns of the event loop before the last tile exists, and among them
+  // those with tiles already on the grid.
+  int turns = 0, withTiles = 0;
+  QTimer probe;
+  probe.setInterval(0);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (!list.Building() || list.BtnList().size() == 1000) return;
+    ++turns;
+    for (TButtonImage* b : list.BtnList())
+      if (b->parentWidget() == list.Grid && b->isVisibleTo(list.Grid)) {
+        ++withTiles;
+        break;
+      }
+  });
+  probe.start();
+  EXPECT_EQ(list.CreateList(), 1000);
+  probe.stop();
+  EXPECT_GT(turns, 1);
+  EXPECT_GT(withTiles, 0);
+  EXPECT_FALSE(list.Building());
+  // In page order, under the album's header and the ten page headers.
+  EXPECT_EQ(list.BtnList().first()->PictureID(), 1000);
+  EXPECT_EQ(list.BtnList().last()->PictureID(), 1999);
+  EXPECT_EQ(list.PanList().size(), 11);
+  QList<QPoint> built;
+  for (TButtonImage* b : list.BtnList()) {
+    EXPECT_TRUE(b->parentWidget() == list.Grid && b->isVisibleTo(list.Grid));
+    built << b->pos();
+  }
+  QList<QRect> headers;
+  for (THeaderPanel* p : list.PanList()) headers << p->geometry();
+  EXPECT_GE(list.Grid->height(), built.last().y() + list.ButtonHeight());
+
+  list.cboSortClick();
+  QList<QPoint> laidOut;
+  for (TButtonImage* b : list.BtnList()) laidOut << b->pos();
+  EXPECT_EQ(built, laidOut);
+  QList<QRect> headersAgain;
+  for (THeaderPanel* p : list.PanList()) headersAgain << p->geometry();
+  EXPECT_EQ(headers, headersAgain);
+}
+
+// The album list builds itself once the window is active. Closed, or asked
+// for another album, while it is building, it stops at the next picture; the
+// other album's list follows, with none of the first album's tiles left.
+TEST_F(ImageListTest, BigAlbumClosedOrChangedWhileBuilding) {
+  const int big = addBigAlbum("Big", 5, 100, 1000);
+  const int small = addAlbum("Small");
+  addPage("p");
+  addPicture("s1.jpg");
+  addPicture("s2.jpg");
+  struct TCase {
+    const char* name;
+    bool close;
+  };
+  for (const TCase& c : {TCase{"closed", true}, TCase{"other album", false}}) {
+    SCOPED_TRACE(c.name);
+    auto list = std::make_unique<THooked<TfAlbumImageList>>(w.get());
+    list->SetAlbumKey(big);
+    list->SetIgnoreSecurity(true);
+    QPointer<TButtonImage> early;
+    list->at = 300;
+    list->hook = [&](THooked<TfAlbumImageList>* l) {
+      early = l->BtnList().first();
+      if (c.close)
+        l->close();
+      else
+        l->SetAlbumKey(small);
+    };
+    list->show();
+    list->activateWindow();
+    // The timer builds the list; the other album's list follows the first.
+    // Each wait ends with an event (a timer, a thumbnail back); the deadline,
+    // looked at on every tick, only keeps a fault from hanging the suite.
+    const QDeadlineTimer deadline(60000);
+    QTimer tick;
+    tick.start(100);
+    while ((list->calls < 300 || list->Building() || list->timCreateList->isActive() || list->Filling()) &&
+           !deadline.hasExpired())
+      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    ASSERT_FALSE(list->Building());
+    EXPECT_FALSE(list->Filling());
+    if (c.close) {
+      EXPECT_EQ(list->calls, 300);
+      EXPECT_FALSE(list->isVisible());
+    } else {
+      EXPECT_EQ(list->calls, 302);
+      EXPECT_EQ(files(*list), (QStringList{"s1.jpg", "s2.jpg"}));
+      for (TButtonImage* b : list->BtnList()) EXPECT_EQ(b->AlbumID(), small);
+      EXPECT_TRUE(early.isNull());
+      EXPECT_FALSE(list->PanList().isEmpty());
+      for (THeaderPanel* p : list->PanList()) EXPECT_EQ(p->AlbumID, small);
+    }
+    list.reset();
+  }
 }
 
 TEST_F(ImageListTest, SearchGivesFoundInHintAndEscapeStopsThenCloses) {
