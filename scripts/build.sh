@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the project in build/ (Ninja, ccache). Extra arguments go to
-# CMake when it configures. PV_BUILD_DIR names another build folder, PV_BUILD_JOBS
+# CMake when it configures (an existing folder is configured again with them).
+# PV_BUILD_DIR names another build folder, PV_BUILD_JOBS
 # the number of compile jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,5 +14,7 @@ build="${PV_BUILD_DIR:-$root/build}"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache "$@"
+elif [ "$#" -gt 0 ]; then
+  cmake -S "$root" -B "$build" "$@"
 fi
 cmake --build "$build" -j "${PV_BUILD_JOBS:-$(nproc)}"

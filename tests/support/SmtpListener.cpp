@@ -23,7 +23,8 @@ bool Openssl(const QString& folder, const QStringList& args) {
 // Hands out TLS sockets, encrypted at once for implicit TLS.
 class TTlsServer : public QTcpServer {
  public:
-  explicit TTlsServer(TSmtpListener* owner) : FOwner(owner) {}
+  // The listener owns it: a test's listener goes with its server.
+  explicit TTlsServer(TSmtpListener* owner) : QTcpServer(owner) {}
   std::function<void(QSslSocket*)> Prepare;
 
  protected:
@@ -36,9 +37,6 @@ class TTlsServer : public QTcpServer {
     if (Prepare) Prepare(s);
     addPendingConnection(s);
   }
-
- private:
-  TSmtpListener* FOwner;
 };
 }  // namespace
 
