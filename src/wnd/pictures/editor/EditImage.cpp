@@ -692,24 +692,17 @@ void TfEditImage::UpdateUndoRedo(const QImage* pUndo) {
 }
 
 void TfEditImage::DoUndo() {
-  if (FDoc.UndoCount() == 0) return;
-  ReleaseView();
-  try {
-    FDoc.DoUndo();
-  } catch (const std::exception& e) {
-    seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
-  }
-  RefreshView();
-  SetScaledView();
-  UpdateMenuStates();
-  UpdateStatusDynamicData(BAD_MOUSE_POSITION, BAD_MOUSE_POSITION, QString());
+  if (FDoc.UndoCount() > 0) StepHistory([this] { FDoc.DoUndo(); });
 }
 
 void TfEditImage::DoRedo() {
-  if (FDoc.RedoCount() == 0) return;
+  if (FDoc.RedoCount() > 0) StepHistory([this] { FDoc.DoRedo(); });
+}
+
+void TfEditImage::StepHistory(const std::function<void()>& AStep) {
   ReleaseView();
   try {
-    FDoc.DoRedo();
+    AStep();
   } catch (const std::exception& e) {
     seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
   }

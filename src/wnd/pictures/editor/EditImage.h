@@ -7,6 +7,8 @@
 // The caller creates it, sets ImagePath, calls LoadImage (EJpegError when the
 // file cannot be decoded), shows it modally and reads Modified and
 // RespectRatio.
+#include <functional>
+
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -67,6 +69,9 @@ class TfEditImage : public TfSkinForm {
   // mirror or turn works in the picture's own buffer; nothing is painted
   // before the next RefreshView.
   void ReleaseView();
+  // Undo or redo: the view lets go of the picture for the step, and a step
+  // that fails is told, not thrown out of the menu's handler.
+  void StepHistory(const std::function<void()>& AStep);
   // A tool's OK: its result becomes the working picture, its snapshot one undo step.
   void CommitToolResult(const QImage& AResult, const QImage& ABefore);
   // The picture the view control holds (zone and marks drawn in).
