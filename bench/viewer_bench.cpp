@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,8 +73,17 @@ int main(int argc, char** argv) {
   TfPreviewImage viewer;
   viewer.resize(1600, 1000);
   viewer.Prepare(dm->ibAlbumALBUM_KEY->AsInteger(), -1);
+  // Opening the window is not a step: the window's first paint (the server
+  // mapping it, the backing store made) is timed on its own line, and the
+  // steps start once the window is on screen.
+  QElapsedTimer opening;
+  opening.start();
   viewer.show();
+  while (!(viewer.windowHandle() && viewer.windowHandle()->isExposed()) && opening.elapsed() < 5000)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  viewer.repaint();
   QApplication::processEvents();
+  const double opened = ms(opening);
   std::vector<double> steps;
   for (int i = 1; i < kPictures; ++i) {
     // The user looks at a picture for a while before moving on.
@@ -93,6 +103,7 @@ int main(int argc, char** argv) {
   std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
   std::printf("  next picture on screen          median %6.1f ms, worst %6.1f ms   (goals: median < 40 ms, worst < 100 ms)\n",
               median(steps), worst);
+  std::printf("  window opened, first picture on screen %6.1f ms\n", opened);
   std::printf("  each step (ms):");
   for (double s : steps) std::printf(" %.0f", s);
   std::printf("\n");
