@@ -34,9 +34,11 @@ inline void ExpectTextsFitAndNothingOverlaps(QWidget* APage, const QString& AWhe
       EXPECT_LE(b->fontMetrics().horizontalAdvance(text) + margins, b->width())
           << name.toStdString() << ": " << text.toStdString();
     }
-    for (int j = i + 1; j < controls.size(); ++j)
-      if (!controls[j]->isHidden())
+    for (int j = i + 1; j < controls.size(); ++j) {
+      if (!controls[j]->isHidden()) {
         EXPECT_FALSE(c->geometry().intersects(controls[j]->geometry()))
             << name.toStdString() << " covers " << controls[j]->objectName().toStdString();
+      }
+    }
   }
 }

@@ -477,7 +477,9 @@ TEST(EditorPalettePlace, BesideTheEditorElseOverAFreeCornerOfTheView) {
     EXPECT_EQ(at, c.expected) << c.name;
     const QRect placed(at, palette);
     EXPECT_TRUE(area.contains(placed)) << c.name;
-    if (c.picture != c.view) EXPECT_FALSE(placed.intersects(c.picture)) << c.name;
+    if (c.picture != c.view) {
+      EXPECT_FALSE(placed.intersects(c.picture)) << c.name;
+    }
   }
 }
 
