@@ -18,11 +18,15 @@ QString MakeTestCatalogue(TTestEnv& env, const QStringList& extra, const QString
   return file;
 }
 
-int CountThumbnailRows(TDM& dm) {
+int QueryCount(TIBDatabase& db, TIBTransaction& tr, const QString& sql) {
   TIBSQL q;
-  q.SetDatabase(&dm.ThumbDatabase);
-  q.SetTransaction(&dm.ThumbTransaction);
-  q.SetSQL("SELECT COUNT(*) FROM THUMBNAIL");
+  q.SetDatabase(&db);
+  q.SetTransaction(&tr);
+  q.SetSQL(sql);
   q.ExecQuery();
   return q.Fields(0).AsInteger();
+}
+
+int CountThumbnailRows(TDM& dm) {
+  return QueryCount(dm.ThumbDatabase, dm.ThumbTransaction, QStringLiteral("SELECT COUNT(*) FROM THUMBNAIL"));
 }

@@ -6,6 +6,8 @@
 
 class TTestEnv;
 class TDM;
+class TIBDatabase;
+class TIBTransaction;
 
 // Creates the catalogue (and nothing else: THUMBNAILS.GDB is left to the data
 // module); extra statements run after the script. Returns its file name.
@@ -15,3 +17,6 @@ QString MakeTestCatalogue(TTestEnv& env, const QStringList& extra = {},
 // Rows of the thumbnail cache file. The data module's table object holds one
 // key at a time, so its own row count says nothing about the file.
 int CountThumbnailRows(TDM& dm);
+
+// The integer a one-value statement (a COUNT) gives in that transaction.
+int QueryCount(TIBDatabase& db, TIBTransaction& tr, const QString& sql);

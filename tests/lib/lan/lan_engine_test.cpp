@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lan_fixture.h"
+#include "support/TestCatalogue.h"
 
 namespace {
 const QString kLan106 = "ERROR LAN-106 : \r\n\r\nTqivLan : ";
@@ -31,14 +32,7 @@ void InsertPendingAlbum(TLanFixture& f) {
   q.ExecQuery();
 }
 
-int PendingAlbums(TLanFixture& f) {
-  TIBSQL q;
-  q.SetDatabase(&f.db);
-  q.SetTransaction(&f.tr);
-  q.SetSQL("SELECT COUNT(*) FROM ALBUM");
-  q.ExecQuery();
-  return q.Fields(0).AsInteger();
-}
+int PendingAlbums(TLanFixture& f) { return QueryCount(f.db, f.tr, QStringLiteral("SELECT COUNT(*) FROM ALBUM")); }
 }  // namespace
 
 TEST(LanText, LooksKeysUpInTheCurrentLanguage) {
