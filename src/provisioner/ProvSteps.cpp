@@ -92,12 +92,14 @@ bool TfMain::IntegrateLibraries() {
   // A catalogue without its texts or templates is no installation: the
   // marker stays and the run ends in failure.
   const QString names = failed.join(QStringLiteral(", "));
-  Report(QStringLiteral("The installation file(s) ") + names +
+  const bool one = failed.size() == 1;
+  Report((one ? QStringLiteral("The installation file ") : QStringLiteral("The installation files ")) + names +
              QStringLiteral(" could not be imported. Please install Pictavo again. If the problem persists, the "
                             "support section of our web site will help you: ") + PROV_SUPPORT_ADDRESS,
-         QStringLiteral("Le ou les fichiers d'installation ") + names +
-             QStringLiteral(" n'ont pas pu être importés. Veuillez installer Pictavo de nouveau. Si le problème "
-                            "persiste, la section support de notre site web vous aidera : ") + PROV_SUPPORT_ADDRESS);
+         (one ? QStringLiteral("Le fichier d'installation ") : QStringLiteral("Les fichiers d'installation ")) + names +
+             (one ? QStringLiteral(" n'a pas pu être importé.") : QStringLiteral(" n'ont pas pu être importés.")) +
+             QStringLiteral(" Veuillez installer Pictavo de nouveau. Si le problème persiste, la section support de "
+                            "notre site web vous aidera : ") + PROV_SUPPORT_ADDRESS);
   return false;
 }
 

@@ -558,6 +558,7 @@ void TfMain::FormCreate() {
   FScrollingPage = false;
 
   // 9. Texts of other units in the user's language.
+  RSC_STR_FILEUTIL_BYTE = gQivLang.Text(3047);
   RSC_STR_FILEUTIL_B = gQivLang.Text(470);
   RSC_STR_FILEUTIL_KB = gQivLang.Text(471);
   RSC_STR_FILEUTIL_MB = gQivLang.Text(472);

@@ -54,8 +54,10 @@ void AddQueryFiles(TFileTotals& ATotals, const QString& ASql, int AKey, bool ASk
   q.Close();
 }
 
+// dict: 214 3040
 QString FilesLine(const TFileTotals& t) {
-  return gQivLang.Text(211) + QLatin1Char(' ') + QString::number(t.Count) + QLatin1Char(' ') + gQivLang.Text(214) +
+  return gQivLang.Text(211) + QLatin1Char(' ') + QString::number(t.Count) + QLatin1Char(' ') +
+         gQivLang.PluralText(t.Count, 214, 3040) +
          QLatin1Char(' ') + gQivLang.Text(215) + QLatin1Char(' ') + fu_GetSizeToStr(t.Size);
 }
 

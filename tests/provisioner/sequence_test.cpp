@@ -356,10 +356,10 @@ TEST_F(SequenceTest, DamagedLibraryFileFailsTheRunAndKeepsTheMarker) {
     EXPECT_TRUE(QFileInfo::exists(env.path("Install.log")));
     EXPECT_FALSE(QFileInfo::exists(env.path("PICTAVO.GDB"))) << "no catalogue without its libraries";
     const QString log = ReadTextFile(env.path("migration.log"));
-    EXPECT_TRUE(log.contains(QString("The installation file(s) %1 could not be imported.").arg(d.file))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QString("The installation file %1 could not be imported.").arg(d.file))) << log.toStdString();
     EXPECT_FALSE(log.contains("Migration terminated.")) << log.toStdString();
     ASSERT_FALSE(env.ui.messages.isEmpty());
-    EXPECT_TRUE(env.ui.messages.last().startsWith("The installation file(s) " + QString(d.file)));
+    EXPECT_TRUE(env.ui.messages.last().startsWith("The installation file " + QString(d.file)));
   }
 }
 

@@ -546,7 +546,7 @@ TEST_F(MainWindowTest, FirstShowOpensTheCurrentAlbum) {
 
 TEST_F(MainWindowTest, CreationSetsTheOtherUnitsTexts) {
   openWindow();
-  EXPECT_EQ(RSC_STR_FILEUTIL_KB, "Kb");
+  EXPECT_EQ(RSC_STR_FILEUTIL_KB, "KB");
   EXPECT_EQ(fMain, w.get());
   EXPECT_EQ(w->imgImageTools.size(), 16);
   EXPECT_EQ(w->Action(maAlbum_New)->text(), "&New album...");
@@ -560,9 +560,11 @@ TEST(MainWindowFrench, TextsFollowTheInstallationLanguage) {
   // The window puts its texts into other units' globals: give them back afterwards.
   struct TKeep {
     QString b = RSC_STR_FILEUTIL_B, kb = RSC_STR_FILEUTIL_KB, mb = RSC_STR_FILEUTIL_MB, gb = RSC_STR_FILEUTIL_GB;
+    QString byte = RSC_STR_FILEUTIL_BYTE;
     QString i1 = IMAGEUTIL_0001, i2 = IMAGEUTIL_0002, i3 = IMAGEUTIL_0003;
     ~TKeep() {
       RSC_STR_FILEUTIL_B = b, RSC_STR_FILEUTIL_KB = kb, RSC_STR_FILEUTIL_MB = mb, RSC_STR_FILEUTIL_GB = gb;
+      RSC_STR_FILEUTIL_BYTE = byte;
       IMAGEUTIL_0001 = i1, IMAGEUTIL_0002 = i2, IMAGEUTIL_0003 = i3;
     }
   } keep;

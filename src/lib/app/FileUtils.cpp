@@ -13,10 +13,11 @@
 #include "platform/ProgramLocale.h"
 #include "platform/Seams.h"
 
-QString RSC_STR_FILEUTIL_B = QStringLiteral("Bytes");
-QString RSC_STR_FILEUTIL_KB = QStringLiteral("Kb");
-QString RSC_STR_FILEUTIL_MB = QStringLiteral("Mb");
-QString RSC_STR_FILEUTIL_GB = QStringLiteral("Gb");
+QString RSC_STR_FILEUTIL_BYTE = QStringLiteral("byte");
+QString RSC_STR_FILEUTIL_B = QStringLiteral("bytes");
+QString RSC_STR_FILEUTIL_KB = QStringLiteral("KB");
+QString RSC_STR_FILEUTIL_MB = QStringLiteral("MB");
+QString RSC_STR_FILEUTIL_GB = QStringLiteral("GB");
 
 static QString withSlash(const QString& dir) {
   return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
@@ -211,7 +212,8 @@ QString fu_GetSizeToStr(qint64 pSize) {
   auto cut = [&locale](double v) {
     return locale.toString(delphi::Trunc(v * 100) / 100.0, 'f', QLocale::FloatingPointShortest);
   };
-  if (pSize < 1000) return locale.toString(pSize) + QLatin1Char(' ') + RSC_STR_FILEUTIL_B;
+  if (pSize < 1000)
+    return locale.toString(pSize) + QLatin1Char(' ') + (ProgramPlural(pSize) ? RSC_STR_FILEUTIL_B : RSC_STR_FILEUTIL_BYTE);
   if (pSize < 1000000) return cut(pSize / 1024.0) + QLatin1Char(' ') + RSC_STR_FILEUTIL_KB;
   if (pSize < 1000000000LL) return cut(pSize / 1048576.0) + QLatin1Char(' ') + RSC_STR_FILEUTIL_MB;
   if (pSize < 1000000000000LL) return cut(pSize / 1073741824.0) + QLatin1Char(' ') + RSC_STR_FILEUTIL_GB;

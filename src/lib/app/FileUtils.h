@@ -12,7 +12,9 @@ enum TDriveType { dtHardDisk = 0, dtCdRom = 1, dtRemovable = 2, dtRemote = 3, dt
 constexpr int faNormal = 0;
 constexpr int faReadOnly = 1;
 
-// Size unit texts; the main window replaces them with dictionary texts.
+// Size unit texts; the main window replaces them with dictionary texts. A
+// count of bytes takes the singular or the plural by the program's language.
+extern QString RSC_STR_FILEUTIL_BYTE;
 extern QString RSC_STR_FILEUTIL_B;
 extern QString RSC_STR_FILEUTIL_KB;
 extern QString RSC_STR_FILEUTIL_MB;

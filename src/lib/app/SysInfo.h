@@ -5,7 +5,7 @@
 #include <QString>
 
 // Installed physical memory: round(bytes / 1,048,576) + " " + the megabyte
-// unit of the file helpers ("Mb" unless the program set its language's).
+// unit of the file helpers ("MB" unless the program set its language's).
 QString GetTotalMemory();
 // Memory available to programs, written the same way.
 QString GetFreeMemory();

@@ -18,7 +18,7 @@ namespace {
 const char* const kTxtCopy = "Some files has not been copied.";
 const char* const kTxtCallApi = "No XP Compatible CDR API present: %s";
 const char* const kTxtCleanFailed = "Cleanning failed! Cannot delete staging files while burning!";
-const char* const kTxtDelFiles = "Could not delete %s files/folders in burn area";
+const char* const kTxtDelFiles = "Files or folders left in the burn area that could not be deleted: %s";
 const char* const kTxtTooLarge = "Total size is larger than mass storage.";
 const char* const kTxtWrite = "The disc could not be written: %s";
 

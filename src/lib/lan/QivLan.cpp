@@ -127,6 +127,10 @@ QString TqivLan::Text(int pKey) {
   return s;
 }
 
+QString TqivLan::PluralText(qint64 ACount, int AOneKey, int AManyKey) {
+  return Text(ProgramPlural(ACount) ? AManyKey : AOneKey);
+}
+
 bool TqivLan::GetText(int pKey, QString& pText) { return _GetText(pKey, pText); }
 
 bool TqivLan::_GetText(int pKey, QString& pText) {

@@ -39,6 +39,10 @@ class TqivLan {
   // The text of a key in the current language: "" for key 0, "%INV%CAPTION%"
   // for a key the dictionary does not hold.
   QString Text(int pKey);
+  // The text that goes with a count in the current language: AOneKey's for
+  // the singular (English: 1; French: 0 and 1), AManyKey's otherwise. The
+  // caller formats the count into it.
+  QString PluralText(qint64 ACount, int AOneKey, int AManyKey);
   bool GetText(int pKey, QString& pText);
 
   // The controls' read and write path (see _UpdateTextEx).

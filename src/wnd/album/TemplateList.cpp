@@ -258,7 +258,8 @@ void TfTemplateList::FormShow() {
   const int rows = (listed + kColumns - 1) / kColumns;
   FContent->resize(FContent->width(), qMax(kScrollHeight - 4, kCellsTop + rows * kCellHeight));
   if (listed == 0) {
-    lblNoImage->setText(delphi::Format(gQivLang.Text(1378), {QString::number(FFilesCount)}));
+    // dict: 3046
+    lblNoImage->setText(delphi::Format(gQivLang.PluralText(FFilesCount, 3046, 1378), {QString::number(FFilesCount)}));
     lblNoImage->show();
     lblNoImage->raise();
   } else {

@@ -345,8 +345,8 @@ void TfAlbumList::CtrlGridPaintPanel(int) {
   QString details = modified->IsNull() ? gQivLang.Text(418)
                                        : gQivLang.Text(415) + QLatin1Char(' ') + DateText(modified->AsDate());
   const int pages = CountRows(Query, key);
-  if (pages > 0)
-    details += QStringLiteral(", ") + QString::number(pages) + QLatin1Char(' ') + gQivLang.Text(pages > 1 ? 414 : 413);
+  // dict: 413 414
+  if (pages > 0) details += QStringLiteral(", ") + QString::number(pages) + QLatin1Char(' ') + gQivLang.PluralText(pages, 413, 414);
   CtrlGrid->AddObject(col, 2, GreyObject(base, details, UNDEFINED_OBJECT_ID));
   const QString description = delphi::Trim(tTable.FieldByName(QStringLiteral("DESCRIPTION"))->AsString());
   if (!description.isEmpty())
@@ -398,9 +398,9 @@ void TfPageList::CtrlGridPaintPanel(int) {
   TField* date = tTable.FieldByName(QStringLiteral("PAGEDATE"));
   QString details = date->IsNull() ? gQivLang.Text(412) : gQivLang.Text(409) + QLatin1Char(' ') + DateText(date->AsDate());
   const int pictures = CountRows(Query, tTable.FieldByName(QStringLiteral("PAGE_KEY"))->AsInteger());
+  // dict: 410 411
   if (pictures > 0)
-    details +=
-        QStringLiteral(", ") + QString::number(pictures) + QLatin1Char(' ') + gQivLang.Text(pictures > 1 ? 411 : 410);
+    details += QStringLiteral(", ") + QString::number(pictures) + QLatin1Char(' ') + gQivLang.PluralText(pictures, 410, 411);
   CtrlGrid->AddObject(col, 2, GreyObject(base, details, UNDEFINED_OBJECT_ID));
 }
 

@@ -870,10 +870,10 @@ void TfExplorer::SetInfo(TRecordDataCommon* ARecord) {
 }
 
 QString TfExplorer::CountText(const QDate& ADate, int ACount, int ADatedOne, int ADatedMany, int AOne, int AMany) {
-  const bool many = ProgramPlural(ACount);
   // A page without a date may hold day 0 of the calendar.
-  if (!ADate.isValid() || ADate == QDate(1899, 12, 30)) return delphi::Format(gQivLang.Text(many ? AMany : AOne), {ACount});
-  return delphi::Format(gQivLang.Text(many ? ADatedMany : ADatedOne),
+  if (!ADate.isValid() || ADate == QDate(1899, 12, 30))
+    return delphi::Format(gQivLang.PluralText(ACount, AOne, AMany), {ACount});
+  return delphi::Format(gQivLang.PluralText(ACount, ADatedOne, ADatedMany),
                         {ProgramLocale().toString(ADate, QLocale::ShortFormat), ACount});
 }
 

@@ -910,8 +910,9 @@ void TfPreviewImage::SetSlideStates() {
 }
 
 void TfPreviewImage::UpdateRemainingCaption() {
+  // dict: 1439 1440
   lblRemainingTime->setText(QString::number(FShow.Count()) + QLatin1Char(' ') +
-                            gQivLang.Text(FShow.Count() > 1 ? 1439 : 1440));
+                            gQivLang.PluralText(FShow.Count(), 1440, 1439));
 }
 
 void TfPreviewImage::timCountDownTimer() {

@@ -408,7 +408,8 @@ bool TfHTMLProgress::ConfirmReplace(const QStringList& APlanned, const QString& 
     // The chosen page itself was confirmed by the save dialog.
     if (f != AChosen && QFileInfo::exists(f)) ++existing;
   if (existing == 0) return true;
-  return Ask(this, T(678), T(2351).arg(existing), amYesNo);
+  // dict: 3041
+  return Ask(this, T(678), gQivLang.PluralText(existing, 3041, 2351).arg(existing), amYesNo);
 }
 
 void TfHTMLProgress::timStartProcTimer() {

@@ -543,13 +543,18 @@ QStringList TfSystemAnalizer::UnreferencedFiles() const {
   return unreferenced;
 }
 
-// dict: 2871 2872
+// dict: 2871 2872 3042 3043 3002 3003 3044 3045
 bool TfSystemAnalizer::AskRepair(int AFiles, int APictures, int ABackgrounds) {
   if (AFiles + APictures + ABackgrounds == 0) return false;
   Flush();
   // The question waits for the user: no hourglass over it.
   QApplication::restoreOverrideCursor();
-  const bool yes = Ask(this, Text(2871), delphi::Format(Text(2872), {AFiles, APictures, ABackgrounds}), amYesNo);
+  auto count = [](int ACount, int AOne, int AMany) {
+    return delphi::Format(gQivLang.PluralText(ACount, AOne, AMany), {ACount});
+  };
+  const QString question = delphi::Format(
+      Text(2872), {count(AFiles, 3042, 3043), count(APictures, 3002, 3003), count(ABackgrounds, 3044, 3045)});
+  const bool yes = Ask(this, Text(2871), question, amYesNo);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   return yes;
 }

@@ -34,10 +34,10 @@ TEST(FileUtils, GetFilePathEndsWithOneSeparator) {
 
 TEST(FileUtils, SizeTextsCutToTwoDecimals) {
   const struct { qint64 size; const char* text; } cases[] = {
-      {-5, "-5 Bytes"},         {0, "0 Bytes"},         {999, "999 Bytes"},
-      {1000, "0.97 Kb"},        {1500, "1.46 Kb"},      {999999, "976.56 Kb"},
-      {1000000, "0.95 Mb"},     {5242880, "5 Mb"},      {1000000000, "0.93 Gb"},
-      {4294967296LL, "4 Gb"},   {999999999999LL, "931.32 Gb"}, {1000000000000LL, ""},
+      {-5, "-5 bytes"},         {0, "0 bytes"},         {1, "1 byte"},  {999, "999 bytes"},
+      {1000, "0.97 KB"},        {1500, "1.46 KB"},      {999999, "976.56 KB"},
+      {1000000, "0.95 MB"},     {5242880, "5 MB"},      {1000000000, "0.93 GB"},
+      {4294967296LL, "4 GB"},   {999999999999LL, "931.32 GB"}, {1000000000000LL, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(fu_GetSizeToStr(c.size), QString(c.text)) << c.size;
 }
@@ -45,7 +45,9 @@ TEST(FileUtils, SizeTextsCutToTwoDecimals) {
 // The number follows the program's language whatever the desktop's; the units
 // are the dictionary's, set by the main window.
 TEST(FileUtils, SizeTextsFollowTheProgramLanguage) {
-  const QString units[] = {RSC_STR_FILEUTIL_B, RSC_STR_FILEUTIL_KB, RSC_STR_FILEUTIL_MB, RSC_STR_FILEUTIL_GB};
+  const QString units[] = {RSC_STR_FILEUTIL_B, RSC_STR_FILEUTIL_KB, RSC_STR_FILEUTIL_MB, RSC_STR_FILEUTIL_GB,
+                           RSC_STR_FILEUTIL_BYTE};
+  RSC_STR_FILEUTIL_BYTE = "octet";
   RSC_STR_FILEUTIL_B = "octets";
   RSC_STR_FILEUTIL_KB = "Ko";
   RSC_STR_FILEUTIL_MB = "Mo";
@@ -56,6 +58,9 @@ TEST(FileUtils, SizeTextsFollowTheProgramLanguage) {
   EXPECT_EQ(fu_GetSizeToStr(5242880), "5 Mo");
   EXPECT_EQ(fu_GetSizeToStr(999999999999LL), "931,32 Go");
   EXPECT_EQ(fu_GetSizeToStr(12), "12 octets");
+  // French counts 0 and 1 in the singular.
+  EXPECT_EQ(fu_GetSizeToStr(0), "0 octet");
+  EXPECT_EQ(fu_GetSizeToStr(1), "1 octet");
   gQivLang.SetLangCode(lcEnglish);
   QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
   EXPECT_EQ(fu_GetSizeToStr(1500), "1.46 Ko");
@@ -64,6 +69,7 @@ TEST(FileUtils, SizeTextsFollowTheProgramLanguage) {
   RSC_STR_FILEUTIL_KB = units[1];
   RSC_STR_FILEUTIL_MB = units[2];
   RSC_STR_FILEUTIL_GB = units[3];
+  RSC_STR_FILEUTIL_BYTE = units[4];
 }
 
 TEST_F(FileUtilsTest, SearchMatchesExtensionsInAnyCaseOnly) {

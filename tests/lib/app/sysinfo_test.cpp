@@ -31,9 +31,9 @@ TEST(SysInfoTest, MemoryTextsMatchTheKernel) {
   const qint64 mb = (kb + 512) / 1024;
   const QString total = GetTotalMemory();
   const QLocale locale = ProgramLocale();
-  EXPECT_TRUE(total == locale.toString(mb) + QStringLiteral(" Mb") || total == locale.toString(mb - 1) + QStringLiteral(" Mb"))
+  EXPECT_TRUE(total == locale.toString(mb) + QStringLiteral(" MB") || total == locale.toString(mb - 1) + QStringLiteral(" MB"))
       << total.toStdString();
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[\\d,]+ Mb$")).match(GetFreeMemory()).hasMatch());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[\\d,]+ MB$")).match(GetFreeMemory()).hasMatch());
   // In French the grouping and the unit are French.
   const QString mo = RSC_STR_FILEUTIL_MB;
   RSC_STR_FILEUTIL_MB = QStringLiteral("Mo");

@@ -58,6 +58,26 @@ TEST(LanText, LooksKeysUpInTheCurrentLanguage) {
   EXPECT_TRUE(f.env.ui.messages.isEmpty());
 }
 
+// English counts only 1 in the singular, French 0 and 1 as well.
+TEST(LanText, PluralTextFollowsEachLanguagesRule) {
+  TLanFixture f({DictRow(10, "%d file", "%d fichier"), DictRow(11, "%d files", "%d fichiers")});
+  struct Case {
+    TLangCode lang;
+    qint64 count;
+    const char* expected;
+  } cases[] = {
+      {lcEnglish, 0, "%d files"},   {lcEnglish, 1, "%d file"},    {lcEnglish, 2, "%d files"},
+      {lcEnglish, -1, "%d file"},   {lcEnglish, 1000000000000LL, "%d files"},
+      {lcFrench, 0, "%d fichier"},  {lcFrench, 1, "%d fichier"},  {lcFrench, 2, "%d fichiers"},
+      {lcFrench, -2, "%d fichiers"},
+  };
+  for (const Case& c : cases) {
+    gQivLang.SetLangCode(c.lang);
+    EXPECT_EQ(gQivLang.PluralText(c.count, 10, 11), QString::fromUtf8(c.expected))
+        << c.count << " lang " << int(c.lang);
+  }
+}
+
 TEST(LanText, ClosedTableReportsLan106ButKeyZeroNeverReadsIt) {
   TLanFixture f(BaseRows());
   f.dict.Close();

@@ -170,7 +170,9 @@ TEST_F(AnalizerTest, NothingGoesBeforeTheUserAgreesAndANoKeepsEverything) {
     ASSERT_TRUE(a.Analysed());
     // Asked once all was listed and before anything was deleted; the orphan
     // rows (nothing can show them) are already gone.
-    EXPECT_EQ(question, delphi::Format(T(2872), {3, 1, 1}));
+    EXPECT_TRUE(question.startsWith("The report lists what the repair would delete: 3 files of the images folder that "
+                                    "nothing refers to, 1 picture and 1 page background whose file is missing."))
+        << question.toStdString();
     EXPECT_EQ(filesWhileAsked, QStringList({"Stray2.JPG", "a.jpg", "bg.jpg", "orphanpage.jpg", "stray.jpg"}));
     EXPECT_EQ(picturesWhileAsked, QStringList({"101", "102", "105"}));
     for (const QString& listed : {QString("stray.jpg"), QString("PICTURE.PICTPATH : missing.jpg"),
@@ -267,6 +269,7 @@ TEST_F(AnalizerTest, EscapeClosesAndTheSeparatorsFitTheBox) {
 
 TEST_F(AnalizerTest, SizesAreWrittenInTheProgramsLanguage) {
   const QString b = RSC_STR_FILEUTIL_B, kb = RSC_STR_FILEUTIL_KB, mb = RSC_STR_FILEUTIL_MB, gb = RSC_STR_FILEUTIL_GB;
+  const QString byte = RSC_STR_FILEUTIL_BYTE;
   env.writeMachineKey("FRENCH");
   dm.reset();
   dm = std::make_unique<TDM>();
@@ -286,6 +289,7 @@ TEST_F(AnalizerTest, SizesAreWrittenInTheProgramsLanguage) {
     w.RunAction(maMaintenance);
   }
   RSC_STR_FILEUTIL_B = b, RSC_STR_FILEUTIL_KB = kb, RSC_STR_FILEUTIL_MB = mb, RSC_STR_FILEUTIL_GB = gb;
+  RSC_STR_FILEUTIL_BYTE = byte;
   ASSERT_GT(report.size(), 8);
   // Memory in whole megabytes, grouped as French groups thousands ("15 922 Mo"),
   // never the English "15,922 Mb".
