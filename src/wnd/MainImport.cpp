@@ -328,6 +328,8 @@ void TfMain::IntegratesImage(const QString& AFileName, TDefaultData* ADefaultDat
 }
 
 void TfMain::IntegratesInCascade(QStringList& AFileList, TDefaultData* ADefaultData) {
+  // Tips wait until every picture is on the page.
+  TTipsBatch tips;
   if (FImportIndex > 10) FImportIndex = 1;
   const int limit = ImportMaxResolution();
   std::future<TDecoded> next;

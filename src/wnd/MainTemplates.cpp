@@ -298,6 +298,8 @@ void TfMain::IntegratesByAssistant(const QStringList& AFileList, TDefaultData* A
   }
   SaveCanvas();
   TDM& dm = *DM;
+  // Tips wait until the new pages are shown.
+  TTipsBatch tips;
 
   const bool pushed = !QGuiApplication::overrideCursor();
   auto progress = std::make_unique<TfWaiting>(this);

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTextLayout>
 #include <stdexcept>
+#include <utility>
 
 #include "lib/app/AppServices.h"
 #include "lib/lan/PvCpn.h"
@@ -25,6 +26,15 @@ QStringList gHistoryTips;
 
 namespace {
 std::function<QString()> mShowTipsReader;
+
+struct THeldTip {
+  short Type;
+  QString Msg;
+  int Key;
+  bool AllowCheck;
+};
+int mBatchDepth = 0;
+QList<THeldTip> mHeldTips;
 
 constexpr int kDesignWidth = 416;
 constexpr int kDesignHeight = 276;
@@ -332,7 +342,29 @@ void TfKnowMsg::chkNotShowMouseUp() {
 
 // ------------------------------------------------------------------ routine
 
+TTipsBatch::TTipsBatch() { ++mBatchDepth; }
+
+TTipsBatch::~TTipsBatch() {
+  if (--mBatchDepth > 0) return;
+  const QList<THeldTip> held = std::exchange(mHeldTips, {});
+  for (const THeldTip& t : held) {
+    try {
+      ShowTips(t.Type, t.Msg, t.Key, t.AllowCheck);
+    } catch (...) {
+      // A tip that cannot be shown is not worth more than the others.
+    }
+  }
+}
+
+bool TTipsBatch::Running() { return mBatchDepth > 0; }
+
 void ShowTips(short pType, const QString& pMsg, int pTipKey, bool pAllowCheck) {
+  if (pType == TYPE_MSG_YOUKNOW && pTipKey < MSG_LOGGED_KEY && TTipsBatch::Running()) {
+    for (const THeldTip& t : mHeldTips)
+      if (t.Key == pTipKey) return;
+    mHeldTips << THeldTip{pType, pMsg, pTipKey, pAllowCheck};
+    return;
+  }
   QPointer<TfKnowMsg> dlg = new TfKnowMsg(QApplication::activeWindow());
   try {
     QString tag;

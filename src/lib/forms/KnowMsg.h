@@ -38,8 +38,22 @@ QString FormatHex(int pHex);
 
 // Shows pMsg as a message of kind pType with key pTipKey; pAllowCheck offers
 // the silencing check box (silenceable messages only). Returns once the box
-// is closed, or at once when the message is skipped.
+// is closed, or at once when the message is skipped. A tip raised while a
+// batch runs (TTipsBatch) waits for the batch's end.
 void ShowTips(short pType, const QString& pMsg, int pTipKey, bool pAllowCheck);
+
+// Marks a batch of work (an import, a package, the progress window's work):
+// a tip raised meanwhile is kept, once a key, and shown when the outermost
+// batch ends, so that no did-you-know box stops the work half done. Other
+// messages still show at once: they tell about the work itself.
+class TTipsBatch {
+ public:
+  TTipsBatch();
+  ~TTipsBatch();
+  TTipsBatch(const TTipsBatch&) = delete;
+  TTipsBatch& operator=(const TTipsBatch&) = delete;
+  static bool Running();
+};
 
 class TfKnowMsg : public QDialog {
   Q_OBJECT

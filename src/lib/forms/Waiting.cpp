@@ -40,6 +40,8 @@ TfWaiting::TfWaiting(QWidget* parent) : TfSkinFormHBand(parent) {
 
 TfWaiting::~TfWaiting() {
   if (fWaiting == this) fWaiting = nullptr;
+  // Hidden first: the tips its batch kept show once it is out of the way.
+  hide();
 }
 
 void TfWaiting::CreateComponents() {

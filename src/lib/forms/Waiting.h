@@ -10,6 +10,7 @@
 // QGuiApplication::restoreOverrideCursor().
 #include <QString>
 
+#include "lib/forms/KnowMsg.h"
 #include "lib/forms/SkinForm.h"
 
 class QTimer;
@@ -72,6 +73,8 @@ class TfWaiting : public TfSkinFormHBand {
   bool FCanceled = false;
   bool FCentred = false;
   bool FWasActive = false;
+  // The window's work is a batch: its tips wait until the window is gone.
+  TTipsBatch FTipsBatch;
 };
 
 // The most recently created progress window; null once it is deleted.

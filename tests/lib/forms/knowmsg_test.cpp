@@ -1,5 +1,7 @@
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -12,6 +14,7 @@
 #include "support/TestEnv.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
+#include "lib/forms/Waiting.h"
 
 namespace {
 // What a shown box looked like.
@@ -162,6 +165,48 @@ TEST_F(KnowMsgTest, TipShowsOnceARunAndTheCheckBoxSilencesItForGood) {
   EXPECT_EQ(seen.size(), 2);
   EXPECT_TRUE(TIniFile(GetSettingsFile()).ValueExists(PV_TIPS_SECTION, QStringLiteral("16")));
   EXPECT_FALSE(silenced(16));
+}
+
+// A tip raised while work runs waits until the outermost batch ends, once a
+// key and in the order raised; what tells about the work shows at once.
+TEST_F(KnowMsgTest, TipsDuringABatchWaitForItsEnd) {
+  {
+    TTipsBatch outer;
+    ShowTips(TYPE_MSG_YOUKNOW, QStringLiteral("Reduced"), 15, true);
+    ShowTips(TYPE_MSG_YOUKNOW, QStringLiteral("Reduced"), 15, true);
+    ShowTips(TYPE_MSG_ERROR, QStringLiteral("Unreadable"), 0x9000036, false);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].message, QStringLiteral("Unreadable"));
+    {
+      TfWaiting progress;
+      progress.show();
+      ShowTips(TYPE_MSG_YOUKNOW, QStringLiteral("Placed"), 0x1000001, true);
+    }
+    EXPECT_EQ(seen.size(), 1) << "an inner batch's end is not the end of the work";
+    EXPECT_TRUE(TTipsBatch::Running());
+  }
+  EXPECT_FALSE(TTipsBatch::Running());
+  ASSERT_EQ(seen.size(), 3);
+  EXPECT_EQ(seen[1].message, QStringLiteral("Reduced"));
+  EXPECT_TRUE(seen[1].checkVisible);
+  EXPECT_EQ(seen[2].message, QStringLiteral("Placed"));
+  EXPECT_EQ(gHistoryTips, QStringList({QStringLiteral("15"), QString::number(0x1000001)}));
+
+  // The progress window alone is a batch: its tip shows once it is hidden.
+  QPointer<TfWaiting> progress = new TfWaiting;
+  progress->show();
+  bool progressHidden = false;
+  onShow = [&](TfKnowMsg*) {
+    progressHidden = progress && !progress->isVisible();
+    return int(mrOk);
+  };
+  ShowTips(TYPE_MSG_YOUKNOW, QStringLiteral("Layout"), 16, true);
+  EXPECT_EQ(seen.size(), 3);
+  delete progress.data();
+  ASSERT_EQ(seen.size(), 4);
+  EXPECT_EQ(seen[3].message, QStringLiteral("Layout"));
+  EXPECT_TRUE(progressHidden);
+  while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
 }
 
 // Space on the focused box silences the tip as a click does, and the box
