@@ -189,6 +189,23 @@ TEST_F(PictureTagsTest, KnownValuesOfBothByteOrders) {
   }
 }
 
+// A phone's or an editor's file dates its picture in DateTimeOriginal or
+// DateTimeDigitized only: the stored date is the one "[EXIF date]" and the
+// tag viewer read.
+TEST_F(PictureTagsTest, DateTakenWithoutDateTimeIsStored) {
+  const struct {
+    const char* name;
+    QDate date;
+  } cases[] = {{"taken-original.jpg", QDate(2021, 8, 3)}, {"taken-digitized.jpg", QDate(2019, 12, 24)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int key = tags->LoadImageTags(fixture(c.name));
+    const QList<TTagRow> rows = tags->ReadTags(key);
+    EXPECT_EQ(summary(rows), "EXIF 1 EXIF-MAKE, EXIF 2 EXIF-DATETIME");
+    EXPECT_EQ(tags->GetTagDate("EXIF", key, "EXIF-DATETIME"), c.date);
+  }
+}
+
 TEST_F(PictureTagsTest, UnicodeCommentAndXmpBeforeExifKeepTheirValues) {
   const QString comment = QString::fromUtf8("Lac \u2013 5 \u20AC \u6E56");
   for (const char* name : {"unicode-mm.jpg", "unicode-ii.jpg", "xmp-first.jpg"}) {

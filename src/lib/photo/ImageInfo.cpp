@@ -881,6 +881,27 @@ void TImageInfo::CalcDerivedTags() {
   }
 }
 
+void TImageInfo::CalcTakenDate() {
+  TImageAttribute* current = nullptr;
+  FindAttribute(QStringLiteral("EXIF-DATETIME"), current, -1);
+  if (current && current->DataType() == edtDateTime && current->AsDateTime(0) != 0) return;
+  for (const char* name : {"EXIF-DATETIMEORIGINAL", "EXIF-DATETIMEDIGITIZED"}) {
+    TImageAttribute* source = nullptr;
+    if (!FindAttribute(QLatin1String(name), source, -1) || source->DataType() != edtDateTime) continue;
+    const double taken = source->AsDateTime(0);
+    if (taken == 0) continue;
+    if (auto* date = dynamic_cast<TImageAttrbuteDateTime*>(current)) {
+      date->SetValue(0, taken);
+      return;
+    }
+    auto made = std::make_unique<TImageAttrbuteDateTime>(QStringLiteral("EXIF-DATETIME"), 0x0132, 1,
+                                                         FindFormatDesc(0x0132, QStringLiteral("DateTime")));
+    made->SetValue(0, taken);
+    AddAttribute(made.release());
+    return;
+  }
+}
+
 void TImageInfo::ReadImageInfo(const QString& AFileName) {
   try {
     ClearAttributes();
@@ -924,6 +945,7 @@ void TImageInfo::ReadImageInfo(const QString& AFileName) {
         }
       }
     }
+    CalcTakenDate();
     CalcDerivedTags();
   } catch (...) {
     try {

@@ -174,6 +174,10 @@ class TImageInfo {
   void AddEXIFTag(dEXIF::TimgData& AEXIFObj, const dEXIF::TTagEntry& AEXIFTag, int AValueIndex, int AValueCount);
   void AddIPTCTag(const QString& ATagName, const QString& AValue);
   void CalcDerivedTags();
+  // EXIF-DATETIME, the date every reader of the set takes as the picture's,
+  // from DateTimeOriginal, else DateTimeDigitized, when the file's DateTime
+  // is absent or empty: many cameras, phones and editors write only those.
+  void CalcTakenDate();
   void AddErrorTag(const QString& AContext, const QString& AErrorMessage);
 
   TImageAttribute* Attributes(int AIndex) const { return fAttributes.at(AIndex); }

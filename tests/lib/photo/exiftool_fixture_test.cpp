@@ -160,3 +160,38 @@ TEST_F(ExiftoolFixtures, ApexValuesGiveTheDerivedOnes) {
     EXPECT_EQ(a->GetAsString(0), "f/2.8");
   }
 }
+
+// The date taken when the file has no DateTime: DateTimeOriginal first, then
+// DateTimeDigitized; a DateTime the file holds wins.
+TEST_F(ExiftoolFixtures, DateTakenFallsBackToOriginalThenDigitized) {
+  const struct {
+    const char* file;
+    const char* date;
+  } rows[] = {
+      {"taken-original.jpg", "2021:08:03 09:15:00"},
+      {"taken-digitized.jpg", "2019:12:24 18:05:30"},
+      {"taken-both.jpg", "2021:08:03 09:15:00"},
+      {"taken-zero.jpg", "2021:08:03 09:15:00"},
+      {"camera-mm.jpg", "2006:07:15 14:30:45"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.file);
+    TImageInfo info;
+    info.ReadImageInfo(FDir->filePath(QString::fromLatin1(r.file)));
+    TImageAttribute* a = nullptr;
+    ASSERT_TRUE(info.FindAttribute("EXIF-DATETIME", a));
+    EXPECT_EQ(a->DataType(), edtDateTime);
+    EXPECT_EQ(a->TagId(), 0x0132);
+    EXPECT_EQ(delphi::DoubleToDateTime(a->GetAsDateTime(0)).toString("yyyy:MM:dd HH:mm:ss"), r.date);
+    EXPECT_EQ(a->GetAsString(0), QString::fromLatin1(r.date).replace(4, 1, '-').replace(7, 1, '-'));
+    int named = 0;
+    for (int i = 0; i < info.AttributesCount(); ++i) named += info.Attributes(i)->Name() == "EXIF-DATETIME";
+    EXPECT_EQ(named, 1);
+  }
+  // The source tags themselves are still there.
+  TImageInfo info;
+  info.ReadImageInfo(FDir->filePath("taken-both.jpg"));
+  TImageAttribute* a = nullptr;
+  ASSERT_TRUE(info.FindAttribute("EXIF-DATETIMEDIGITIZED", a));
+  EXPECT_EQ(delphi::DoubleToDateTime(a->GetAsDateTime(0)).date(), QDate(2022, 1, 2));
+}

@@ -49,3 +49,22 @@ unicode() {
 
 unicode unicode-mm.jpg MM
 unicode unicode-ii.jpg II
+
+# Files whose date taken is not in DateTime (0x0132), as phones and editors
+# write them:
+#   taken-original.jpg   DateTimeOriginal only
+#   taken-digitized.jpg  DateTimeDigitized only (little-endian)
+#   taken-both.jpg       DateTimeOriginal and a different DateTimeDigitized
+#   taken-zero.jpg       an empty DateTime ("0000:00:00 00:00:00") and DateTimeOriginal
+cp "$base" "$out/taken-original.jpg"
+exiftool -q -overwrite_original -ExifByteOrder=MM -EXIF:Make=Canon \
+  -EXIF:DateTimeOriginal="2021:08:03 09:15:00" "$out/taken-original.jpg"
+cp "$base" "$out/taken-digitized.jpg"
+exiftool -q -overwrite_original -ExifByteOrder=II -EXIF:Make=Canon \
+  -EXIF:CreateDate="2019:12:24 18:05:30" "$out/taken-digitized.jpg"
+cp "$base" "$out/taken-both.jpg"
+exiftool -q -overwrite_original -EXIF:DateTimeOriginal="2021:08:03 09:15:00" \
+  -EXIF:CreateDate="2022:01:02 10:00:00" "$out/taken-both.jpg"
+cp "$base" "$out/taken-zero.jpg"
+exiftool -q -overwrite_original "-EXIF:ModifyDate#=0000:00:00 00:00:00" \
+  -EXIF:DateTimeOriginal="2021:08:03 09:15:00" "$out/taken-zero.jpg"
