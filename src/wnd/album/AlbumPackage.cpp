@@ -254,9 +254,14 @@ bool WriteAlbumPackage(const QList<int>& pAlbKey, bool AShowProgress, const QStr
 // ---------------------------------------------------------------- import
 
 QString FreeAlbumName(const QString& AName, int AMaxLength, const std::function<bool(const QString&)>& AExists) {
+  // A copy of a copy counts on from the first one's number: "Summer (2)"
+  // becomes "Summer (3)", never "Summer (2) (2)".
+  static const QRegularExpression numbered(QStringLiteral("^(.*\\S) \\((?:[2-9]|[1-9][0-9]{1,8})\\)$"));
+  const QRegularExpressionMatch m = numbered.match(AName);
+  const QString name = m.hasMatch() ? m.captured(1) : AName;
   for (int n = 2;; ++n) {
     const QString suffix = QStringLiteral(" (%1)").arg(n);
-    QString base = AName;
+    QString base = name;
     if (AMaxLength > 0 && base.size() + suffix.size() > AMaxLength) base = base.left(std::max(0, int(AMaxLength - suffix.size())));
     const QString candidate = base + suffix;
     if (!AExists(candidate)) return candidate;

@@ -65,6 +65,7 @@ struct TImportOutcome {
 TImportOutcome ReadAlbumPackage(const QString& pFile, bool AShowProgress, bool AAutoCheck, QWidget* AOwner);
 
 // The name an imported album takes when ANAME is already used: ANAME + " (n)"
-// for the first free n from 2, cut so that it fits AMaxLength characters.
-// AExists answers whether a name is taken.
+// for the first free n from 2, cut so that it fits AMaxLength characters; a
+// name that already ends in " (n)" is numbered without it. AExists answers
+// whether a name is taken.
 QString FreeAlbumName(const QString& AName, int AMaxLength, const std::function<bool(const QString&)>& AExists);

@@ -303,6 +303,20 @@ TEST_F(AlbumPackageTest, ClashNamesStayWithinTheColumn) {
   EXPECT_EQ(FreeAlbumName(forty, 40, exists), QString(35, 'x') + " (10)");
   EXPECT_EQ(FreeAlbumName("Short", 40, exists), "Short (2)");
 
+  // A name that is already a numbered copy counts on from its number.
+  taken += {"Summer 2024", "Summer 2024 (2)", "Lone (5)", "Top (1)", "Set (12)", "Set (2)"};
+  const struct {
+    const char* name;
+    const char* free;
+  } numbered[] = {
+      {"Summer 2024 (2)", "Summer 2024 (3)"},
+      {"Lone (5)", "Lone (2)"},          // the first free number, as for any name
+      {"Top (1)", "Top (1) (2)"},        // the program numbers copies from 2
+      {"Set (12)", "Set (3)"},
+      {"(2)", "(2) (2)"},                // nothing before the number: it is the name
+  };
+  for (const auto& c : numbered) EXPECT_EQ(FreeAlbumName(c.name, 40, exists), QString(c.free)) << c.name;
+
   // Through an import: a 40-character name imported twice.
   RunTestSql(gDatabasePath, {"INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (7, '" + forty + "')"});
   const QString file = exportSource();

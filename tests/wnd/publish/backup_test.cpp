@@ -15,6 +15,7 @@
 #include "lib/app/AppServices.h"
 #include "lib/burner/CDBurner.h"
 #include "lib/burner/DiscImage.h"
+#include "lib/forms/AskMsg.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
@@ -408,4 +409,40 @@ TEST_F(BackupWizardTest, RestoringIntoAnEmptyCatalogueShowsTheRestoredAlbum) {
   EXPECT_EQ(dm->ibAlbumNAME->AsString(), "Winter");
   EXPECT_EQ(w->FCurAlbKey, dm->ibAlbumALBUM_KEY->AsInteger());
   EXPECT_NE(w->FCurPageKey, -1);
+}
+
+// A copy restored again counts on from its number instead of adding a second one.
+TEST_F(BackupWizardTest, ACopyRestoredAgainTakesTheNextNumber) {
+  {
+    TIBQuery q;
+    q.SetDatabase(&dm->PictavoDatabase);
+    q.SetTransaction(&dm->PictavoTransaction);
+    q.SetSQL("UPDATE ALBUM SET NAME = 'Summer (2)' WHERE ALBUM_KEY = 2");
+    q.ExecSQL();
+    dm->PictavoTransaction.CommitRetaining();
+    dm->ibAlbum.Refresh();
+  }
+  const QString disc = out.path() + "/disc/2026-05-17 14-30 0";
+  QDir().mkpath(disc);
+  ASSERT_TRUE(w->ExportAlbums({2}, false, disc + "/0.pvpk"));
+  seams::Files().SaveTextFile(disc + "/pictavobackup.dat",
+                              BackupIndexHeader() + BackupIndexEntry("0.pvpk", "Summer (2)", kTime));
+  QStringList questions;
+  env.ui.answer = [&](QDialog* d) {
+    if (auto* ask = qobject_cast<TfAskMsg*>(d)) questions << ask->lblQuestion->text();
+    return int(mrOk);
+  };
+  TfBackup r(w.get());
+  r.radModeRead->setChecked(true);
+  r.SetPage(2);
+  auto& list = const_cast<TPvpkList&>(r.PvpkList());
+  ASSERT_EQ(ReadBackupIndex(
+                disc + "/pictavobackup.dat", disc, [](const QString& f) { return QFile::exists(f); }, QString(), list),
+            1);
+  r.ToggleRow(1);
+  r.btnNextClick();
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_EQ(questions[0], delphi::Format(gQivLang.Text(1028), {"Summer (2)", "Summer (3)"}));
+  dm->ibAlbum.Refresh();
+  EXPECT_TRUE(dm->ibAlbum.Locate("NAME", "Summer (3)"));
 }
