@@ -367,7 +367,7 @@ void TButtonImage::SetHintText(const QString& AHint) {
 void TButtonImage::SetShowHint(bool v) {
   FShowHint = v;
   QString tip = FHint;
-  setToolTip(v ? tip.replace(kCrLf, QStringLiteral("\n")) : QString());
+  setToolTip(v ? QivPlainToolTip(tip.replace(kCrLf, QStringLiteral("\n"))) : QString());
 }
 
 void TButtonImage::SetHint() {

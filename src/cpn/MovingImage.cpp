@@ -22,6 +22,7 @@
 #include "lib/app/PendingImages.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/jpeg/JpegCodec.h"
+#include "lib/lan/QivControls.h"
 #include "lib/photo/dEXIF.h"
 #include "lib/picture/Frames.h"
 #include "lib/picture/ImageUtils.h"
@@ -352,7 +353,7 @@ void TMovingImage::SetHint() {
               QLatin1Char(' ') + DateText() + kCrLf + RSC_STR_MOVING_1003 + QLatin1Char(' ') + FInfoPlace + kCrLf +
               RSC_STR_MOVING_1004 + QLatin1Char(' ') + FInfoBy;
   QString shown = FDescHint;
-  lblDesc->setToolTip(FShowHint ? shown.replace(kCrLf, QStringLiteral("\n")) : QString());
+  lblDesc->setToolTip(FShowHint ? QivPlainToolTip(shown.replace(kCrLf, QStringLiteral("\n"))) : QString());
 }
 
 void TMovingImage::SetShowHint(bool value) {

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <limits>
 
 #include "lib/lan/QivLan.h"
@@ -602,6 +603,10 @@ QChar QivDecimalSeparator() {
 QString QivFloatToText(double v) {
   QString s = delphi::FloatToStr(v);
   return s.replace(QLatin1Char('.'), QivDecimalSeparator());
+}
+
+QString QivPlainToolTip(const QString& AText) {
+  return Qt::mightBeRichText(AText) ? Qt::convertFromPlainText(AText, Qt::WhiteSpaceNormal) : AText;
 }
 
 TqivEditNum_Lan::TqivEditNum_Lan(QWidget* parent) : TqivEdit_Lan(parent, QStringLiteral("Edit")) {

@@ -546,3 +546,7 @@ class TqivEditNum_Lan : public TqivEdit_Lan {
 QChar QivDecimalSeparator();
 // A number as the edits write it (locale separator, no grouping).
 QString QivFloatToText(double v);
+// A tool tip that shows AText as it is written, line breaks included. Qt takes
+// a tool tip that looks like markup for rich text, so a name such as
+// "Holidays <b>x</b>" would lose its tags: such a text is escaped.
+QString QivPlainToolTip(const QString& AText);

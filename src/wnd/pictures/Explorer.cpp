@@ -5,12 +5,14 @@
 #include <QDropEvent>
 #include <QHash>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
 
@@ -88,6 +90,21 @@ class TExplorerDelegate : public QStyledItemDelegate {
             }
         },
         Qt::QueuedConnection);
+  }
+
+  // A name the tree shows cut shows whole on hover, so two long names that
+  // differ only at their end can still be told apart.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() == QEvent::ToolTip && index.isValid()) {
+      const int shown = option.rect.intersected(view->viewport()->rect()).width();
+      if (sizeHint(option, index).width() > shown) {
+        QToolTip::showText(event->globalPos(), QivPlainToolTip(index.data(Qt::DisplayRole).toString()),
+                           view->viewport(), option.rect);
+        return true;
+      }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
   }
 
  private:

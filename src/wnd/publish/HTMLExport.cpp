@@ -309,7 +309,7 @@ void TfHTMLProgress::AddLog(const QString& pInfo, int pType) {
   if (pType == LOG_WARNING) back = QColor(255, 243, 232);
   item->setBackground(back);
   item->setForeground(Qt::black);
-  item->setToolTip(pInfo);
+  item->setToolTip(QivPlainToolTip(pInfo));
   if (pType == LOG_TITLE) {
     QFont f = gridLog->font();
     f.setBold(true);

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include "ctl_fixture.h"
@@ -388,4 +389,23 @@ TEST(CtlChanges, ComboBoxStyleSetAgainStillReportsEachKeyOnce) {
   cb.SetDropDownList(false);
   QTest::keyClick(&cb, Qt::Key_B);
   EXPECT_EQ(spy.count(), 2);
+}
+
+// A tool tip shows a name as it is written: Qt takes a text whose first line
+// looks like markup for rich text, so such a text comes escaped.
+TEST(CtlPlainToolTip, NamesShowAsWritten) {
+  for (const QString& text : {QString("Summer 2024"), QString("Vacances <b>x</b>"), QString("Vacances <b>x</b> (2)"),
+                              QString("<i>a</i>\nb <b>c</b>"), QString("Album: A\nPage: <b>p</b>"),
+                              QString("a &lt; b & c"), QString("R&D <br> team")}) {
+    SCOPED_TRACE(text.toStdString());
+    const QString tip = QivPlainToolTip(text);
+    // What a tool tip label shows of it.
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+      shown.setHtml(tip);
+    else
+      shown.setPlainText(tip);
+    EXPECT_EQ(shown.toPlainText(), text);
+  }
+  EXPECT_EQ(QivPlainToolTip("Summer 2024"), "Summer 2024");
 }

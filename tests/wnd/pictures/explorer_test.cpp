@@ -5,7 +5,10 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QHelpEvent>
 #include <QStyleOptionComboBox>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QTreeWidgetItemIterator>
 
 #include "cpn/MovingImage.h"
@@ -381,6 +384,37 @@ TEST_F(ExplorerTest, ThePageLineSpeaksTheProgramLanguage) {
   }
   gQivLang.SetLangCode(lcEnglish);
   QLocale::setDefault(QLocale::c());
+}
+
+// Names the narrow tree cuts show whole on hover, tags and all as typed; a
+// name shown whole has no tool tip.
+TEST_F(ExplorerTest, ANameShownCutShowsWholeOnHover) {
+  const QString first = "Vacances <b>x</b> en Bretagne", second = "Vacances <b>x</b> en Bretagne (2)";
+  addAlbum(first);
+  addAlbum(second);
+  addAlbum("Ski");
+  TfExplorer* e = openExplorer(0);
+  e->show();
+  QCoreApplication::processEvents();
+  auto hover = [&](const QString& name) {
+    QTreeWidgetItem* n = node(e->lstExplore, name);
+    EXPECT_NE(n, nullptr) << name.toStdString();
+    if (!n) return QString();
+    const QPoint at = e->lstExplore->visualItemRect(n).center();
+    QHelpEvent help(QEvent::ToolTip, at, e->lstExplore->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(e->lstExplore->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(hover("Ski"), QString());
+  for (const QString& name : {first, second}) {
+    SCOPED_TRACE(name.toStdString());
+    const QString tip = hover(name);
+    ASSERT_FALSE(tip.isEmpty());
+    QTextDocument shown;
+    shown.setHtml(tip);
+    EXPECT_EQ(shown.toPlainText(), name) << tip.toStdString();
+  }
+  QToolTip::hideText();
 }
 
 // At the size the main window gives it, the view list shows its entries and
