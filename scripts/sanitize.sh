@@ -20,7 +20,8 @@ supp="$root/scripts/sanitize"
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
 started=$(date +%s)
 # The instrumented programs run several times slower than the normal build's:
-# a test gets four times the time CI gives it.
+# a test gets four times the time CI gives it, and so does every time limit
+# a test sets itself (PV_TEST_TIME_SCALE, below).
 PV_BUILD_DIR="$build" PV_BUILD_JOBS="$jobs" "$root/scripts/build.sh" \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
@@ -43,6 +44,7 @@ export ASAN_OPTIONS="$report:log_path=$logs/report:log_exe_name=1:detect_leaks=1
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="$report:suppressions=$supp/ubsan.supp"
 export QT_QPA_PLATFORM=offscreen
+export PV_TEST_TIME_SCALE=4
 # A lock folder of this run's own: locks left by a killed run stall the next.
 export FIREBIRD_LOCK="${FIREBIRD_LOCK:-$(mktemp -d)}"
 cd "$build"
@@ -52,8 +54,10 @@ failed=()
 total=0
 for suite in $suites; do
   echo "== $suite"
-  ctest -L "^$suite\$" -j "$jobs" --output-on-failure --output-log "$logs/$suite.log" "$@" || failed+=("$suite")
-  ran=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$logs/$suite.log" | tail -n 1)
+  # A pattern may leave a suite without a test; the run as a whole may not.
+  ctest -L "^$suite\$" -j "$jobs" --no-tests=ignore --output-on-failure --output-log "$logs/$suite.log" "$@" ||
+    failed+=("$suite")
+  ran=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$logs/$suite.log" 2>/dev/null | tail -n 1 || true)
   total=$((total + ${ran:-0}))
 done
 
@@ -69,6 +73,10 @@ found=$(cat "$logs"/*.log | grep -c -e "runtime error:" -e "ERROR: AddressSaniti
 found=$((found + ${#reports[@]}))
 took=$(( $(date +%s) - started ))
 took="$((took / 60))m$((took % 60))s"
+if [ "$total" -eq 0 ]; then
+  echo "sanitize: FAILED: no test ran${*:+ for $*} ($took; logs in $logs)"
+  exit 1
+fi
 if [ "${#failed[@]}" -eq 0 ] && [ "$found" -eq 0 ]; then
   echo "sanitize: clean: $total tests in $(echo $suites | wc -w) suites passed, no sanitizer report ($took; logs in $logs)"
   exit 0

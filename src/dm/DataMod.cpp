@@ -226,8 +226,12 @@ TDM::~TDM() {
   } catch (const std::exception&) {
   }
   try {
-    // Closing the catalogue keeps what was posted, as closing the connection always did.
-    if (PictavoTransaction.InTransaction()) PictavoTransaction.Commit();
+    // Closing the catalogue keeps what was posted, as closing the connection
+    // always did, and the picture files of those rows take their names.
+    if (PictavoTransaction.InTransaction()) {
+      Commit();
+      PictavoTransaction.Commit();
+    }
     PictavoDatabase.Close();
   } catch (const std::exception&) {
   }

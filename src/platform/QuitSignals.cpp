@@ -11,6 +11,7 @@
 namespace {
 // [0] written by the handler, [1] read by the notifier.
 int mSignalFds[2] = {-1, -1};
+const int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // Async-signal-safe: one write() and nothing else.
 extern "C" void OnQuitSignal(int ASignal) {
@@ -31,11 +32,25 @@ void setHandler(int ASignal, void (*AHandler)(int)) {
   ::sigaction(ASignal, &action, nullptr);
 }
 
+// A program started under nohup was told to outlive its terminal: the
+// hang-up stays ignored. Read once, before this unit first sets a handler.
+bool hangUpIgnored() {
+  static const bool ignored = [] {
+    struct sigaction now = {};
+    ::sigaction(SIGHUP, nullptr, &now);
+    return now.sa_handler == SIG_IGN;
+  }();
+  return ignored;
+}
+
+void setHandlers(void (*AHandler)(int)) {
+  for (int s : kQuitSignals) setHandler(s, s == SIGHUP && hangUpIgnored() ? SIG_IGN : AHandler);
+}
+
 void setBlocked(bool ABlocked) {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
+  for (int s : kQuitSignals) sigaddset(&set, s);
   ::pthread_sigmask(ABlocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 }  // namespace
@@ -50,23 +65,23 @@ TQuitSignals::TQuitSignals(QObject* parent) : QObject(parent) {
   for (int fd : mSignalFds) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   FNotifier = new QSocketNotifier(mSignalFds[1], QSocketNotifier::Read, this);
   connect(FNotifier, &QSocketNotifier::activated, this, &TQuitSignals::ReadSignals);
-  setHandler(SIGTERM, OnQuitSignal);
-  setHandler(SIGINT, OnQuitSignal);
+  setHandlers(OnQuitSignal);
 }
 
-void TQuitSignals::Hold() { setBlocked(true); }
+void TQuitSignals::Hold() {
+  hangUpIgnored();
+  setBlocked(true);
+}
 
 void TQuitSignals::Rearm() {
   if (!FNotifier) return;
-  setHandler(SIGTERM, OnQuitSignal);
-  setHandler(SIGINT, OnQuitSignal);
+  setHandlers(OnQuitSignal);
   setBlocked(false);
 }
 
 TQuitSignals::~TQuitSignals() {
   if (!FNotifier) return;
-  setHandler(SIGTERM, SIG_DFL);
-  setHandler(SIGINT, SIG_DFL);
+  setHandlers(SIG_DFL);
   delete FNotifier;
   FNotifier = nullptr;
   for (int& fd : mSignalFds) {

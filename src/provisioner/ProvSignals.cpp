@@ -14,8 +14,8 @@ namespace {
 int mPipe[2] = {-1, -1};
 int mStop = 0;
 TStopSignals* mActive = nullptr;
-struct sigaction mOldTerm, mOldInt;
-const int kSignals[] = {SIGTERM, SIGINT};
+const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction mOld[3];
 
 // Only async-signal-safe calls here.
 void OnSignal(int sig) {
@@ -30,7 +30,11 @@ void Claim() {
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  for (int sig : kSignals) sigaction(sig, &sa, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    // Started under nohup, it was told to outlive its terminal.
+    if (kSignals[i] == SIGHUP && mOld[i].sa_handler == SIG_IGN) continue;
+    sigaction(kSignals[i], &sa, nullptr);
+  }
 }
 }  // namespace
 
@@ -42,8 +46,7 @@ TStopSignals::TStopSignals() {
   }
   mActive = this;
   mStop = 0;
-  sigaction(SIGTERM, nullptr, &mOldTerm);
-  sigaction(SIGINT, nullptr, &mOldInt);
+  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], nullptr, &mOld[i]);
   FNotifier = new QSocketNotifier(mPipe[0], QSocketNotifier::Read, this);
   connect(FNotifier, &QSocketNotifier::activated, this, &TStopSignals::Arrived);
   Claim();
@@ -51,8 +54,7 @@ TStopSignals::TStopSignals() {
 
 TStopSignals::~TStopSignals() {
   if (mActive != this) return;
-  sigaction(SIGTERM, &mOldTerm, nullptr);
-  sigaction(SIGINT, &mOldInt, nullptr);
+  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &mOld[i], nullptr);
   delete FNotifier;
   ::close(mPipe[0]);
   ::close(mPipe[1]);

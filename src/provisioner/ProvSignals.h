@@ -1,10 +1,10 @@
 #pragma once
-// SIGTERM and SIGINT end Provisioner at once with a non-zero exit code. The
-// handler itself only writes the signal's number into a pipe; a socket
-// notifier reads it on the GUI thread, records it and quits every event loop
-// (an open window or message box included). The set-up sequence checks
-// StopSignal() at each of its steps and unwinds from there, so a stop never
-// falls between the renames of the database swap.
+// SIGTERM, SIGINT and SIGHUP (its terminal closed) end Provisioner at once
+// with a non-zero exit code. The handler itself only writes the signal's
+// number into a pipe; a socket notifier reads it on the GUI thread, records
+// it and quits every event loop (an open window or message box included).
+// The set-up sequence checks StopSignal() at each of its steps and unwinds
+// from there, so a stop never falls between the renames of the database swap.
 #include <QObject>
 
 class QSocketNotifier;
@@ -20,7 +20,7 @@ class TStopSignals : public QObject {
 
   // The embedded database engine sets handlers of its own at its first
   // connection; they only shut the engine down and leave the program
-  // running. Called after every connection, this takes both signals back.
+  // running. Called after every connection, this takes the signals back.
   static void Reclaim();
 
  private:

@@ -223,7 +223,8 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   // ---- command bodies of the frame
   void actFile_ExitExecute();
   // What closing does after a yes to the quit question, without asking: the
-  // end of the session (SIGTERM) and Ctrl+C (SIGINT) come here.
+  // end of the session (SIGTERM), Ctrl+C (SIGINT) and the terminal closed
+  // (SIGHUP) come here.
   void QuitWithoutQuestion();
   void actView_MaximizeWindowExecute();
   void actView_RestoreWindowExecute();
@@ -498,8 +499,8 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void actImage_PrintExecute();
   // ---- album and page commands (MainAlbum.cpp)
   // A new album through its property window; the album shown before comes
-  // back when the window is cancelled.
-  void AddAlbum();
+  // back when the window is cancelled. True when the album was made.
+  bool AddAlbum();
   // A new page after the album's last one, or (AInsertMode) in the current
   // page's place, which moves one down; it takes the current page's colour
   // and a copy of its background picture. Nothing stays when its property

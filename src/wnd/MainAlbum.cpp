@@ -117,7 +117,7 @@ class TPagePropertiesClick : public QObject {
 
 // ------------------------------------------------------------------ new album
 
-void TfMain::AddAlbum() {
+bool TfMain::AddAlbum() {
   TDM& dm = *DM;
   const int oldAlbum = CurrentAlbumKey();
   const int oldPage = CurrentPageKey();
@@ -126,6 +126,7 @@ void TfMain::AddAlbum() {
   dm.ibAlbum.Append();
   const int newKey = dm.ibAlbumALBUM_KEY->AsInteger();
   bool saved = false;
+  bool made = false;
   try {
     saved = ShowAlbumProp(true, true);
   } catch (...) {
@@ -142,6 +143,7 @@ void TfMain::AddAlbum() {
       FPasswordValide = true;
       FLockView = false;
       LoadCanvas();
+      made = true;
     } else {
       ShowTips(TYPE_MSG_ERROR, Text(1308), 0x900004D, false);
       FCurAlbKey = -1;
@@ -168,12 +170,14 @@ void TfMain::AddAlbum() {
     }
   }
   UpdateMenuStates();
+  return made;
 }
 
 void TfMain::actAlbum_NewExecute() {
-  AddAlbum();
+  const bool made = AddAlbum();
   WizardsManager();
-  ShowTips(TYPE_MSG_YOUKNOW, Text(693), 14, true);
+  // The tip speaks of the album just made: none after a cancel.
+  if (made) ShowTips(TYPE_MSG_YOUKNOW, Text(693), 14, true);
 }
 
 // ------------------------------------------------------------------ new page

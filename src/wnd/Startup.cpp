@@ -13,6 +13,7 @@
 #include "lib/app/AppInstance.h"
 #include "lib/app/AppServices.h"
 #include "dm/DataMod.h"
+#include "dm/ImageFiles.h"
 #include "dm/PendingEdits.h"
 #include "lib/app/FileUtils.h"
 #include "lib/app/ParamsQueue.h"
@@ -37,7 +38,7 @@ void StartError(const QString& number, const QString& lang, const QStringList& t
   GlobalMessage(number, lang, texts);
 }
 
-// Set once SIGTERM or SIGINT asked the program to end.
+// Set once SIGTERM, SIGINT or SIGHUP asked the program to end.
 bool mQuitRequested = false;
 
 // The program's windows as the user sees them, but once the session is
@@ -129,6 +130,22 @@ void CatalogueOpenError(const QString& ALang, const QString& AFileName, const QS
 }
 
 namespace {
+
+// The picture files a run that was killed left under their pending names:
+// only the catalogue tells a saved picture from an unsaved one, so while it
+// cannot be read every file stays for a later start.
+void SettleLeftoverPictureFiles(TDM& ADM) {
+  try {
+    const TLeftoverPendingImages settled =
+        SettleLeftoverPendingImages([&ADM](const QString& AName) { return ImageFileInUse(ADM, AName); });
+    if (settled.Finished > 0)
+      LogAppend(QStringLiteral("Saved picture files named: ") + QString::number(settled.Finished));
+    if (settled.Removed > 0)
+      LogAppend(QStringLiteral("Unsaved picture files removed: ") + QString::number(settled.Removed));
+  } catch (const std::exception& e) {
+    LogAppend(QString::fromUtf8(e.what()));
+  }
+}
 
 }  // namespace
 
@@ -227,8 +244,9 @@ int PictavoCheckStart(const QStringList& AParams, QString* ALang) {
 bool QuitRequested() { return mQuitRequested; }
 
 int RunPictavo(QApplication& app) {
-  // A logout, kill or Ctrl+C ends the program as its quit command does,
-  // without the question; the run below checks the flag between its steps.
+  // A logout, kill, Ctrl+C or the close of its terminal ends the program as
+  // its quit command does, without the question; the run below checks the
+  // flag between its steps.
   mQuitRequested = false;
   TQuitSignals quitSignals;
   QObject::connect(&quitSignals, &TQuitSignals::Received, &app, [](int) {
@@ -259,9 +277,6 @@ int RunPictavo(QApplication& app) {
 
   LogAppend(QString());
   LogAppend(QStringLiteral("Open application"));
-  // Picture files a killed run wrote but never saw named by a row.
-  if (const int leftovers = RemoveLeftoverPendingImages(); leftovers > 0)
-    LogAppend(QStringLiteral("Unsaved picture files removed: ") + QString::number(leftovers));
   app.setApplicationName(QStringLiteral("Pictavo"));
   // Qt's own texts (edit menus, standard dialogs) in the installation's language.
   QTranslator qtTexts;
@@ -290,6 +305,7 @@ int RunPictavo(QApplication& app) {
     LogAppend(QString());
     return 1;
   }
+  SettleLeftoverPictureFiles(*dm);
 
   if (!mQuitRequested) {
     TfLogo splash;

@@ -22,9 +22,9 @@ enum TStartCheck {
 int PictavoCheckStart(const QStringList& AParams, QString* ALang = nullptr);
 
 // The whole program: the checks, then the run; returns the exit code: 0
-// after the quit command or SIGTERM/SIGINT, 1 after a start-up error.
+// after the quit command or SIGTERM/SIGINT/SIGHUP, 1 after a start-up error.
 int RunPictavo(QApplication& app);
-// True once SIGTERM or SIGINT asked this run to end.
+// True once SIGTERM, SIGINT or SIGHUP asked this run to end.
 bool QuitRequested();
 
 // The start-up error window for a database file that cannot be opened: in the

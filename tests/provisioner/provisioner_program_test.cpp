@@ -72,8 +72,10 @@ TEST_F(ProvisionerProgram, StopSignalEndsTheRunAtOnceAndTheNextRunCompletes) {
     int signal;
     const char* after;  // the log line the signal follows
   };
-  // SIGINT before the first database connection, SIGTERM after the engine set handlers of its own.
-  for (const TCase& c : {TCase{SIGINT, "Migration starting..."}, TCase{SIGTERM, "Data importation..."}}) {
+  // SIGINT before the first database connection, SIGTERM and SIGHUP (the
+  // terminal closed) after the engine set handlers of its own.
+  for (const TCase& c : {TCase{SIGINT, "Migration starting..."}, TCase{SIGTERM, "Data importation..."},
+                         TCase{SIGHUP, "Data importation..."}}) {
     SCOPED_TRACE(c.after);
     start();
     ASSERT_TRUE(waitForLine(c.after));

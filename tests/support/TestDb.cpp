@@ -53,7 +53,11 @@ QStringList ReadSqlScript(const QString& fileName) {
 
 QStringList CatalogueScript() { return ReadSqlScript(SourcePath("/assets/SQLINSTALL.SQL")); }
 
-QVariant QueryTestScalar(const QString& fileName, const QString& select) {
+namespace {
+// A connection and a read-committed transaction of their own, so that only
+// committed work is seen.
+template <class TRead>
+void readCommitted(const QString& fileName, const QString& select, TRead read) {
   TIBDatabase db;
   db.SetDatabaseName(fileName);
   db.Params = DatabaseLoginParams();
@@ -67,9 +71,30 @@ QVariant QueryTestScalar(const QString& fileName, const QString& select) {
   q.SetTransaction(&t);
   q.SetSQL(select);
   q.ExecQuery();
-  QVariant v = q.Eof() || q.FieldCount() == 0 ? QVariant() : q.Fields(0).Value;
+  read(q);
   q.Close();
   t.Commit();
   db.Close();
+}
+}  // namespace
+
+QVariant QueryTestScalar(const QString& fileName, const QString& select) {
+  QVariant v;
+  readCommitted(fileName, select, [&v](TIBSQL& q) {
+    if (!q.Eof() && q.FieldCount() > 0) v = q.Fields(0).Value;
+  });
   return v;
+}
+
+QList<QStringList> QueryTestRows(const QString& fileName, const QString& select) {
+  QList<QStringList> rows;
+  readCommitted(fileName, select, [&rows](TIBSQL& q) {
+    for (; !q.Eof(); q.Next()) {
+      QStringList row;
+      for (int i = 0; i < q.FieldCount(); ++i)
+        row << (q.Fields(i).Value.isNull() ? QStringLiteral("<null>") : q.Fields(i).Value.toString());
+      rows << row;
+    }
+  });
+  return rows;
 }

@@ -15,5 +15,7 @@ QStringList ReadSqlScript(const QString& fileName);
 // The first column of the first row of a select, read through a connection
 // of its own (so it sees committed work only); invalid when there is no row.
 QVariant QueryTestScalar(const QString& fileName, const QString& select);
+// Every row of a select, each column as text ("<null>" for a null), read the same way.
+QList<QStringList> QueryTestRows(const QString& fileName, const QString& select);
 // The project's catalogue structure script (assets/SQLINSTALL.SQL).
 QStringList CatalogueScript();

@@ -90,6 +90,12 @@ void WriteTextFile(const QString& fileName, const QByteArray& bytes) {
   f.write(bytes);
 }
 
+qint64 TestTimeLimit(qint64 ms) {
+  bool ok = false;
+  const int scale = qEnvironmentVariableIntValue("PV_TEST_TIME_SCALE", &ok);
+  return ok && scale > 1 ? ms * scale : ms;
+}
+
 QString SourcePath(const QString& rel) {
   QString root = qEnvironmentVariable("PV_SOURCE_DIR");
   if (root.isEmpty()) root = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath();

@@ -82,6 +82,10 @@ class TTestEnv {
 // build cache), else it is the build folder's parent.
 QString SourcePath(const QString& rel);
 
+// A time limit a test sets itself, in milliseconds, stretched by the factor
+// in $PV_TEST_TIME_SCALE (an instrumented build runs several times slower).
+qint64 TestTimeLimit(qint64 ms);
+
 // Reads a whole file as text ("" when missing).
 QString ReadTextFile(const QString& fileName);
 void WriteTextFile(const QString& fileName, const QByteArray& bytes);

@@ -548,6 +548,32 @@ TEST_F(MainAlbumTest, NewAlbumsFromTheWizardAndTheMenu) {
   EXPECT_EQ(w->FWizMod, 1);
 }
 
+// The tip after a new album speaks of the album made: a window left with
+// Escape makes none and shows no tip, which then still comes after the
+// first album saved.
+TEST_F(MainAlbumTest, ANewAlbumLeftWithEscapeGetsNoTip) {
+  open({});
+  bool save = false;
+  user = [&](QDialog* d) {
+    if (auto* a = qobject_cast<TfAlbumProp*>(d)) {
+      a->dxAlbumName->setText("Never made");
+      if (save)
+        a->btnSaveClick();
+      else
+        QTest::keyClick(a, Qt::Key_Escape);
+    }
+    return d->result();
+  };
+  w->RunAction(maAlbum_New);
+  EXPECT_EQ(windows, QStringList({"TfAlbumProp"})) << "no tip after Escape";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM ALBUM"), 0);
+  windows.clear();
+  save = true;
+  w->RunAction(maAlbum_New);
+  EXPECT_EQ(windows, QStringList({"TfAlbumProp", "TfKnowMsg"}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM ALBUM"), 1);
+}
+
 TEST_F(MainAlbumTest, ExplorerSizeAndPlaceFollowTheWindow) {
   open(kTwoAlbums);
   struct Case {

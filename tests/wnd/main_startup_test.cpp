@@ -16,6 +16,7 @@
 
 #include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
+#include "dm/ImageFiles.h"
 #include "dm/PictureTags.h"
 #include "lib/app/AppInstance.h"
 #include "lib/app/AppServices.h"
@@ -507,7 +508,7 @@ TEST_F(MainStartupTest, APictureFileIsNamedOnceItsRowIsCommitted) {
     EXPECT_TRUE(stored(page).isEmpty());
   }
   ResetAppServices();  // the next start
-  EXPECT_EQ(RemoveLeftoverPendingImages(), 1);
+  EXPECT_EQ(SettleLeftoverPendingImages([this](const QString& n) { return ImageFileInUse(*dm, n); }).Removed, 1);
   EXPECT_TRUE(files().isEmpty());
   EXPECT_TRUE(QFile::exists(picture)) << "the user's file is never touched";
 
@@ -596,8 +597,12 @@ TEST_F(MainStartupTest, ABurstOfLaterStartsPlacesEveryPicture) {
   pe.insert(QStringLiteral("PV_EXE"), exe);
   p.setProcessEnvironment(pe);
   p.setWorkingDirectory(pictures.path());
+  // Each start's own exit status counts: a bare "wait" would say 0 whatever they said.
   p.start(QStringLiteral("/bin/sh"),
-          {QStringLiteral("-c"), QStringLiteral("for i in $(seq 20); do \"$PV_EXE\" /ADD=IMAGE beach.jpg & done; wait")});
+          {QStringLiteral("-c"),
+           QStringLiteral("pids=; for i in $(seq 20); do \"$PV_EXE\" /ADD=IMAGE beach.jpg & pids=\"$pids $!\"; done; "
+                          "failed=0; for p in $pids; do wait \"$p\" || { echo \"a start ended with $?\" >&2; "
+                          "failed=1; }; done; exit $failed")});
   ASSERT_TRUE(p.waitForStarted(10000));
   ASSERT_TRUE(WaitFor([&] { return p.state() == QProcess::NotRunning; }, 180000));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();

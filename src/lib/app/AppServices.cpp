@@ -132,6 +132,18 @@ const QString PV_PENDING_SUFFIX = QStringLiteral(".pvpart");
 
 QString GetPendingImageFilePath(const QString& AFileName) { return GetImageFilePath(AFileName) + PV_PENDING_SUFFIX; }
 
+namespace {
+// Gives the pending file of AName its final name. A file already under the
+// final name is never replaced; a rename that fails is logged.
+bool finishPendingImage(const QString& AName) {
+  const QString pending = GetPendingImageFilePath(AName);
+  const QString target = GetImageFilePath(AName);
+  if (QFile::rename(pending, target)) return true;
+  LogAppend(QStringLiteral("Cannot rename \"") + pending + QStringLiteral("\" to \"") + target + QStringLiteral("\"."));
+  return false;
+}
+}  // namespace
+
 QString FileOnDisc(const QString& APath) {
   const QString pending = APath + PV_PENDING_SUFFIX;
   return QFileInfo::exists(pending) ? pending : APath;
@@ -156,12 +168,7 @@ void CommitPendingImages(const std::function<bool(const QString&)>& ARowNames) {
       waiting << name;
       continue;
     }
-    // A file already under the final name is never replaced.
-    const QString target = GetImageFilePath(name);
-    if (!QFile::rename(pending, target)) {
-      LogAppend(QStringLiteral("Cannot rename \"") + pending + QStringLiteral("\" to \"") + target + QStringLiteral("\"."));
-      waiting << name;
-    }
+    if (!finishPendingImage(name)) waiting << name;
   }
   mPendingImages = waiting;
 }
@@ -171,8 +178,8 @@ void DropPendingImage(const QString& AFileName) {
   if (IsBareFileName(AFileName)) QFile::remove(GetPendingImageFilePath(AFileName));
 }
 
-int RemoveLeftoverPendingImages() {
-  int removed = 0;
+TLeftoverPendingImages SettleLeftoverPendingImages(const std::function<bool(const QString&)>& ARowNames) {
+  TLeftoverPendingImages result;
   const QDir folder(GetImagesFolder());
   // Only regular files named by this program's own pattern: whatever else
   // lies in the folder is left alone.
@@ -180,10 +187,15 @@ int RemoveLeftoverPendingImages() {
       folder.entryInfoList({QLatin1Char('*') + PV_PENDING_SUFFIX}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
   for (const QFileInfo& e : entries) {
     if (!e.fileName().endsWith(PV_PENDING_SUFFIX, Qt::CaseSensitive)) continue;
-    if (mPendingImages.contains(e.fileName().chopped(PV_PENDING_SUFFIX.size()))) continue;
-    if (QFile::remove(e.absoluteFilePath())) ++removed;
+    const QString name = e.fileName().chopped(PV_PENDING_SUFFIX.size());
+    if (mPendingImages.contains(name)) continue;
+    if (ARowNames(name)) {
+      if (finishPendingImage(name)) ++result.Finished;
+    } else if (QFile::remove(e.absoluteFilePath())) {
+      ++result.Removed;
+    }
   }
-  return removed;
+  return result;
 }
 
 bool DeleteIfIntegrated(const QString& AFileName) {

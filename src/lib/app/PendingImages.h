@@ -22,6 +22,14 @@ void AddPendingImage(const QString& AFileName);
 void CommitPendingImages(const std::function<bool(const QString&)>& ARowNames);
 // Forgets AFileName and deletes its pending file.
 void DropPendingImage(const QString& AFileName);
-// Deletes the pending files left in the images folder by an earlier run that
-// ended before their rows were committed; returns how many went.
-int RemoveLeftoverPendingImages();
+// What became of the pending files an earlier run left in the images folder.
+struct TLeftoverPendingImages {
+  int Finished = 0;  // given their final name
+  int Removed = 0;   // deleted
+};
+// Settles the pending files an earlier run left in the images folder: one
+// whose final name ARowNames says a committed row names was saved, its run
+// ended between the commit and the rename, and it takes that name now; the
+// others never had a committed row and are deleted. Files this run waits for
+// are left alone.
+TLeftoverPendingImages SettleLeftoverPendingImages(const std::function<bool(const QString&)>& ARowNames);

@@ -331,19 +331,7 @@ void TfSystemAnalizer::TimerTimer() {
     Add(Separator());
     Add(Text(733));
     Add();
-    DeleteOrphanPages();
-    DeleteOrphanPictures();
-    DeleteOrphanTags();
-    Flush();
-    LoadNameLists();
-    if (ImagesFolderUsable()) {
-      RepairFiles();
-    } else {
-      // An unmounted or emptied images folder would make every picture look
-      // lost: nothing is deleted on the strength of it.
-      Add();
-      Add(delphi::Format(Text(kFolderGuardText), {GetImagesFolder()}));
-    }
+    Repair();
     Flush();
     SearchDoubleReferences();
     ListLostFiles();
@@ -401,7 +389,7 @@ void TfSystemAnalizer::CatalogueStatistics() {
 
 QList<int> TfSystemAnalizer::OrphanKeys(const QString& AParentSql, const QString& AParentKey,
                                          const QString& AChildSql, const QString& ALinkColumn,
-                                         const QString& AKeyColumn) {
+                                         const QString& AKeyColumn, const QList<int>& AParentsGoing) {
   TIBQuery& q = *ibQuery1;
   QSet<int> parents;
   q.Close();
@@ -409,6 +397,7 @@ QList<int> TfSystemAnalizer::OrphanKeys(const QString& AParentSql, const QString
   q.Open();
   for (; !q.Eof(); q.Next()) parents.insert(q.FieldByName(AParentKey)->AsInteger());
   q.Close();
+  for (int key : AParentsGoing) parents.remove(key);
   QList<int> orphans;
   q.SetSQL(AChildSql);
   q.Open();
@@ -418,83 +407,67 @@ QList<int> TfSystemAnalizer::OrphanKeys(const QString& AParentSql, const QString
   return orphans;
 }
 
-void TfSystemAnalizer::DeleteOrphanPages() {
-  const QList<int> orphans =
-      OrphanKeys(QStringLiteral("SELECT ALBUM_KEY, ALBUM.\"NAME\" FROM ALBUM ORDER BY ALBUM_KEY"),
-                 QStringLiteral("ALBUM_KEY"),
-                 QStringLiteral("SELECT PAGEALBUM_KEY, PAGE_KEY, \"PAGE\".\"NAME\" FROM \"PAGE\" ORDER BY PAGE_KEY"),
-                 QStringLiteral("PAGEALBUM_KEY"), QStringLiteral("PAGE_KEY"));
-  Add();
-  AddCount(747, orphans.size());
-  DeleteRecords(orphans, QStringLiteral("PAGE"), QStringLiteral("PAGE_KEY"));
-}
-
-void TfSystemAnalizer::DeleteOrphanPictures() {
-  const QList<int> orphans =
-      OrphanKeys(QStringLiteral("SELECT PAGE_KEY, \"PAGE\".\"NAME\" FROM \"PAGE\" ORDER BY PAGE_KEY"),
-                 QStringLiteral("PAGE_KEY"),
-                 QStringLiteral("SELECT PICTPAGE_KEY, PICT_KEY, DESCRIPTION FROM PICTURE ORDER BY PICT_KEY"),
-                 QStringLiteral("PICTPAGE_KEY"), QStringLiteral("PICT_KEY"));
-  Add();
-  AddCount(748, orphans.size());
-  DeleteRecords(orphans, QStringLiteral("PICTURE"), QStringLiteral("PICT_KEY"));
-}
-
-void TfSystemAnalizer::DeleteRecords(const QList<int>& AKeys, const QString& ATableName, const QString& AKeyColumn) {
-  int deleted = 0;
-  if (!AKeys.isEmpty()) {
-    TIBTable& t = *ibTable;
-    t.Close();
-    t.SetTableName(ATableName);
-    t.Open();
-    t.FetchAll();
-    for (int key : AKeys) {
-      if (!t.Locate(AKeyColumn, key)) continue;
-      t.Delete();
-      ++deleted;
-    }
-    NewTransaction();
-    t.Close();
-  }
-  Add(Text(745) + QLatin1Char(' ') + ATableName + QStringLiteral(", ") + Text(746) + QLatin1Char(' ') +
-      QString::number(deleted));
-}
-
-void TfSystemAnalizer::DeleteOrphanTags() {
+TfSystemAnalizer::TOrphans TfSystemAnalizer::FindOrphans() {
+  TOrphans o;
+  o.Pages = OrphanKeys(QStringLiteral("SELECT ALBUM_KEY, ALBUM.\"NAME\" FROM ALBUM ORDER BY ALBUM_KEY"),
+                       QStringLiteral("ALBUM_KEY"),
+                       QStringLiteral("SELECT PAGEALBUM_KEY, PAGE_KEY, \"PAGE\".\"NAME\" FROM \"PAGE\" ORDER BY PAGE_KEY"),
+                       QStringLiteral("PAGEALBUM_KEY"), QStringLiteral("PAGE_KEY"));
+  // The pictures of the pages that would go would be orphans then.
+  o.Pictures = OrphanKeys(QStringLiteral("SELECT PAGE_KEY, \"PAGE\".\"NAME\" FROM \"PAGE\" ORDER BY PAGE_KEY"),
+                          QStringLiteral("PAGE_KEY"),
+                          QStringLiteral("SELECT PICTPAGE_KEY, PICT_KEY, DESCRIPTION FROM PICTURE ORDER BY PICT_KEY"),
+                          QStringLiteral("PICTPAGE_KEY"), QStringLiteral("PICT_KEY"), o.Pages);
+  // The tags that no picture staying uses.
+  const QSet<int> picturesGoing(o.Pictures.cbegin(), o.Pictures.cend());
   TIBQuery& q = *ibQuery1;
   QSet<int> used;
   q.Close();
-  q.SetSQL(QStringLiteral("SELECT PICTTAG_KEY FROM PICTURE"));
+  q.SetSQL(QStringLiteral("SELECT PICT_KEY, PICTTAG_KEY FROM PICTURE"));
   q.Open();
   for (; !q.Eof(); q.Next()) {
     TField* f = q.FieldByName(QStringLiteral("PICTTAG_KEY"));
-    if (!f->IsNull()) used.insert(f->AsInteger());
+    if (!f->IsNull() && !picturesGoing.contains(q.FieldByName(QStringLiteral("PICT_KEY"))->AsInteger()))
+      used.insert(f->AsInteger());
   }
   q.Close();
+  q.SetSQL(QStringLiteral("SELECT TAG_TYPE, TAG_KEY, TAG_ORDER FROM TAG ORDER BY TAG_KEY, TAG_TYPE, TAG_ORDER"));
+  q.Open();
+  for (; !q.Eof(); q.Next())
+    if (!used.contains(q.FieldByName(QStringLiteral("TAG_KEY"))->AsInteger()))
+      o.Tags << QVariant(QVariantList{q.FieldByName(QStringLiteral("TAG_TYPE"))->AsString(),
+                                      q.FieldByName(QStringLiteral("TAG_KEY"))->AsInteger(),
+                                      q.FieldByName(QStringLiteral("TAG_ORDER"))->AsInteger()});
+  q.Close();
+  return o;
+}
+
+int TfSystemAnalizer::DeleteRecords(const QVariantList& AKeys, const QString& ATableName, const QString& AKeyColumns) {
+  if (AKeys.isEmpty()) return 0;
+  int deleted = 0;
   TIBTable& t = *ibTable;
   t.Close();
-  t.SetTableName(QStringLiteral("TAG"));
+  t.SetTableName(ATableName);
   t.Open();
   t.FetchAll();
-  QList<QVariantList> orphans;
-  for (t.First(); !t.Eof(); t.Next())
-    if (!used.contains(t.FieldByName(QStringLiteral("TAG_KEY"))->AsInteger()))
-      orphans << QVariantList{t.FieldByName(QStringLiteral("TAG_TYPE"))->AsString(),
-                              t.FieldByName(QStringLiteral("TAG_KEY"))->AsInteger(),
-                              t.FieldByName(QStringLiteral("TAG_ORDER"))->AsInteger()};
-  int deleted = 0;
-  for (const QVariantList& key : orphans) {
-    if (!t.Locate(QStringLiteral("TAG_TYPE;TAG_KEY;TAG_ORDER"), key)) continue;
+  for (const QVariant& key : AKeys) {
+    if (!t.Locate(AKeyColumns, key)) continue;
     t.Delete();
     ++deleted;
   }
   NewTransaction();
   t.Close();
-  Add();
-  AddCount(861, deleted);
+  return deleted;
 }
 
-void TfSystemAnalizer::LoadNameLists() {
+QString TfSystemAnalizer::DeletedLine(const QString& ATableName, int ADeleted) {
+  return Text(745) + QLatin1Char(' ') + ATableName + QStringLiteral(", ") + Text(746) + QLatin1Char(' ') +
+         QString::number(ADeleted);
+}
+
+void TfSystemAnalizer::LoadNameLists(const TOrphans& AGoing) {
+  const QSet<int> picturesGoing(AGoing.Pictures.cbegin(), AGoing.Pictures.cend());
+  const QSet<int> pagesGoing(AGoing.Pages.cbegin(), AGoing.Pages.cend());
   FFolderNames.clear();
   FOnDisc.clear();
   FPictureNames.clear();
@@ -508,18 +481,18 @@ void TfSystemAnalizer::LoadNameLists() {
   }
   TIBQuery& q = *ibQuery1;
   q.Close();
-  q.SetSQL(QStringLiteral("SELECT PICTPATH FROM PICTURE"));
+  q.SetSQL(QStringLiteral("SELECT PICTPATH, PICT_KEY FROM PICTURE"));
   q.Open();
   for (; !q.Eof(); q.Next()) {
     const QString key = NameKey(q.Fields(0)->AsString());
-    if (!key.isEmpty()) FPictureNames.insert(key);
+    if (!key.isEmpty() && !picturesGoing.contains(q.Fields(1)->AsInteger())) FPictureNames.insert(key);
   }
   q.Close();
-  q.SetSQL(QStringLiteral("SELECT \"PAGE\".BGPICTPATH FROM \"PAGE\" WHERE BGPICTPATH <> ''"));
+  q.SetSQL(QStringLiteral("SELECT \"PAGE\".BGPICTPATH, PAGE_KEY FROM \"PAGE\" WHERE BGPICTPATH <> ''"));
   q.Open();
   for (; !q.Eof(); q.Next()) {
     const QString key = NameKey(q.Fields(0)->AsString());
-    if (!key.isEmpty()) FBackgroundNames.insert(key);
+    if (!key.isEmpty() && !pagesGoing.contains(q.Fields(1)->AsInteger())) FBackgroundNames.insert(key);
   }
   q.Close();
 }
@@ -543,62 +516,100 @@ QStringList TfSystemAnalizer::UnreferencedFiles() const {
   return unreferenced;
 }
 
-// dict: 2871 2872 3042 3043 3002 3003 3044 3045
-bool TfSystemAnalizer::AskRepair(int AFiles, int APictures, int ABackgrounds) {
-  if (AFiles + APictures + ABackgrounds == 0) return false;
+// dict: 2871 2872 3060 3061 3062 3063 3064 3065 3042 3043 3002 3003 3044 3045
+bool TfSystemAnalizer::AskRepair(const TOrphans& AOrphans, int AFiles, int APictures, int ABackgrounds) {
+  const int pages = int(AOrphans.Pages.size());
+  const int pictures = int(AOrphans.Pictures.size());
+  const int tags = int(AOrphans.Tags.size());
+  if (pages + pictures + tags + AFiles + APictures + ABackgrounds == 0) return false;
   Flush();
   // The question waits for the user: no hourglass over it.
   QApplication::restoreOverrideCursor();
   auto count = [](int ACount, int AOne, int AMany) {
     return delphi::Format(gQivLang.PluralText(ACount, AOne, AMany), {ACount});
   };
-  const QString question = delphi::Format(
-      Text(2872), {count(AFiles, 3042, 3043), count(APictures, 3002, 3003), count(ABackgrounds, 3044, 3045)});
+  const QString question =
+      delphi::Format(Text(2872), {count(pages, 3060, 3061), count(pictures, 3062, 3063), count(tags, 3064, 3065),
+                                  count(AFiles, 3042, 3043), count(APictures, 3002, 3003),
+                                  count(ABackgrounds, 3044, 3045)});
   const bool yes = Ask(this, Text(2871), question, amYesNo);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   return yes;
 }
 
 // dict: 2873
-void TfSystemAnalizer::RepairFiles() {
-  // Everything that would go is listed first; nothing goes before the user agrees.
-  const QStringList unreferenced = UnreferencedFiles();
+void TfSystemAnalizer::Repair() {
+  // Everything that would go is listed first; nothing goes before the user
+  // agrees. Each counter of what went is put under its list afterwards.
+  QList<QPair<int, QStringList>> outcome;
+  const TOrphans orphans = FindOrphans();
   Add();
-  AddCount(751, unreferenced.size());
-  for (const QString& name : unreferenced) Add(name);
-  const int filesCountAt = int(FReport.size());
-
-  QList<TPictureRow> pictures;
-  for (const TPictureRow& r : PictureRows(*ibQuery1))
-    if (!FileInImages(r.PictPath)) pictures << r;
-  if (!pictures.isEmpty()) {
-    Add();
-    Add(Separator());
-    Add(Text(1219));
-  }
-  for (const TPictureRow& r : pictures) {
-    Add();
-    FReport << PictureBlock(r.PictKey, r.PictPath, r.Description, r.PageKey, r.PageName, r.AlbumKey, r.AlbumName);
-  }
+  AddCount(747, orphans.Pages.size());
+  const int pagesCountAt = int(FReport.size());
+  Add();
+  AddCount(748, orphans.Pictures.size());
   const int picturesCountAt = int(FReport.size());
+  Add();
+  AddCount(861, orphans.Tags.size());
+  const int tagsCountAt = int(FReport.size());
+  Flush();
 
+  // The files and rows are weighed as the catalogue would be without the orphans.
+  LoadNameLists(orphans);
+  const bool filesUsable = ImagesFolderUsable();
+  QStringList unreferenced;
+  QList<TPictureRow> pictures;
   QList<TBackgroundRow> backgrounds;
-  for (const TBackgroundRow& r : BackgroundRows(*ibQuery1))
-    if (!delphi::Trim(r.BgPictPath).isEmpty() && !FileInImages(r.BgPictPath)) backgrounds << r;
-  if (!backgrounds.isEmpty()) {
+  int filesCountAt = 0, missingCountAt = 0, backgroundsCountAt = 0;
+  if (filesUsable) {
+    unreferenced = UnreferencedFiles();
     Add();
-    Add(Separator());
-    Add(Text(1220));
-  }
-  for (const TBackgroundRow& r : backgrounds) {
-    Add();
-    FReport << BackgroundBlock(r.PageKey, r.PageName, r.BgPictPath, r.AlbumKey, r.AlbumName);
-  }
-  const int backgroundsCountAt = int(FReport.size());
+    AddCount(751, unreferenced.size());
+    for (const QString& name : unreferenced) Add(name);
+    filesCountAt = int(FReport.size());
 
+    for (const TPictureRow& r : PictureRows(*ibQuery1))
+      if (!FileInImages(r.PictPath)) pictures << r;
+    if (!pictures.isEmpty()) {
+      Add();
+      Add(Separator());
+      Add(Text(1219));
+    }
+    for (const TPictureRow& r : pictures) {
+      Add();
+      FReport << PictureBlock(r.PictKey, r.PictPath, r.Description, r.PageKey, r.PageName, r.AlbumKey, r.AlbumName);
+    }
+    missingCountAt = int(FReport.size());
+
+    for (const TBackgroundRow& r : BackgroundRows(*ibQuery1))
+      if (!delphi::Trim(r.BgPictPath).isEmpty() && !FileInImages(r.BgPictPath)) backgrounds << r;
+    if (!backgrounds.isEmpty()) {
+      Add();
+      Add(Separator());
+      Add(Text(1220));
+    }
+    for (const TBackgroundRow& r : backgrounds) {
+      Add();
+      FReport << BackgroundBlock(r.PageKey, r.PageName, r.BgPictPath, r.AlbumKey, r.AlbumName);
+    }
+    backgroundsCountAt = int(FReport.size());
+  } else {
+    // An unmounted or emptied images folder would make every picture look
+    // lost: nothing is deleted on the strength of it.
+    Add();
+    Add(delphi::Format(Text(kFolderGuardText), {GetImagesFolder()}));
+  }
+
+  int pagesDeleted = 0, orphansDeleted = 0, tagsDeleted = 0;
   int trashed = 0, picturesDeleted = 0, backgroundsCleared = 0;
   QStringList kept;
-  if (AskRepair(int(unreferenced.size()), int(pictures.size()), int(backgrounds.size()))) {
+  if (AskRepair(orphans, int(unreferenced.size()), int(pictures.size()), int(backgrounds.size()))) {
+    QVariantList pages, orphanPictures;
+    for (int key : orphans.Pages) pages << key;
+    for (int key : orphans.Pictures) orphanPictures << key;
+    pagesDeleted = DeleteRecords(pages, QStringLiteral("PAGE"), QStringLiteral("PAGE_KEY"));
+    orphansDeleted = DeleteRecords(orphanPictures, QStringLiteral("PICTURE"), QStringLiteral("PICT_KEY"));
+    tagsDeleted = DeleteRecords(orphans.Tags, QStringLiteral("TAG"), QStringLiteral("TAG_TYPE;TAG_KEY;TAG_ORDER"));
     for (const QString& name : unreferenced) {
       if (TrashIfIntegrated(name))
         ++trashed;
@@ -623,13 +634,19 @@ void TfSystemAnalizer::RepairFiles() {
     }
     NewTransaction();
   }
-  // The counters go where the report has always had them, last one first.
-  FReport.insert(backgroundsCountAt, Text(1222) + QLatin1Char(' ') + QString::number(backgroundsCleared));
-  FReport.insert(backgroundsCountAt, QString());
-  FReport.insert(picturesCountAt, Text(1221) + QLatin1Char(' ') + QString::number(picturesDeleted));
-  FReport.insert(picturesCountAt, QString());
-  FReport.insert(filesCountAt, Text(744) + QLatin1Char(' ') + QString::number(trashed));
-  for (int i = int(kept.size()) - 1; i >= 0; --i) FReport.insert(filesCountAt, kept[i]);
+  outcome << qMakePair(pagesCountAt, QStringList{DeletedLine(QStringLiteral("PAGE"), pagesDeleted)})
+          << qMakePair(picturesCountAt, QStringList{DeletedLine(QStringLiteral("PICTURE"), orphansDeleted)})
+          << qMakePair(tagsCountAt, QStringList{DeletedLine(QStringLiteral("TAG"), tagsDeleted)});
+  if (filesUsable) {
+    outcome << qMakePair(filesCountAt, kept + QStringList{Text(744) + QLatin1Char(' ') + QString::number(trashed)})
+            << qMakePair(missingCountAt,
+                         QStringList{QString(), Text(1221) + QLatin1Char(' ') + QString::number(picturesDeleted)})
+            << qMakePair(backgroundsCountAt,
+                         QStringList{QString(), Text(1222) + QLatin1Char(' ') + QString::number(backgroundsCleared)});
+  }
+  // The last place first, so that the places before it stay where they were.
+  for (auto it = outcome.crbegin(); it != outcome.crend(); ++it)
+    for (int i = int(it->second.size()) - 1; i >= 0; --i) FReport.insert(it->first, it->second[i]);
 }
 
 void TfSystemAnalizer::SearchDoubleReferences() {
@@ -667,7 +684,7 @@ void TfSystemAnalizer::SearchDoubleReferences() {
 }
 
 void TfSystemAnalizer::ListLostFiles() {
-  LoadNameLists();
+  LoadNameLists(TOrphans());
   QSet<QString> lost;
   std::map<QString, QList<TPictureRow>> pictures;
   for (const TPictureRow& r : PictureRows(*ibQuery1)) {

@@ -1,14 +1,15 @@
 #pragma once
 // The maintenance window: shortly after it opens it examines the catalogue,
-// removes rows that nothing refers to (pages without album, pictures without
-// page, tags without picture), lists the files of the images folder without
-// row and the rows whose file is gone and, once the user agrees, moves those
-// files to the trash and deletes those rows; it lists what it cannot decide
+// lists the rows that nothing refers to (pages without album, pictures
+// without page, tags without picture), the files of the images folder without
+// row and the rows whose file is gone and, once the user agrees, deletes
+// those rows and moves those files to the trash; it lists what it cannot decide
 // on (files used twice, lost files). The report can be saved as a text file or mailed with the
 // program's log to technical support.
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
 
 #include "lib/forms/SkinForm.h"
@@ -93,27 +94,36 @@ class TfSystemAnalizer : public TfSkinFormHBand {
 
   void SystemStatistics();
   void CatalogueStatistics();
+  // The rows nothing can show: pages without album, pictures without page
+  // (those of such pages included) and the tag rows of no other picture.
+  struct TOrphans {
+    QList<int> Pages, Pictures;
+    QVariantList Tags;  // TAG_TYPE, TAG_KEY, TAG_ORDER of each row
+  };
   // Keys (AKeyColumn) of the rows of AChildSql whose ALinkColumn names no
-  // row of AParentSql.
+  // row of AParentSql but those of AParentsGoing.
   QList<int> OrphanKeys(const QString& AParentSql, const QString& AParentKey, const QString& AChildSql,
-                        const QString& ALinkColumn, const QString& AKeyColumn);
-  void DeleteOrphanPages();
-  void DeleteOrphanPictures();
-  void DeleteOrphanTags();
-  void DeleteRecords(const QList<int>& AKeys, const QString& ATableName, const QString& AKeyColumn);
+                        const QString& ALinkColumn, const QString& AKeyColumn, const QList<int>& AParentsGoing = {});
+  TOrphans FindOrphans();
+  // Deletes the rows of ATableName whose AKeyColumns hold one of AKeys and
+  // commits; returns how many went.
+  int DeleteRecords(const QVariantList& AKeys, const QString& ATableName, const QString& AKeyColumns);
+  QString DeletedLine(const QString& ATableName, int ADeleted);
   // The upper-cased file names of the images folder, of the pictures and of
-  // the page backgrounds; the folder's names map to the names on disc.
-  void LoadNameLists();
+  // the page backgrounds, those of the rows in AGoing left out; the folder's
+  // names map to the names on disc.
+  void LoadNameLists(const TOrphans& AGoing);
   // True when the images folder can be trusted for deletions: it exists and
   // holds files, or nothing points into it.
   bool ImagesFolderUsable();
   // The files of the images folder that no row names, sorted.
   QStringList UnreferencedFiles() const;
-  // Lists the files no row names and the rows whose file is missing, asks
-  // the user, and only on yes moves those files to the trash and deletes
-  // those rows (backgrounds are cleared).
-  void RepairFiles();
-  bool AskRepair(int AFiles, int APictures, int ABackgrounds);
+  // Lists the orphan rows, the files no row names and the rows whose file is
+  // missing, asks the user, and only on yes deletes those rows, moves those
+  // files to the trash and deletes those picture rows (backgrounds are
+  // cleared).
+  void Repair();
+  bool AskRepair(const TOrphans& AOrphans, int AFiles, int APictures, int ABackgrounds);
   void SearchDoubleReferences();
   void ListLostFiles();
   void ReopenDataModule();

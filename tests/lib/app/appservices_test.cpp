@@ -141,15 +141,17 @@ TEST(AppServices, HandedOverSetsWaitInOrderAndNoneOverwritesAnother) {
 }
 
 // A picture file waits under its pending name until a committed row names
-// it; the next run removes what a killed run left of that pattern, and
-// nothing else.
+// it. The next run names what a run killed after the commit left, removes
+// what it left before, and touches nothing else.
 TEST(AppServices, PendingPictureFiles) {
   TTestEnv env;
   QDir().mkpath(GetImagesFolder());
   WriteTextFile(GetPendingImageFilePath("a.jpg"), "a");
   WriteTextFile(GetPendingImageFilePath("b.jpg"), "b");
+  WriteTextFile(GetPendingImageFilePath("c.jpg"), "c");
   AddPendingImage("a.jpg");
   AddPendingImage("b.jpg");
+  AddPendingImage("c.jpg");
   EXPECT_FALSE(IsImageFileNameFree("a.jpg")) << "a waiting name is taken";
   EXPECT_EQ(GetImageFileOnDisc("a.jpg"), GetPendingImageFilePath("a.jpg"));
   CommitPendingImages([](const QString& n) { return n == "a.jpg"; });
@@ -157,19 +159,38 @@ TEST(AppServices, PendingPictureFiles) {
   EXPECT_FALSE(QFile::exists(GetPendingImageFilePath("a.jpg")));
   EXPECT_EQ(GetImageFileOnDisc("a.jpg"), GetImageFilePath("a.jpg"));
   EXPECT_TRUE(QFile::exists(GetPendingImageFilePath("b.jpg"))) << "no row names it yet";
-  EXPECT_EQ(RemoveLeftoverPendingImages(), 0) << "this run's own waiting file stays";
+  const auto noRow = [](const QString&) { return false; };
+  EXPECT_EQ(SettleLeftoverPendingImages(noRow).Removed, 0) << "this run's own waiting files stay";
+  EXPECT_TRUE(QFile::exists(GetPendingImageFilePath("b.jpg")));
 
   // The user's files and look-alikes stay; only the program's own pattern goes.
   for (const char* f : {"holiday.jpg", "x.pvpart.jpg", "notes.PVPART"}) WriteTextFile(GetImageFilePath(f), "u");
   QDir(GetImagesFolder()).mkdir("folder.pvpart");
   QFile::link(env.path("user.txt"), GetImageFilePath("link.pvpart"));
   WriteTextFile(env.path("user.txt"), "user");
+  // c's row was committed, and the run killed before the rename; a pending
+  // file whose final name is taken is never put over it.
+  WriteTextFile(GetImageFilePath("d.jpg"), "d");
+  WriteTextFile(GetPendingImageFilePath("d.jpg"), "d2");
   ResetAppServices();  // the next run
-  EXPECT_EQ(RemoveLeftoverPendingImages(), 1);
-  EXPECT_FALSE(QFile::exists(GetPendingImageFilePath("b.jpg")));
+  QStringList asked;
+  const TLeftoverPendingImages settled = SettleLeftoverPendingImages([&asked](const QString& n) {
+    asked << n;
+    return n == "c.jpg" || n == "d.jpg";
+  });
+  asked.sort();
+  EXPECT_EQ(asked, QStringList({"b.jpg", "c.jpg", "d.jpg"}));
+  EXPECT_EQ(settled.Finished, 1);
+  EXPECT_EQ(settled.Removed, 1);
+  EXPECT_EQ(ReadTextFile(GetImageFilePath("c.jpg")), "c");
+  EXPECT_EQ(ReadTextFile(GetImageFilePath("d.jpg")), "d");
+  EXPECT_EQ(ReadTextFile(GetPendingImageFilePath("d.jpg")), "d2");
   EXPECT_EQ(QDir(GetImagesFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name),
-            QStringList({"a.jpg", "folder.pvpart", "holiday.jpg", "link.pvpart", "notes.PVPART", "x.pvpart.jpg"}));
+            QStringList({"a.jpg", "c.jpg", "d.jpg", "d.jpg.pvpart", "folder.pvpart", "holiday.jpg", "link.pvpart",
+                         "notes.PVPART", "x.pvpart.jpg"}));
   EXPECT_EQ(ReadTextFile(env.path("user.txt")), "user");
+  EXPECT_TRUE(ReadTextFile(GetProgramFolder() + PV_LOG_FILE).contains("d.jpg.pvpart"))
+      << "the rename that could not be made is logged";
 }
 
 TEST(AppServices, Iif) {

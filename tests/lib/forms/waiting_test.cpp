@@ -180,7 +180,7 @@ TEST_F(WaitingTest, DestructionIsPromptAndForgetsTheWindow) {
   QElapsedTimer clock;
   clock.start();
   delete w;
-  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_LT(clock.elapsed(), TestTimeLimit(1000));
   EXPECT_TRUE(timer.isNull());
   EXPECT_EQ(fWaiting, nullptr);
 }

@@ -431,7 +431,7 @@ TEST(JpegCodec, AScanBombIsRefusedWithinASecond) {
     jpegcodec::TJpegReader reader(file);
     readAll(reader, QSize(128, 128));
   });
-  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_LT(clock.elapsed(), TestTimeLimit(1000));
   for (const EJpegError& e : {whole, reduced}) {
     EXPECT_EQ(e.Code(), JERR_IMAGE_TOO_BIG);
     EXPECT_TRUE(e.Message().startsWith(QStringLiteral("JPEG error #41: "))) << e.Message().toStdString();
@@ -464,7 +464,7 @@ TEST(JpegCodec, WhatOnePictureMayTakeIsBounded) {
   EXPECT_EQ(coefficients.Code(), JERR_IMAGE_TOO_BIG);
   EXPECT_TRUE(coefficients.Message().startsWith(QStringLiteral("JPEG error #41: ")))
       << coefficients.Message().toStdString();
-  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_LT(clock.elapsed(), TestTimeLimit(1000));
 
   // Sizes the codec decodes whole, and so writes.
   EXPECT_TRUE(jpegcodec::FitsDecoder(10000, 10000));

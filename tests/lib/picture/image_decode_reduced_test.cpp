@@ -126,7 +126,7 @@ TEST_F(ReducedDecode, HostileFilesStayCheapOrAreRefused) {
   } catch (const EJpegError& e) {
     EXPECT_EQ(jpegcodec::FailureKind(e.Code()), jpegcodec::TJpegFailure::Damaged) << e.Message().toStdString();
   }
-  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_LT(clock.elapsed(), TestTimeLimit(1000));
   // Decoding it whole is refused.
   EXPECT_THROW(jpegcodec::DecodeFile(huge), EJpegError);
   // So is a size the codec would not read back.

@@ -133,8 +133,9 @@ TEST_F(AnalizerTest, OrphansMissingFilesAndUnreferencedFilesAreCleanedAndReporte
 
   const QString sep(80, '-');
   QStringList expected = {T(733), "", "", Count(747, 1), T(745) + " PAGE, " + T(746) + " 1", "", Count(748, 2),
-                          T(745) + " PICTURE, " + T(746) + " 2", "", Count(861, 3), "", Count(751, 3),
-                          "orphanpage.jpg", "stray.jpg", "Stray2.JPG", Count(744, 3), "", sep, T(1219), ""};
+                          T(745) + " PICTURE, " + T(746) + " 2", "", Count(861, 3), T(745) + " TAG, " + T(746) + " 3",
+                          "", Count(751, 3), "orphanpage.jpg", "stray.jpg", "Stray2.JPG", Count(744, 3), "", sep,
+                          T(1219), ""};
   expected << TfSystemAnalizer::PictureBlock("102", "missing.jpg", "Sea", "11", "Beach", "1", "Summer");
   expected << "" << Count(1221, 1) << "" << sep << T(1220) << "";
   expected << TfSystemAnalizer::BackgroundBlock("12", "Dunes", "gone_bg.jpg", "1", "Summer");
@@ -151,50 +152,90 @@ TEST_F(AnalizerTest, OrphansMissingFilesAndUnreferencedFilesAreCleanedAndReporte
   EXPECT_TRUE(QFile::exists(env.path("data/Trash/info/stray.jpg.trashinfo")));
 }
 
+// What the catalogue holds, every row of the tables the repair changes.
+QStringList Dump(const QString& db) {
+  QStringList out;
+  for (const char* table : {"ALBUM", "\"PAGE\"", "PICTURE", "TAG"}) {
+    QStringList rows;
+    for (const QStringList& row : QueryTestRows(db, QString("SELECT * FROM %1").arg(table))) rows << row.join('|');
+    rows.sort();
+    out << table << rows;
+  }
+  return out;
+}
+
 TEST_F(AnalizerTest, NothingGoesBeforeTheUserAgreesAndANoKeepsEverything) {
   for (bool agree : {false, true}) {
     SCOPED_TRACE(agree ? "yes" : "no");
+    const QStringList before = Dump(db);
     TfSystemAnalizer a(nullptr);
     QString question, shownReport;
-    QStringList filesWhileAsked, picturesWhileAsked;
+    QStringList filesWhileAsked, dumpWhileAsked;
     env.ui.answer = [&](QDialog* d) {
       auto* ask = qobject_cast<TfAskMsg*>(d);
       if (!ask) return int(mrOk);
       question = ask->lblQuestion->text();
       shownReport = a.memStat->Text();
       filesWhileAsked = Files();
-      picturesWhileAsked = Keys("SELECT PICT_KEY FROM PICTURE ORDER BY PICT_KEY");
+      dumpWhileAsked = Dump(db);
       return int(agree ? mrOk : mrCancel);
     };
     a.TimerTimer();
     ASSERT_TRUE(a.Analysed());
-    // Asked once all was listed and before anything was deleted; the orphan
-    // rows (nothing can show them) are already gone.
-    EXPECT_TRUE(question.startsWith("The report lists what the repair would delete: 3 files of the images folder that "
-                                    "nothing refers to, 1 picture and 1 page background whose file is missing."))
+    // Asked once all was listed, the orphan rows counted with the rest, and
+    // before anything was deleted; each count in its language's plural.
+    EXPECT_TRUE(question.startsWith("The report lists what the repair would delete: 1 page without album, 2 pictures "
+                                    "without page, 3 tags without picture, 3 files of the images folder that nothing "
+                                    "refers to, 1 picture and 1 page background whose file is missing."))
         << question.toStdString();
     EXPECT_EQ(filesWhileAsked, QStringList({"Stray2.JPG", "a.jpg", "bg.jpg", "orphanpage.jpg", "stray.jpg"}));
-    EXPECT_EQ(picturesWhileAsked, QStringList({"101", "102", "105"}));
-    for (const QString& listed : {QString("stray.jpg"), QString("PICTURE.PICTPATH : missing.jpg"),
-                                  QString("PAGE.BGPICTPATH : gone_bg.jpg")})
+    EXPECT_EQ(dumpWhileAsked, before);
+    for (const QString& listed : {Count(747, 1), Count(748, 2), Count(861, 3), QString("stray.jpg"),
+                                  QString("PICTURE.PICTPATH : missing.jpg"), QString("PAGE.BGPICTPATH : gone_bg.jpg")})
       EXPECT_TRUE(shownReport.contains(listed)) << listed.toStdString();
     const QStringList r = Repairs(a.Report());
     if (!agree) {
+      EXPECT_EQ(Dump(db), before) << "the catalogue is as it was";
       EXPECT_EQ(Files(), filesWhileAsked);
       EXPECT_TRUE(Trashed().isEmpty());
-      EXPECT_EQ(Keys("SELECT PICT_KEY FROM PICTURE ORDER BY PICT_KEY"), QStringList({"101", "102", "105"}));
-      EXPECT_EQ(Keys("SELECT BGPICTPATH FROM \"PAGE\" ORDER BY PAGE_KEY"), QStringList({"bg.jpg", "gone_bg.jpg"}));
       // Listed, counted as kept.
-      EXPECT_TRUE(r.contains("stray.jpg"));
-      EXPECT_TRUE(r.contains(Count(744, 0)));
-      EXPECT_TRUE(r.contains(Count(1221, 0)));
-      EXPECT_TRUE(r.contains(Count(1222, 0)));
+      for (const QString& line : {QString("stray.jpg"), T(745) + " PAGE, " + T(746) + " 0",
+                                  T(745) + " PICTURE, " + T(746) + " 0", T(745) + " TAG, " + T(746) + " 0",
+                                  Count(744, 0), Count(1221, 0), Count(1222, 0)})
+        EXPECT_TRUE(r.contains(line)) << line.toStdString();
     } else {
       EXPECT_EQ(Files(), QStringList({"a.jpg", "bg.jpg"}));
       EXPECT_EQ(Trashed(), QStringList({"Stray2.JPG", "orphanpage.jpg", "stray.jpg"}));
+      EXPECT_EQ(Keys("SELECT PAGE_KEY FROM \"PAGE\" ORDER BY PAGE_KEY"), QStringList({"11", "12"}));
       EXPECT_EQ(Keys("SELECT PICT_KEY FROM PICTURE ORDER BY PICT_KEY"), QStringList({"101", "105"}));
+      EXPECT_EQ(Keys("SELECT DISTINCT TAG_KEY FROM TAG"), QStringList({"501"}));
       EXPECT_TRUE(r.contains(Count(744, 3)));
       EXPECT_TRUE(r.contains(Count(1221, 1)));
+    }
+  }
+}
+
+// Orphan rows alone are asked about too, with an images folder that cannot
+// be trusted for the files.
+TEST_F(AnalizerTest, OrphanRowsAloneAreAskedAboutFirst) {
+  QDir(GetImagesFolder()).removeRecursively();
+  for (bool agree : {false, true}) {
+    SCOPED_TRACE(agree ? "yes" : "no");
+    const QStringList before = Dump(db);
+    QString question;
+    env.ui.answer = [&](QDialog* d) {
+      if (auto* ask = qobject_cast<TfAskMsg*>(d)) question = ask->lblQuestion->text();
+      return int(agree ? mrOk : mrCancel);
+    };
+    TfSystemAnalizer a(nullptr);
+    a.TimerTimer();
+    ASSERT_TRUE(a.Analysed());
+    EXPECT_EQ(question, delphi::Format(T(2872), {1, 2, 3, 0, 0, 0}));
+    if (!agree) {
+      EXPECT_EQ(Dump(db), before);
+    } else {
+      EXPECT_EQ(Keys("SELECT PICT_KEY FROM PICTURE ORDER BY PICT_KEY"), QStringList({"101", "102", "105"}));
+      EXPECT_EQ(Keys("SELECT COUNT(*) FROM TAG"), QStringList({"2"}));
     }
   }
 }
@@ -313,7 +354,8 @@ TEST_F(AnalizerTest, AnEmptyCatalogueCountsZeroEverywhere) {
   TfSystemAnalizer a(nullptr);
   a.TimerTimer();
   QStringList expected = {T(733), "", "", Count(747, 0), T(745) + " PAGE, " + T(746) + " 0", "", Count(748, 0),
-                          T(745) + " PICTURE, " + T(746) + " 0", "", Count(861, 0), "", Count(751, 5),
+                          T(745) + " PICTURE, " + T(746) + " 0", "", Count(861, 0), T(745) + " TAG, " + T(746) + " 0",
+                          "", Count(751, 5),
                           "a.jpg", "bg.jpg", "orphanpage.jpg", "stray.jpg", "Stray2.JPG", Count(744, 5), "",
                           Count(1221, 0), "", Count(1222, 0), "", Count(752, 0)};
   EXPECT_EQ(Repairs(a.Report()), expected);
