@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QUuid>
+#include <algorithm>
 
 #include "platform/Seams.h"
 
@@ -213,14 +214,25 @@ QString THtmlSmtpCli::NewMessageId(const QString& AFrom) {
 
 QStringList THtmlSmtpCli::BuildHeaders(const TSmtpMessage& AMessage, const QString& ADate,
                                        const QString& AMessageId) {
-  QStringList to;
-  for (const QString& r : AMessage.To) {
-    const QString a = HeaderSafe(r);
-    if (!a.isEmpty()) to << QString::fromLatin1(Mailbox(QString(), a));
+  // The recipients fold onto lines of their own once a line grows long,
+  // so that many named recipients stay within the line length mail allows.
+  QString to = QStringLiteral("To: ");
+  bool first = true;
+  for (int i = 0; i < AMessage.To.size(); ++i) {
+    const QString a = HeaderSafe(AMessage.To[i]);
+    if (a.isEmpty()) continue;
+    const QString mailbox = QString::fromLatin1(Mailbox(AMessage.ToNames.value(i), a));
+    if (!first) {
+      const int fold = int(to.lastIndexOf(QLatin1String("\r\n")));
+      const int lineStart = fold < 0 ? 0 : fold + 2;
+      const int lineLength = int(to.size()) - lineStart + int(mailbox.section(QLatin1String("\r\n"), 0, 0).size());
+      to += lineLength + 2 > 76 ? QStringLiteral(",\r\n ") : QStringLiteral(", ");
+    }
+    to += mailbox;
+    first = false;
   }
   QStringList out{QStringLiteral("Date: ") + ADate,
-                  QStringLiteral("From: ") + QString::fromLatin1(Mailbox(AMessage.FromName, AMessage.From)),
-                  QStringLiteral("To: ") + to.join(QStringLiteral(", ")),
+                  QStringLiteral("From: ") + QString::fromLatin1(Mailbox(AMessage.FromName, AMessage.From)), to,
                   QStringLiteral("Subject: ") + QString::fromLatin1(EncodeHeader(HeaderSafe(AMessage.Subject)))};
   if (!AMessageId.isEmpty()) out << QStringLiteral("Message-ID: ") + AMessageId;
   return out;
@@ -242,8 +254,10 @@ TSmtpFailure THtmlSmtpCli::Classify(int ACurlCode) {
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
       return TSmtpFailure::Certificate;
-    case CURLE_SSL_CONNECT_ERROR:
+    // STARTTLS missing from the server's offer, or refused by it.
     case CURLE_USE_SSL_FAILED:
+      return TSmtpFailure::NoEncryption;
+    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_ENGINE_NOTFOUND:
     case CURLE_SSL_ENGINE_SETFAILED:
     case CURLE_SSL_CERTPROBLEM:
@@ -289,6 +303,11 @@ bool THtmlSmtpCli::Send(const TSmtpMessage& AMessage) {
     FErrorText = QStringLiteral("Not a sender address: \"%1\"").arg(from);
     return false;
   }
+  // Without a recipient libcurl would hold some other exchange than a mail.
+  if (std::none_of(AMessage.To.begin(), AMessage.To.end(), [](const QString& r) { return !HeaderSafe(r).isEmpty(); })) {
+    FErrorText = QStringLiteral("No recipient");
+    return false;
+  }
   for (const QString& f : AMessage.Files)
     if (!QFileInfo(f).isReadable()) {
       FErrorText = QStringLiteral("Cannot open file \"%1\"").arg(f);
@@ -312,9 +331,13 @@ bool THtmlSmtpCli::Send(const TSmtpMessage& AMessage) {
                .toUtf8();
   t->from = Bracketed(from).toUtf8();
   curl_easy_setopt(e, CURLOPT_URL, t->url.constData());
-  // TLS whenever the server offers it; the submission port never goes on without it.
-  if (!implicitTls)
-    curl_easy_setopt(e, CURLOPT_USE_SSL, long(security == TSmtpSecurity::StartTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+  // TLS whenever the server offers it; the submission port never goes on
+  // without it, nor does a login: libcurl would otherwise send the password
+  // over the plain connection of a server that offers AUTH but no STARTTLS.
+  if (!implicitTls) {
+    const bool required = security == TSmtpSecurity::StartTls || !AMessage.Password.isEmpty();
+    curl_easy_setopt(e, CURLOPT_USE_SSL, long(required ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+  }
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!TrustedCaFile().isEmpty()) {

@@ -4,7 +4,9 @@
 // TLS with STARTTLS when the server offers it, and port 587 insists on it.
 // The server's certificate is checked against the system's store. With a
 // password the client logs in (the sender's address is the user name) with
-// whatever mechanism the server offers. The message: a plain-text and an HTML alternative, the
+// whatever mechanism the server offers, and only over an encrypted
+// connection: a server that offers no STARTTLS ends the transfer before
+// the login. Without a password a plain connection is used as it comes. The message: a plain-text and an HTML alternative, the
 // HTML with its pictures as related inline parts (the n-th file carries the
 // Content-ID "IMAGE" + n, which the HTML calls "cid:IMAGE" + n). The
 // exchange runs on the GUI thread's event loop: the client polls libcurl
@@ -21,9 +23,10 @@ class QThread;
 // How the connection is secured.
 enum class TSmtpSecurity {
   ByPort,         // implicit TLS on 465, STARTTLS required on 587, else STARTTLS when offered
+                  // (required too when a password is set)
   ImplicitTls,    // TLS from the first byte
   StartTls,       // STARTTLS required
-  StartTlsIfOffered
+  StartTlsIfOffered  // a plain connection only for a message without a password
 };
 
 struct TSmtpMessage {
@@ -32,7 +35,8 @@ struct TSmtpMessage {
   QString From;      // the sender's bare address, also the login's user name
   QString FromName;  // the sender's display name (may be empty)
   QString Password;  // empty: no login
-  QStringList To;    // the recipients, bare addresses; the To header lists them
+  QStringList To;    // the recipients, bare addresses: the envelope; the To header lists them
+  QStringList ToNames;  // their display names, index for index with To (missing or empty: none)
   QString Subject;
   QString PlainText;
   QString Html;
@@ -50,7 +54,9 @@ struct TSmtpMessage {
 };
 
 // Why a transfer ended, from libcurl's code.
-enum class TSmtpFailure { None, Connect, Timeout, Tls, Certificate, Login, Refused, Aborted, Other };
+// NoEncryption: the connection would have stayed unencrypted where it must
+// not (the server offers no STARTTLS, or refuses it); nothing was sent.
+enum class TSmtpFailure { None, Connect, Timeout, Tls, NoEncryption, Certificate, Login, Refused, Aborted, Other };
 
 class THtmlSmtpCli : public QObject {
   Q_OBJECT
@@ -59,7 +65,8 @@ class THtmlSmtpCli : public QObject {
   ~THtmlSmtpCli() override;
 
   // Starts sending; false (and ErrorText) when the message cannot even be
-  // handed to libcurl (a server name that is no host, an unreadable file).
+  // handed to libcurl (a server name that is no host, no recipient, an
+  // unreadable file).
   bool Send(const TSmtpMessage& AMessage);
   // Ends the connection at once; SessionClosed follows.
   void Abort();

@@ -139,6 +139,11 @@ TEST_F(SmtpClientTest, RefusesWhatIsNoServerOrSender) {
   TSmtpMessage m = message();
   m.From = "a@b.c> SIZE=1";
   EXPECT_FALSE(client.Send(m));
+  // Without a recipient libcurl would run another command in place of a mail.
+  m = message();
+  m.To = QStringList{"", " \r\n"};
+  EXPECT_FALSE(client.Send(m));
+  EXPECT_EQ(client.ErrorText(), "No recipient");
   m = message();
   m.Files << env.path("missing.jpg");
   EXPECT_FALSE(client.Send(m));
@@ -206,7 +211,7 @@ TEST_F(SmtpTlsTest, FailuresByCause) {
          t.server.Tls = TSmtpListener::tlsNone;
          m.Security = TSmtpSecurity::StartTls;
        },
-       TSmtpFailure::Tls},
+       TSmtpFailure::NoEncryption},
       {"no password where one is required", [](SmtpTlsTest&, TSmtpMessage& m) { m.Password.clear(); },
        TSmtpFailure::Refused},
   };
@@ -232,6 +237,33 @@ TEST_F(SmtpTlsTest, FailuresByCause) {
   closedCode = -1;
   ASSERT_TRUE(run(m));
   EXPECT_EQ(THtmlSmtpCli::Classify(closedCode), TSmtpFailure::Connect);
+}
+
+// A server on an ordinary port that offers a login but no STARTTLS: the
+// password would cross the network readable, so the client stops before AUTH.
+TEST_F(SmtpTlsTest, PasswordNeverCrossesAPlainConnection) {
+  server.Tls = TSmtpListener::tlsNone;
+  ASSERT_EQ(THtmlSmtpCli::SecurityForPort(server.Port()), TSmtpSecurity::StartTlsIfOffered);
+  ASSERT_TRUE(run(secured()));
+  EXPECT_EQ(THtmlSmtpCli::Classify(closedCode), TSmtpFailure::NoEncryption) << closedCode;
+  EXPECT_TRUE(server.Transcript.filter(QRegularExpression("^C: (AUTH|MAIL|RCPT|DATA)")).isEmpty())
+      << server.Transcript.join("\n").toStdString();
+  EXPECT_TRUE(server.AuthPassword.isEmpty());
+  EXPECT_TRUE(server.Data.isEmpty());
+  const QByteArray secret = QString("p\u00e4ss w0rd").toUtf8();
+  for (const QString& line : server.Transcript) {
+    EXPECT_FALSE(line.toUtf8().contains(secret));
+    EXPECT_FALSE(line.toUtf8().contains(secret.toBase64()));
+  }
+  // Without a password the same server still takes the mail in the clear.
+  server.RequireAuth = false;
+  server.Transcript.clear();
+  closedCode = -1;
+  TSmtpMessage m = message();
+  ASSERT_TRUE(run(m));
+  EXPECT_EQ(closedCode, 0) << events.join("\n").toStdString();
+  EXPECT_FALSE(server.Transcript.filter(QRegularExpression("^C: AUTH")).size());
+  EXPECT_FALSE(server.Data.isEmpty());
 }
 
 TEST_F(SmtpTlsTest, ImplicitTlsFromTheFirstByte) {
@@ -269,6 +301,33 @@ TEST_F(SmtpClientTest, HeadersAreSevenBitWithMessageIdAndNames) {
   const QRegularExpression id("\r\nMessage-ID: <[0-9a-f-]{36}@example\\.org>(\r\n|$)");
   EXPECT_TRUE(id.match(QString::fromLatin1(head)).hasMatch()) << head.constData();
   EXPECT_EQ(THtmlSmtpCli::Mailbox("Anne \"A\" Smith", "a@b.c"), "\"Anne \\\"A\\\" Smith\" <a@b.c>");
+}
+
+// Named recipients: the names in the To header, the addresses alone in the
+// envelope; a long list folds between recipients.
+TEST_F(SmtpClientTest, RecipientsCarryTheirNamesInTheHeaderOnly) {
+  TSmtpMessage m = message();
+  m.To = {"zoe@example.org", "al@example.org", "bob@example.org"};
+  m.ToNames = {"Zo\u00e9 M\u00fcller", "Smith, Al"};
+  ASSERT_TRUE(run(m));
+  EXPECT_EQ(closedCode, 0);
+  EXPECT_EQ(server.Transcript.filter("C: RCPT"),
+            (QStringList{"C: RCPT TO:<zoe@example.org>", "C: RCPT TO:<al@example.org>", "C: RCPT TO:<bob@example.org>"}));
+  const QByteArray head = server.Data.left(server.Data.indexOf("\r\n\r\n"));
+  const QByteArray zoe = "=?UTF-8?B?" + QString("Zo\u00e9 M\u00fcller").toUtf8().toBase64() + "?= <zoe@example.org>";
+  EXPECT_TRUE(head.contains("\r\nTo: " + zoe + ",\r\n \"Smith, Al\" <al@example.org>, bob@example.org\r\n"))
+      << head.constData();
+
+  // Forty named recipients: no header line grows past the length mail advises.
+  m.To.clear();
+  m.ToNames.clear();
+  for (int i = 0; i < 40; ++i) {
+    m.To << QString("friend%1@example.org").arg(i);
+    m.ToNames << QString("Fr\u00e9d\u00e9ric Number %1").arg(i);
+  }
+  const QString to = THtmlSmtpCli::BuildHeaders(m, "now").filter(QRegularExpression("^To: ")).value(0);
+  for (const QString& line : to.split("\r\n")) EXPECT_LE(line.size(), 78) << line.toStdString();
+  EXPECT_EQ(to.count("<friend"), 40);
   EXPECT_NE(THtmlSmtpCli::NewMessageId("a@b.c"), THtmlSmtpCli::NewMessageId("a@b.c"));
 }
 

@@ -36,6 +36,15 @@ T* Make(QWidget* parent, const char* name, int x, int y, int w, int h, int key =
 
 }  // namespace
 
+QString EmailEntryName() {
+  return delphi::Trim(DM->ibEmailEMA_FIRSTNAME->AsString() + QLatin1Char(' ') + DM->ibEmailEMA_SECONDNAME->AsString());
+}
+
+QString AddressBookName(const QString& AAddress) {
+  TIBTable& t = DM->ibEmail;
+  return t.Locate(QStringLiteral("EMA_MAIL"), AAddress, loCaseInsensitive) ? EmailEntryName() : QString();
+}
+
 // ---------------------------------------------------------------- picker
 
 TfMailList::TfMailList(QWidget* parent) : TfSkinForm(parent) {
@@ -89,8 +98,7 @@ void TfMailList::LoadList() {
     TRecNoIdent id;
     id.RecNo = t.RecNo();
     id.Email = dm.ibEmailEMA_MAIL->AsString();
-    const QString name =
-        delphi::Trim(dm.ibEmailEMA_FIRSTNAME->AsString() + QLatin1Char(' ') + dm.ibEmailEMA_SECONDNAME->AsString());
+    const QString name = EmailEntryName();
     rows << qMakePair(name.isEmpty() ? id.Email : name + QStringLiteral(", ") + id.Email, id);
   }
   std::stable_sort(rows.begin(), rows.end(),
@@ -114,7 +122,7 @@ QString TfMailList::SelectedEmails() const {
 
 void TfMailList::SetSelectedEmails(const QString& AValue) {
   QStringList wanted;
-  ParseEmails(wanted, AValue);
+  for (const TMailRecipient& r : RecipientPieces(AValue)) wanted << (r.Address.isEmpty() ? r.Piece : r.Written);
   for (int i = 0; i < lstEmail->count() && i < FEmailIdents.size(); ++i)
     for (const QString& w : wanted)
       if (!w.isEmpty() && delphi::SameText(w, FEmailIdents[i].Email)) lstEmail->SetChecked(i, true);

@@ -14,6 +14,13 @@ class TqivDBEdit_PV;
 class TqivFormCfg_PV;
 class TqivLabel_PV;
 
+// The name of the EMAIL table's current entry: its first and second name
+// (empty: none).
+QString EmailEntryName();
+// The name the address book gives AAddress (any letter case); empty when
+// the address has no entry or its entry no name.
+QString AddressBookName(const QString& AAddress);
+
 // One listed entry: its row number when the list was loaded and its address.
 struct TRecNoIdent {
   int RecNo = 0;
@@ -36,7 +43,8 @@ class TfMailList : public TfSkinForm {
 
   // The checked addresses in list order, joined by ";".
   QString SelectedEmails() const;
-  // Checks every entry named in AValue (any case); the others stay as they are.
+  // Checks every entry whose address AValue names (any case, with or
+  // without a display name); the others stay as they are.
   void SetSelectedEmails(const QString& AValue);
 
   void LoadList();

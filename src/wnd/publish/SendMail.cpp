@@ -78,18 +78,56 @@ class TRecipientCombo : public TqivComboBox_PV {
 
 QString Quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 
-// The pieces of a recipients' text, as the user wrote them.
-QStringList RecipientPieces(const QString& AEmails) {
-  static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
-  return AEmails.split(separators, Qt::SkipEmptyParts);
+// The display name and the address of a mailbox written "name <address>",
+// the name made of plain words and quoted strings; a piece without angle
+// brackets or quotes is the address alone. false: the piece is no mailbox.
+bool ParseMailbox(const QString& APiece, QString& AName, QString& AWritten) {
+  AName.clear();
+  AWritten.clear();
+  for (QChar c : APiece)
+    if ((c.unicode() < 32 && c != QLatin1Char('\t')) || c.unicode() == 127) return false;
+  if (!APiece.contains(QLatin1Char('<')) && !APiece.contains(QLatin1Char('"'))) {
+    AWritten = APiece;
+    return true;
+  }
+  static const QString specials = QStringLiteral("()<>[]:;@\\,\"");
+  QStringList words;
+  const int n = int(APiece.size());
+  int i = 0;
+  for (;;) {
+    while (i < n && APiece[i].isSpace()) ++i;
+    if (i >= n) return false;  // a name without its address
+    const QChar c = APiece[i];
+    if (c == QLatin1Char('"')) {
+      QString word;
+      bool closed = false;
+      for (++i; i < n && !closed; ++i) {
+        if (APiece[i] == QLatin1Char('\\') && i + 1 < n)
+          word += APiece[++i];
+        else if (APiece[i] == QLatin1Char('"'))
+          closed = true;
+        else
+          word += APiece[i];
+      }
+      if (!closed) return false;
+      words << word;
+    } else if (c == QLatin1Char('<')) {
+      const int close = int(APiece.indexOf(QLatin1Char('>'), i));
+      if (close < 0 || !APiece.mid(close + 1).trimmed().isEmpty()) return false;
+      AWritten = APiece.mid(i + 1, close - i - 1).trimmed();
+      AName = words.join(QLatin1Char(' ')).trimmed();
+      return true;
+    } else {
+      QString word;
+      for (; i < n && !APiece[i].isSpace() && APiece[i] != QLatin1Char('"') && APiece[i] != QLatin1Char('<'); ++i) {
+        if (specials.contains(APiece[i])) return false;
+        word += APiece[i];
+      }
+      words << word;
+    }
+  }
 }
 }  // namespace
-
-void ParseEmails(QStringList& AList, const QString& AEmails) {
-  AList.clear();
-  for (const QString& piece : delphi::LowerCase(AEmails).split(QRegularExpression(QStringLiteral("[,;:|]"))))
-    AList << delphi::Trim(piece);
-}
 
 bool CheckMailAddress(const QString& AText, QString* AAddress) {
   const int at = AText.lastIndexOf(QLatin1Char('@'));
@@ -113,16 +151,60 @@ bool CheckMailAddress(const QString& AText, QString* AAddress) {
   return true;
 }
 
-bool SplitRecipients(const QString& AEmails, QStringList& AAddresses, QString& AInvalid) {
-  AAddresses.clear();
-  AInvalid.clear();
-  for (const QString& piece : RecipientPieces(AEmails)) {
-    QString address;
-    if (!CheckMailAddress(piece, &address)) {
-      AInvalid = piece;
+QList<TMailRecipient> RecipientPieces(const QString& AEmails) {
+  QList<TMailRecipient> out;
+  int start = 0;
+  auto take = [&](int end) {
+    const QString raw = AEmails.mid(start, end - start);
+    TMailRecipient r;
+    r.Piece = raw.trimmed();
+    if (!r.Piece.isEmpty()) {
+      int lead = 0;
+      while (raw[lead].isSpace()) ++lead;
+      r.At = start + lead;
+      if (!ParseMailbox(r.Piece, r.Name, r.Written) || !CheckMailAddress(r.Written, &r.Address)) {
+        r.Name.clear();
+        r.Written.clear();
+        r.Address.clear();
+      }
+      out << r;
+    }
+    start = end + 1;
+  };
+  // A separator inside a quoted name or between angle brackets belongs to its mailbox.
+  bool quoted = false, angle = false;
+  for (int i = 0; i < AEmails.size(); ++i) {
+    const QChar c = AEmails[i];
+    if (quoted) {
+      if (c == QLatin1Char('\\'))
+        ++i;
+      else if (c == QLatin1Char('"'))
+        quoted = false;
+    } else if (angle) {
+      if (c == QLatin1Char('>')) angle = false;
+    } else if (c == QLatin1Char('"')) {
+      quoted = true;
+    } else if (c == QLatin1Char('<')) {
+      angle = true;
+    } else if (c == QLatin1Char(';') || c == QLatin1Char(',')) {
+      take(i);
+    }
+  }
+  take(int(AEmails.size()));
+  return out;
+}
+
+bool SplitRecipients(const QString& AEmails, QList<TMailRecipient>& ARecipients, TMailRecipient& AInvalid) {
+  ARecipients.clear();
+  AInvalid = TMailRecipient();
+  for (const TMailRecipient& r : RecipientPieces(AEmails)) {
+    if (r.Address.isEmpty()) {
+      AInvalid = r;
       return false;
     }
-    if (!AAddresses.contains(address, Qt::CaseInsensitive)) AAddresses << address;
+    if (std::none_of(ARecipients.begin(), ARecipients.end(),
+                     [&r](const TMailRecipient& k) { return k.Address.compare(r.Address, Qt::CaseInsensitive) == 0; }))
+      ARecipients << r;
   }
   return true;
 }
@@ -331,20 +413,18 @@ void TfSendMail::btnSendClick() {
   F354_DataStart = false;
   F250_DataEnded = false;
   const QString recipients = cboTo->currentText();
-  if (delphi::Trim(recipients).isEmpty()) {
-    ShowTips(TYPE_MSG_WARNING, gQivLang.Text(713), MSG_MAIL_NO_RECIPIENT, false);
-    return;
-  }
-  QStringList addresses;
-  QString invalid;
-  if (!SplitRecipients(recipients, addresses, invalid)) {
-    ShowTips(TYPE_MSG_WARNING, delphi::Format(gQivLang.Text(2910), {THtmlSmtpCli::HeaderSafe(invalid)}),
+  QList<TMailRecipient> mailboxes;
+  TMailRecipient invalid;
+  if (!SplitRecipients(recipients, mailboxes, invalid)) {
+    ShowTips(TYPE_MSG_WARNING, delphi::Format(gQivLang.Text(2910), {THtmlSmtpCli::HeaderSafe(invalid.Piece)}),
              MSG_MAIL_BAD_RECIPIENT, false);
     cboTo->setFocus();
-    if (QLineEdit* edit = cboTo->lineEdit()) {
-      const int at = recipients.indexOf(invalid);
-      if (at >= 0) edit->setSelection(at, int(invalid.size()));
-    }
+    if (QLineEdit* edit = cboTo->lineEdit()) edit->setSelection(invalid.At, int(invalid.Piece.size()));
+    return;
+  }
+  // A blank field and one of separators only alike.
+  if (mailboxes.isEmpty()) {
+    ShowTips(TYPE_MSG_WARNING, gQivLang.Text(713), MSG_MAIL_NO_RECIPIENT, false);
     return;
   }
   if (FMailMode == mmNone || FRecordKey == INVALID_RECORD_KEY) return;
@@ -381,11 +461,9 @@ bool TfSendMail::ValidWebBasedMail() {
   for (const QString& line : textcodec::Decode(f.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
     domains << delphi::Trim(delphi::LowerCase(line));
   if (FMailMode != mmPage) return true;
-  QStringList recipients;
-  ParseEmails(recipients, cboTo->currentText());
   QStringList found;
-  for (const QString& r : recipients) {
-    const QString rcpt = delphi::Trim(r);
+  for (const TMailRecipient& r : RecipientPieces(cboTo->currentText())) {
+    const QString rcpt = delphi::LowerCase(r.Address.isEmpty() ? r.Piece : r.Written);
     for (const QString& d : domains) {
       if (d.isEmpty() || !rcpt.contains(QLatin1Char('@') + d)) continue;
       found << QStringLiteral("\t%1. %2").arg(found.size() + 1).arg(rcpt);
@@ -402,11 +480,14 @@ bool TfSendMail::ValidWebBasedMail() {
 void TfSendMail::AddHistoryEmail() {
   TDM& dm = *DM;
   bool added = false;
-  // The book keeps each address as the user wrote it (a domain in other
-  // letters stays readable); it goes out in its ASCII form at each send.
+  // The book keeps each address alone, as the user wrote it (a domain in
+  // other letters stays readable); it goes out in its ASCII form at each send.
+  QList<TMailRecipient> recipients;
+  TMailRecipient invalid;
+  SplitRecipients(cboTo->currentText(), recipients, invalid);
   QStringList addresses;
-  for (const QString& piece : RecipientPieces(cboTo->currentText()))
-    if (CheckMailAddress(piece) && !addresses.contains(piece, Qt::CaseInsensitive)) addresses << piece;
+  for (const TMailRecipient& r : recipients)
+    if (!addresses.contains(r.Written, Qt::CaseInsensitive)) addresses << r.Written;
   for (const QString& address : addresses) {
     if (dm.ibEmail.Locate(QStringLiteral("EMA_MAIL"), address, loCaseInsensitive)) continue;
     dm.ibEmail.Append();
@@ -527,8 +608,14 @@ void TfSendMail::ProcessSMTP(const QString& pFolder, const QString& pHtmlFile) {
     m.Files = InlineFiles(folder, pHtmlFile);
     m.Host = delphi::Trim(dm.ibSettingSMTP->AsString());
     m.From = delphi::Trim(dm.ibSettingMAIL->AsString());
-    QString invalid;
-    SplitRecipients(cboTo->currentText(), m.To, invalid);
+    QList<TMailRecipient> recipients;
+    TMailRecipient invalid;
+    SplitRecipients(cboTo->currentText(), recipients, invalid);
+    // The name typed with an address, else the address book's.
+    for (const TMailRecipient& r : recipients) {
+      m.To << r.Address;
+      m.ToNames << (r.Name.isEmpty() ? AddressBookName(r.Written) : r.Name);
+    }
     m.Password = FPassword;
     const QString user = delphi::Trim(dm.ibSettingSOFT_USER->AsString());
     m.FromName = user;
@@ -618,6 +705,7 @@ QString TfSendMail::CauseOfAnswer(const QString& ACode) const {
 }
 
 void TfSendMail::ShowFailure(TSmtpFailure ACause) {
+  // dict: 2903 2904 2906 2907 2908 2909 2913
   int text = 0;
   switch (ACause) {
     case TSmtpFailure::Connect:
@@ -631,6 +719,10 @@ void TfSendMail::ShowFailure(TSmtpFailure ACause) {
       break;
     case TSmtpFailure::Tls:
       text = 2907;
+      break;
+    // With a password this is the refusal to log in over a plain connection.
+    case TSmtpFailure::NoEncryption:
+      text = FPassword.isEmpty() ? 2907 : 2913;
       break;
     case TSmtpFailure::Login:
       text = FPassword.isEmpty() ? 2904 : 2903;

@@ -7,6 +7,7 @@
 // the address book. The account's password comes from the desktop's secret
 // store; where none answers, the window asks for it and this run keeps it.
 #include <QImage>
+#include <QList>
 #include <QStringList>
 
 #include "lib/forms/SkinForm.h"
@@ -28,16 +29,26 @@ class QLabel;
 enum TMailMode { mmPage = 0, mmImage = 1, mmNone = 2 };
 constexpr int INVALID_RECORD_KEY = -1;
 
-// The addresses of AEmails: lower case, split at ",", ";", ":" and "|", each
-// piece trimmed (empty pieces stay).
-void ParseEmails(QStringList& AList, const QString& AEmails);
 // An address as a mail server takes it: local@domain, printable ASCII
 // without blanks (a domain in other letters is written in its ASCII form).
 // AAddress receives the address to use.
 bool CheckMailAddress(const QString& AText, QString* AAddress = nullptr);
-// The recipients of AEmails, split at ";", "," and white space; false with
-// the first piece that is no address in AInvalid.
-bool SplitRecipients(const QString& AEmails, QStringList& AAddresses, QString& AInvalid);
+// One recipient of a To field as the user wrote it: "name@domain", or a
+// mailbox as mail programs copy it, "Name <name@domain>" or
+// "\"Name, with a comma\" <name@domain>".
+struct TMailRecipient {
+  QString Piece;    // the piece as typed, trimmed
+  int At = 0;       // where the piece starts in the field
+  QString Name;     // the display name without its quotes (empty: none)
+  QString Written;  // the address as written (a domain in other letters stays readable)
+  QString Address;  // the address as a mail server takes it; empty: the piece is no mailbox
+};
+// The pieces of a To field, split at ";" and "," outside quoted names and
+// angle brackets; blank pieces are left out.
+QList<TMailRecipient> RecipientPieces(const QString& AEmails);
+// The recipients of AEmails, each address once; false with the first piece
+// that is no mailbox in AInvalid.
+bool SplitRecipients(const QString& AEmails, QList<TMailRecipient>& ARecipients, TMailRecipient& AInvalid);
 // The mail account's password: from the secret store or this run's memory,
 // else asked of the user (and kept for this run). false when the user cancelled.
 bool AskMailPassword(QWidget* AParent, const QString& AAddress, const QString& AServer, QString& APassword);

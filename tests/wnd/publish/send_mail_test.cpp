@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 
@@ -277,25 +278,22 @@ TEST_F(MailTest, RecipientsSubjectAndWebMailChecks) {
   boxes.clear();
   w->edObject->setText("Hi");
   answerYes = false;
-  w->cboTo->setEditText("bob@example.org; Eve@Hotmail.com");
+  w->cboTo->setEditText("bob@example.org; \"Doe, Eve\" <Eve@Hotmail.com>");
   w->btnSendClick();
   ASSERT_EQ(asked.size(), 1);
-  EXPECT_TRUE(asked[0].contains("\t1. eve@hotmail.com"));
+  EXPECT_TRUE(asked[0].contains("\t1. eve@hotmail.com\n")) << asked[0].toStdString();
   EXPECT_EQ(server.Connections, 0);
-
-  QStringList list;
-  ParseEmails(list, " A@B.c;d@e.f, |x:");
-  EXPECT_EQ(list, (QStringList{"a@b.c", "d@e.f", "", "x", ""}));
 }
 
-// What the To field takes: every piece split at ";", "," and blanks must be
-// an address, or nothing is sent, the piece is named and the field focused.
+// What the To field takes: every piece between ";" and "," must be an
+// address, alone or with a name, or nothing is sent, the piece is named as
+// typed and selected in the focused field.
 TEST_F(MailTest, InvalidRecipientStopsBeforeAnyConnection) {
   const struct {
     const char* to;
     const char* named;
-  } refused[] = {{"friend@example.com; Ami@Exemple.fr \u00e9t\u00e9 \u00e7", "\u00e9t\u00e9"},
-                 {"bob@example.org Bcc: x@y.z", "Bcc:"},
+  } refused[] = {{"friend@example.com; Ami@Exemple.fr \u00e9t\u00e9 \u00e7", "Ami@Exemple.fr \u00e9t\u00e9 \u00e7"},
+                 {"bob@example.org Bcc: x@y.z", "bob@example.org Bcc: x@y.z"},
                  {"bob@example.org,carl", "carl"},
                  {"a@b@c.d", "a@b@c.d"},
                  {"@example.org", "@example.org"},
@@ -303,7 +301,13 @@ TEST_F(MailTest, InvalidRecipientStopsBeforeAnyConnection) {
                  {"bob@exa_mple.org", "bob@exa_mple.org"},
                  {"bob..x@example.org", "bob..x@example.org"},
                  {"\u00e9mile@example.org", "\u00e9mile@example.org"},
-                 {"<bob@example.org>", "<bob@example.org>"}};
+                 {"Bob <bob@example.org", "Bob <bob@example.org"},
+                 {"Bob <bob@example.org> Smith", "Bob <bob@example.org> Smith"},
+                 {"\"Bob\" bob@example.org", "\"Bob\" bob@example.org"},
+                 {"\"Bob <bob@example.org>, al@example.org", "\"Bob <bob@example.org>, al@example.org"},
+                 {"bob@home <bob@example.org>", "bob@home <bob@example.org>"},
+                 {"Zo\u00e9 <zoe@exa mple.org>; bob@example.org", "Zo\u00e9 <zoe@exa mple.org>"},
+                 {"Zo\u00e9 M\u00fcller", "Zo\u00e9 M\u00fcller"}};
   auto w = window(mmImage);
   for (const auto& c : refused) {
     boxes.clear();
@@ -318,13 +322,87 @@ TEST_F(MailTest, InvalidRecipientStopsBeforeAnyConnection) {
   EXPECT_EQ(server.Connections, 0);
   EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL").toInt(), 0) << "nothing joins the address book";
 
-  QStringList addresses;
-  QString invalid;
-  EXPECT_TRUE(SplitRecipients(" a@b.cd;e@f.gh , I@J.KL\tm@n.op\r\n; ;a@b.cd", addresses, invalid));
-  EXPECT_EQ(addresses, (QStringList{"a@b.cd", "e@f.gh", "I@J.KL", "m@n.op"}));
-  // A domain in other letters goes out in its ASCII form.
-  EXPECT_TRUE(SplitRecipients("ami@exemple-\u00e9t\u00e9.fr", addresses, invalid));
-  EXPECT_EQ(addresses, QStringList{"ami@xn--exemple-t-i4ab.fr"});
+  QList<TMailRecipient> recipients;
+  TMailRecipient invalid;
+  auto addresses = [&recipients] {
+    QStringList out;
+    for (const TMailRecipient& r : recipients) out << r.Name + "|" + r.Written + "|" + r.Address;
+    return out;
+  };
+  EXPECT_TRUE(SplitRecipients(" a@b.cd;e@f.gh , I@J.KL,\tm@n.op\r\n; ;A@B.cd", recipients, invalid));
+  EXPECT_EQ(addresses(), (QStringList{"|a@b.cd|a@b.cd", "|e@f.gh|e@f.gh", "|I@J.KL|I@J.KL", "|m@n.op|m@n.op"}));
+  // A domain in other letters goes out in its ASCII form; quoted names keep
+  // their separators and escaped quotes; a mailbox may come without a name.
+  EXPECT_TRUE(SplitRecipients("Ami <ami@exemple-\u00e9t\u00e9.fr>, \"Smith; \\\"Al\\\"\" <al@b.cd>,<c@d.ef>,"
+                              "  Jean  P. Dupont\t<jp@d.fr >",
+                              recipients, invalid));
+  EXPECT_EQ(addresses(), (QStringList{"Ami|ami@exemple-\u00e9t\u00e9.fr|ami@xn--exemple-t-i4ab.fr",
+                                      "Smith; \"Al\"|al@b.cd|al@b.cd", "|c@d.ef|c@d.ef", "Jean P. Dupont|jp@d.fr|jp@d.fr"}));
+}
+
+// The To fields people type or paste: what is refused before any
+// connection, and what goes into the envelope and into the To header.
+TEST_F(MailTest, ToFieldsRefusedOrSentWithTheirNames) {
+  const QByteArray zoe = "=?UTF-8?B?" + QString("Zo\u00e9 M\u00fcller").toUtf8().toBase64() + "?= <zoe@example.org>";
+  const QByteArray mueller =
+      "=?UTF-8?B?" + QString("M\u00fcller, Zo\u00e9").toUtf8().toBase64() + "?= <zoe@example.org>";
+  const struct {
+    QString to;
+    QString box;  // the warning; empty: the mail goes
+    QStringList envelope;
+    QByteArray header;
+  } cases[] = {
+      {";;", gQivLang.Text(713), {}, {}},
+      {", ;", gQivLang.Text(713), {}, {}},
+      {" ", gQivLang.Text(713), {}, {}},
+      {"x@exa mple.org", delphi::Format(gQivLang.Text(2910), {"x@exa mple.org"}), {}, {}},
+      {"Zo\u00e9 M\u00fcller <zoe@example.org>", "", {"C: RCPT TO:<zoe@example.org>"}, "To: " + zoe},
+      {"\"M\u00fcller, Zo\u00e9\" <zoe@example.org>; bob@example.org",
+       "",
+       {"C: RCPT TO:<zoe@example.org>", "C: RCPT TO:<bob@example.org>"},
+       "To: " + mueller + ", bob@example.org"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.to.toStdString();
+    boxes.clear();
+    server.Transcript.clear();
+    server.Data.clear();
+    const int connections = server.Connections;
+    auto w = window(mmImage);
+    boxes.clear();
+    send(*w, c.to);
+    if (!c.box.isEmpty()) {
+      EXPECT_EQ(boxes, QStringList{c.box}) << name;
+      EXPECT_EQ(server.Connections, connections) << name;
+      EXPECT_TRUE(w->btnSend->isEnabled()) << name;
+      continue;
+    }
+    EXPECT_EQ(w->result(), int(mrOk)) << name << boxes.join("\n").toStdString();
+    EXPECT_EQ(server.Transcript.filter("C: RCPT"), c.envelope) << name;
+    EXPECT_TRUE(server.Data.contains("\r\n" + c.header + "\r\n")) << name << server.Data.left(600).constData();
+  }
+  // The address book took the address alone, once.
+  EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL").toInt(), 2);
+  EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL WHERE EMA_MAIL = 'zoe@example.org'").toInt(), 1);
+}
+
+// A server on an ordinary port offering a login without STARTTLS: the
+// password set for the account is not sent in the clear, nor is the mail.
+TEST_F(MailTest, PlainServerGetsNeitherThePasswordNorTheMail) {
+  server.AuthMechanisms = "PLAIN LOGIN";
+  server.RequireAuth = true;
+  TestSecrets().entries[MailAccountKey("anne@example.org", server.HostPort())] = "Zq8-s3cret";
+  auto w = window(mmImage);
+  send(*w, "bob@example.org");
+  EXPECT_EQ(w->result(), 0);
+  EXPECT_EQ(boxes, QStringList{delphi::Format(gQivLang.Text(2913), {server.HostPort()})});
+  EXPECT_GE(server.Connections, 1);
+  EXPECT_TRUE(server.Transcript.filter(QRegularExpression("^C: (AUTH|MAIL|RCPT|DATA)")).isEmpty())
+      << server.Transcript.join("\n").toStdString();
+  EXPECT_TRUE(server.AuthPassword.isEmpty());
+  EXPECT_TRUE(server.Data.isEmpty());
+  EXPECT_TRUE(w->btnSend->isEnabled());
+  EXPECT_EQ(w->StatusText(), gQivLang.Text(376));
 }
 
 TEST_F(MailTest, AddressBookKeepsTheAddressAsWritten) {
@@ -445,6 +523,10 @@ TEST_F(MailTest, WithoutSecretStoreThePasswordIsAskedOnceAndKeptForTheRun) {
   ui.answer = env.ui.answer;
   seams::SetUi(&ui);
   TestSecrets().available = false;
+  const TTestCertificates& certs = TTestCertificates::Get();
+  ASSERT_FALSE(certs.CaFile.isEmpty());
+  THtmlSmtpCli::SetTrustedCaFile(certs.CaFile);
+  server.Tls = TSmtpListener::tlsStartTls;
   server.AuthMechanisms = "PLAIN";
   server.RequireAuth = true;
   // The window asks, saying the answer is kept for this run only; cancelling sends nothing.
@@ -476,6 +558,7 @@ TEST_F(MailTest, WithoutSecretStoreThePasswordIsAskedOnceAndKeptForTheRun) {
   QString kept;
   EXPECT_EQ(ReadMailPassword(MailAccountKey("anne@example.org", server.HostPort()), kept), mpSession);
   EXPECT_TRUE(TestSecrets().entries.isEmpty());
+  THtmlSmtpCli::SetTrustedCaFile(QString());
 }
 
 TEST_F(MailTest, InlinePartsNumberedAsTheHtmlCallsThem) {
@@ -628,7 +711,7 @@ TEST_F(AddressBookTest, PickerListsAndHandsBackTheCheckedAddresses) {
   TfMailList l;
   EXPECT_EQ(items(l), (QStringList{"Al Smith, al@example.org", "Bob, bob@example.org", "zoe@example.org"}));
   EXPECT_EQ(l.SelectedEmails(), "");
-  l.SetSelectedEmails("ZOE@example.org; unknown@example.org,AL@EXAMPLE.ORG");
+  l.SetSelectedEmails("ZOE@example.org; unknown@example.org,\"Smith, Al\" <AL@EXAMPLE.ORG>");
   EXPECT_EQ(l.SelectedEmails(), "al@example.org;zoe@example.org");
   EXPECT_FALSE(l.btnEdit->isEnabled()) << "nothing chosen: nothing to edit";
   EXPECT_FALSE(l.edDelete->isEnabled());
@@ -701,6 +784,25 @@ TEST_F(AddressBookTest, EditorAddsRefusesDuplicatesAndCancelLeavesNothing) {
   EXPECT_EQ(env.ui.messages.size(), 1);
   EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL").toInt(), 2);
   EXPECT_EQ(items(l), (QStringList{"Bob, bob@example.org", "carl@example.org"}));
+}
+
+// An address typed alone goes out with the name the address book gives it;
+// a name typed with it wins.
+TEST_F(AddressBookTest, BookNamesGoIntoTheToHeader) {
+  addEntry("al@example.org", "Al", "Smith");
+  addEntry("zoe@example.org", "Zo\u00e9", "M\u00fcller");
+  addEntry("carl@example.org", "", "");
+  addEntry("dan@example.org", "Dan", "");
+  auto w = window(mmImage);
+  send(*w, "AL@example.org; zoe@example.org; carl@example.org; Daniel <dan@example.org>");
+  EXPECT_EQ(w->result(), int(mrOk)) << boxes.join("\n").toStdString();
+  // The header unfolded: long lists fold between recipients.
+  const QByteArray head = server.Data.left(server.Data.indexOf("\r\n\r\n")).replace("\r\n ", " ");
+  EXPECT_TRUE(head.contains("\r\nTo: \"Al Smith\" <AL@example.org>, =?UTF-8?B?" +
+                            QString("Zo\u00e9 M\u00fcller").toUtf8().toBase64() +
+                            "?= <zoe@example.org>, carl@example.org, \"Daniel\" <dan@example.org>\r\n"))
+      << head.constData();
+  EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL").toInt(), 4) << "no entry added";
 }
 
 TEST_F(AddressBookTest, MailWindowPickerRoundTrip) {
