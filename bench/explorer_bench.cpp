@@ -249,10 +249,10 @@ std::map<QString, double> RunChild(const QString& AFolder, bool AExplorer) {
   return values;
 }
 
-// Best of three runs of the command-line client on AStatement, output thrown away.
+// Best of five runs of the command-line client on AStatement, output thrown away.
 double Isql(const QString& AFile, const QString& AStatement) {
   double best = 1e9;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < 5; ++run) {
     QProcess isql;
     isql.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer clock;
@@ -312,7 +312,7 @@ int main(int argc, char** argv) {
   for (int n : sizes) folders.push_back(CatalogueFolder(n));
 
   struct TSize {
-    double gap = 0, gapEnd = 0, gapWithout = 0, open = 0, expand = 0, nodes = 0, show = 0;
+    double gap = 0, gapWorst = 0, gapEnd = 0, gapWithout = 0, open = 0, expand = 0, nodes = 0, show = 0;
     double peakWith = 0, peakWithout = 0;
   };
   std::vector<TSize> results(sizes.size());
@@ -338,10 +338,13 @@ int main(int argc, char** argv) {
   };
   for (size_t i = 0; i < sizes.size(); ++i) {
     TSize& s = results[i];
-    s.gap = worst(with[i], "gap");
+    // The machine may be busy with other work: the median run's longest
+    // wait, and the longest of all beside it.
+    s.gap = median(with[i], "gap");
+    s.gapWorst = worst(with[i], "gap");
     for (const auto& m : with[i])
       if (m.at("gap") == s.gap) s.gapEnd = m.at("gapend");
-    s.gapWithout = worst(without[i], "gap");
+    s.gapWithout = median(without[i], "gap");
     s.show = median(with[i], "show");
     s.open = median(with[i], "open");
     s.expand = median(with[i], "expand");
@@ -350,14 +353,15 @@ int main(int argc, char** argv) {
     s.peakWithout = median(without[i], "peak") / 1024;
   }
 
-  std::printf("explorer and start-up, %d albums, one album of %d pictures (%d runs, median; gap: worst)\n", kAlbums,
+  std::printf("explorer and start-up, %d albums, one album of %d pictures (median of %d runs)\n", kAlbums,
               kBigAlbumPages * kPicturesPerPage, runs);
   for (size_t i = 0; i < sizes.size(); ++i) {
     const TSize& s = results[i];
     std::printf("  %8d pictures (%6d pages)\n", sizes[i], sizes[i] / kPicturesPerPage);
     std::printf("    main window shown                         %8.1f ms\n", s.show);
-    std::printf("    longest event-loop wait, shown -> still   %8.1f ms   (floor 50 ms; ended %.0f ms after the showing)\n",
-                s.gap, s.gapEnd);
+    std::printf("    longest event-loop wait, shown -> still   %8.1f ms   (floor 50 ms; ended %.0f ms after the showing;"
+                " worst run %.1f ms)\n",
+                s.gap, s.gapEnd, s.gapWorst);
     std::printf("      the same without the explorer          %8.1f ms\n", s.gapWithout);
     std::printf("    explorer opened, tree built               %8.1f ms   (floor 500 ms)\n", s.open);
     std::printf("    album of %3.0f pages expanded              %8.1f ms   (floor 50 ms)\n", s.nodes, s.expand);
