@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
 #include <QTreeWidgetItemIterator>
@@ -248,6 +249,9 @@ void TfExplorer::CreateComponents() {
   lstExplore->setObjectName(QStringLiteral("lstExplore"));
   lstExplore->setHeaderHidden(true);
   lstExplore->setColumnCount(1);
+  // Every node is one line of text beside a small picture: the tree lays out
+  // thousands of albums without measuring each.
+  lstExplore->setUniformRowHeights(true);
   lstExplore->setItemDelegate(new TExplorerDelegate(this, lstExplore));
   lstExplore->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   lstExplore->setDragEnabled(true);
@@ -546,39 +550,15 @@ void TfExplorer::Refresh() {
 }
 
 void TfExplorer::LoadData() {
-  // The albums and pages in two reads: the albums in name order, their
-  // pages in page order. Walking the albums with their detail tables would
-  // read the database once per album. The pictures, as many as the
-  // catalogue holds, are counted album by album as albums are expanded.
-  TDM& dm = *DM;
+  // The albums only, in name order: their pages are read album by album as
+  // albums are expanded, shown or searched, their pictures counted as albums
+  // are expanded.
   TIBQuery q;
-  q.SetDatabase(&dm.PictavoDatabase);
-  q.SetTransaction(&dm.PictavoTransaction);
-  QHash<int, QList<TRecordPage*>> pagesOf;
-  std::vector<std::unique_ptr<TRecordPage>> pages;
-  q.SetSQL(QStringLiteral(
-      "SELECT PAGE_KEY, PAGEALBUM_KEY, NAME, DESCRIPTION, PAGEDATE, \"ORDER\" FROM \"PAGE\" "
-      "ORDER BY PAGEALBUM_KEY, \"ORDER\""));
-  q.Open();
-  for (q.First(); !q.Eof(); q.Next()) {
-    auto p = std::make_unique<TRecordPage>();
-    p->Key = q.Fields(0)->AsInteger();
-    p->AlbumKey = q.Fields(1)->AsInteger();
-    p->PageName = delphi::Trim(q.Fields(2)->AsString());
-    p->Description = delphi::Trim(q.Fields(3)->AsString());
-    p->PageDate = q.Fields(4)->AsDate();
-    p->Order = q.Fields(5)->AsInteger();
-    pagesOf[p->AlbumKey].append(p.get());
-    pages.push_back(std::move(p));
-  }
-  q.Close();
-
+  q.SetDatabase(&DM->PictavoDatabase);
+  q.SetTransaction(&DM->PictavoTransaction);
   q.SetSQL(QStringLiteral(
       "SELECT ALBUM_KEY, NAME, DESCRIPTION, ALBUMTHEME, ASKPASS, PASSWORD, LASTMODIF FROM ALBUM ORDER BY NAME"));
   q.Open();
-  // Pages go into the list after their album; a page of no album is dropped.
-  QHash<TRecordPage*, std::unique_ptr<TRecordPage>*> pageSlots;
-  for (auto& p : pages) pageSlots.insert(p.get(), &p);
   for (q.First(); !q.Eof(); q.Next()) {
     auto a = std::make_unique<TRecordAlbum>();
     a->Key = q.Fields(0)->AsInteger();
@@ -588,12 +568,54 @@ void TfExplorer::LoadData() {
     a->AskPass = delphi::Trim(q.Fields(4)->AsString()) == QLatin1String("T");
     a->LockedState = a->AskPass || !delphi::Trim(q.Fields(5)->AsString()).isEmpty();
     a->LastModif = q.Fields(6)->AsDateTime();
-    const QList<TRecordPage*> albumPages = pagesOf.value(a->Key);
-    a->PageCount = int(albumPages.size());
     FList.push_back(std::move(a));
-    for (TRecordPage* p : albumPages) FList.push_back(std::move(*pageSlots.value(p)));
   }
   q.Close();
+}
+
+void TfExplorer::ReadPages(QTreeWidgetItem* AAlbumNode) {
+  auto* album = static_cast<TRecordAlbum*>(RecordOf(AAlbumNode));
+  if (!album || album->RecordType() != RECORD_ALBUM || album->PagesRead) return;
+  TIBQuery q;
+  q.SetDatabase(&DM->PictavoDatabase);
+  q.SetTransaction(&DM->PictavoTransaction);
+  q.SetSQL(QStringLiteral(
+      "SELECT PAGE_KEY, PAGEALBUM_KEY, NAME, DESCRIPTION, PAGEDATE, \"ORDER\" FROM \"PAGE\" "
+      "WHERE PAGEALBUM_KEY = :ALBUM_KEY ORDER BY \"ORDER\""));
+  q.ParamByName(QStringLiteral("ALBUM_KEY")).SetAsInteger(album->Key);
+  q.Open();
+  const bool wasLoading = FIsLoading;
+  FIsLoading = true;
+  QList<QTreeWidgetItem*> nodes;
+  for (q.First(); !q.Eof(); q.Next()) {
+    auto p = std::make_unique<TRecordPage>();
+    p->Key = q.Fields(0)->AsInteger();
+    p->AlbumKey = q.Fields(1)->AsInteger();
+    p->PageName = delphi::Trim(q.Fields(2)->AsString());
+    p->Description = delphi::Trim(q.Fields(3)->AsString());
+    p->PageDate = q.Fields(4)->AsDate();
+    p->Order = q.Fields(5)->AsInteger();
+    nodes << NewNode(p.get(), p->PageName, kImgPage);
+    FList.push_back(std::move(p));
+  }
+  q.Close();
+  AAlbumNode->addChildren(nodes);
+  AAlbumNode->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  album->PageCount = AAlbumNode->childCount();
+  album->PagesRead = true;
+  FIsLoading = wasLoading;
+}
+
+void TfExplorer::ForgetPages(QTreeWidgetItem* AAlbumNode) {
+  auto* album = static_cast<TRecordAlbum*>(RecordOf(AAlbumNode));
+  if (!album || album->RecordType() != RECORD_ALBUM) return;
+  const bool wasLoading = FIsLoading;
+  FIsLoading = true;
+  // The records stay in FList until the next rebuild, as a deleted node's do.
+  qDeleteAll(AAlbumNode->takeChildren());
+  AAlbumNode->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+  album->PagesRead = false;
+  FIsLoading = wasLoading;
 }
 
 QTreeWidgetItem* TfExplorer::NewNode(TRecordDataCommon* ARecord, const QString& AText, int AImage) {
@@ -669,24 +691,22 @@ void TfExplorer::LoadTreeView() {
   const bool wasLoading = FIsLoading;
   FIsLoading = true;
   const bool byCategory = ViewIndex() == 1;
-  QTreeWidgetItem* albumNode = nullptr;
   // Categories made on the way go to the end of FList; walk a snapshot.
-  std::vector<TRecordDataCommon*> records;
-  records.reserve(FList.size());
-  for (auto& r : FList) records.push_back(r.get());
-  for (TRecordDataCommon* rec : records) {
-    if (rec->RecordType() == RECORD_ALBUM) {
-      auto* a = static_cast<TRecordAlbum*>(rec);
-      albumNode = NewNode(a, a->AlbumName, a->LockedState ? kImgLocked : kImgAlbum);
-      if (byCategory)
-        GetCategoryNode(a->AlbumTheme)->addChild(albumNode);
-      else
-        lstExplore->addTopLevelItem(albumNode);
-    } else if (rec->RecordType() == RECORD_PAGE && albumNode) {
-      auto* p = static_cast<TRecordPage*>(rec);
-      albumNode->addChild(NewNode(p, p->PageName, kImgPage));
-    }
+  std::vector<TRecordAlbum*> albums;
+  albums.reserve(FList.size());
+  for (auto& r : FList)
+    if (r->RecordType() == RECORD_ALBUM) albums.push_back(static_cast<TRecordAlbum*>(r.get()));
+  QList<QTreeWidgetItem*> roots;
+  for (TRecordAlbum* a : albums) {
+    QTreeWidgetItem* albumNode = NewNode(a, a->AlbumName, a->LockedState ? kImgLocked : kImgAlbum);
+    // Its pages are not read yet: it may have some.
+    albumNode->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    if (byCategory)
+      GetCategoryNode(a->AlbumTheme)->addChild(albumNode);
+    else
+      roots << albumNode;
   }
+  lstExplore->addTopLevelItems(roots);
   FIsLoading = wasLoading;
 }
 
@@ -742,6 +762,7 @@ void TfExplorer::ActiveSelected() {
     SetInfo(RecordOf(albumNode));
     return;
   }
+  ReadPages(albumNode);
   albumNode->setExpanded(true);
   QTreeWidgetItem* pageNode = nullptr;
   if (!ibPage.IsEmpty()) pageNode = FindPageNode(albumKey, ibPage.FieldByName(QStringLiteral("PAGE_KEY"))->AsInteger());
@@ -852,13 +873,28 @@ void TfExplorer::CountPictures(QTreeWidgetItem* AAlbumNode) {
 }
 
 void TfExplorer::lstExploreExpanded(QTreeWidgetItem* ANode) {
+  const TRecordDataCommon* rec = RecordOf(ANode);
+  if (!rec || rec->RecordType() != RECORD_ALBUM) return;
   try {
-    CountPictures(ANode);
-    QTreeWidgetItem* current = lstExplore->currentItem();
-    if (current && current->parent() == ANode) SetInfo(RecordOf(current));
+    ReadPages(ANode);
   } catch (const std::exception& e) {
     seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
+    return;
   }
+  // The counts show on a page's line only: they are read once the expanded
+  // album is on screen, a shown page having counted its own already.
+  const int key = static_cast<const TRecordAlbum*>(rec)->Key;
+  QTimer::singleShot(0, this, [this, key] {
+    try {
+      QTreeWidgetItem* album = FindAlbumNode(key);
+      if (!album) return;
+      CountPictures(album);
+      QTreeWidgetItem* current = lstExplore->currentItem();
+      if (current && current->parent() == album) SetInfo(RecordOf(current));
+    } catch (const std::exception& e) {
+      seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
+    }
+  });
 }
 
 void TfExplorer::SetInfo(TRecordDataCommon* ARecord) {
@@ -866,6 +902,9 @@ void TfExplorer::SetInfo(TRecordDataCommon* ARecord) {
   if (!ARecord) return;
   if (ARecord->RecordType() == RECORD_ALBUM) {
     const auto* a = static_cast<const TRecordAlbum*>(ARecord);
+    // An album shown before its pages were read.
+    if (!a->PagesRead)
+      if (QTreeWidgetItem* node = FindAlbumNode(a->Key)) ReadPages(node);
     lblData1->setText(a->AlbumName);
     lblData2->setText(CountText(a->LastModif.date(), a->PageCount, 1382, 1383, 3000, 3001));
     lblData1->show();
@@ -875,10 +914,18 @@ void TfExplorer::SetInfo(TRecordDataCommon* ARecord) {
       lblData3->show();
     }
   } else if (ARecord->RecordType() == RECORD_PAGE) {
-    const auto* p = static_cast<const TRecordPage*>(ARecord);
-    // A page shown before its album was expanded.
-    if (p->ImageCount == TRecordPage::kNotCounted)
-      if (QTreeWidgetItem* node = FindPageNode(p->AlbumKey, p->Key)) CountPictures(node->parent());
+    auto* p = static_cast<TRecordPage*>(ARecord);
+    // A page shown before its album's pages were counted.
+    if (p->ImageCount == TRecordPage::kNotCounted) {
+      TIBQuery q;
+      q.SetDatabase(&DM->PictavoDatabase);
+      q.SetTransaction(&DM->PictavoTransaction);
+      q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM PICTURE WHERE PICTPAGE_KEY = :PAGE_KEY"));
+      q.ParamByName(QStringLiteral("PAGE_KEY")).SetAsInteger(p->Key);
+      q.Open();
+      p->ImageCount = q.Fields(0)->AsInteger();
+      q.Close();
+    }
     lblData1->setText(p->PageName);
     lblData2->setText(CountText(p->PageDate, p->ImageCount, 1385, 1386, 3002, 3003));
     lblData1->show();
@@ -1011,6 +1058,12 @@ void TfExplorer::AddPage() {
   const int albumKey = ibAlbum.FieldByName(QStringLiteral("ALBUM_KEY"))->AsInteger();
   QTreeWidgetItem* albumNode = FindAlbumNode(albumKey);
   if (!albumNode) return;
+  if (!static_cast<TRecordAlbum*>(RecordOf(albumNode))->PagesRead) {
+    // Reading the album's pages now brings the new one in its place.
+    ReadPages(albumNode);
+    ActiveSelected();
+    return;
+  }
   QTreeWidgetItem* before =
       fMain ? FindPageNode(fMain->AlbumKeyBeforeInsert(), fMain->PageKeyBeforeInsert()) : nullptr;
   auto rec = std::make_unique<TRecordPage>();
@@ -1062,7 +1115,25 @@ void TfExplorer::MovedPageUpdate(int AOldAlbumKey, int AOldPageKey, int ANewAlbu
   if (FLock_MovedPageUpdate) return;
   QTreeWidgetItem* node = FindPageNode(AOldAlbumKey, AOldPageKey);
   QTreeWidgetItem* target = FindAlbumNode(ANewAlbumKey);
-  if (!node || !target) return;
+  if (!target) return;
+  if (!node || !static_cast<TRecordAlbum*>(RecordOf(target))->PagesRead) {
+    // One of the two albums was never read: the page leaves the album read,
+    // and a read target album takes its pages again from the catalogue.
+    const bool wasLoading = FIsLoading;
+    FIsLoading = true;
+    if (node) {
+      QTreeWidgetItem* oldAlbum = node->parent();
+      delete node;
+      if (auto* a = static_cast<TRecordAlbum*>(RecordOf(oldAlbum))) a->PageCount = oldAlbum->childCount();
+    }
+    if (static_cast<TRecordAlbum*>(RecordOf(target))->PagesRead) {
+      ForgetPages(target);
+      ReadPages(target);
+    }
+    FIsLoading = wasLoading;
+    FMustLoadCanvas = true;
+    return;
+  }
   auto* rec = static_cast<TRecordPage*>(RecordOf(node));
   rec->AlbumKey = ANewAlbumKey;
   rec->Key = ANewPageKey;
@@ -1227,6 +1298,8 @@ void TfExplorer::DropOn(QTreeWidgetItem* ASource, QTreeWidgetItem* ATarget) {
       QTreeWidgetItem* targetAlbum =
           dst->RecordType() == RECORD_ALBUM ? ATarget : ATarget->parent();
       const int albumKey = static_cast<TRecordAlbum*>(RecordOf(targetAlbum))->Key;
+      // The page goes among the album's other pages: they are read first.
+      ReadPages(targetAlbum);
       QTreeWidgetItem* oldAlbum = ASource->parent();
       oldAlbum->removeChild(ASource);
       if (dst->RecordType() == RECORD_ALBUM)
@@ -1298,8 +1371,22 @@ bool TfExplorer::Locate(TFindDirection AFindDirection, QTreeWidgetItem* AStartNo
   pictures.SetTransaction(&DM->PictavoTransaction);
   pictures.SetSQL(QStringLiteral(
       "SELECT DESCRIPTION, \"BY\", PLACE, \"COMMENT\" FROM PICTURE WHERE PICTPAGE_KEY = :PAGE_KEY"));
+  // The pages of an album not read yet are read as the walk reaches them:
+  // they follow their album in the walk, found as though always there.
+  const auto readPagesAt = [&](int AIndex) {
+    const TRecordDataCommon* rec = RecordOf(nodes[AIndex]);
+    if (!rec || rec->RecordType() != RECORD_ALBUM || static_cast<const TRecordAlbum*>(rec)->PagesRead) return 0;
+    ReadPages(nodes[AIndex]);
+    const int count = nodes[AIndex]->childCount();
+    for (int c = 0; c < count; ++c) nodes.insert(AIndex + 1 + c, nodes[AIndex]->child(c));
+    return count;
+  };
   try {
+    if (step > 0 && !keyword.isEmpty()) readPagesAt(index);
     for (int i = index + step; i >= 0 && i < nodes.size() && !keyword.isEmpty(); i += step) {
+      const int read = readPagesAt(i);
+      // Backwards, an album's last page comes before the album itself.
+      if (step < 0) i += read;
       const TRecordDataCommon* rec = RecordOf(nodes[i]);
       if (!rec) continue;
       int status = 0;

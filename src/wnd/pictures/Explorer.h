@@ -57,6 +57,9 @@ class TRecordAlbum : public TRecordDataCommon {
   QDateTime LastModif;
   bool LockedState = false;  // the album is protected: the node shows the padlock
   int PageCount = 0;
+  // A catalogue has many pages and few of them on screen: an album's pages
+  // are read once it is expanded, shown or searched.
+  bool PagesRead = false;
 };
 
 class TRecordPage : public TRecordDataCommon {
@@ -68,7 +71,7 @@ class TRecordPage : public TRecordDataCommon {
   QDate PageDate;
   int Order = 0;
   // A catalogue has many pages and few of them on screen: a page's pictures
-  // are counted once its album is expanded.
+  // are counted once its album is expanded or the page shown.
   static constexpr int kNotCounted = -1;
   int ImageCount = kNotCounted;
 };
@@ -188,6 +191,10 @@ class TfExplorer : public TfSkinForm {
   void SetInfo(TRecordDataCommon* ARecord);
   // Counts the pictures of every page under AAlbumNode in one keyed read.
   void CountPictures(QTreeWidgetItem* AAlbumNode);
+  // Makes the page nodes of an album whose pages were not read yet.
+  void ReadPages(QTreeWidgetItem* AAlbumNode);
+  // Drops an album's page nodes: they are read again when next needed.
+  void ForgetPages(QTreeWidgetItem* AAlbumNode);
   // An album node was expanded: its pages' counts are read now.
   void lstExploreExpanded(QTreeWidgetItem* ANode);
   // "<date>, <count> <things>" in the program's language (singular or plural

@@ -85,6 +85,15 @@ struct ExplorerTest : ::testing::Test {
     }
     return out;
   }
+  // Expands every album as the user's clicks do, reading their pages.
+  static void expandAlbums(QTreeWidget* t) {
+    QList<QTreeWidgetItem*> albums;
+    for (QTreeWidgetItemIterator it(t); *it; ++it) {
+      const TRecordDataCommon* rec = TfExplorer::RecordOf(*it);
+      if (rec && rec->RecordType() == RECORD_ALBUM) albums << *it;
+    }
+    for (QTreeWidgetItem* a : albums) a->setExpanded(true);
+  }
   static QTreeWidgetItem* node(QTreeWidget* t, const QString& text) {
     for (QTreeWidgetItemIterator it(t); *it; ++it)
       if ((*it)->text(0) == text) return *it;
@@ -114,6 +123,7 @@ TEST_F(ExplorerTest, BothViewsFromMixedCaseAndBlankCategories) {
   addAlbum("Boats", "Hobbies");
 
   TfExplorer* e = openExplorer(1);
+  expandAlbums(e->lstExplore);
   // Blank categories come first under one node; "Travel" and "travel" are one.
   EXPECT_EQ(tree(e->lstExplore), (QStringList{"(No category)", "  Aunt", "  Cars", "Hobbies", "  Boats", "Travel",
                                               "  Beach", "  Zoo", "    Lions", "    Bears"}));
@@ -121,6 +131,7 @@ TEST_F(ExplorerTest, BothViewsFromMixedCaseAndBlankCategories) {
 
   e->cboSortView->setCurrentIndex(0);
   e->Refresh();
+  expandAlbums(e->lstExplore);
   EXPECT_EQ(tree(e->lstExplore),
             (QStringList{"Aunt", "Beach", "Boats", "Cars", "Zoo", "  Lions", "  Bears"}));
 }
@@ -134,6 +145,7 @@ TEST_F(ExplorerTest, DropRules) {
   addAlbum("C", "One");
   TfExplorer* e = openExplorer(1);
   QTreeWidget* t = e->lstExplore;
+  expandAlbums(t);
   ASSERT_GT(a, 0);
   struct {
     const char* source;
@@ -164,6 +176,7 @@ TEST_F(ExplorerTest, PageDroppedOnAPageOfAnotherAlbumGoesBeforeIt) {
   addPage("b2");
   TfExplorer* e = openExplorer(0);
   QTreeWidget* t = e->lstExplore;
+  expandAlbums(t);
   // The main window shows a2 when the drag starts.
   e->lstExploreChanging(node(t, "a2"));
   ASSERT_EQ(dm->ibPageNAME->AsString(), "a2");
@@ -285,6 +298,7 @@ TEST_F(ExplorerTest, ALockedAlbumChosenInTheTreeStaysClosed) {
   openWindow();
   w->ValidateSecurity();
   TfExplorer* e = openExplorer(0);
+  expandAlbums(e->lstExplore);
   auto locked = [e](const char* name) {
     return static_cast<TRecordAlbum*>(TfExplorer::RecordOf(node(e->lstExplore, name)))->LockedState;
   };
@@ -299,8 +313,8 @@ TEST_F(ExplorerTest, ALockedAlbumChosenInTheTreeStaysClosed) {
 }
 
 // Building the tree counts the pictures of the current album's pages only:
-// another album's pages are counted when it is expanded, and a page's line
-// then shows its count.
+// another album's pages are read and counted when it is expanded, and a
+// page's line then shows its count.
 TEST_F(ExplorerTest, PicturesAreCountedWhenTheirAlbumIsExpanded) {
   addAlbum("Other", "Travel");
   addPage("o1");
@@ -326,10 +340,11 @@ TEST_F(ExplorerTest, PicturesAreCountedWhenTheirAlbumIsExpanded) {
     EXPECT_EQ(count("s1"), 1);
     EXPECT_TRUE(e->lblData2->text().endsWith(" 1 picture")) << e->lblData2->text().toStdString();
     ASSERT_FALSE(node(t, "Other")->isExpanded());
-    EXPECT_EQ(count("o1"), TRecordPage::kNotCounted);
-    EXPECT_EQ(count("o2"), TRecordPage::kNotCounted);
+    EXPECT_EQ(node(t, "o1"), nullptr) << "another album's pages are read when it is expanded";
 
     node(t, "Other")->setExpanded(true);  // as the user's click does
+    EXPECT_EQ(count("o1"), TRecordPage::kNotCounted) << "counted once the expanded album is on screen";
+    QCoreApplication::processEvents();
     EXPECT_EQ(count("o1"), 2);
     EXPECT_EQ(count("o2"), 0);
     // The main window goes to o1: its line shows the count read on expanding.
@@ -339,6 +354,115 @@ TEST_F(ExplorerTest, PicturesAreCountedWhenTheirAlbumIsExpanded) {
     EXPECT_EQ(t->currentItem()->text(0), "o1");
     EXPECT_TRUE(e->lblData2->text().endsWith(" 2 pictures")) << e->lblData2->text().toStdString();
   }
+}
+
+// A catalogue has many albums: the tree is built from the albums alone, and
+// an album's pages are read when it is expanded, when the main window shows
+// it, or when a search or a drop reaches it.
+TEST_F(ExplorerTest, AnAlbumsPagesAreReadWhenItIsExpandedOrShown) {
+  const int other = addAlbum("Other");
+  addPage("o1");
+  addPage("o2");
+  addAlbum("Empty");
+  addAlbum("Third");
+  addPage("t1");
+  addPage("t2");
+  addPage("t3");
+  addAlbum("Shown");
+  addPage("s1");
+  TfExplorer* e = openExplorer(0);
+  QTreeWidget* t = e->lstExplore;
+  EXPECT_EQ(tree(t), (QStringList{"Empty", "Other", "Shown", "  s1", "Third"})) << "the current album's pages only";
+  EXPECT_EQ(node(t, "Other")->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator) << "it may be expanded";
+  node(t, "Empty")->setExpanded(true);
+  EXPECT_EQ(node(t, "Empty")->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless)
+      << "read, an album without pages offers nothing to expand";
+
+  // The main window goes to another album (its lists, its picker): the tree follows.
+  ASSERT_TRUE(dm->ibAlbum.Locate("ALBUM_KEY", other));
+  e->SetNodeFocus();
+  EXPECT_EQ(t->currentItem()->text(0), "o1");
+  EXPECT_EQ(tree(t), (QStringList{"Empty", "Other", "  o1", "  o2", "Shown", "  s1", "Third"}));
+
+  // The user chooses an album not read yet: its line counts its pages.
+  e->lstExploreChanging(node(t, "Third"));
+  EXPECT_EQ(dm->ibAlbumNAME->AsString(), "Third");
+  EXPECT_TRUE(e->lblData2->text().endsWith(", 3 pages")) << e->lblData2->text().toStdString();
+  EXPECT_EQ(node(t, "Third")->childCount(), 3);
+
+  // F5 starts again from the albums, the current one read.
+  e->Refresh();
+  EXPECT_EQ(tree(t), (QStringList{"Empty", "Other", "Shown", "Third", "  t1", "  t2", "  t3"}));
+}
+
+// The search meets the pages of albums not read yet where it always met
+// them, after their album forwards and before it backwards.
+TEST_F(ExplorerTest, SearchReadsThePagesOfAlbumsOnItsWay) {
+  addAlbum("Alpha");
+  addPage("a1");
+  addPage("a2");
+  addPicture("the LIGHTHOUSE at dusk");
+  addAlbum("Beta");
+  addPage("b1", "lighthouse again");
+  addAlbum("Gamma");
+  addPage("g1");
+  TfExplorer* e = openExplorer(0);
+  QTreeWidget* t = e->lstExplore;
+  ASSERT_EQ(node(t, "a1"), nullptr);
+  const struct {
+    TFindDirection direction;
+    const char* from;  // nullptr: the node selected by the previous search
+    const char* found;  // nullptr: nothing found
+    int status;
+  } steps[] = {
+      {fdNext, "Alpha", "a2", 1400}, {fdNext, nullptr, "b1", 1399}, {fdNext, nullptr, nullptr, 1401},
+      {fdPrevious, "g1", "b1", 1399}, {fdPrevious, nullptr, "a2", 1400}, {fdPrevious, nullptr, nullptr, 1401},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(std::string(s.from ? s.from : "selection") + (s.direction == fdNext ? " next" : " previous"));
+    if (s.from) {
+      // Back on the last album, nothing read but that album.
+      e->lstExploreChanging(node(t, "Gamma"));
+      e->Refresh();
+      ASSERT_EQ(node(t, "a1"), nullptr);
+    }
+    QTreeWidgetItem* start = s.from ? node(t, s.from) : t->currentItem();
+    EXPECT_EQ(e->Locate(s.direction, start, "lighthouse"), s.found != nullptr);
+    if (s.found) {
+      EXPECT_EQ(t->currentItem()->text(0), s.found);
+    }
+    EXPECT_EQ(e->panStatus->text(), gQivLang.Text(s.status));
+  }
+  // From an album not read yet, its first page comes next.
+  e->Refresh();
+  EXPECT_TRUE(e->Locate(fdNext, node(t, "Alpha"), "a1"));
+  EXPECT_EQ(t->currentItem()->text(0), "a1");
+}
+
+// A page dropped on an album not read yet, or moved there by the main
+// window, takes its place among that album's pages.
+TEST_F(ExplorerTest, PagesMovedToAlbumsNotReadYetJoinTheirPages) {
+  const int a = addAlbum("A");
+  addPage("a1");
+  addPage("a2");
+  addAlbum("B");
+  addPage("b1");
+  addPage("b2");
+  TfExplorer* e = openExplorer(0);
+  QTreeWidget* t = e->lstExplore;
+  ASSERT_EQ(node(t, "a1"), nullptr);
+  e->DropOn(node(t, "b2"), node(t, "A"));
+  EXPECT_EQ(pageOrder(a), (QStringList{"1 a1", "2 a2", "3 b2"}));
+  EXPECT_EQ(tree(t), (QStringList{"A", "  a1", "  a2", "  b2", "B", "  b1"}));
+
+  // The main window moves b1 to the first place of A, a refresh having left A unread.
+  e->lstExploreChanging(node(t, "b1"));
+  e->Refresh();
+  ASSERT_EQ(node(t, "a1"), nullptr);
+  w->MovePageTo(a, 1);
+  EXPECT_EQ(pageOrder(a), (QStringList{"1 b1", "2 a1", "3 a2", "4 b2"}));
+  EXPECT_EQ(tree(t), (QStringList{"A", "  b1", "  a1", "  a2", "  b2", "B"}));
+  EXPECT_EQ(t->currentItem()->text(0), "b1");
 }
 
 }  // namespace
