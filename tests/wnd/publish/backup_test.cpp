@@ -444,5 +444,5 @@ TEST_F(BackupWizardTest, ACopyRestoredAgainTakesTheNextNumber) {
   ASSERT_EQ(questions.size(), 1);
   EXPECT_EQ(questions[0], delphi::Format(gQivLang.Text(1028), {"Summer (2)", "Summer (3)"}));
   dm->ibAlbum.Refresh();
-  EXPECT_TRUE(dm->ibAlbum.Locate("NAME", "Summer (3)"));
+  EXPECT_TRUE(dm->ibAlbum.Locate("NAME", QString("Summer (3)")));
 }

@@ -333,7 +333,7 @@ TEST_F(AnalizerTest, SizesAreWrittenInTheProgramsLanguage) {
   RSC_STR_FILEUTIL_BYTE = byte;
   ASSERT_GT(report.size(), 8);
   // Memory in whole megabytes, grouped as French groups thousands ("15 922 Mo"),
-  // never the English "15,922 Mb".
+  // never the English "15,922 MB".
   const QLocale french(QLocale::French, QLocale::France);
   for (const auto& [line, key] : {std::pair{report[5], 931}, std::pair{report[6], 932}}) {
     SCOPED_TRACE(line.toStdString());
@@ -346,7 +346,7 @@ TEST_F(AnalizerTest, SizesAreWrittenInTheProgramsLanguage) {
     EXPECT_EQ(number, french.toString(mb));
   }
   const QString disk = report[7].mid(delphi::Format(T(935), {GetProgramFolder()}).size());
-  EXPECT_TRUE(QRegularExpression("^ \\d+(,\\d+)? (Octets|Ko|Mo|Go)$").match(disk).hasMatch()) << disk.toStdString();
+  EXPECT_TRUE(QRegularExpression("^ \\d+(,\\d+)? (octets?|Ko|Mo|Go)$").match(disk).hasMatch()) << disk.toStdString();
 }
 
 TEST_F(AnalizerTest, AnEmptyCatalogueCountsZeroEverywhere) {
