@@ -551,7 +551,7 @@ TEST_F(AlbumPackageTest, EveryTextComesBackOrTheExportNamesIt) {
       {"'%|x'", "%|x", false},
       {"'x|%'", "x|% ", true},
       {"'|%|'", "|% |", true},
-      {"'%%|%|%'", "%%|% |%", true},
+      {"'%%|%|%'", "%%|% |% ", true},
       {"'|^|'", "|^ |", true},
       {"'a' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'b'", "a\r\nb", false},
       // A lone line feed travels as the format's one line break.
@@ -588,7 +588,7 @@ TEST_F(AlbumPackageTest, EveryTextComesBackOrTheExportNamesIt) {
   const TImportOutcome out = ReadAlbumPackage(file, false, true, nullptr);
   ASSERT_TRUE(out.Result) << messages().join("\n").toStdString();
   EXPECT_TRUE(messages().isEmpty()) << messages().join("\n").toStdString();
-  EXPECT_EQ(out.AlbumsImported, cases.size());
+  EXPECT_EQ(out.AlbumsImported, int(cases.size()));
   for (int i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].sql.toStdString());
     const QString expected = cases[i].readBack;
