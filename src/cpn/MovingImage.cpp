@@ -1030,6 +1030,10 @@ bool TMovingImage::LoadPicture(const QString& AFileName, bool AUserGUID) {
           bool written = true;
           try {
             seams::Files().WriteFileAtomic(target, jpegcodec::EncodeStored(picture));
+          } catch (const EFileWriteError&) {
+            // The folder refused the file (a full disc): the import tells it
+            // once for all its files and stops.
+            throw;
           } catch (const std::exception& e) {
             written = false;
             LogAppend(QString::fromUtf8(e.what()));

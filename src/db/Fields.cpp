@@ -296,6 +296,11 @@ void TField::SetAsFloat(double v) {
   }
 }
 
+QString TField::FittedText(const QString& v) const {
+  if (!FColumn || FColumn->kind != TColKind::Text) return v;
+  return QString::fromUtf8(cutText(v, *FColumn));
+}
+
 void TField::SetAsString(const QString& v) {
   if (!FColumn) throw EDatabaseError(QStringLiteral("Field '%1' is not bound").arg(FFieldName));
   switch (FColumn->kind) {

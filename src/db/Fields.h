@@ -61,6 +61,8 @@ class TField {
   void SetAsLargeInt(qint64 v);
   void SetAsFloat(double v);
   void SetAsString(const QString& v);
+  // What SetAsString keeps of v: v cut to the column's size.
+  QString FittedText(const QString& v) const;
   void SetAsDateTime(const QDateTime& v);  // invalid: NULL
   void SetAsDate(const QDate& v);          // invalid: NULL
   void SetAsTime(const QTime& v);

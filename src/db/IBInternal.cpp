@@ -40,6 +40,38 @@ IUtil* Util() {
   return u;
 }
 
+}  // namespace ibint
+
+bool StatusSystemError(const intptr_t* AStatus, int& AErrno, QString& AFile) {
+  AErrno = 0;
+  AFile.clear();
+  if (!AStatus) return false;
+  bool write = false;
+  for (const intptr_t* p = AStatus; *p != isc_arg_end;) {
+    const intptr_t type = *p;
+    if (type == isc_arg_cstring) {
+      const auto length = int(p[1]);
+      const QString text = QString::fromLocal8Bit(reinterpret_cast<const char*>(p[2]), length);
+      if (text.startsWith(QLatin1Char('/'))) AFile = text;
+      p += 3;
+      continue;
+    }
+    if (type == isc_arg_string) {
+      const QString text = QString::fromLocal8Bit(reinterpret_cast<const char*>(p[1]));
+      if (text.startsWith(QLatin1Char('/'))) AFile = text;
+    } else if (type == isc_arg_unix) {
+      AErrno = int(p[1]);
+    } else if (type == isc_arg_gds && p[1] == isc_io_write_err) {
+      write = true;
+    }
+    p += 2;
+  }
+  if (!write) AErrno = 0;
+  return AErrno != 0;
+}
+
+namespace ibint {
+
 void Raise(const FbException& e) {
   char buf[2048];
   buf[0] = 0;
@@ -47,7 +79,11 @@ void Raise(const FbException& e) {
   const ISC_STATUS* v = e.getStatus()->getErrors();
   const long code = (v && v[0] == isc_arg_gds) ? long(v[1]) : 0;
   const int sqlCode = v ? int(isc_sqlcode(v)) : 0;
-  throw EIBError(QString::fromUtf8(buf).trimmed(), sqlCode, code);
+  EIBError error(QString::fromUtf8(buf).trimmed(), sqlCode, code);
+  int system = 0;
+  QString file;
+  if (StatusSystemError(v, system, file)) error.SetSystemError(system, file);
+  throw error;
 }
 
 static bool isRegularIdent(const QString& s) {

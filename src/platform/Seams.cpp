@@ -15,11 +15,17 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 int TUiSeam::ExecModal(QDialog* dlg) { return dlg->exec(); }
 
@@ -112,24 +118,91 @@ void TClockSeam::Sleep(int ms) {
   }
 }
 
+EFileWriteError::EFileWriteError(const QString& AFileName, int AErrno)
+    : std::runtime_error(("Cannot write file \"" + AFileName + "\". " + QString::fromLocal8Bit(std::strerror(AErrno)))
+                             .toStdString()),
+      FileName(AFileName),
+      Errno(AErrno) {}
+
+namespace {
+// A file written under a temporary name beside its own and renamed over it
+// once complete: the system's error number of any failed step is kept, and
+// the temporary file goes unless it was committed.
+class TTempOut {
+ public:
+  explicit TTempOut(const QString& target) : FTarget(target), FTargetName(QFile::encodeName(target)) {
+    static std::atomic<int> counter{0};
+    for (int tries = 0;; ++tries) {
+      FTempName = FTargetName + ".pv" + QByteArray::number(qint64(::getpid())) + '-' +
+                  QByteArray::number(++counter);
+      FFd = ::open(FTempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (FFd >= 0) break;
+      if (errno != EEXIST || tries > 100) Fail(errno);
+    }
+    // A replaced file keeps its permissions.
+    struct stat st;
+    if (::stat(FTargetName.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(FFd, st.st_mode & 07777);
+  }
+  ~TTempOut() {
+    if (FFd >= 0) ::close(FFd);
+    if (!FDone) ::unlink(FTempName.constData());
+  }
+  void Write(const char* data, qint64 size) {
+    while (size > 0) {
+      const ssize_t n = ::write(FFd, data, size_t(size));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        Fail(errno);
+      }
+      data += n;
+      size -= n;
+    }
+  }
+  void Commit() {
+    // A file system that cannot sync says so with EINVAL; a full disc may
+    // only answer here.
+    if (::fsync(FFd) != 0 && errno != EINVAL && errno != ENOTSUP) Fail(errno);
+    const int fd = FFd;
+    FFd = -1;
+    if (::close(fd) != 0 && errno != EINTR) Fail(errno);
+    if (::rename(FTempName.constData(), FTargetName.constData()) != 0) Fail(errno);
+    FDone = true;
+  }
+
+ private:
+  [[noreturn]] void Fail(int error) { throw EFileWriteError(FTarget, error); }
+  QString FTarget;
+  QByteArray FTargetName, FTempName;
+  int FFd = -1;
+  bool FDone = false;
+};
+}  // namespace
+
 void TFileSeam::SaveTextFile(const QString& fileName, const QStringList& lines) {
-  QFile f(fileName);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw std::runtime_error(("Cannot create file \"" + fileName + "\". " + f.errorString()).toStdString());
   QByteArray data;
   for (const QString& l : lines) data += l.toUtf8() + "\r\n";
-  if (f.write(data) != data.size())
-    throw std::runtime_error(("Cannot write file \"" + fileName + "\". " + f.errorString()).toStdString());
-  if (!f.flush())
-    throw std::runtime_error(("Cannot write file \"" + fileName + "\". " + f.errorString()).toStdString());
+  WriteFileAtomic(fileName, data);
 }
 
 void TFileSeam::WriteFileAtomic(const QString& fileName, const QByteArray& data) {
-  QSaveFile f(fileName);
-  if (!f.open(QIODevice::WriteOnly))
-    throw std::runtime_error(("Cannot create file \"" + fileName + "\". " + f.errorString()).toStdString());
-  if (f.write(data) != data.size() || !f.commit())
-    throw std::runtime_error(("Cannot write file \"" + fileName + "\". " + f.errorString()).toStdString());
+  TTempOut out(fileName);
+  out.Write(data.constData(), data.size());
+  out.Commit();
+}
+
+void TFileSeam::CopyFile(const QString& fromName, const QString& toName) {
+  QFile in(fromName);
+  if (!in.open(QIODevice::ReadOnly))
+    throw std::runtime_error(("Cannot open file \"" + fromName + "\". " + in.errorString()).toStdString());
+  TTempOut out(toName);
+  QByteArray buffer(1 << 20, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = in.read(buffer.data(), buffer.size());
+    if (n < 0) throw std::runtime_error(("Cannot read file \"" + fromName + "\". " + in.errorString()).toStdString());
+    if (n == 0) break;
+    out.Write(buffer.constData(), n);
+  }
+  out.Commit();
 }
 
 namespace seams {

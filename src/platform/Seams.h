@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <stdexcept>
 
 class QDialog;
 class QWidget;
@@ -45,15 +46,27 @@ class TClockSeam {
   virtual void Sleep(int ms);
 };
 
+// A file the system would not write, with the error number it gave
+// (ENOSPC, EACCES, ...): the user is told the folder and the cause.
+class EFileWriteError : public std::runtime_error {
+ public:
+  EFileWriteError(const QString& AFileName, int AErrno);
+  QString FileName;
+  int Errno;
+};
+
 class TFileSeam {
  public:
   virtual ~TFileSeam() = default;
-  // Writes a text file (UTF-8, CRLF line ends); throws std::runtime_error on failure.
+  // Writes a text file (UTF-8, CRLF line ends) as WriteFileAtomic does.
   virtual void SaveTextFile(const QString& fileName, const QStringList& lines);
   // Writes a whole file through a temporary file beside it that replaces it
-  // only once complete: on failure (std::runtime_error) an existing file is
-  // left as it was and no partial file remains.
+  // only once complete and on the disc: on failure (EFileWriteError) an
+  // existing file is left as it was and no partial file remains.
   virtual void WriteFileAtomic(const QString& fileName, const QByteArray& data);
+  // Copies a file the same way, replacing an existing target; a source that
+  // cannot be read raises std::runtime_error, a failed write EFileWriteError.
+  virtual void CopyFile(const QString& fromName, const QString& toName);
 };
 
 namespace seams {

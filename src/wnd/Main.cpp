@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "db/IBErrors.h"
 #include "lib/app/AppInstance.h"
 #include "lib/app/AppServices.h"
 #include "cpn/MovingImage.h"
@@ -957,6 +958,14 @@ void TfMain::RunAction(TMainAction AId) {
   try {
     if (!ActionListExecute(AId)) return;
     if (d.Execute) (this->*d.Execute)();
+  } catch (const EIBError& e) {
+    // The catalogue's disc refused a write (a page save on a full disc).
+    if (e.SystemError() != 0)
+      TWriteFailureReport().Show(e.SystemErrorFile(), e.SystemError());
+    else
+      seams::Ui().ShowMessage(e.Message());
+  } catch (const EFileWriteError& e) {
+    TWriteFailureReport().Show(e);
   } catch (const std::exception& e) {
     seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
   }

@@ -20,6 +20,7 @@
 
 #include "cpn/MovingImageGeometry.h"
 #include "dm/DataMod.h"
+#include "lib/forms/WriteFailure.h"
 #include "wnd/MainActions.h"
 
 class QLabel;
@@ -382,6 +383,9 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   QString FAheadFile;
   QImage FAheadPicture;
   QSize FAheadOriginal;
+  // The picture import under way: a file the images folder refuses is told
+  // once, and the files after it are left (a full disc refuses them all).
+  TWriteFailureReport FImportWrites;
 
   // ---- deferred start-up, command line and second instance (MainStartup.cpp)
   // The work that waits until the window is on screen: the explorer, the

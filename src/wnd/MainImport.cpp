@@ -20,6 +20,7 @@
 #include "lib/app/FileUtils.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
+#include "lib/forms/WriteFailure.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
@@ -129,9 +130,32 @@ void ShowImportError(const QString& AError, const QString& AFileName) {
   int textKey = 0, msgKey = 0;
   TfMain::ClassifyImportError(AError, textKey, msgKey);
   LogAppend(AFileName + QStringLiteral(": ") + AError);
-  const QString explanation = textKey ? Text(textKey) : AError;
-  ShowTips(TYPE_MSG_ERROR, delphi::Format(Text(870), {AFileName}) + QStringLiteral("\r\n") + explanation, msgKey,
-           false);
+  ShowTips(TYPE_MSG_ERROR, delphi::Format(Text(870), {AFileName}) + QStringLiteral("\r\n") + ImportErrorText(AError),
+           msgKey, false);
+}
+
+QString ImportErrorText(const QString& AError) {
+  int textKey = 0, msgKey = 0;
+  TfMain::ClassifyImportError(AError, textKey, msgKey);
+  return textKey ? Text(textKey) : AError;
+}
+
+QString PictureFileDamage(const QString& AFileName) {
+  const QString ext = QFileInfo(AFileName).suffix().toUpper();
+  try {
+    if (ext == QLatin1String("JPG") || ext == QLatin1String("JPEG")) {
+      // Every scan is read even for a small decode: a picture that ends
+      // early or is damaged is found at thumbnail cost.
+      IU_JpegFileDecodeTo(
+          AFileName, [](const QSize& ASize) { return IU_FitSize(ASize, QSize(200, 200)); }, nullptr,
+          jpegcodec::TJpegDamage::Refuse);
+    } else if (ext == QLatin1String("BMP")) {
+      LoadPictureFile(AFileName);
+    }
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  }
+  return QString();
 }
 
 int TfMain::ImportMaxResolution() const { return ImportMaxResolutionSetting(); }
@@ -174,6 +198,8 @@ QString ImportBackgroundPicture(QWidget* AOwner, const QString& AFileName) {
   bool loaded = false;
   try {
     loaded = c.LoadPicture(AFileName, false);
+  } catch (const EFileWriteError& e) {
+    TWriteFailureReport().Show(e);
   } catch (const std::exception& e) {
     LogAppend(QString::fromUtf8(e.what()));
     ShowImportError(QString::fromUtf8(e.what()), AFileName);
@@ -215,6 +241,8 @@ TMovingImage* TfMain::AddImage(const QString& AFileName, int AImportIndex, bool 
   bool loaded = false;
   try {
     loaded = c->LoadPicture(AFileName, false);
+  } catch (const EFileWriteError& e) {
+    FImportWrites.Show(e);
   } catch (const std::exception& e) {
     LogAppend(QString::fromUtf8(e.what()));
     DoImportError(c, QString::fromUtf8(e.what()), AFileName);
@@ -322,6 +350,7 @@ void TfMain::ApplyDefaultData(TMovingImage* c, const QString& AFileName, const T
 }
 
 void TfMain::IntegratesImage(const QString& AFileName, TDefaultData* ADefaultData) {
+  FImportWrites = TWriteFailureReport();
   if (FImportIndex > 10) FImportIndex = 1;
   AddImage(AFileName, FImportIndex, true, ADefaultData);
   ++FImportIndex;
@@ -330,11 +359,12 @@ void TfMain::IntegratesImage(const QString& AFileName, TDefaultData* ADefaultDat
 void TfMain::IntegratesInCascade(QStringList& AFileList, TDefaultData* ADefaultData) {
   // Tips wait until every picture is on the page.
   TTipsBatch tips;
+  FImportWrites = TWriteFailureReport();
   if (FImportIndex > 10) FImportIndex = 1;
   const int limit = ImportMaxResolution();
   std::future<TDecoded> next;
   if (!AFileList.isEmpty()) next = DecodeAhead(AFileList.first(), limit);
-  for (int i = 0; i < AFileList.count(); ++i) {
+  for (int i = 0; i < AFileList.count() && !FImportWrites.Failed(); ++i) {
     if (i == 9 && !Ask(this, Text(762), Text(763), amYesNo)) {
       AFileList.clear();
       break;
@@ -452,6 +482,8 @@ void TfMain::actImage_ChangeImageExecute() {
   bool loaded = false;
   try {
     loaded = c->LoadPicture(QString(), true);
+  } catch (const EFileWriteError& e) {
+    TWriteFailureReport().Show(e);
   } catch (...) {
     c->SetImportMaxResolution(0);
     c->SetMaxHeight(0);
@@ -487,6 +519,7 @@ void TfMain::actImage_TwainExecute() {
   SaveCanvas();
   LockButtons(true);
   FImportTwainCount = 0;
+  FImportWrites = TWriteFailureReport();
   int result = 1;
   try {
     result = Twain()->AcquireByTwain();
@@ -535,6 +568,8 @@ void TfMain::DoTwainImageAcquired(TqivTwain*, int, const QImage& AImage) {
     // Slots wrap as the assistant's do, so a long session stays on the page.
     AddImage(file, (FImportTwainCount - 1) % 10 + 1, true, nullptr);
     QFile::remove(file);
+  } catch (const EFileWriteError& e) {
+    FImportWrites.Show(e);
   } catch (const std::exception& e) {
     LogAppend(QString::fromUtf8(e.what()));
     ShowTips(TYPE_MSG_ERROR, QString::fromUtf8(e.what()), 0x9000036, false);

@@ -145,6 +145,8 @@ class TPageFiller {
         if (IsBareFileName(FCurrentPicture) &&
             fu_CopyFile(GetImageFilePath(FCurrentPicture), GetImageFilePath(name), true)) {
           dm.tSchPageBGPICTPATH->SetAsString(name);
+        } else if (fu_LastWriteError() != 0) {
+          m->FImportWrites.Show(GetImageFilePath(name), fu_LastWriteError());
         } else {
           ShowTips(TYPE_MSG_ERROR, Text(1010), 0x900003A, false);
         }
@@ -247,6 +249,8 @@ class TPageFiller {
       const QString name = GetUniqueImageFile();
       if (fu_CopyFile(FData->FileName, GetImageFilePath(name), true))
         dm.tSchPageBGPICTPATH->SetAsString(name);
+      else if (fu_LastWriteError() != 0)
+        m->FImportWrites.Show(GetImageFilePath(name), fu_LastWriteError());
       else
         ShowTips(TYPE_MSG_ERROR, Text(1011), 0x900003B, false);
       dm.tSchPageBGCOLOR->SetAsInteger(PV_DEFAULT_PAGE_COLOR);
@@ -347,6 +351,7 @@ void TfMain::IntegratesByAssistant(const QStringList& AFileList, TDefaultData* A
     }
   };
 
+  FImportWrites = TWriteFailureReport();
   try {
     ReopenSearchTables(dm);
     TFinish finish{this, dm, progress, pushed, AFileList, firstPage};
@@ -355,7 +360,7 @@ void TfMain::IntegratesByAssistant(const QStringList& AFileList, TDefaultData* A
     filler.CreatePage(true);
     firstPage = filler.PageKey();
     for (int i = 0; i < count; ++i) {
-      if (progress->Canceled()) continue;
+      if (progress->Canceled() || FImportWrites.Failed()) continue;
       const QString& file = AFileList[i];
       progress->SetTask(file.size() < 76 ? file : QStringLiteral("...") + file.right(71));
       // The picture import's own path, on no page: reduced to the maximum

@@ -10,6 +10,13 @@ class QWidget;
 class TMovingImage;
 
 void ShowImportError(const QString& AError, const QString& AFileName);
+// What the import's error table says of a decoding error (the error itself
+// when the table has nothing for it).
+QString ImportErrorText(const QString& AError);
+// The check a picture file passes before the import takes it: empty when it
+// reads whole, else the decoder's error (a JPEG that ends early or is
+// damaged, a bitmap that cannot be read).
+QString PictureFileDamage(const QString& AFileName);
 int ImportMaxResolutionSetting();
 void ReduceImportedPicture(TMovingImage* ASender, QImage& AImage);
 // A page background goes through the picture import: decoded, reduced and

@@ -1,8 +1,12 @@
 // Connections and transactions: creation, retaining commit and rollback.
 #include <QFile>
 #include <gtest/gtest.h>
+#include <ibase.h>
+
+#include <cerrno>
 
 #include "DbFixture.h"
+#include "db/IBErrors.h"
 #include "db/IBQuery.h"
 #include "lib/app/AppServices.h"
 
@@ -40,10 +44,33 @@ TEST(IBDatabase, LoginComesFromTheSettingsAndFailuresRaise) {
   } catch (const EIBError& e) {
     EXPECT_NE(e.IBErrorCode(), 0);
     EXPECT_FALSE(e.Message().contains(DatabasePassword())) << "the password never shows";
+    EXPECT_EQ(e.SystemError(), 0) << "a file that cannot be opened is no refused write";
   }
   EXPECT_FALSE(db.Connected());
   TIBDatabase unnamed;
   EXPECT_THROW(unnamed.Open(), EDatabaseError);
+}
+
+// The engine's status of a write the disc refused, as it reports a full disc.
+TEST(IBErrors, ARefusedWriteOfTheEngineCarriesTheSystemsCauseAndFile) {
+  const char* op = "write";
+  const char* file = "/data/Pictavo/PICTAVO.GDB";
+  const intptr_t full[] = {isc_arg_gds, isc_io_error,     isc_arg_string, intptr_t(op),
+                           isc_arg_string, intptr_t(file), isc_arg_gds,   isc_io_write_err,
+                           isc_arg_unix, ENOSPC,           isc_arg_end};
+  int error = -1;
+  QString name;
+  EXPECT_TRUE(StatusSystemError(full, error, name));
+  EXPECT_EQ(error, ENOSPC);
+  EXPECT_EQ(name, QString::fromLatin1(file));
+  // An open that failed carries a system error too, but is no write.
+  const char* open = "open";
+  const intptr_t missing[] = {isc_arg_gds,    isc_io_error,   isc_arg_string, intptr_t(open), isc_arg_cstring,
+                              intptr_t(8),    intptr_t("/x/a.gdb"), isc_arg_gds, isc_io_open_err, isc_arg_unix,
+                              ENOENT,         isc_arg_end};
+  EXPECT_FALSE(StatusSystemError(missing, error, name));
+  EXPECT_EQ(error, 0);
+  EXPECT_FALSE(StatusSystemError(nullptr, error, name));
 }
 
 TEST(IBTransaction, RetainingFormsKeepTheRowAndRollbackDropsUndoneRows) {

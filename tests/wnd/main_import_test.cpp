@@ -26,6 +26,7 @@
 #include "lib/photo/PhotoFixtures.h"
 #include "lib/picture/Thumbnails.h"
 #include "platform/IniFile.h"
+#include "support/FullDisc.h"
 #include "support/SaneTest.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
@@ -312,6 +313,30 @@ TEST_F(MainImportTest, TwelveFilesAskOnceBeforeTheTenth_NoLeavesNine) {
   for (int i = 0; i < 12; ++i) more << jpeg(QStringLiteral("g%1.jpg").arg(i));
   w->IntegratesInCascade(more, nullptr);
   EXPECT_EQ(pictureRows(), 21);
+}
+
+TEST_F(MainImportTest, AFullDiscStopsTheImportWithOneMessageNamingTheFolderAndTheCause) {
+  QStringList files;
+  for (int i = 0; i < 4; ++i) files << jpeg(QStringLiteral("full%1.jpg").arg(i));
+  {
+    TFullDisc disc(GetImagesFolder());
+    w->FImportIndex = 1;
+    w->IntegratesInCascade(files, nullptr);
+    EXPECT_EQ(disc.refused, 1) << "the files after the refused one are left";
+  }
+  ASSERT_EQ(env.ui.shown.size(), 1);
+  const QString text = env.ui.shown[0].texts.join(' ');
+  EXPECT_TRUE(text.contains(QDir::cleanPath(GetImagesFolder()))) << text.toStdString();
+  EXPECT_TRUE(text.contains("No space left on device")) << text.toStdString();
+  EXPECT_TRUE(w->ImgList.isEmpty());
+  EXPECT_EQ(pictureRows(), 0);
+  EXPECT_TRUE(QDir(GetImagesFolder()).entryList(QDir::Files).isEmpty()) << "nothing half-written";
+
+  // The next import, once there is room, goes on as usual.
+  env.ui.shown.clear();
+  w->IntegratesImage(files.first(), nullptr);
+  EXPECT_EQ(w->ImgList.size(), 1);
+  EXPECT_EQ(shownWithKey(0x9002962), 0);
 }
 
 TEST_F(MainImportTest, SourceFilesAreCopiedUnderNewNamesAndNeverChanged) {

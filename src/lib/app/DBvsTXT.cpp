@@ -28,12 +28,16 @@ void TDBvsTXT::PrepareNewFile() {
 
 void TDBvsTXT::SetFieldsNames(TIBCustomDataSet* ADataSet) { ADataSet->GetFieldNames(FFields); }
 
-QString TDBvsTXT::SeparatorStandIn() { return QStringLiteral("|% |"); }
+QString TDBvsTXT::StandInFor(const QString& ASequence) {
+  return ASequence.left(2) + QLatin1Char(' ') + ASequence.mid(2);
+}
 
-QStringList TDBvsTXT::AddRecord(TIBCustomDataSet* ADataSet) {
+QList<TDBvsTXT::TStandIn> TDBvsTXT::AddRecord(TIBCustomDataSet* ADataSet) {
+  // "|^" that would read back as a line break: before "|", CR or LF.
+  static const QRegularExpression markerStart(QStringLiteral("\\|\\^(?=[|\r\n])"));
   // "|%" followed by "|" or by the end of the value.
   static const QRegularExpression separatorStart(QStringLiteral("\\|%(?=\\||$)"));
-  QStringList changed;
+  QList<TStandIn> changed;
   QString line;
   for (int i = 0; i < ADataSet->FieldCount(); ++i) {
     TField* f = ADataSet->Fields(i);
@@ -43,13 +47,17 @@ QStringList TDBvsTXT::AddRecord(TIBCustomDataSet* ADataSet) {
       value = kDate + d.toString(QStringLiteral("yyyyMMdd"));
     } else {
       value = f->AsString();
+      if (value.contains(markerStart)) {
+        value.replace(markerStart, QStringLiteral("|^ "));
+        changed << TStandIn{f->FieldName(), kBreak};
+      }
       // Every line break, also a lone CR or LF, travels as the marker.
       value.replace(QStringLiteral("\r\n"), kBreak);
       value.replace(QLatin1Char('\r'), kBreak);
       value.replace(QLatin1Char('\n'), kBreak);
       if (value.contains(separatorStart)) {
         value.replace(separatorStart, QStringLiteral("|% "));
-        changed << f->FieldName();
+        changed << TStandIn{f->FieldName(), kSep};
       }
     }
     line += value + kSep;
@@ -124,7 +132,9 @@ bool TDBvsTXT::FindValue(const QString& pFieldName, const QString& pValue) {
 
 bool TDBvsTXT::IsWellFormed() const {
   if (FFields.isEmpty()) return false;
+  // Separators are found left to right without overlapping, as the values
+  // are split: a value starting with "%|" makes "|%|%|", one separator.
   for (const QString& line : FLines)
-    if (line.count(kSep) != FFields.size() || !line.endsWith(kSep)) return false;
+    if (line.split(kSep).size() - 1 != FFields.size() || !line.endsWith(kSep)) return false;
   return true;
 }

@@ -7,6 +7,7 @@
 // line ends and read as UTF-8, falling back to Windows-1252 for bytes that
 // are not UTF-8.
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -24,13 +25,20 @@ class TDBvsTXT {
   // Writing.
   void PrepareNewFile();
   void SetFieldsNames(TIBCustomDataSet* ADataSet);
-  // Appends the dataset's current row. The format cannot carry the
-  // separator inside a value: "|%|" is written as "|% |", and a value ending
-  // in "|%" (it would run into the separator after it) gets a blank after
-  // it. Answers the names of the fields whose values were changed so.
-  QStringList AddRecord(TIBCustomDataSet* ADataSet);
-  // What the separator inside a value is written as.
-  static QString SeparatorStandIn();
+  // A sequence the format cannot carry inside a value, and the field that
+  // held it.
+  struct TStandIn {
+    QString Field;
+    QString Sequence;  // "|%|" or "|^|"
+  };
+  // Appends the dataset's current row. The format has no escape: "|%|"
+  // inside a value, or "|%" at its end (it would run into the separator
+  // after it), is written "|% ", and the line-break marker "|^|" typed as
+  // text (or "|^" just before a line break) is written "|^ ", so the record
+  // always reads back whole. Answers each value changed so.
+  QList<TStandIn> AddRecord(TIBCustomDataSet* ADataSet);
+  // What a sequence of TStandIn is written as.
+  static QString StandInFor(const QString& ASequence);
   // Replaces the file; file errors reach the caller.
   void ExportTXT(const QString& AFileName);
 

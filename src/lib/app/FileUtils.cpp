@@ -174,14 +174,29 @@ bool fu_FlushFolder(const QString& pFolder, void*) {
   return d.removeRecursively();
 }
 
-bool fu_CopyFile(const QString& AExistingFileName, const QString& ANewFileName, bool AFailIfExists) {
-  if (!QFileInfo(AExistingFileName).isFile()) return false;
-  if (QFileInfo::exists(ANewFileName)) {
-    if (AFailIfExists) return false;
-    if (!QFile::remove(ANewFileName)) return false;
-  }
-  return QFile::copy(AExistingFileName, ANewFileName);
+namespace {
+thread_local int tLastWriteError = 0;
 }
+
+bool fu_CopyFile(const QString& AExistingFileName, const QString& ANewFileName, bool AFailIfExists) {
+  tLastWriteError = 0;
+  if (!QFileInfo(AExistingFileName).isFile()) return false;
+  const QFileInfo target(ANewFileName);
+  if (target.exists() || target.isSymLink()) {
+    if (AFailIfExists || target.isDir()) return false;
+  }
+  try {
+    seams::Files().CopyFile(AExistingFileName, ANewFileName);
+    return true;
+  } catch (const EFileWriteError& e) {
+    tLastWriteError = e.Errno;
+    return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+int fu_LastWriteError() { return tLastWriteError; }
 
 bool fu_MoveFile(const QString& AExistingFileName, const QString& ANewFileName) {
   if (QFileInfo::exists(ANewFileName)) return false;

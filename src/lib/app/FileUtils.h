@@ -34,7 +34,12 @@ bool fu_DeleteContentFolder(const QString& pFolder);
 // Deletes a folder and everything in it. Refuses an empty or relative path,
 // the root and the home folder.
 bool fu_FlushFolder(const QString& pFolder, void* pHwnd = nullptr);
+// The copy is written beside the target and takes its name only once
+// complete, so a failed copy leaves no partial file (nor a lost old one).
 bool fu_CopyFile(const QString& AExistingFileName, const QString& ANewFileName, bool AFailIfExists);
+// The system's error number of the last fu_CopyFile of this thread that
+// failed while writing its copy; 0 when it failed otherwise or succeeded.
+int fu_LastWriteError();
 bool fu_MoveFile(const QString& AExistingFileName, const QString& ANewFileName);
 void fu_ShellExecute(const QString& AVerb, const QString& AFileName);
 // True for a complete http or https address. An address read from a text

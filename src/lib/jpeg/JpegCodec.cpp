@@ -1,7 +1,6 @@
 #include "lib/jpeg/JpegCodec.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <csetjmp>
 #include <cstdio>
@@ -13,6 +12,8 @@
 // After jpeglib.h: which message numbers exist, and so the value of every
 // later one, depends on the version and coders jpeglib.h declares.
 #include <jerror.h>
+
+#include "platform/Seams.h"
 
 EJpegError::EJpegError(int ACode, const QString& AMessage)
     : std::runtime_error(AMessage.toStdString()), FCode(ACode) {}
@@ -562,10 +563,9 @@ void EncodeStoredFile(const QImage& AImage, const QString& AFileName) {
 }
 
 void EncodeFile(const QImage& AImage, const QString& AFileName, int AQuality, TJpegChroma AChroma) {
-  const QByteArray data = Encode(AImage, AQuality, AChroma);
-  QSaveFile f(AFileName);
-  if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-    raiseLibraryError(JERR_FILE_WRITE, QStringLiteral("Output file write error: %1").arg(AFileName));
+  // A file that cannot be written is the folder's failure, not the
+  // encoder's: the caller tells the folder and the system's cause.
+  seams::Files().WriteFileAtomic(AFileName, Encode(AImage, AQuality, AChroma));
 }
 
 }  // namespace jpegcodec

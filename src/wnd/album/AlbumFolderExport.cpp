@@ -13,6 +13,7 @@
 #include "lib/app/PassCode.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
+#include "lib/forms/WriteFailure.h"
 #include "lib/forms/Waiting.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
@@ -55,9 +56,17 @@ bool ValideSecurity(QWidget* owner, const QString& albumName, const QString& sto
 }
 
 // dict: 1415 1445 1452 1453 1454 1455
+// A copy the target's folder refused (a full disc) says why.
+QString WithWriteCause(const QString& AText, const QString& ATarget) {
+  const int error = fu_LastWriteError();
+  return error ? AText + QStringLiteral("\r\n\r\n") + WriteFailureText(ATarget, error) : AText;
+}
+
 QString copyError(int lead1, const QString& page, int lead2, const QString& album, int tail, const QString& target) {
-  return Text(lead1) + QLatin1Char(' ') + page + QStringLiteral("\r\n") + Text(lead2) + QLatin1Char(' ') + album +
-         QStringLiteral("\r\n\r\n") + delphi::Format(Text(tail), {target});
+  return WithWriteCause(Text(lead1) + QLatin1Char(' ') + page + QStringLiteral("\r\n") + Text(lead2) +
+                            QLatin1Char(' ') + album + QStringLiteral("\r\n\r\n") +
+                            delphi::Format(Text(tail), {target}),
+                        target);
 }
 }  // namespace
 
@@ -207,7 +216,8 @@ void ExportImageFile(QWidget* AForm, const QString& APictureName, const QString&
   }
   if (QFileInfo::exists(target) && !Ask(AForm, Text(147), Text(146), amYesNo)) return;
   if (!fu_CopyFile(APicturePath, target, false))
-    ShowTips(TYPE_MSG_ERROR, Text(149) + QStringLiteral("\r\n\r\n") + Text(148), 0x9000015, false);
+    ShowTips(TYPE_MSG_ERROR, WithWriteCause(Text(149) + QStringLiteral("\r\n\r\n") + Text(148), target), 0x9000015,
+             false);
 }
 
 void ExportBackgroundFile(QWidget* AForm, const QString& ABackgroundName) {
@@ -220,5 +230,6 @@ void ExportBackgroundFile(QWidget* AForm, const QString& ABackgroundName) {
   if (bgDot >= 0) target += ABackgroundName.mid(bgDot);
   if (QFileInfo::exists(target) && !Ask(AForm, Text(151), Text(150), amYesNo)) return;
   if (!IsBareFileName(ABackgroundName) || !fu_CopyFile(GetImageFilePath(ABackgroundName), target, false))
-    ShowTips(TYPE_MSG_ERROR, Text(149) + QStringLiteral("\r\n\r\n") + Text(148), 0x9000016, false);
+    ShowTips(TYPE_MSG_ERROR, WithWriteCause(Text(149) + QStringLiteral("\r\n\r\n") + Text(148), target), 0x9000016,
+             false);
 }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <memory>
@@ -22,12 +23,14 @@
 #include "lib/app/ZipUtils.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
+#include "lib/forms/WriteFailure.h"
 #include "lib/forms/Waiting.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
 #include "platform/Seams.h"
 #include "platform/TextCodec.h"
 #include "platform/ProgramLocale.h"
+#include "wnd/PictureImport.h"
 
 const QString PV_PACKAGE_EXT = QStringLiteral(".pvpk");
 const QString PV_PACKAGE_VERSION = QStringLiteral("3.3");
@@ -98,14 +101,15 @@ QString what(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 // ---------------------------------------------------------------- export
 
-// The values a package could not carry as they are, one line each:
-// album, table and column.
+// The values a package could not carry as they are, one line each (album,
+// table and column) under the sequence they held; told in one message.
 class TStandIns {
  public:
   void Add(TDBvsTXT& txt, TIBQuery& q, const QString& table, const QString& album) {
-    for (const QString& field : txt.AddRecord(&q)) {
-      const QString line = album + QStringLiteral(" - ") + table + QLatin1Char('.') + field;
-      if (!FLines.contains(line)) FLines << line;
+    for (const TDBvsTXT::TStandIn& s : txt.AddRecord(&q)) {
+      const QString line = album + QStringLiteral(" - ") + table + QLatin1Char('.') + s.Field;
+      QStringList& lines = FLines[s.Sequence];
+      if (!lines.contains(line)) lines << line;
     }
   }
   void AddAll(TDBvsTXT& txt, TIBQuery& q, const QString& table, const QString& album) {
@@ -114,14 +118,15 @@ class TStandIns {
   // dict: 2870
   void Report() const {
     if (FLines.isEmpty()) return;
-    ShowTips(TYPE_MSG_WARNING,
-             delphi::Format(Text(2870), {QStringLiteral("|%|"), TDBvsTXT::SeparatorStandIn()}) + kNewLines +
-                 FLines.join(QStringLiteral("\r\n")),
-             0x8000044, false);
+    QStringList parts;
+    for (auto it = FLines.begin(); it != FLines.end(); ++it)
+      parts << delphi::Format(Text(2870), {it.key(), TDBvsTXT::StandInFor(it.key())}) + kNewLines +
+                   it.value().join(QStringLiteral("\r\n"));
+    ShowTips(TYPE_MSG_WARNING, parts.join(kNewLines), 0x8000044, false);
   }
 
  private:
-  QStringList FLines;
+  QMap<QString, QStringList> FLines;
 };
 
 }  // namespace
@@ -171,7 +176,11 @@ bool WriteAlbumPackage(const QList<int>& pAlbKey, bool AShowProgress, const QStr
     auto pack = [&](const QString& name) {
       if (!IsBareFileName(name)) return false;
       if (packed.contains(name)) return true;
-      if (!fu_CopyFile(GetImageFilePath(name), temp.File(name), true)) return false;
+      if (!fu_CopyFile(GetImageFilePath(name), temp.File(name), true)) {
+        // The work folder refused the copy (a full disc): nothing is written.
+        if (fu_LastWriteError() != 0) throw EFileWriteError(temp.File(name), fu_LastWriteError());
+        return false;
+      }
       packed.insert(name);
       return true;
     };
@@ -238,12 +247,20 @@ bool WriteAlbumPackage(const QList<int>& pAlbKey, bool AShowProgress, const QStr
       QFile::remove(target);
     }
     if (!fu_MoveFile(archive, target)) {
-      ShowTips(TYPE_MSG_ERROR, Text(206), 0x9000008, false);
-      return false;
+      if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+        ShowTips(TYPE_MSG_ERROR, Text(206), 0x9000008, false);
+        return false;
+      }
+      // Another disc: copied there whole, or the cause is told.
+      seams::Files().CopyFile(archive, target);
     }
     progress.Close();
     standIns.Report();
     return true;
+  } catch (const EFileWriteError& e) {
+    progress.Close();
+    TWriteFailureReport().Show(e);
+    return false;
   } catch (const std::exception& e) {
     progress.Close();
     ShowTips(TYPE_MSG_ERROR, Text(134) + kNewLines + Text(135) + QLatin1Char(' ') + what(e), 0x9000009, false);
@@ -290,7 +307,13 @@ class TPackageImport {
   void CheckTable(const TDBvsTXT& t, const QStringList& fileColumns);
   void Copy(bool current);
   void ImportAlbum(bool current, const QString& name);
-  void DuplicateRecord(TDBvsTXT& src, TIBTable& dst, const QVariant& first, const QVariant& parent, int tagOrder);
+  void DuplicateRecord(TDBvsTXT& src, TIBTable& dst, const QVariant& first, const QVariant& parent, int tagOrder,
+                       const QString& album);
+  void Shortened(const QString& album, const TIBTable& table, const QString& column);
+  // A package file the picture import would refuse: named in the report,
+  // true when it is damaged.
+  bool Damaged(const QString& name, const QString& album, const QString& page);
+  void ReportAfterImport();
   QString PlaceFile(const QString& name);
   bool GetAlbumName(const QString& name, QString& accepted);
   void Undo();
@@ -309,6 +332,8 @@ class TPackageImport {
   QList<int> FNewPictures;   // picture keys whose thumbnails it made
   int FRenamed = 0;
   bool FAnyImported = false;
+  QStringList FShortened;  // texts cut to their column: "album - TABLE.COLUMN"
+  QStringList FDamaged;    // damaged pictures left out: "album - page: file: why"
   TImportOutcome FOut;
 };
 
@@ -406,7 +431,7 @@ QList<int> TPackageImport::ChooseAlbums() {
 }
 
 void TPackageImport::DuplicateRecord(TDBvsTXT& src, TIBTable& dst, const QVariant& first, const QVariant& parent,
-                                     int tagOrder) {
+                                     int tagOrder, const QString& album) {
   dst.Append();
   for (int i = 0; i < dst.FieldCount(); ++i) {
     TField* f = dst.Fields(i);
@@ -417,11 +442,38 @@ void TPackageImport::DuplicateRecord(TDBvsTXT& src, TIBTable& dst, const QVarian
     } else if (!f->ReadOnly() && src.FieldExists(f->FieldName())) {
       if (f->DataType() == TFieldType::Date)
         f->SetAsDate(src.GetDateValue(f->FieldName()));
-      else
-        f->SetAsString(src.GetValue(f->FieldName()));
+      else {
+        const QString value = src.GetValue(f->FieldName());
+        if (f->FittedText(value) != value) Shortened(album, dst, f->FieldName());
+        f->SetAsString(value);
+      }
     }
   }
   if (tagOrder > 0) dst.FieldByName(QStringLiteral("TAG_ORDER"))->SetAsInteger(tagOrder);
+}
+
+void TPackageImport::Shortened(const QString& album, const TIBTable& table, const QString& column) {
+  const QString line = album + QStringLiteral(" - ") + table.TableName() + QLatin1Char('.') + column;
+  if (!FShortened.contains(line)) FShortened << line;
+}
+
+bool TPackageImport::Damaged(const QString& name, const QString& album, const QString& page) {
+  // A missing file has its own message when it is placed.
+  if (!IsBareFileName(name) || !QFileInfo(FTemp->File(name)).isFile()) return false;
+  const QString error = PictureFileDamage(FTemp->File(name));
+  if (error.isEmpty()) return false;
+  LogAppend(name + QStringLiteral(": ") + error);
+  FDamaged << album + QStringLiteral(" - ") + page + QStringLiteral(": ") + name + QStringLiteral(": ") +
+                  ImportErrorText(error);
+  return true;
+}
+
+// dict: 2960 2961
+void TPackageImport::ReportAfterImport() {
+  if (!FDamaged.isEmpty())
+    ShowTips(TYPE_MSG_ERROR, Text(2960) + kNewLines + FDamaged.join(QStringLiteral("\r\n")), 0x9002960, false);
+  if (!FShortened.isEmpty())
+    ShowTips(TYPE_MSG_WARNING, Text(2961) + kNewLines + FShortened.join(QStringLiteral("\r\n")), 0x8002961, false);
 }
 
 // Copies a package file into the images folder, under a new name when its
@@ -437,14 +489,21 @@ QString TPackageImport::PlaceFile(const QString& name) {
     ++FRenamed;
     target = delphi::FloatToStr(delphi::DateTimeToDouble(seams::Clock().Now())) + QString::number(FRenamed) + ext;
   }
-  if (!fu_CopyFile(source, GetImageFilePath(target), true)) return QString();
+  if (!fu_CopyFile(source, GetImageFilePath(target), true)) {
+    // The images folder refused it (a full disc): the whole import is
+    // taken back and told once.
+    if (fu_LastWriteError() != 0) throw EFileWriteError(GetImageFilePath(target), fu_LastWriteError());
+    return QString();
+  }
   FPlacedFiles << GetImageFilePath(target);
   return target;
 }
 
 bool TPackageImport::GetAlbumName(const QString& name, QString& accepted) {
-  const int size = tAlbum.FieldByName(QStringLiteral("NAME"))->Size();
-  const QString own = size > 0 ? name.left(size) : name;
+  TField* field = tAlbum.FieldByName(QStringLiteral("NAME"));
+  const int size = field->Size();
+  const QString own = field->FittedText(name);
+  if (own != name) Shortened(own, tAlbum, field->FieldName());
   auto exists = [](const QString& n) { return DM->IsAlbumNameExists(n, -1); };
   if (!exists(own)) {
     accepted = own;
@@ -460,7 +519,7 @@ void TPackageImport::ImportAlbum(bool current, const QString& name) {
   const QString packKey = FAlbums.GetValue(QStringLiteral("Album_Key"));
   const int albumKey = GenerateKey(QStringLiteral("ALBUM"));
   if (albumKey < 0) throw EAbort("key generator");
-  DuplicateRecord(FAlbums, tAlbum, albumKey, QVariant(), 0);
+  DuplicateRecord(FAlbums, tAlbum, albumKey, QVariant(), 0, name);
   tAlbum.FieldByName(QStringLiteral("NAME"))->SetAsString(name);
   // Pass codes travel as stored; a clear one from an old package is hashed.
   TField* password = tAlbum.FindField(QStringLiteral("PASSWORD"));
@@ -473,10 +532,12 @@ void TPackageImport::ImportAlbum(bool current, const QString& name) {
     QCoreApplication::processEvents();
     const int pageKey = GenerateKey(QStringLiteral("PAGE"));
     if (pageKey < 0) throw EAbort("key generator");
-    DuplicateRecord(FPages, tPage, pageKey, albumKey, 0);
+    DuplicateRecord(FPages, tPage, pageKey, albumKey, 0, name);
     const QString pageName = FPages.GetValue(QStringLiteral("NAME"));
     const QString bg = FPages.GetValue(QStringLiteral("BGPICTPATH"));
-    if (!bg.isEmpty()) {
+    if (!bg.isEmpty() && Damaged(bg, name, pageName)) {
+      tPage.FieldByName(QStringLiteral("BGPICTPATH"))->SetAsString(QString());
+    } else if (!bg.isEmpty()) {
       const QString placed = PlaceFile(bg);
       if (placed.isEmpty() && !current) throw std::runtime_error(("Cannot place the file " + bg).toStdString());
       tPage.FieldByName(QStringLiteral("BGPICTPATH"))->SetAsString(placed);
@@ -490,9 +551,10 @@ void TPackageImport::ImportAlbum(bool current, const QString& name) {
     const QString packPage = FPages.GetValue(QStringLiteral("Page_Key"));
     for (FPictures.First(); !FPictures.Eof(); FPictures.Next()) {
       if (FPictures.GetValue(QStringLiteral("PictPage_Key")) != packPage) continue;
+      if (Damaged(FPictures.GetValue(QStringLiteral("PICTPATH")), name, pageName)) continue;
       const int pictKey = GenerateKey(QStringLiteral("PICTURE"));
       if (pictKey < 0) throw EAbort("key generator");
-      DuplicateRecord(FPictures, tPicture, pictKey, pageKey, 0);
+      DuplicateRecord(FPictures, tPicture, pictKey, pageKey, 0, name);
       const QString placed = PlaceFile(FPictures.GetValue(QStringLiteral("PICTPATH")));
       if (placed.isEmpty()) {
         if (!current)
@@ -522,7 +584,7 @@ void TPackageImport::ImportAlbum(bool current, const QString& name) {
           const QString packTagText = QString::number(packTag);
           for (FTags.First(); !FTags.Eof(); FTags.Next()) {
             if (FTags.GetValue(QStringLiteral("Tag_Key")).trimmed() != packTagText) continue;
-            DuplicateRecord(FTags, tTag, FTags.GetValue(QStringLiteral("Tag_Type")), newTag, ++order);
+            DuplicateRecord(FTags, tTag, FTags.GetValue(QStringLiteral("Tag_Type")), newTag, ++order, name);
             tTag.Post();
           }
         }
@@ -544,8 +606,10 @@ void TPackageImport::Copy(bool current) {
     QString name = FAlbums.GetValue(QStringLiteral("Name"));
     if (!current) {
       if (!FChecked.contains(key)) continue;
-      const int size = tAlbum.FieldByName(QStringLiteral("NAME"))->Size();
-      ImportAlbum(false, size > 0 ? name.left(size) : name);
+      TField* field = tAlbum.FieldByName(QStringLiteral("NAME"));
+      const QString fitted = field->FittedText(name);
+      if (fitted != name) Shortened(fitted, tAlbum, field->FieldName());
+      ImportAlbum(false, fitted);
       FAnyImported = true;
       continue;
     }
@@ -646,6 +710,8 @@ TImportOutcome TPackageImport::Run(const QString& file) {
     Copy(current);
     for (TIBTable* t : objects) t->Close();
     dm.Commit();
+    FProgress->Close();
+    ReportAfterImport();
   } catch (const std::exception& e) {
     for (TIBTable* t : {&tAlbum, &tPage, &tPicture, &tTag}) {
       try {
@@ -656,7 +722,10 @@ TImportOutcome TPackageImport::Run(const QString& file) {
     }
     Undo();
     FProgress->Close();
-    ShowTips(TYPE_MSG_ERROR, Text(224) + kNewLines + Text(135) + QLatin1Char(' ') + what(e), 0x900000B, false);
+    if (auto* w = dynamic_cast<const EFileWriteError*>(&e))
+      TWriteFailureReport().Show(*w);
+    else
+      ShowTips(TYPE_MSG_ERROR, Text(224) + kNewLines + Text(135) + QLatin1Char(' ') + what(e), 0x900000B, false);
     FOut = TImportOutcome();
     FOut.Result = false;
     FOut.Failed = true;

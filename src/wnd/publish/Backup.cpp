@@ -17,6 +17,7 @@
 #include "lib/burner/DiscImage.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
+#include "lib/forms/WriteFailure.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "lib/skin/Skins.h"
@@ -440,6 +441,8 @@ bool TfBackup::ExportAlbums() {
   SetButtonsState(false);
   cboCdType->setEnabled(false);
   bool cancelled = false;
+  // A full disc is told once, whatever number of packages it refused.
+  TWriteFailureBatch writes;
   try {
     const QString temp = GetTempFolder();
     QDir().mkpath(temp);
@@ -471,9 +474,9 @@ bool TfBackup::ExportAlbums() {
         gauBurnCD->setValue(gauBurnCD->value() + 1);
       }
       QApplication::processEvents();
-      if (FCanceled) break;
+      if (FCanceled || writes.Failed()) break;
     }
-    cancelled = FCanceled;
+    cancelled = FCanceled || writes.Failed();
 
     SetTitle(1339);
     if (!cancelled && !packages.isEmpty()) {
@@ -505,6 +508,10 @@ bool TfBackup::ExportAlbums() {
         if (FIsError) break;
       }
     }
+  } catch (const EFileWriteError& e) {
+    TNormalCursor normal;
+    TWriteFailureReport().Show(e);
+    cancelled = true;
   } catch (const std::exception& e) {
     TNormalCursor normal;
     seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
@@ -708,6 +715,8 @@ void TfBackup::ImportAlbums() {
     if (r->InfoType == itPvpk && r->Checked) ++ticked;
   gauRead->setRange(0, std::max(1, ticked));
   gauRead->setValue(0);
+  // A full disc is told once and ends the restore.
+  TWriteFailureBatch writes;
   for (const auto& row : FPvpkList) {
     if (row->InfoType != itPvpk || !row->Checked) continue;
     AddLog(lstReadLog, Fmt(1346, {row->AlbumName, row->AlbumDate}));
@@ -739,7 +748,7 @@ void TfBackup::ImportAlbums() {
     }
     gauRead->setValue(gauRead->value() + 1);
     QApplication::processEvents();
-    if (FCanceled) break;
+    if (FCanceled || writes.Failed()) break;
   }
   if (albumKey != -1) dm.ibAlbum.Locate(QStringLiteral("ALBUM_KEY"), albumKey);
   if (pageKey != -1) dm.ibPage.Locate(QStringLiteral("PAGE_KEY"), pageKey);

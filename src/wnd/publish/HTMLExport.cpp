@@ -10,6 +10,7 @@
 #include "lib/app/FileUtils.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
+#include "lib/forms/WriteFailure.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "lib/skin/Skins.h"
@@ -507,6 +508,8 @@ void TfHTMLProgress::timStartProcTimer() {
     // A site that was not written is a failure the user must see, even
     // when no other line went wrong (a refused pass code).
     if (gErrCnt > 0 || gHTMLStopConfirm || !result) {
+      // A folder that refused a file is told with its cause.
+      if (!gWebWriteFile.isEmpty()) TWriteFailureReport().Show(gWebWriteFile, gWebWriteErrno);
       ShowTips(TYPE_MSG_WARNING, T(323), 0x1000009, false);
     } else {
       FFinished = true;

@@ -17,6 +17,7 @@
 #include "lib/app/FileUtils.h"
 #include "lib/app/PassCode.h"
 #include "lib/forms/KnowMsg.h"
+#include "lib/forms/WriteFailure.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
@@ -34,6 +35,8 @@ IHTMLProgress* gHTMLProgress = nullptr;
 bool gHTMLUserStopped = false;
 bool gHTMLStopConfirm = false;
 int gErrCnt = 0;
+QString gWebWriteFile;
+int gWebWriteErrno = 0;
 int gWarnCnt = 0;
 
 namespace {
@@ -139,6 +142,13 @@ void AddLog(const QString& pText, int pType) {
   ProcessMessages();
 }
 
+void WebWriteFailed(const QString& AFile, int AErrno) {
+  if (!gWebWriteFile.isEmpty()) return;
+  gWebWriteFile = AFile;
+  gWebWriteErrno = AErrno;
+  AddLog(WriteFailureText(AFile, AErrno), LOG_ERROR);
+}
+
 void SetStatusText(const QString& pText, bool pDelay) {
   if (!gHTMLProgress) return;
   gHTMLProgress->ShowStatus(pText);
@@ -151,6 +161,8 @@ void CreateWebTubes() {
   gHTMLStopConfirm = false;
   gErrCnt = 0;
   gWarnCnt = 0;
+  gWebWriteFile.clear();
+  gWebWriteErrno = 0;
   gTempDirs.clear();
   gWebTubeStarted = true;
 }
@@ -259,7 +271,9 @@ bool TW1TubeBase::CopyInto(const QString& AFile, const QString& ATarget, bool AO
     return true;
   }
   if (AOverwrite || QFileInfo::exists(ATarget)) QFile::remove(ATarget);
-  return fu_CopyFile(AFile, ATarget, true);
+  if (fu_CopyFile(AFile, ATarget, true)) return true;
+  if (fu_LastWriteError() != 0) WebWriteFailed(ATarget, fu_LastWriteError());
+  return false;
 }
 
 bool TW1TubeBase::WriteLines(const QString& AFile, const QStringList& ALines) {
@@ -268,10 +282,13 @@ bool TW1TubeBase::WriteLines(const QString& AFile, const QStringList& ALines) {
     return true;
   }
   QFile::remove(AFile);
-  QFile f(AFile);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  const QByteArray data = (ALines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-  return f.write(data) == data.size() && f.flush();
+  try {
+    seams::Files().WriteFileAtomic(AFile, (ALines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+  } catch (const EFileWriteError& e) {
+    WebWriteFailed(e.FileName, e.Errno);
+    return false;
+  }
+  return true;
 }
 
 bool TW1TubeBase::MakeFolder(const QString& AFolder) { return Planned || QDir().mkpath(AFolder); }
@@ -483,6 +500,9 @@ bool TW1TubePicture::Process(int pPictureKey, bool pAnimation, int& pObjectHeigh
   SetStatusText(T(281) + QLatin1Char(' ') + key + QStringLiteral("big.jpg"), false);
   try {
     if (!IU_JpegFileResize(imageFile, big, 100, 100, RESIZE_MODE_PERCENT, 90, false)) return false;
+  } catch (const EFileWriteError& e) {
+    WebWriteFailed(e.FileName, e.Errno);
+    return false;
   } catch (const std::exception& e) {
     AddLog(QString::fromUtf8(e.what()) + who, LOG_ERROR);
     return false;
@@ -496,6 +516,9 @@ bool TW1TubePicture::Process(int pPictureKey, bool pAnimation, int& pObjectHeigh
     if (TPictFrameSetting* s = gFramesList->GetFrameSetting(frame)) UI_SetPictureFrame(sized, s);
   try {
     jpegcodec::EncodeFile(sized, small, 90);
+  } catch (const EFileWriteError& e) {
+    WebWriteFailed(e.FileName, e.Errno);
+    return false;
   } catch (const std::exception& e) {
     AddLog(QString::fromUtf8(e.what()) + who, LOG_ERROR);
     return false;
@@ -609,6 +632,7 @@ bool TW1TubePage::Process(int pPageKey, bool pAnimation) {
     }
     QFile::remove(copy);
     if (!fu_CopyFile(source, copy, false)) {
+      if (fu_LastWriteError() != 0) WebWriteFailed(copy, fu_LastWriteError());
       AddLog(T(292), LOG_ERROR);
       return false;
     }

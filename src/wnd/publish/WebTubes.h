@@ -53,6 +53,11 @@ extern bool gHTMLUserStopped;
 extern bool gHTMLStopConfirm;
 extern int gErrCnt;
 extern int gWarnCnt;
+// The first file the export's folders refused (a full disc) and the
+// system's error number: logged at once and told when the export ends.
+extern QString gWebWriteFile;
+extern int gWebWriteErrno;
+void WebWriteFailed(const QString& AFile, int AErrno);
 
 class TW1TubeVariables {
  public:

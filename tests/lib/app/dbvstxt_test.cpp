@@ -94,35 +94,64 @@ TEST(DBvsTXT, RoundTripKeepsAccentsAndLineBreaks) {
 
 }
 
-TEST(DBvsTXT, TheSeparatorInsideAValueIsWrittenAsItsStandIn) {
-  TTextTableDb d({"CREATE TABLE TX (NAME VARCHAR(20), DESCRIPTION VARCHAR(40))"});
+TEST(DBvsTXT, EveryTextReadsBackOrIsNamed) {
+  // The text sits between two columns, where a separator next to it counts.
+  TTextTableDb d({"CREATE TABLE TX (ID INTEGER, T BLOB SUB_TYPE TEXT, TAIL VARCHAR(5))"});
   auto tx = d.open("TX");
+  const QString sep = "|%|", mark = "|^|";
   const struct {
-    const char *name, *description, *nameWritten, *descriptionWritten;
-    QStringList changed;
+    QString text, readBack;
+    QStringList sequences;  // what the writer names, in order
   } cases[] = {
-      {"a|%|b", "plain", "a|% |b", "plain", {"NAME"}},
-      {"ends|%", "|%|%|", "ends|% ", "|% |% |", {"NAME", "DESCRIPTION"}},  // "|%" would meet the separator
-      {"%|starts", "100%|50|%x", "%|starts", "100%|50|%x", {}},
+      {"%|x", "%|x", {}},
+      {"x|%", "x|% ", {sep}},
+      {"|%|", "|% |", {sep}},
+      {"%%|%|%", "%%|% |% ", {sep}},
+      {"%|%|", "%|% |", {sep}},
+      {"|^|", "|^ |", {mark}},
+      {"a|^|^|b", "a|^ |^ |b", {mark}},
+      {"|^\n", "|^ \r\n", {mark}},
+      {"a|%\nb", "a|% \r\nb", {sep}},
+      {"|", "|", {}},
+      {"%", "%", {}},
+      {"^|", "^|", {}},
+      {"line 1\r\nline 2", "line 1\r\nline 2", {}},
+      {"tab\there", "tab\there", {}},
+      {"\U0001F600 \U0001F3D6\uFE0F", "\U0001F600 \U0001F3D6\uFE0F", {}},
+      {"\u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627", "\u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627", {}},
+      {QString(10000, QLatin1Char('w')), QString(10000, QLatin1Char('w')), {}},
   };
+  TDBvsTXT out;
+  out.PrepareNewFile();
+  out.SetFieldsNames(tx.get());
+  int id = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.text.left(20).toStdString());
     tx->Append();
-    tx->FieldByName("NAME")->SetAsString(c.name);
-    tx->FieldByName("DESCRIPTION")->SetAsString(c.description);
+    tx->FieldByName("ID")->SetAsInteger(++id);
+    tx->FieldByName("T")->SetAsString(c.text);
+    tx->FieldByName("TAIL")->SetAsString("%|end");
     tx->Post();
-    TDBvsTXT out;
-    out.PrepareNewFile();
-    out.SetFieldsNames(tx.get());
-    EXPECT_EQ(out.AddRecord(tx.get()), c.changed);
-    out.ExportTXT(d.env.path("~tx.dat"));
-    TDBvsTXT back;
-    ASSERT_TRUE(back.ImportTXT(d.env.path("~tx.dat")));
-    EXPECT_TRUE(back.IsWellFormed());
-    back.First();
-    EXPECT_EQ(back.GetValue("NAME"), c.nameWritten);
-    EXPECT_EQ(back.GetValue("DESCRIPTION"), c.descriptionWritten);
+    QStringList named;
+    for (const TDBvsTXT::TStandIn& s : out.AddRecord(tx.get())) {
+      EXPECT_EQ(s.Field, "T");
+      named << s.Sequence;
+    }
+    EXPECT_EQ(named, c.sequences);
   }
+  out.ExportTXT(d.env.path("~tx.dat"));
+  TDBvsTXT back;
+  ASSERT_TRUE(back.ImportTXT(d.env.path("~tx.dat")));
+  EXPECT_TRUE(back.IsWellFormed());
+  ASSERT_EQ(back.RecordCount(), int(std::size(cases)));
+  back.First();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.left(20).toStdString());
+    EXPECT_EQ(back.GetValue("T"), c.readBack);
+    EXPECT_EQ(back.GetValue("TAIL"), "%|end");
+    back.Next();
+  }
+  EXPECT_EQ(TDBvsTXT::StandInFor(sep), "|% |");
 }
 
 TEST(DBvsTXT, ReadsOlderFilesAndFindsValues) {
@@ -159,6 +188,7 @@ TEST(DBvsTXT, ReadsOlderFilesAndFindsValues) {
   // a value splits its record.
   const QList<QPair<QByteArray, bool>> shapes = {
       {"A|%|B|%|\r\nx|%|y|%|\r\n", true},
+      {"A|%|B|%|\r\nx|%|%|y|%|\r\n", true},  // "%|y" after a separator
       {"A|%|B|%|\r\n", true},
       {"A|%|B|%|\r\nx|%|y\nz|%|\r\n", false},
       {"A|%|B|%|\r\nx|%|y|%|z|%|\r\n", false},

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
@@ -327,8 +328,9 @@ TEST(JpegCodec, FilesAreReadAndReplacedWhole) {
   try {
     jpegcodec::EncodeFile(filled(4, 4, 1, 2, 3), dir.filePath("no/such/folder/b.jpg"));
     ADD_FAILURE() << "wrote into a missing folder";
-  } catch (const EJpegError& e) {
-    EXPECT_EQ(e.Code(), JERR_FILE_WRITE);
+  } catch (const EFileWriteError& e) {
+    EXPECT_EQ(e.Errno, ENOENT);
+    EXPECT_EQ(e.FileName, dir.filePath("no/such/folder/b.jpg"));
   }
   EXPECT_THROW(jpegcodec::Encode(QImage()), EJpegError);
 }

@@ -22,6 +22,7 @@
 #include "platform/ProgramLocale.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
+#include "support/FullDisc.h"
 #include "support/TestEnv.h"
 #include "support/ZipCraft.h"
 #include "wnd/album/AlbumPackage.h"
@@ -88,11 +89,11 @@ class AlbumPackageTest : public ::testing::Test {
     env.reset();
   }
   // A new program folder with its own catalogue.
-  void open(const QStringList& extra = {}) {
+  void open(const QStringList& extra = {}, const char* language = "ENGLISH") {
     dm.reset();
     env.reset();
     env = std::make_unique<TTestEnv>();
-    env->writeMachineKey("ENGLISH");
+    env->writeMachineKey(language);
     QStringList sql = {"SET GENERATOR GEN_ALBUM TO 100", "SET GENERATOR GEN_PAGE TO 200",
                        "SET GENERATOR GEN_PICTURE TO 300", "SET GENERATOR GEN_TAG TO 400"};
     MakeTestCatalogue(*env, sql + extra);
@@ -548,4 +549,174 @@ TEST_F(AlbumPackageTest, AMissingFileDropsItsPictureOrBackgroundOnly) {
   EXPECT_EQ(scalar("SELECT PICTPATH FROM PICTURE").toString(), "a.jpg");
   EXPECT_EQ(scalar("SELECT PICTTAG_KEY FROM PICTURE").toInt(), 0);
   EXPECT_EQ(count("TAG"), 0);
+}
+
+TEST_F(AlbumPackageTest, EveryTextComesBackOrTheExportNamesIt) {
+  // Each text is an album's name, its page's name, its picture's description
+  // and a tag's text: each sits right after a separator.
+  struct Case {
+    QString sql;       // the text as an SQL expression
+    QString readBack;  // what the import gives back
+    bool named;        // the export names it as changed
+  };
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80 plage \xF0\x9F\x8F\x96");
+  const QString rtl = QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7");
+  const QList<Case> cases = {
+      {"'%|x'", "%|x", false},
+      {"'x|%'", "x|% ", true},
+      {"'|%|'", "|% |", true},
+      {"'%%|%|%'", "%%|% |% ", true},
+      {"'|^|'", "|^ |", true},
+      {"'a' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'b'", "a\r\nb", false},
+      // A lone line feed travels as the format's one line break.
+      {"'c' || ASCII_CHAR(10) || 'd'", "c\r\nd", false},
+      {"'tab' || ASCII_CHAR(9) || 'x'", "tab\tx", false},
+      {"'" + emoji + "'", emoji, false},
+      {"'" + rtl + "'", rtl, false},
+  };
+  QStringList sql;
+  QList<int> keys;
+  for (int i = 0; i < cases.size(); ++i) {
+    const QString t = cases[i].sql;
+    sql << QString("INSERT INTO ALBUM (ALBUM_KEY, NAME, DESCRIPTION) VALUES (%1, %2, %2)").arg(10 + i).arg(t)
+        << QString("INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME) VALUES (%1, %2, 1, %3)")
+               .arg(100 + i).arg(10 + i).arg(t)
+        << QString("INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH, DESCRIPTION, PICTTAG_KEY) "
+                   "VALUES (%1, %2, 'p.jpg', %3, %4)").arg(200 + i).arg(100 + i).arg(t).arg(300 + i)
+        << QString("INSERT INTO TAG VALUES ('IPTC', %1, 1, 'City', NULL, NULL, NULL, %2)").arg(300 + i).arg(t);
+    keys << 10 + i;
+  }
+  RunTestSql(gDatabasePath, sql);
+  image("p.jpg");
+  const QString file = FOut.path() + "/texts.pvpk";
+  ASSERT_TRUE(WriteAlbumPackage(keys, false, file, false, nullptr));
+  // One message for the whole export, naming each changed column by its sequence.
+  ASSERT_EQ(env->ui.shown.size(), 1) << messages().join("\n").toStdString();
+  const QString report = env->ui.shown[0].texts.join(" ");
+  for (const char* column : {"ALBUM.NAME", "ALBUM.DESCRIPTION", "PAGE.NAME", "PICTURE.DESCRIPTION", "TAG.VAL_TEXT"})
+    EXPECT_TRUE(report.contains(QString("|%| - ") + column)) << column;
+  EXPECT_TRUE(report.contains("|^ |")) << report.toStdString();
+  EXPECT_FALSE(report.contains("%|x - ")) << "a text that reads back is not named";
+
+  open();
+  const TImportOutcome out = ReadAlbumPackage(file, false, true, nullptr);
+  ASSERT_TRUE(out.Result) << messages().join("\n").toStdString();
+  EXPECT_TRUE(messages().isEmpty()) << messages().join("\n").toStdString();
+  EXPECT_EQ(out.AlbumsImported, int(cases.size()));
+  for (int i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].sql.toStdString());
+    const QString expected = cases[i].readBack;
+    EXPECT_EQ(scalar(QString("SELECT NAME FROM ALBUM WHERE ALBUM_KEY = %1").arg(101 + i)).toString(), expected);
+    EXPECT_EQ(scalar(QString("SELECT DESCRIPTION FROM ALBUM WHERE ALBUM_KEY = %1").arg(101 + i)).toString(), expected);
+    EXPECT_EQ(scalar(QString("SELECT NAME FROM \"PAGE\" WHERE PAGEALBUM_KEY = %1").arg(101 + i)).toString(), expected);
+    EXPECT_EQ(scalar(QString("SELECT DESCRIPTION FROM PICTURE WHERE PICT_KEY = %1").arg(301 + i)).toString(), expected);
+    EXPECT_EQ(scalar(QString("SELECT T.VAL_TEXT FROM TAG T JOIN PICTURE P ON P.PICTTAG_KEY = T.TAG_KEY "
+                             "WHERE P.PICT_KEY = %1").arg(301 + i)).toString(),
+              expected);
+  }
+}
+
+TEST_F(AlbumPackageTest, TextsCutToTheirColumnsAreNamedInOneMessage) {
+  // A package of another installation whose texts exceed this catalogue's
+  // columns: 40, 30, 80 and 75 characters. The name's emoji stays whole.
+  const QByteArray longText(10000, 'w');
+  const QByteArray name = QByteArray(39, 'n') + "\xF0\x9F\x98\x80" + longText;
+  const QString file = FOut.path() + "/long.pvpk";
+  writeArchive(file, {{"~album.dat", "ALBUM_KEY|%|NAME|%|DESCRIPTION|%|\r\n5|%|" + name + "|%|court|%|\r\n"},
+                      {"~page.dat", "PAGE_KEY|%|PAGEALBUM_KEY|%|NAME|%|\r\n9|%|5|%|" + longText + "|%|\r\n"},
+                      {"~picture.dat", "PICT_KEY|%|PICTPAGE_KEY|%|PICTPATH|%|DESCRIPTION|%|PICTTAG_KEY|%|\r\n"
+                                       "3|%|9|%|a.jpg|%|" + longText + "|%|4|%|\r\n"},
+                      {"~tag.dat", "TAG_TYPE|%|TAG_KEY|%|TAG_CODE|%|VAL_TEXT|%|\r\nIPTC|%|4|%|City|%|" + longText +
+                                       "|%|\r\n"},
+                      {"~packname.cfg", "VERSION=3.3\r\n"},
+                      {"a.jpg", jpeg(10, 10, 2)}});
+  const TImportOutcome out = ReadAlbumPackage(file, false, true, nullptr);
+  ASSERT_TRUE(out.Result) << messages().join("\n").toStdString();
+  ASSERT_EQ(env->ui.shown.size(), 1) << messages().join("\n").toStdString();
+  const QString report = env->ui.shown[0].texts.join(" ");
+  EXPECT_TRUE(report.contains(gQivLang.Text(2961)));
+  for (const char* column : {"ALBUM.NAME", "PAGE.NAME", "PICTURE.DESCRIPTION", "TAG.VAL_TEXT"})
+    EXPECT_TRUE(report.contains(column)) << column;
+  EXPECT_FALSE(report.contains("ALBUM.DESCRIPTION")) << "a text that fits is not named";
+  const QString stored = QString(39, 'n') + QString::fromUtf8("\xF0\x9F\x98\x80");
+  EXPECT_EQ(scalar("SELECT NAME FROM ALBUM").toString(), stored);
+  EXPECT_EQ(scalar("SELECT NAME FROM \"PAGE\"").toString(), QString(30, 'w'));
+  EXPECT_EQ(scalar("SELECT DESCRIPTION FROM PICTURE").toString(), QString(80, 'w'));
+  EXPECT_EQ(scalar("SELECT VAL_TEXT FROM TAG").toString(), QString(75, 'w'));
+}
+
+TEST_F(AlbumPackageTest, DamagedPicturesAreLeftOutAndNamedInOneMessage) {
+  const QByteArray good = jpeg(64, 48, 0x336699);
+  const QByteArray cut = jpeg(64, 48, 0x993366).left(good.size() / 2);
+  const QString file = FOut.path() + "/damaged.pvpk";
+  writeArchive(file, {{"~album.dat", "ALBUM_KEY|%|NAME|%|\r\n5|%|Abîmé|%|\r\n"},
+                      {"~page.dat", "PAGE_KEY|%|PAGEALBUM_KEY|%|NAME|%|BGPICTPATH|%|\r\n"
+                                    "9|%|5|%|Une|%|bg.jpg|%|\r\n10|%|5|%|Deux|%|badbg.jpg|%|\r\n"},
+                      {"~picture.dat", "PICT_KEY|%|PICTPAGE_KEY|%|PICTPATH|%|PICTTAG_KEY|%|\r\n"
+                                       "1|%|9|%|a.jpg|%|0|%|\r\n2|%|9|%|b.jpg|%|0|%|\r\n"
+                                       "3|%|9|%|c.jpg|%|0|%|\r\n4|%|10|%|d.jpg|%|0|%|\r\n"},
+                      {"~tag.dat", "TAG_TYPE|%|TAG_KEY|%|\r\n"},
+                      {"~packname.cfg", "VERSION=3.3\r\n"},
+                      {"bg.jpg", good},
+                      {"badbg.jpg", cut},
+                      {"a.jpg", good},
+                      {"b.jpg", cut},
+                      {"c.jpg", cut},
+                      {"d.jpg", cut}});
+  const TImportOutcome out = ReadAlbumPackage(file, false, true, nullptr);
+  ASSERT_TRUE(out.Result) << messages().join("\n").toStdString();
+  EXPECT_EQ(out.AlbumsImported, 1);
+  EXPECT_EQ(out.PagesImported, 2);
+  ASSERT_EQ(env->ui.shown.size(), 1) << messages().join("\n").toStdString();
+  const QString report = env->ui.shown[0].texts.join(" ");
+  EXPECT_TRUE(report.contains(gQivLang.Text(2960)));
+  for (const char* name : {"b.jpg", "c.jpg", "d.jpg", "badbg.jpg"}) EXPECT_TRUE(report.contains(name)) << name;
+  EXPECT_FALSE(report.contains("a.jpg"));
+  EXPECT_EQ(count("PICTURE"), 1);
+  EXPECT_EQ(scalar("SELECT PICTPATH FROM PICTURE").toString(), "a.jpg");
+  EXPECT_EQ(scalar("SELECT BGPICTPATH FROM \"PAGE\" WHERE NAME = 'Deux'").toString(), "");
+  EXPECT_EQ(filesBelow(GetImagesFolder()), QStringList({"a.jpg", "bg.jpg"}));
+}
+
+TEST_F(AlbumPackageTest, AFullDiscIsToldOnceInTheUsersLanguageAndLeavesNothing) {
+  for (const char* language : {"ENGLISH", "FRENCH"}) {
+    SCOPED_TRACE(language);
+    open({}, language);
+    sourceAlbum();
+    const QString package = exportSource();
+    RunTestSql(gDatabasePath, {"DELETE FROM TAG", "DELETE FROM PICTURE", "DELETE FROM \"PAGE\"", "DELETE FROM ALBUM"});
+    for (const QString& f : filesBelow(GetImagesFolder())) QFile::remove(GetImageFilePath(f));
+    env->ui.shown.clear();
+    {
+      TFullDisc disc(GetImagesFolder());
+      const TImportOutcome out = ReadAlbumPackage(package, false, true, nullptr);
+      EXPECT_FALSE(out.Result);
+      EXPECT_TRUE(out.Failed);
+      EXPECT_EQ(disc.refused, 1) << "the import stops at the first refused file";
+    }
+    ASSERT_EQ(env->ui.shown.size(), 1) << messages().join("\n").toStdString();
+    const QString text = env->ui.shown[0].texts.join(" ");
+    EXPECT_TRUE(text.contains(QDir::cleanPath(GetImagesFolder()))) << text.toStdString();
+    EXPECT_TRUE(text.contains(language == QString("FRENCH")
+                                  ? QString::fromUtf8("Il n'y a plus de place sur le périphérique")
+                                  : QString("No space left on device")))
+        << text.toStdString();
+    dm->Commit();
+    EXPECT_EQ(count("ALBUM"), 0);
+    EXPECT_EQ(count("PICTURE"), 0);
+    EXPECT_TRUE(filesBelow(GetImagesFolder()).isEmpty());
+    EXPECT_TRUE(filesBelow(GetWorkFolder()).isEmpty());
+
+    // Writing a package into a full work folder: told the same way, no package.
+    env->ui.shown.clear();
+    sourceAlbum();
+    {
+      TFullDisc disc(GetWorkFolder());
+      EXPECT_FALSE(WriteAlbumPackage({7}, false, FOut.path() + "/full.pvpk", false, nullptr));
+    }
+    EXPECT_FALSE(QFile::exists(FOut.path() + "/full.pvpk"));
+    ASSERT_EQ(env->ui.shown.size(), 1) << messages().join("\n").toStdString();
+    EXPECT_TRUE(env->ui.shown[0].texts.join(" ").contains(QDir::cleanPath(GetWorkFolder())));
+    EXPECT_TRUE(filesBelow(GetWorkFolder()).isEmpty());
+  }
 }

@@ -21,6 +21,7 @@
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
 #include "support/TestCatalogue.h"
+#include "support/FullDisc.h"
 #include "support/TestEnv.h"
 #include "wnd/Main.h"
 #include "wnd/album/AlbumPackage.h"
@@ -267,6 +268,23 @@ TEST_F(BackupWizardTest, AWriterThatCannotStartEndsTheBackupInsteadOfWaiting) {
   const QStringList log = Log(b.lstExportLog);
   EXPECT_EQ(log.last(), gQivLang.Text(1358));
   EXPECT_EQ(log.count(gQivLang.Text(1358)), 1);
+  EXPECT_FALSE(b.IsRunning());
+}
+
+TEST_F(BackupWizardTest, AFullWorkFolderIsToldOnceAndNoDiscIsStarted) {
+  UseFakeBurner();
+  TfBackup b(w.get());
+  {
+    TFullDisc disc(GetWorkFolder());
+    b.btnNextClick();
+    EXPECT_EQ(disc.refused, 1) << "the albums after the refused package are left";
+  }
+  QStringList full;
+  for (const auto& s : env.ui.shown)
+    if (s.texts.join(' ').contains("No space left on device")) full << s.texts.join(' ');
+  ASSERT_EQ(full.size(), 1);
+  EXPECT_TRUE(full[0].contains(QDir::cleanPath(GetWorkFolder())));
+  EXPECT_TRUE(gDiscs.isEmpty());
   EXPECT_FALSE(b.IsRunning());
 }
 

@@ -22,6 +22,7 @@
 #include "lib/lan/QivLan.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
+#include "support/FullDisc.h"
 #include "support/TestEnv.h"
 #include "wnd/album/PassCodeDialogs.h"
 #include "wnd/publish/HTMLExport.h"
@@ -374,6 +375,18 @@ TEST_F(WebTest, UnreadablePictureIsAnErrorLineAndTheExportGoesOn) {
   EXPECT_EQ(TokensLeft(out("bad")), QStringList()) << "the failed picture leaves no raw fragment";
   EXPECT_EQ(boxes.size(), 1) << "the user is told the export had errors";
   EXPECT_EQ(env.ui.opened.size(), 1) << "what was saved is still opened";
+}
+
+TEST_F(WebTest, AFullDiscIsToldOnceWithTheFolderAndTheCause) {
+  {
+    TFullDisc disc(out("full"));
+    auto w = exportAlbums({album1}, out("full/index.html"));
+    EXPECT_GT(disc.refused, 0);
+    EXPECT_FALSE(log(*w).filter("No space left on device").isEmpty()) << log(*w).join('\n').toStdString();
+  }
+  EXPECT_EQ(boxes.filter("No space left on device").size(), 1) << boxes.join('\n').toStdString();
+  EXPECT_EQ(boxes.filter(out("full")).size(), 1) << boxes.join('\n').toStdString();
+  EXPECT_TRUE(env.ui.opened.isEmpty()) << "a site that was not written is not opened";
 }
 
 TEST_F(WebTest, RefusedPassCodeIsAFailure) {

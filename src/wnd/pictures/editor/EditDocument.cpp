@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "lib/app/FileUtils.h"
+#include "lib/forms/WriteFailure.h"
 #include "lib/jpeg/JpegCodec.h"
+#include "platform/Seams.h"
 
 namespace {
 
@@ -426,6 +428,9 @@ bool TEditDocument::RemoveRedEyes() {
 bool TEditDocument::Save(QString& AError) {
   try {
     WritePicture(FImgBuf, FFileName);
+  } catch (const EFileWriteError& e) {
+    AError = WriteFailureText(e);
+    return false;
   } catch (const std::exception& e) {
     AError = QString::fromUtf8(e.what());
     return false;

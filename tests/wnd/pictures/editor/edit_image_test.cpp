@@ -18,6 +18,7 @@
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
+#include "support/FullDisc.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
 #include "wnd/Main.h"
@@ -329,6 +330,30 @@ TEST_P(EditImageTest, AFailedSaveKeepsTheWorkAndTheWindowOpen) {
   EXPECT_TRUE(w->Modified());
   const QRgb written = jpegcodec::DecodeFile(file).pixel(50, 50);
   EXPECT_LE(std::abs(qRed(written) - qBlue(written)), 4) << "the greyscale picture was written";
+}
+
+TEST_P(EditImageTest, ASaveOnAFullDiscNamesTheFolderAndTheCauseInTheUsersLanguage) {
+  open();
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  f.close();
+  w->actGreyscale->trigger();
+  {
+    TFullDisc disc(GetImagesFolder());
+    w->actSave->trigger();
+  }
+  ASSERT_EQ(env.ui.messages.size(), 1);
+  const QString text = env.ui.messages[0];
+  EXPECT_TRUE(text.contains(QDir::cleanPath(GetImagesFolder()))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString(GetParam()) == "FRENCH"
+                                ? QString::fromUtf8("Il n'y a plus de place sur le périphérique")
+                                : QString("No space left on device")))
+      << text.toStdString();
+  EXPECT_TRUE(doc().MustSave());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), bytes);
+  EXPECT_EQ(QDir(GetImagesFolder()).entryList(QDir::Files).size(), 1) << "no partial file beside it";
 }
 
 TEST_P(EditImageTest, EscapeAnsweredNoClosesWithoutSaving) {
