@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include "cpn/MovingImage.h"
 #include "lib/app/AppInstance.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/PendingImages.h"
@@ -23,7 +24,7 @@
 #include "support/TestEnv.h"
 #include "support/TestPictures.h"
 #include "wnd/Main.h"
-#include "wnd/album/ListDialogs.h"
+#include "wnd/album/WindowList.h"
 #include "wnd/Startup.h"
 #include "lib/lan/PvCpn.h"
 #include "wnd/album/AlbumProp.h"
