@@ -804,6 +804,14 @@ QSize IU_FitSize(const QSize& ASize, const QSize& ABox) {
                std::max(1, std::min(ABox.height(), int(std::lround(ASize.height() * f)))));
 }
 
+QSize IU_CoverSize(const QSize& ASize, const QSize& ABox) {
+  if (ASize.isEmpty() || ABox.isEmpty()) return QSize();
+  if (ASize.width() <= ABox.width() || ASize.height() <= ABox.height()) return ASize;
+  const double f = std::max(double(ABox.width()) / ASize.width(), double(ABox.height()) / ASize.height());
+  return QSize(std::max(ABox.width(), std::min(ASize.width(), int(std::ceil(ASize.width() * f)))),
+               std::max(ABox.height(), std::min(ASize.height(), int(std::ceil(ASize.height() * f)))));
+}
+
 QImage IU_JpegFileDecodeTo(const QString& AFileName, const std::function<QSize(const QSize&)>& ATarget,
                            QSize* AOriginalSize, jpegcodec::TJpegDamage ADamage) {
   jpegcodec::TJpegReader reader(AFileName, ADamage);
@@ -835,6 +843,11 @@ QImage IU_JpegFileDecodeReduced(const QString& AFileName, int AMaxResolution, QS
 QImage IU_JpegFileDecodeToBox(const QString& AFileName, const QSize& ABox, QSize* AOriginalSize) {
   return IU_JpegFileDecodeTo(
       AFileName, [ABox](const QSize& s) { return IU_FitSize(s, ABox); }, AOriginalSize);
+}
+
+QImage IU_JpegFileDecodeToCover(const QString& AFileName, const QSize& ABox, QSize* AOriginalSize) {
+  return IU_JpegFileDecodeTo(
+      AFileName, [ABox](const QSize& s) { return IU_CoverSize(s, ABox); }, AOriginalSize);
 }
 
 bool IU_JpegFileResize(const QString& pInput, const QString& pOutput, int pNewWidth, int pNewHeight,
