@@ -1,4 +1,5 @@
-// The picture editor on photograph-like pictures, as the user meets it:
+// The picture editor on photographs (ImageMagick plasma scenes with grain),
+// as the user meets it:
 // - each slider tool's preview on a 1024 x 768 picture, the operation alone
 //   and in the editor's window up to the picture painted (goal 30 ms);
 // - flips, mirrors and quarter turns of a picture of about 3 MB on disk, in
@@ -27,6 +28,7 @@
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
+#include "support/BenchCatalogue.h"
 #include "support/TestEnv.h"
 #include "support/TestPictures.h"
 #include "wnd/pictures/editor/EditDocument.h"
@@ -102,7 +104,10 @@ int main(int argc, char** argv) {
   QDir().mkpath(env.home());
   std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
 
-  const QImage photo = MakePhotoLike(kWidth, kHeight, 5).convertToFormat(QImage::Format_RGB32);
+  // ImageMagick photographs: the one for the previews and a camera's of
+  // about 3 MB for the commands.
+  const QImage photo =
+      jpegcodec::DecodeFile(BenchPhotos(1, QSize(kWidth, kHeight)).first()).convertToFormat(QImage::Format_RGB32);
   const TRect none = Rect(-1, -1, -1, -1);
   const TRect zone = Rect(200, 150, 712, 534);
   std::printf("picture: %d x %d\n", photo.width(), photo.height());
@@ -155,7 +160,7 @@ int main(int argc, char** argv) {
   // Commands on a picture of about 3 MB.
   {
     const QString big = env.path("big.jpg");
-    jpegcodec::EncodeFile(MakePhotoLike(kBigWidth, kBigHeight, 9), big);
+    QFile::copy(BenchPhotos(1, QSize(kBigWidth, kBigHeight)).first(), big);
     std::vector<double> decode;
     for (int i = 0; i < 5; ++i) {
       QElapsedTimer t;

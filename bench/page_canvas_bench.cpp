@@ -1,13 +1,16 @@
-// Opening a page of 30 pictures of 1024 x 768 pixels in the main window (rows
-// read, files decoded, frames drawn, controls laid out) beside a bare decode
-// of the same 30 files, then turning between two such pages to see whether
-// memory grows. Target: the page at most 1.5 times the bare decode; memory
-// flat once the first turns are done.
+// Opening a page of 30 pictures of 1024 x 768 pixels (ImageMagick
+// photographs as the program stores them) in the main window, on a
+// catalogue of 1,000,000 pictures (BenchCatalogue.h; another size as the
+// first argument): rows read, files decoded, frames drawn, controls laid
+// out; beside a bare decode of the same 30 files one after the other with
+// the program's decoder (and djpeg doing the same, as a check of that
+// decoder); then turning between two such pages to see whether memory
+// grows. Target: the page at most 1.5 times the bare decode; memory flat
+// once the first turns are done.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPainter>
-#include <QRandomGenerator>
+#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +20,7 @@
 #include "lib/app/AppServices.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/QivLan.h"
-#include "support/TestCatalogue.h"
+#include "support/BenchCatalogue.h"
 #include "support/TestEnv.h"
 #include "wnd/Main.h"
 
@@ -34,32 +37,6 @@ long ResidentKb() {
   return -1;
 }
 
-// A photograph-like picture: gradients, shapes and noise, so the JPEG has
-// the weight of a real one.
-QImage Photo(int seed) {
-  QImage img(1024, 768, QImage::Format_RGB32);
-  QPainter p(&img);
-  QLinearGradient sky(0, 0, 0, 768);
-  sky.setColorAt(0, QColor::fromHsv((seed * 37) % 360, 120, 230));
-  sky.setColorAt(1, QColor::fromHsv((seed * 53) % 360, 160, 90));
-  p.fillRect(img.rect(), sky);
-  QRandomGenerator rnd(quint32(seed + 1));
-  for (int i = 0; i < 60; ++i) {
-    p.setBrush(QColor::fromHsv(rnd.bounded(360), rnd.bounded(255), rnd.bounded(255)));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(rnd.bounded(1024), rnd.bounded(768), 20 + rnd.bounded(200), 20 + rnd.bounded(150));
-  }
-  p.end();
-  for (int y = 0; y < img.height(); ++y) {
-    QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-    for (int x = 0; x < img.width(); ++x) {
-      const int n = int(rnd.bounded(24)) - 12;
-      const QRgb c = line[x];
-      line[x] = qRgb(qBound(0, qRed(c) + n, 255), qBound(0, qGreen(c) + n, 255), qBound(0, qBlue(c) + n, 255));
-    }
-  }
-  return img;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,15 +44,17 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   TTestEnv env;
   env.writeMachineKey("ENGLISH");
-  MakeTestCatalogue(env);
+  const int catalogue = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
+  InstallBenchCatalogue(env, catalogue);
   auto dm = std::make_unique<TDM>();
   gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
   QDir().mkpath(GetImagesFolder());
 
   QStringList files;
+  const QStringList photos = BenchPhotos(kPictures, QSize(1024, 768));
   for (int i = 0; i < kPictures; ++i) {
     const QString name = QStringLiteral("photo%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
-    jpegcodec::EncodeFile(Photo(i), GetImageFilePath(name), 90);
+    QFile::copy(photos[i], GetImageFilePath(name));
     files << name;
   }
   dm->ibAlbum.Append();
@@ -114,6 +93,13 @@ int main(int argc, char** argv) {
     }
     bestDecode = std::min(bestDecode, ms(clock));
   }
+  double bestDjpeg = 1e9;
+  for (int run = 0; run < kRuns; ++run) {
+    QElapsedTimer clock;
+    clock.start();
+    for (const QString& f : files) QProcess::execute("djpeg", {"-outfile", "/dev/null", GetImageFilePath(f)});
+    bestDjpeg = std::min(bestDjpeg, ms(clock));
+  }
 
   auto w = std::make_unique<TfMain>();
   w->resize(1280, 1000);
@@ -145,8 +131,10 @@ int main(int argc, char** argv) {
   const double perTurn = ms(turns) / kTurns;
   const long after = ResidentKb();
 
-  std::printf("page of %d pictures of 1024 x 768 (best of %d runs)\n", controls, kRuns);
-  std::printf("  bare decode of the 30 files   %8.1f ms\n", bestDecode);
+  std::printf("page of %d pictures of 1024 x 768 on a catalogue of %d pictures (best of %d runs)\n", controls,
+              catalogue, kRuns);
+  std::printf("  bare decode of the 30 files   %8.1f ms   (djpeg, whole processes: %.1f ms)\n", bestDecode,
+              bestDjpeg);
   std::printf("  page opened (load, decode,    %8.1f ms   ratio %.2f (target 1.5)\n", bestPage,
               bestPage / bestDecode);
   std::printf("    frames, controls laid out)\n");

@@ -236,7 +236,21 @@ void TButtonImage::SetGlyph(const QImage& value) {
 }
 
 void TButtonImage::SetGlyphByFile(const QImage& AGlyph) {
+  const QSize before = ShownPicture().size();
   FGlyph = AGlyph;
+  // A tile on screen whose new picture fits where the old one did (the
+  // thumbnail coming in over its placeholder) keeps its layout: laying the
+  // captions out again for each of a list's thumbnails costs more than the
+  // pictures.
+  if (!isHidden() && FRespectRatio && !before.isEmpty() && !FGlyph.isNull()) {
+    const int C = tilegeo::CaptionBlockHeight(FViewMode, !FCaptionText.isEmpty(), FCaptionDate != 0, FLabelHeight);
+    const tilegeo::TTileFit was = tilegeo::FitPicture(size(), before, FViewMode, FPolaroid, C);
+    const tilegeo::TTileFit now = tilegeo::FitPicture(size(), FGlyph.size(), FViewMode, FPolaroid, C);
+    if (was.Picture == now.Picture && was.Card == now.Card && FButtonImage->geometry() == now.Picture) {
+      FButtonImage->SetPicture(FGlyph);
+      return;
+    }
+  }
   SetButtonImage(FGlyph);
 }
 

@@ -143,6 +143,23 @@ QImage LoadPictureFile(const QString& AFileName) {
   return img;
 }
 
+TPictureRead ReadPictureFile(const QString& AFileName, const QSize& AShown) {
+  TPictureRead read;
+  try {
+    if (!AShown.isEmpty() && IsJpegExt(UpperExt(AFileName)) && QFileInfo(AFileName).isFile()) {
+      read.Picture = IU_JpegFileDecodeToCover(AFileName, AShown, &read.FullSize);
+      if (read.Picture.isNull()) throw std::runtime_error(("Cannot read " + AFileName).toStdString());
+    } else {
+      read.Picture = LoadPictureFile(AFileName);
+      read.FullSize = read.Picture.size();
+    }
+  } catch (const std::exception& e) {
+    read = TPictureRead();
+    read.Error = QString::fromUtf8(e.what());
+  }
+  return read;
+}
+
 void TPictureBox::paintEvent(QPaintEvent*) {
   if (FBitmap.isNull()) return;
   QPainter p(this);
@@ -403,12 +420,17 @@ void TMovingImage::SetPictPath(const QString& value) {
     ApplyEmptyPicture();
     return;
   }
+  // A picture whose row is not yet committed is read from its pending file.
+  SetPictPath(value, ReadPictureFile(FileOnDisc(fu_FormatPath(value)), QSize()));
+}
+
+void TMovingImage::SetPictPath(const QString& value, const TPictureRead& ARead) {
+  if (value.isEmpty()) {
+    SetPictPath(value);
+    return;
+  }
   const QString file = fu_FormatPath(value);
-  QImage picture;
-  try {
-    // A picture whose row is not yet committed is read from its pending file.
-    picture = LoadPictureFile(FileOnDisc(file));
-  } catch (const std::exception&) {
+  if (ARead.Picture.isNull()) {
     const QString text = LoadFailureText(RSC_STR_MOVING_1008, file);
     if (Windowless()) {
       FPictPath.clear();
@@ -419,7 +441,7 @@ void TMovingImage::SetPictPath(const QString& value) {
     FPictPath.clear();
     return;
   }
-  FGlyph = picture;
+  SetGlyph(ARead.Picture, ARead.FullSize);
   imgPicture->setVisible(true);
   // The new picture's path is known to the layout and the events that follow.
   FPictPath = value;
@@ -442,7 +464,7 @@ void TMovingImage::ApplyEmptyPicture() {
   if (!FPictPath.isEmpty()) return;
   const QString file = fu_FormatPath(FEmptyPictPath);
   try {
-    FGlyph = LoadPictureFile(file);
+    SetGlyph(LoadPictureFile(file));
   } catch (const std::exception&) {
     ReportError(LoadFailureText(RSC_STR_MOVING_1009, file), 0x9000005);
     return;
@@ -455,7 +477,7 @@ void TMovingImage::MoveOutDetCtls() { panDetail->move(panDetail->x(), kOutOfSigh
 
 void TMovingImage::SetRealSize() {
   ResetShowDetail();
-  const QSize picture = movinggeo::FitToMax(FGlyph.size(), FMaxWidth, FMaxHeight);
+  const QSize picture = movinggeo::FitToMax(FPictureSize, FMaxWidth, FMaxHeight);
   const QSize control = movinggeo::ControlForPicture(picture, CaptionShown());
   SetBounds(x(), y(), control.width(), control.height());
   HeightBase = control.height();
@@ -480,7 +502,7 @@ void TMovingImage::SetZoom(int Zoom) {
 
 void TMovingImage::RespectRatio() {
   HideDetailNow();
-  const QSize s = movinggeo::RespectRatio(size(), FGlyph.size());
+  const QSize s = movinggeo::RespectRatio(size(), FPictureSize);
   SetBounds(x(), y(), s.width(), s.height());
   UpdateGraphic();
 }
@@ -709,9 +731,24 @@ void TMovingImage::SetEditState(TEditState value) {
   UpdateGraphic();
 }
 
+void TMovingImage::SetGlyph(const QImage& APicture, const QSize& AFullSize) {
+  FGlyph = APicture;
+  FPictureSize = AFullSize.isEmpty() ? APicture.size() : AFullSize;
+}
+
+void TMovingImage::EnsureGlyphCovers(const QSize& AShown) {
+  if (FGlyph.isNull() || FGlyph.size() == FPictureSize || FPictPath.isEmpty()) return;
+  const QSize needed = IU_CoverSize(FPictureSize, AShown);
+  if (needed.width() <= FGlyph.width() && needed.height() <= FGlyph.height()) return;
+  // Shown larger than it was read: read again; a failure keeps what is held.
+  const TPictureRead read = ReadPictureFile(FileOnDisc(fu_FormatPath(FPictPath)), AShown);
+  if (!read.Picture.isNull()) SetGlyph(read.Picture, read.FullSize);
+}
+
 void TMovingImage::UpdateGraphic() {
   if (!FCanUpdateGraphic) return;
   const int w = imgPicture->width(), h = imgPicture->height();
+  if (w > 0 && h > 0) EnsureGlyphCovers(QSize(w, h));
   QImage& bmp = imgPicture->Bitmap();
   if (w <= 0 || h <= 0) {
     bmp = QImage();
@@ -1087,7 +1124,7 @@ bool TMovingImage::SetPictureName(const QString& Value) {
     ReportError(RSC_STR_MOVING_1020, 0x900001C);
     return false;
   }
-  FGlyph = picture;
+  SetGlyph(picture);
   FPictureName = Value;
   FPictPath = fu_FormatPath(fu_GetFilePath(FPictPath) + QLatin1Char('/') + Value);
   FPictureID = 0;
@@ -1095,7 +1132,7 @@ bool TMovingImage::SetPictureName(const QString& Value) {
 }
 
 void TMovingImage::ReloadPicture() {
-  FGlyph = LoadPictureFile(FileOnDisc(fu_FormatPath(FPictPath)));
+  SetGlyph(LoadPictureFile(FileOnDisc(fu_FormatPath(FPictPath))));
   UpdateGraphic();
 }
 
@@ -1122,7 +1159,7 @@ void TMovingImage::TransformStoredFile(const std::function<QImage(const QImage&)
   // The new content replaces the file only once it is completely written,
   // so a failed write leaves the picture as it was.
   seams::Files().WriteFileAtomic(file, data);
-  FGlyph = result;
+  SetGlyph(result);
 }
 
 void TMovingImage::FlipReverse(bool pFlip, bool pReverse) {
@@ -1204,8 +1241,8 @@ void TMovingImage::SetPictPropertiesRunner(TPictPropertiesRunner ARunner) { Prop
 
 void TMovingImage::SetInformations(TPictPropData& pDlg) {
   const QString file = StoredFile();
-  pDlg.Information1 = RSC_STR_MOVING_1012 + QLatin1Char(' ') + QString::number(FGlyph.width()) +
-                      QStringLiteral(" x ") + QString::number(FGlyph.height()) + QLatin1Char(' ') +
+  pDlg.Information1 = RSC_STR_MOVING_1012 + QLatin1Char(' ') + QString::number(FPictureSize.width()) +
+                      QStringLiteral(" x ") + QString::number(FPictureSize.height()) + QLatin1Char(' ') +
                       RSC_STR_MOVING_1014;
   pDlg.Information3 = RSC_STR_MOVING_1016 + QLatin1Char(' ') + fu_GetSizeToStr(fu_GetFileSize(file));
   pDlg.Information4 = RSC_STR_MOVING_1015;

@@ -141,6 +141,9 @@ class TMovingImage : public QFrame {
   void SetCaption(const QString& value) { FCaption = value; }
   QString PicturePath() const { return FPictPath; }
   void SetPictPath(const QString& value);
+  // The same with the picture already read (ReadPictureFile of value's file
+  // on disc), in place of reading it.
+  void SetPictPath(const QString& value, const struct TPictureRead& ARead);
   void SetPicturePath(const QString& value) { SetPictPath(value); }
   int PictureID() const { return FPictureID; }
   void SetPictureID(int value) { FPictureID = value; }
@@ -228,8 +231,12 @@ class TMovingImage : public QFrame {
   void SetCanUpdateGraphic(bool value) { FCanUpdateGraphic = value; }
   bool PersoColor() const { return FPersoColor; }
   void SetPersoColor(bool value) { FPersoColor = value; }
-  // The picture at its full resolution.
+  // The picture as the control holds it: at its full resolution, or, read
+  // for a page, no larger than it is shown (read again larger when the
+  // control grows past it).
   const QImage& Glyph() const { return FGlyph; }
+  // The picture's own size, whatever the size it is held at.
+  QSize PictureSize() const { return FPictureSize; }
   TEditState EditState() const { return FEditState; }
   void SetEditState(TEditState value);
   bool LockHideDetail() const { return FLockHideDetail; }
@@ -338,6 +345,10 @@ class TMovingImage : public QFrame {
   void OnMouseLeave();
 
  private:
+  // The picture and its own size (the picture's when not given).
+  void SetGlyph(const QImage& APicture, const QSize& AFullSize = QSize());
+  // A picture held smaller than its own size is read again to cover AShown.
+  void EnsureGlyphCovers(const QSize& AShown);
   void Self_OnResize();
   void SetDescription();
   void SetHint();
@@ -398,6 +409,7 @@ class TMovingImage : public QFrame {
   int Ydn = 0;
   bool FToolInfoLoaded = false;
   QImage FGlyph;
+  QSize FPictureSize;
   TEditState FEditState = esBrowse;
   bool FLockHideDetail = false;
   TColor FBorderColor = wincolor::clWhite;
@@ -452,6 +464,16 @@ class TPictureBox : public QWidget {
 // Qt) as a 24-bit picture; raises on a missing or unreadable file, a JPEG
 // failure keeping the library's "#" number in its text.
 QImage LoadPictureFile(const QString& AFileName);
+// A picture file read for a control that shows it over AShown (any thread):
+// a JPEG decoded no larger than it takes to cover AShown (IU_CoverSize), a
+// bitmap whole; FullSize is the picture's own size. A file that cannot be
+// read gives no picture and the reason in Error.
+struct TPictureRead {
+  QImage Picture;
+  QSize FullSize;
+  QString Error;
+};
+TPictureRead ReadPictureFile(const QString& AFileName, const QSize& AShown);
 // True for a file of a kind the picture import takes (JPEG and BMP, by name).
 bool IsPictureImportFile(const QString& AFileName);
 // The file-dialog filter of those kinds.

@@ -465,13 +465,8 @@ QImage TDM::GetThumbnail(int AKey, const QString& AType, const QString& AFileNam
   return ::GetThumbnail(&ibThumbnail, AKey, AType, AFileName);
 }
 
-QByteArray TDM::TakeStoredThumbnail(int AKey, const QString& AType, const QString& AFileName,
-                                    const QDateTime& AExpected) {
-  return ::TakeStoredThumbnail(&ibThumbnail, AKey, AType, AFileName, AExpected);
-}
-
-void TDM::StoreThumbnail(int AKey, const QString& AType, const QString& AFileName, const QImage& AThumbnail) {
-  ::StoreThumbnail(&ibThumbnail, AKey, AType, AFileName, AThumbnail);
+std::unique_ptr<TThumbnailBatch> TDM::NewThumbnailBatch(const QString& AType) {
+  return std::make_unique<TThumbnailBatch>(&ibThumbnail, AType);
 }
 
 void TDM::DeleteThumb(int AKey, const QString& AType) {

@@ -13,6 +13,7 @@
 #include "db/IBDatabase.h"
 #include "db/IBQuery.h"
 #include "db/IBTable.h"
+#include "lib/picture/Thumbnails.h"
 
 // What the main window does when albums and pages change: it keeps its
 // explorer headers in step.
@@ -130,10 +131,10 @@ class TDM {
   // Null when the file does not exist.
   QImage GetThumbnail(int AKey, const QString& AType, const QString& AFileName);
   void DeleteThumb(int AKey, const QString& AType);
-  // The thumbnail routines in steps (Thumbnails.h), for lists that decode
-  // and make thumbnails away from the GUI thread.
-  QByteArray TakeStoredThumbnail(int AKey, const QString& AType, const QString& AFileName, const QDateTime& AExpected);
-  void StoreThumbnail(int AKey, const QString& AType, const QString& AFileName, const QImage& AThumbnail);
+  // The cache read and written in batches (Thumbnails.h), for lists that
+  // decode and make thumbnails away from the GUI thread; the batch is
+  // freed before the data module.
+  std::unique_ptr<TThumbnailBatch> NewThumbnailBatch(const QString& AType);
   void LockThumbnail() { FLockedThumbnail = true; }
   void UnlockThumbnail() { FLockedThumbnail = false; }
   bool LockedThumbnail() const { return FLockedThumbnail; }

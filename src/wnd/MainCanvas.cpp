@@ -12,7 +12,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QFuture>
+#include <QPromise>
 #include <QSet>
+#include <QThreadPool>
 #include <QShortcut>
 #include <algorithm>
 #include <optional>
@@ -22,6 +25,7 @@
 #include "dm/ImageFiles.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
+#include "lib/app/PendingImages.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
@@ -204,6 +208,24 @@ void TfMain::LoadCanvas() {
   const bool readOnly = ReadOnlyAlbum();
   const int realTop = GetImageRealTop();
   const int count = int(rows.size());
+  // The pictures are read in the thread pool, each no larger than its
+  // control shows it, while the controls are made.
+  QList<QFuture<TPictureRead>> reads;
+  QStringList readFiles;
+  for (const TPictureRow& r : rows) {
+    const QString file =
+        IsBareFileName(r.Path) ? FileOnDisc(fu_FormatPath(GetDatabaseFolder() + QLatin1Char('/') + PV_IMAGES_FOLDER +
+                                                          QLatin1Char('/') + r.Path))
+                               : QString();
+    auto promise = std::make_shared<QPromise<TPictureRead>>();
+    reads << promise->future();
+    readFiles << file;
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, file, shown = QSize(r.Width, r.Height)] {
+      promise->addResult(file.isEmpty() ? TPictureRead() : ReadPictureFile(file, shown));
+      promise->finish();
+    });
+  }
   for (int i = 0; i < count; ++i) {
     const TPictureRow& r = rows[i];
     TMovingImage* c = NewPictureControl();
@@ -226,7 +248,11 @@ void TfMain::LoadCanvas() {
     // an unreadable picture.
     const QString file = c->StoredFile();
     if (!file.isEmpty()) {
-      c->SetPictPath(file);
+      // Read ahead from the file the control would read.
+      if (readFiles[i] == FileOnDisc(fu_FormatPath(file)))
+        c->SetPictPath(file, reads[i].result());
+      else
+        c->SetPictPath(file);
     } else {
       ShowTips(TYPE_MSG_ERROR, RSC_STR_MOVING_1008 + QStringLiteral(" : ") + r.Path, 0x9000013, false);
     }
@@ -602,7 +628,7 @@ void TfMain::actImage_ModImgExecute() {
   if (!OpenPictureEditor(c->PictureName(), c->PictureID(), &respectRatio)) return;
   c->ReloadPicture();
   if (respectRatio) {
-    if (c->width() < c->Glyph().width() && c->height() < c->Glyph().height())
+    if (c->width() < c->PictureSize().width() && c->height() < c->PictureSize().height())
       c->RespectRatio();
     else
       c->SetRealSize();

@@ -191,7 +191,7 @@ class TPageFiller {
     dm.tSchPictureFRAME->SetAsString(c->InfoFrame());
     dm.tSchPicturePICTTAG_KEY->SetAsInteger(c->TagKey());
     const QSize page = DefaultPageSize(m);
-    const QSize picture = c->Glyph().size();
+    const QSize picture = c->PictureSize();
     bool found = false;
     QRect r = dm.GetImageZone(StoredCanvasTop(m), page.width(), page.height(), picture.width(), picture.height(),
                               false, &found);
@@ -395,7 +395,7 @@ void TfMain::actPage_ReorganizeImagesExecute() {
   const QSize page = DefaultPageSize(this);
   for (TMovingImage* c : ImgList) {
     if (dm.ibTplEle.Eof()) break;
-    const QSize picture = c->Glyph().size();
+    const QSize picture = c->PictureSize();
     bool found = false;
     const QRect r = dm.GetImageZone(imgBackground->y(), page.width(), page.height(), picture.width(),
                                     picture.height(), false, &found);

@@ -128,6 +128,44 @@ TEST_F(MovingImageTest, PictureFitsItsLimitAndTheControlFollowsTheCaption) {
   EXPECT_EQ(c->size(), QSize(3006, 2006));
 }
 
+// A page reads its pictures ahead, each no larger than its control shows
+// it: the control sizes itself and reports dimensions from the picture's
+// own size, draws the picture it holds, and reads it again larger when it
+// grows past it (zoom, real size).
+TEST_F(MovingImageTest, PictureReadAtTheSizeShownIsReadAgainWhenTheControlGrows) {
+  const QString f = writeJpeg("big.jpg", 2000, 1600);
+  const TPictureRead read = ReadPictureFile(f, QSize(200, 100));
+  EXPECT_EQ(read.FullSize, QSize(2000, 1600));
+  EXPECT_EQ(read.Picture.size(), QSize(200, 160)) << "covers the box, its proportions kept";
+  EXPECT_TRUE(read.Error.isEmpty());
+  const TPictureRead none = ReadPictureFile(images() + "gone.jpg", QSize(200, 100));
+  EXPECT_TRUE(none.Picture.isNull());
+  EXPECT_FALSE(none.Error.isEmpty());
+
+  TMovingImage* c = pageControl();
+  c->SetCanUpdateGraphic(false);
+  c->SetMaxWidth(800);
+  c->SetMaxHeight(800);
+  c->SetPictPath(f, read);
+  EXPECT_EQ(c->PictureSize(), QSize(2000, 1600));
+  EXPECT_EQ(c->size(), QSize(506, 406)) << "sized from the picture's own size";
+  c->SetBounds(0, 0, 206, 166);
+  c->SetCanUpdateGraphic(true);
+  c->UpdateGraphic();
+  EXPECT_EQ(c->Glyph().size(), QSize(200, 160)) << "no second read while it covers the control";
+  const QImage& shown = c->imgPicture->Bitmap();
+  EXPECT_GT(shown.pixelColor(10, 10).red(), 200);
+  EXPECT_GT(shown.pixelColor(10, shown.height() - 10).blue(), 200);
+
+  c->SetZoom(200);
+  EXPECT_GE(c->Glyph().width(), c->imgPicture->width()) << "read again to cover the larger control";
+  EXPECT_GE(c->Glyph().height(), c->imgPicture->height());
+  EXPECT_LT(c->Glyph().width(), 2000);
+  c->SetRealSize();
+  EXPECT_EQ(c->imgPicture->size(), QSize(500, 400));
+  EXPECT_EQ(c->Glyph().size(), QSize(500, 400));
+}
+
 TEST_F(MovingImageTest, ZoomRatioAndMinimumSize) {
   const QString f = writeJpeg("p.jpg", 400, 300);
   TMovingImage* c = pageControl();

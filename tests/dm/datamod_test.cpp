@@ -231,12 +231,14 @@ TEST_F(DataModTest, TheCacheIsReadOneKeyAtATimeAndServesEachKeyItsOwnRow) {
   }
   EXPECT_LE(dm->ibThumbnail.RecordCount(), 1);
   EXPECT_EQ(thumbRows(), 2) << "served, not made again";
-  // Served in steps, as the lists do: the stored bitmap counts as served.
+  // Served in batches, as the lists do: the stored bitmap counts as served.
   const QString file = GetImageFilePath("wide.jpg");
-  const QByteArray stored = dm->TakeStoredThumbnail(wide, "P", file, ThumbnailSourceTime(file));
-  EXPECT_EQ(DecodeThumbnail(stored).size(), QSize(200, 50));
-  EXPECT_EQ(dm->ibThumbnailTHUMB_COUNTER->AsInteger(), 3);
-  EXPECT_TRUE(dm->TakeStoredThumbnail(wide, "P", file, ThumbnailSourceTime(file).addSecs(-5)).isEmpty())
+  const auto batch = dm->NewThumbnailBatch("P");
+  const QHash<int, QByteArray> stored = batch->Take({{wide, file, ThumbnailSourceTime(file)}});
+  EXPECT_EQ(DecodeThumbnail(stored.value(wide)).size(), QSize(200, 50));
+  EXPECT_TRUE(dm->GetThumbnail(wide, "P", file).size() == QSize(200, 50));
+  EXPECT_EQ(dm->ibThumbnailTHUMB_COUNTER->AsInteger(), 4) << "two rounds, the batch, the read just now";
+  EXPECT_TRUE(batch->Take({{wide, file, ThumbnailSourceTime(file).addSecs(-5)}}).isEmpty())
       << "a row made from another state of the file";
   dm->DeleteThumb(tall, "P");
   EXPECT_EQ(thumbRows(), 1);

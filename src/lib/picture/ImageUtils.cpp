@@ -164,16 +164,33 @@ void rgbToHsl(int R, int G, int B, float& H, float& S, float& L) {
   if (H < 0.0f) H += 1.0f;
 }
 
+// h - std::floor(h), the same value, without the library call for the
+// range a hue takes here (the call, made four times a pixel, cost the
+// colour previews more than the rest of their arithmetic).
+inline float hueFraction(float h) {
+  if (h >= 0.0f && h < 1.0f) return h;
+  if (h >= 1.0f && h < 2.0f) return h - 1.0f;
+  if (h >= -1.0f && h < 0.0f) return h - -1.0f;
+  return h - std::floor(h);
+}
+
 float hueToValue(float m1, float m2, float h) {
-  h = h - std::floor(h);
+  h = hueFraction(h);
   if (6.0f * h < 1.0f) return m1 + (m2 - m1) * 6.0f * h;
   if (2.0f * h < 1.0f) return m2;
   if (3.0f * h < 2.0f) return m1 + (m2 - m1) * (2.0f / 3.0f - h) * 6.0f;
   return m1;
 }
 
-// Rounded half to even, as delphi::Round, here where the compiler can inline it.
-int toChannel(float v) { return clamp255(int(std::nearbyint(double(v * 255.0f)))); }
+// Rounded half to even, as delphi::Round, here where the compiler can inline
+// it: below 2^23, adding and taking away 2^23 rounds a float to an integer
+// in the default rounding mode, exactly as nearbyint does, without its
+// library call.
+int toChannel(float v) {
+  const float x = v * 255.0f;
+  if (!(x >= 0.0f && x < 8388608.0f)) return clamp255(int(std::nearbyint(double(x))));
+  return clamp255(int((x + 8388608.0f) - 8388608.0f));
+}
 
 void hslToRgb(float H, float S, float L, int& R, int& G, int& B) {
   if (S == 0.0f) {
@@ -589,8 +606,7 @@ QImage IU_ModifyHueSaturation(const QImage& pBitmap, float pHue, float pSaturati
     float h, s, l;
     rgbToHsl(r, g, b, h, s, l);
     // Hue is an angle: a shift goes round the colour circle.
-    h += pHue;
-    h -= std::floor(h);
+    h = hueFraction(h + pHue);
     s = limitUnit(s + pSaturation);
     l = limitUnit(l + pLightness);
     hslToRgb(h, s, l, r, g, b);
@@ -804,6 +820,14 @@ QSize IU_FitSize(const QSize& ASize, const QSize& ABox) {
                std::max(1, std::min(ABox.height(), int(std::lround(ASize.height() * f)))));
 }
 
+QSize IU_CoverSize(const QSize& ASize, const QSize& ABox) {
+  if (ASize.isEmpty() || ABox.isEmpty()) return QSize();
+  if (ASize.width() <= ABox.width() || ASize.height() <= ABox.height()) return ASize;
+  const double f = std::max(double(ABox.width()) / ASize.width(), double(ABox.height()) / ASize.height());
+  return QSize(std::max(ABox.width(), std::min(ASize.width(), int(std::ceil(ASize.width() * f)))),
+               std::max(ABox.height(), std::min(ASize.height(), int(std::ceil(ASize.height() * f)))));
+}
+
 QImage IU_JpegFileDecodeTo(const QString& AFileName, const std::function<QSize(const QSize&)>& ATarget,
                            QSize* AOriginalSize, jpegcodec::TJpegDamage ADamage) {
   jpegcodec::TJpegReader reader(AFileName, ADamage);
@@ -835,6 +859,11 @@ QImage IU_JpegFileDecodeReduced(const QString& AFileName, int AMaxResolution, QS
 QImage IU_JpegFileDecodeToBox(const QString& AFileName, const QSize& ABox, QSize* AOriginalSize) {
   return IU_JpegFileDecodeTo(
       AFileName, [ABox](const QSize& s) { return IU_FitSize(s, ABox); }, AOriginalSize);
+}
+
+QImage IU_JpegFileDecodeToCover(const QString& AFileName, const QSize& ABox, QSize* AOriginalSize) {
+  return IU_JpegFileDecodeTo(
+      AFileName, [ABox](const QSize& s) { return IU_CoverSize(s, ABox); }, AOriginalSize);
 }
 
 bool IU_JpegFileResize(const QString& pInput, const QString& pOutput, int pNewWidth, int pNewHeight,

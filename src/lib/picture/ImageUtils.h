@@ -174,6 +174,11 @@ QSize IU_ImportSize(const QSize& ASize, int AMaxResolution);
 // one pixel a side); ASize itself when it fits. Never enlarges.
 QSize IU_FitSize(const QSize& ASize, const QSize& ABox);
 
+// ASize reduced with its proportions until it just covers ABox: the side
+// that reaches its bound first meets it, the other may pass it (rounded
+// up); ASize itself when it does not pass ABox's sides. Never enlarges.
+QSize IU_CoverSize(const QSize& ASize, const QSize& ABox);
+
 // Decodes the JPEG file AFileName straight to the size ATarget gives for the
 // file's own size (handed to AOriginalSize as well). A target larger than
 // the picture is enlarged from the full-size decode; an empty target gives
@@ -189,6 +194,9 @@ QImage IU_JpegFileDecodeReduced(const QString& AFileName, int AMaxResolution, QS
 // A picture to show in a box (picture control, viewer, strips and lists):
 // the file decoded to IU_FitSize(its size, ABox).
 QImage IU_JpegFileDecodeToBox(const QString& AFileName, const QSize& ABox, QSize* AOriginalSize = nullptr);
+// A picture to show stretched over a box of any proportions (the picture
+// control): the file decoded to IU_CoverSize(its size, ABox).
+QImage IU_JpegFileDecodeToCover(const QString& AFileName, const QSize& ABox, QSize* AOriginalSize = nullptr);
 
 // The picture as the camera meant it to be seen, from the EXIF Orientation
 // value (1..8): turned and, for 2, 4, 5 and 7, mirrored. Values outside 1..8

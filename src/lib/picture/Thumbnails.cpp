@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "db/IBCustomDataSet.h"
+#include "db/IBSQL.h"
 #include "db/IBTable.h"
 #include "lib/app/FileUtils.h"
 #include "lib/picture/ImageUtils.h"
@@ -46,17 +47,17 @@ bool RowMatches(TIBCustomDataSet* ATable, const QString& AFileName, const QDateT
          ATable->FieldByName(QStringLiteral("THUMB_FILENAME"))->AsString() == QFileInfo(AFileName).fileName();
 }
 
-QByteArray BitmapFile(const QImage& APicture) {
+}  // namespace
+
+QByteArray ThumbnailBitmap(const QImage& AThumbnail) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   // The bitmap writer stores 32-bit pictures without alpha at 24 bits.
-  if (!APicture.convertToFormat(QImage::Format_RGB32).save(&buffer, "BMP"))
+  if (!AThumbnail.convertToFormat(QImage::Format_RGB32).save(&buffer, "BMP"))
     throw EBitmapError(QStringLiteral("Cannot store the thumbnail bitmap."));
   return bytes;
 }
-
-}  // namespace
 
 void SetThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, const QString& AFileName,
                   int AMaximumWidth, int AMaximumHeight) {
@@ -66,7 +67,7 @@ void SetThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, cons
 
 void StoreThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, const QString& AFileName,
                     const QImage& AThumbnail) {
-  const QByteArray bitmap = BitmapFile(AThumbnail);
+  const QByteArray bitmap = ThumbnailBitmap(AThumbnail);
   CancelPending(ATable);
   const QDateTime now = seams::Clock().Now();
   try {
@@ -136,4 +137,120 @@ bool IsThumbnailCurrent(TIBCustomDataSet* ATable, int AKey, const QString& AType
   CancelPending(ATable);
   if (!QFileInfo(AFileName).isFile()) return false;
   return LocateRow(ATable, AKey, AType) && RowMatches(ATable, AFileName, FileTime(AFileName));
+}
+
+// ------------------------------------------------------------------ batches
+
+namespace {
+
+// The keys of a batch as parameters :K0 .. :Kn of one IN list; the slots a
+// smaller batch leaves repeat its first key, so one text serves every batch.
+QString KeyList() {
+  QStringList keys;
+  for (int i = 0; i < TThumbnailBatch::MAX_TAKE; ++i) keys << QStringLiteral(":K%1").arg(i);
+  return keys.join(QStringLiteral(", "));
+}
+
+void BindKeys(TIBSQL& AStatement, const QList<int>& AKeys) {
+  for (int i = 0; i < TThumbnailBatch::MAX_TAKE; ++i)
+    AStatement.ParamByName(QStringLiteral("K%1").arg(i)).SetAsInteger(AKeys[i < AKeys.size() ? i : 0]);
+}
+
+std::unique_ptr<TIBSQL> Statement(TIBCustomDataSet* ATable, const QString& AText) {
+  auto s = std::make_unique<TIBSQL>();
+  s->SetDatabase(ATable->Database());
+  s->SetTransaction(ATable->Transaction());
+  s->SetSQL(AText);
+  return s;
+}
+
+}  // namespace
+
+TThumbnailBatch::TThumbnailBatch(TIBCustomDataSet* ATable, const QString& AType) : FTable(ATable), FType(AType) {}
+
+TThumbnailBatch::~TThumbnailBatch() = default;
+
+void TThumbnailBatch::Forget(const QList<int>& AKeys) {
+  // The table object holds the row of the key it was last ranged on; a row
+  // written behind it is read again at its next use.
+  auto* table = dynamic_cast<TIBTable*>(FTable);
+  if (!table || !table->Active() || table->Range().size() != 2) return;
+  if (table->Range()[1].toString() == FType && AKeys.contains(table->Range()[0].toInt())) table->Close();
+}
+
+QHash<int, QByteArray> TThumbnailBatch::Take(const QList<TSource>& ASources) {
+  QHash<int, QByteArray> served;
+  if (ASources.isEmpty()) return served;
+  if (ASources.size() > MAX_TAKE) throw std::invalid_argument("thumbnail batch: too many rows");
+  CancelPending(FTable);
+  QList<int> keys;
+  QHash<int, const TSource*> byKey;
+  for (const TSource& s : ASources) {
+    keys << s.Key;
+    byKey.insert(s.Key, &s);
+  }
+  if (!FRead)
+    FRead = Statement(FTable, QStringLiteral("SELECT THUMB_KEY, THUMB_TIMESTAMP, THUMB_FILENAME, THUMB_IMAGE "
+                                             "FROM THUMBNAIL WHERE THUMB_TYPE = :T AND THUMB_KEY IN (") +
+                                  KeyList() + QLatin1Char(')'));
+  FRead->ParamByName(QStringLiteral("T")).SetAsString(FType);
+  BindKeys(*FRead, keys);
+  QList<int> matched;
+  for (FRead->ExecQuery(); !FRead->Eof(); FRead->Next()) {
+    const TSource* s = byKey.value(FRead->Fields(0).AsInteger());
+    if (!s || FRead->Fields(1).AsDateTime() != s->Expected ||
+        FRead->Fields(2).AsString() != QFileInfo(s->FileName).fileName())
+      continue;
+    const QByteArray stored = FRead->Fields(3).Value.toByteArray();
+    if (stored.isEmpty()) continue;
+    served.insert(s->Key, stored);
+    matched << s->Key;
+  }
+  FRead->Close();
+  if (matched.isEmpty()) return served;
+  if (!FCount)
+    FCount = Statement(FTable, QStringLiteral("UPDATE THUMBNAIL SET THUMB_ACCESSED = :NOW, "
+                                              "THUMB_COUNTER = THUMB_COUNTER + 1 WHERE THUMB_TYPE = :T AND "
+                                              "THUMB_KEY IN (") +
+                                   KeyList() + QLatin1Char(')'));
+  FCount->ParamByName(QStringLiteral("NOW")).SetAsDateTime(seams::Clock().Now());
+  FCount->ParamByName(QStringLiteral("T")).SetAsString(FType);
+  BindKeys(*FCount, matched);
+  FCount->ExecQuery();
+  FCount->Close();
+  FTable->Transaction()->CommitRetaining();
+  Forget(matched);
+  return served;
+}
+
+int TThumbnailBatch::Store(const QList<TMade>& AMade, QDeadlineTimer ADeadline) {
+  if (AMade.isEmpty()) return 0;
+  CancelPending(FTable);
+  if (!FWrite)
+    FWrite = Statement(
+        FTable,
+        QStringLiteral(
+            "MERGE INTO THUMBNAIL T USING RDB$DATABASE ON T.THUMB_KEY = :K AND T.THUMB_TYPE = :T "
+            "WHEN MATCHED THEN UPDATE SET THUMB_TIMESTAMP = :STAMP, THUMB_MODIFIED = :NOW, THUMB_ACCESSED = :NOW, "
+            "THUMB_FILENAME = :FILENAME, THUMB_IMAGE = :IMAGE "
+            "WHEN NOT MATCHED THEN INSERT (THUMB_KEY, THUMB_TYPE, THUMB_CREATED, THUMB_COUNTER, THUMB_TIMESTAMP, "
+            "THUMB_MODIFIED, THUMB_ACCESSED, THUMB_FILENAME, THUMB_IMAGE) VALUES (:K, :T, :NOW, 0, :STAMP, :NOW, "
+            ":NOW, :FILENAME, :IMAGE)"));
+  const QDateTime now = seams::Clock().Now();
+  QList<int> keys;
+  for (const TMade& m : AMade) {
+    FWrite->ParamByName(QStringLiteral("K")).SetAsInteger(m.Key);
+    FWrite->ParamByName(QStringLiteral("T")).SetAsString(FType);
+    FWrite->ParamByName(QStringLiteral("STAMP")).SetAsDateTime(m.Time);
+    FWrite->ParamByName(QStringLiteral("NOW")).SetAsDateTime(now);
+    FWrite->ParamByName(QStringLiteral("FILENAME")).SetAsString(QFileInfo(m.FileName).fileName());
+    FWrite->ParamByName(QStringLiteral("IMAGE")).SetAsBlob(m.Bitmap);
+    FWrite->ExecQuery();
+    FWrite->Close();
+    keys << m.Key;
+    if (ADeadline.hasExpired()) break;
+  }
+  FTable->Transaction()->CommitRetaining();
+  Forget(keys);
+  return int(keys.size());
 }

@@ -13,10 +13,15 @@
 // and a lookup costs the same in a cache of any size.
 // A source file that is not a readable JPEG raises EJpegError.
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QImage>
+#include <QList>
 #include <QString>
+#include <memory>
 
 class TIBCustomDataSet;
+class TIBSQL;
 
 // The data module and the lists ask for thumbnails of at most this size.
 constexpr int THUMBNAIL_MAX_SIZE = 200;
@@ -57,6 +62,53 @@ QImage DecodeThumbnail(const QByteArray& AStored);
 QDateTime ThumbnailSourceTime(const QString& AFileName);
 void StoreThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, const QString& AFileName,
                     const QImage& AThumbnail);
+
+// The bitmap file a row stores for AThumbnail (any thread). Raises
+// EBitmapError when it cannot be written.
+QByteArray ThumbnailBitmap(const QImage& AThumbnail);
+
+// The cache read and written for a list of many thumbnails: a batch of rows
+// is read by one statement, counted as served by one more, and the
+// thumbnails made meanwhile are written together, each transaction step
+// committed once for the batch. The statements are prepared once and kept:
+// preparing and freeing one a thumbnail costs more than the row itself.
+// The rows are the ones GetThumbnail serves and SetThumbnail writes. Works
+// on the database and transaction of ATable, which is closed when it held
+// a row the batch changed. GUI thread only, like the table.
+class TThumbnailBatch {
+ public:
+  // At most this many rows a Take.
+  static constexpr int MAX_TAKE = 32;
+  struct TSource {
+    int Key = 0;
+    QString FileName;
+    QDateTime Expected;  // ThumbnailSourceTime of the file
+  };
+  struct TMade {
+    int Key = 0;
+    QString FileName;
+    QDateTime Time;     // the file's time when the thumbnail was made
+    QByteArray Bitmap;  // ThumbnailBitmap of the thumbnail
+  };
+  TThumbnailBatch(TIBCustomDataSet* ATable, const QString& AType);
+  ~TThumbnailBatch();
+  TThumbnailBatch(const TThumbnailBatch&) = delete;
+  TThumbnailBatch& operator=(const TThumbnailBatch&) = delete;
+  // The stored bitmaps of the sources whose rows were made from their file
+  // as it was at Expected, by key; each counted as served.
+  QHash<int, QByteArray> Take(const QList<TSource>& ASources);
+  // Writes the rows of AMade in order, until all are written or ADeadline
+  // has passed (one row at least), and commits them; returns how many were
+  // written. A new row starts with THUMB_CREATED = now and THUMB_COUNTER = 0,
+  // a rebuilt one keeps both.
+  int Store(const QList<TMade>& AMade, QDeadlineTimer ADeadline = QDeadlineTimer(QDeadlineTimer::Forever));
+
+ private:
+  void Forget(const QList<int>& AKeys);
+  TIBCustomDataSet* FTable;
+  QString FType;
+  std::unique_ptr<TIBSQL> FRead, FCount, FWrite;
+};
 
 // True when the row of (AKey, AType) exists and was made from AFileName as
 // it is now (same name without folder, same modification time). Moves the

@@ -598,10 +598,11 @@ bool TfImageList::IsCriteriaImage() { return true; }
 namespace {
 // What the thread pool gives back for one tile: the stored thumbnail
 // decoded, or the one made from the picture when none was stored or the
-// stored one could not be read (Made).
+// stored one could not be read (Made, with the bitmap its row stores).
 struct TThumbWork {
   QImage Image;
   bool Made = false;
+  QByteArray Bitmap;
   QString Error;
 };
 
@@ -612,6 +613,7 @@ TThumbWork DecodeOrMake(const QByteArray& AStored, const QString& AFile) {
   w.Made = true;
   try {
     w.Image = MakeThumbnail(AFile, THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE);
+    w.Bitmap = ThumbnailBitmap(w.Image);
   } catch (const std::exception& e) {
     w.Image = QImage();
     w.Error = QString::fromUtf8(e.what());
@@ -620,56 +622,96 @@ TThumbWork DecodeOrMake(const QByteArray& AStored, const QString& AFile) {
 }
 }  // namespace
 
-void TfImageList::FillTile(TButtonImage* ATile) {
-  if (ATile->property("pvFilled").toBool()) return;
-  ATile->setProperty("pvFilled", true);
+void TfImageList::FillTiles(const QList<TButtonImage*>& ATiles) {
   // A thumbnail that cannot be made (an unreadable picture, a damaged cache
   // row) keeps the placeholder: the list goes on with the next picture.
-  // The cache row is read here (the database is the GUI thread's); decoding
-  // it, or making a missing one from the picture, runs in the thread pool,
-  // so the list never waits for a picture.
-  const int key = ATile->PictureID();
-  const QString file = GetImageFilePath(ATile->ImageFile());
-  QByteArray stored;
+  // The cache rows of the batch are read here, by one statement (the
+  // database is the GUI thread's); decoding them, or making the missing ones
+  // from the pictures, runs in the thread pool, so the list never waits for
+  // a picture.
+  QList<TThumbnailBatch::TSource> sources;
+  QHash<int, QPointer<TButtonImage>> tiles;
+  for (TButtonImage* tile : ATiles) {
+    if (tile->property("pvFilled").toBool()) continue;
+    tile->setProperty("pvFilled", true);
+    const QString file = GetImageFilePath(tile->ImageFile());
+    if (!QFileInfo(file).isFile()) continue;
+    sources << TThumbnailBatch::TSource{tile->PictureID(), file, ThumbnailSourceTime(file)};
+    tiles.insert(tile->PictureID(), tile);
+  }
+  if (sources.isEmpty()) return;
+  QHash<int, QByteArray> stored;
   try {
-    if (!QFileInfo(file).isFile()) return;
-    stored = DM->TakeStoredThumbnail(key, QStringLiteral("P"), file, ThumbnailSourceTime(file));
+    if (!FThumbs) FThumbs = DM->NewThumbnailBatch(QStringLiteral("P"));
+    stored = FThumbs->Take(sources);
   } catch (const std::exception& ex) {
     LogAppend(QString::fromUtf8(ex.what()));
     return;
   }
-  auto promise = std::make_shared<QPromise<TThumbWork>>();
-  QFuture<TThumbWork> future = promise->future();
-  promise->start();
-  ++FFillPending;
   const quint64 generation = FFillGeneration;
-  QPointer<TButtonImage> tile(ATile);
-  // Many come back at once; they wait for the filling steps, which put a
-  // few into their tiles at a time.
-  future.then(this, [this, tile, generation, key, file](TThumbWork w) {
-    if (generation != FFillGeneration) return;
-    --FFillPending;
-    FFillResults << TFillResult{tile, key, file, std::move(w.Image), w.Made, w.Error};
-    if (!FClosing && !FFillTimer->isActive()) FFillTimer->start();
-  });
-  QThreadPool::globalInstance()->start([promise, stored, file] {
-    promise->addResult(DecodeOrMake(stored, file));
-    promise->finish();
-  });
+  const std::shared_ptr<std::atomic<bool>> stop = FFillStop;
+  for (const TThumbnailBatch::TSource& s : sources) {
+    auto promise = std::make_shared<QPromise<TThumbWork>>();
+    QFuture<TThumbWork> future = promise->future();
+    promise->start();
+    ++FFillPending;
+    // Many come back at once; they wait for the filling steps, which put
+    // them into their tiles a batch at a time.
+    future.then(this, [this, tile = tiles.value(s.Key), generation, s](TThumbWork w) {
+      if (generation != FFillGeneration) return;
+      --FFillPending;
+      FFillResults << TFillResult{tile, s.Key, s.FileName, s.Expected, std::move(w.Image), w.Made,
+                                  std::move(w.Bitmap), w.Error};
+      if (!FClosing && !FFillTimer->isActive()) FFillTimer->start();
+    });
+    // A list cleared or closed meanwhile makes no more of its thumbnails.
+    QThreadPool::globalInstance()->start([promise, bytes = stored.value(s.Key), file = s.FileName, stop] {
+      promise->addResult(*stop ? TThumbWork() : DecodeOrMake(bytes, file));
+      promise->finish();
+    });
+  }
 }
 
-void TfImageList::ApplyFillResult(const TFillResult& AResult) {
-  if (!AResult.Error.isEmpty()) LogAppend(AResult.Error);
-  if (AResult.Image.isNull()) return;
-  if (AResult.Made) {
-    try {
-      DM->StoreThumbnail(AResult.Key, QStringLiteral("P"), AResult.File, AResult.Image);
-    } catch (const std::exception& ex) {
-      // Shown all the same; the row is made again when next asked for.
-      LogAppend(QString::fromUtf8(ex.what()));
-    }
+void TfImageList::ApplyFillResults(QElapsedTimer& ASlice) {
+  // The made thumbnails are written first, as many as the slice allows:
+  // a row can take the engine a good part of the slice while the cache
+  // file grows. The results wait in order, so the tiles are filled as
+  // their rows are written.
+  int stored = 0;
+  QList<TThumbnailBatch::TMade> made;
+  for (const TFillResult& r : FFillResults) {
+    if (made.size() == TThumbnailBatch::MAX_TAKE) break;
+    if (r.Made && !r.Bitmap.isEmpty()) made << TThumbnailBatch::TMade{r.Key, r.File, r.Time, r.Bitmap};
   }
-  if (AResult.Tile) AResult.Tile->SetGlyphByFile(AResult.Image);
+  try {
+    if (!made.isEmpty()) {
+      if (!FThumbs) FThumbs = DM->NewThumbnailBatch(QStringLiteral("P"));
+      stored = FThumbs->Store(made, QDeadlineTimer(qMax<qint64>(1, kFillSliceMs - ASlice.elapsed())));
+    }
+  } catch (const std::exception& ex) {
+    // Shown all the same; the rows are made again when next asked for.
+    LogAppend(QString::fromUtf8(ex.what()));
+    stored = int(made.size());
+  }
+  // The results up to the last row written, and those that need none.
+  while (!FFillResults.isEmpty()) {
+    const TFillResult& r = FFillResults.first();
+    const bool row = r.Made && !r.Bitmap.isEmpty();
+    if (row && stored == 0) break;
+    if (row) --stored;
+    if (!r.Error.isEmpty()) LogAppend(r.Error);
+    if (r.Tile && !r.Image.isNull()) r.Tile->SetGlyphByFile(r.Image);
+    FFillResults.removeFirst();
+    if (stored == 0 && ASlice.elapsed() >= kFillSliceMs) break;
+  }
+}
+
+QList<TButtonImage*> TfImageList::NextFillBatch() {
+  QList<TButtonImage*> batch;
+  while (FFillIndex >= 0 && FFillIndex < FBtnList.size() && batch.size() < TThumbnailBatch::MAX_TAKE)
+    batch << FBtnList[FFillIndex++];
+  if (FFillIndex >= FBtnList.size()) FFillIndex = -1;
+  return batch;
 }
 
 void TfImageList::FillStep() {
@@ -679,24 +721,24 @@ void TfImageList::FillStep() {
   }
   QElapsedTimer slice;
   slice.start();
-  while (!FFillResults.isEmpty() && slice.elapsed() < kFillSliceMs) ApplyFillResult(FFillResults.takeFirst());
-  while (FFillIndex >= 0 && FFillIndex < FBtnList.size() && slice.elapsed() < kFillSliceMs) {
-    // The tiles as the user sees them: fill in list order.
-    FillTile(FBtnList[FFillIndex++]);
-  }
-  if (FFillIndex >= FBtnList.size()) FFillIndex = -1;
+  while (!FFillResults.isEmpty() && slice.elapsed() < kFillSliceMs) ApplyFillResults(slice);
+  // The tiles as the user sees them: filled in list order.
+  while (FFillIndex >= 0 && slice.elapsed() < kFillSliceMs) FillTiles(NextFillBatch());
   // The thumbnails still in the thread pool start the steps again as they
   // come back.
   if (FFillIndex < 0 && FFillResults.isEmpty()) FFillTimer->stop();
 }
 
 void TfImageList::FinishFilling() {
-  while (FFillIndex >= 0 && FFillIndex < FBtnList.size()) FillTile(FBtnList[FFillIndex++]);
-  FFillIndex = -1;
+  while (FFillIndex >= 0) FillTiles(NextFillBatch());
   FFillTimer->stop();
   // The results come back through the event loop.
   while (FFillPending > 0 || !FFillResults.isEmpty()) {
-    while (!FFillResults.isEmpty()) ApplyFillResult(FFillResults.takeFirst());
+    while (!FFillResults.isEmpty()) {
+      QElapsedTimer slice;
+      slice.start();
+      ApplyFillResults(slice);
+    }
     if (FFillPending > 0) QThreadPool::globalInstance()->waitForDone(10);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     FFillTimer->stop();
@@ -709,6 +751,8 @@ void TfImageList::ClearTiles() {
   FFillResults.clear();
   FPlaced = 0;
   ++FFillGeneration;
+  *FFillStop = true;
+  FFillStop = std::make_shared<std::atomic<bool>>(false);
   if (FFillTimer) FFillTimer->stop();
   const QList<TButtonImage*> tiles = FBtnList;
   FBtnList.clear();

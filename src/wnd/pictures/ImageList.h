@@ -14,6 +14,8 @@
 // and put them back.
 #include <QElapsedTimer>
 #include <QMenu>
+#include <atomic>
+#include <memory>
 #include <QList>
 #include <QPointer>
 #include <QToolButton>
@@ -33,6 +35,7 @@ class TqivImage_PV;
 class TqivLabel_PV;
 class TqivPanel_PV;
 class TMovingImage;
+class TThumbnailBatch;
 
 enum THeaderType { htAlbum = 0, htPage = 1 };
 
@@ -303,18 +306,26 @@ class TfImageList : public TfSkinForm {
   // included, so that the bar's coming does not move the tiles.
   int LayoutWidth() const;
   void FillStep();
-  void FillTile(TButtonImage* ATile);
+  // The next tiles to fill, a batch the cache reads at once.
+  QList<TButtonImage*> NextFillBatch();
+  // Reads the stored thumbnails of ATiles and hands them, or the pictures
+  // of those without one, to the thread pool.
+  void FillTiles(const QList<TButtonImage*>& ATiles);
   // A thumbnail back from the thread pool for a tile: decoded from the
   // cache, or made from the picture (Made) when the cache had none.
   struct TFillResult {
     QPointer<TButtonImage> Tile;
     int Key = 0;
     QString File;
+    QDateTime Time;  // the file's, when its thumbnail was asked for
     QImage Image;
     bool Made = false;
+    QByteArray Bitmap;  // the made thumbnail's row bitmap
     QString Error;
   };
-  void ApplyFillResult(const TFillResult& AResult);
+  // Puts the results in their tiles, writing the made thumbnails' rows
+  // together, for what is left of the filling step's slice.
+  void ApplyFillResults(QElapsedTimer& ASlice);
   void RestoreHintDelays();
   // Locates album, page and (when given) picture in the data module's
   // linked tables.
@@ -345,6 +356,10 @@ class TfImageList : public TfSkinForm {
   // time by the filling steps.
   QList<TFillResult> FFillResults;
   QTimer* FFillTimer = nullptr;
+  // Set when the tiles being filled are cleared: their thumbnails still
+  // waiting in the thread pool are not made.
+  std::shared_ptr<std::atomic<bool>> FFillStop = std::make_shared<std::atomic<bool>>(false);
+  std::unique_ptr<TThumbnailBatch> FThumbs;
   QElapsedTimer FPumpClock;
   bool FHintDelaysSaved = false;
 };

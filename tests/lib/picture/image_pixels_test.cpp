@@ -1,5 +1,8 @@
 // Colour operations, filters and red eyes: the integer arithmetic (division
 // truncating toward zero), the border rule of the kernels and the byte order.
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -85,6 +88,53 @@ TEST(ImageColours, A24BitSourceIsWorkedOnAs32Bits) {
   ASSERT_EQ(r.format(), QImage::Format_RGB32);
   EXPECT_EQ(at(r, 1, 0), Rgb(101, 152, 203));
   EXPECT_EQ(IU_GrayScale(src).format(), QImage::Format_RGB32);
+}
+
+// The hue, saturation and lightness change gives, colour for colour, what
+// the colour model's formulas give with the library's floor and rounding
+// (a third of the colour cube, each setting of the tool's kinds).
+TEST(ImageColours, HueSaturationLightnessMatchesTheFormulasEverywhere) {
+  const auto reference = [](int R, int G, int B, float dh, float ds, float dl) {
+    const float r = R / 255.0f, g = G / 255.0f, b = B / 255.0f;
+    const float mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b));
+    float H = 0, S = 0, L = (mx + mn) / 2.0f;
+    if (mx != mn) {
+      const float d = mx - mn;
+      S = L >= 0.5f ? d / (2.0f - mx - mn) : d / (mx + mn);
+      H = r == mx ? (g - b) / d : g != mx ? (r - g) / d + 4.0f : (b - r) / d + 2.0f;
+      H /= 6.0f;
+      if (H < 0.0f) H += 1.0f;
+    }
+    H += dh;
+    H -= std::floor(H);
+    const auto unit = [](float v) { return v >= 1.0f ? 0.999f : v <= 0.0f ? 0.001f : v; };
+    S = unit(S + ds);
+    L = unit(L + dl);
+    const auto channel = [](float v) { return std::clamp(int(std::nearbyint(double(v * 255.0f))), 0, 255); };
+    const float m2 = L <= 0.5f ? L * (1.0f + S) : L + S - L * S, m1 = 2.0f * L - m2;
+    const auto value = [&](float h) {
+      h -= std::floor(h);
+      if (6.0f * h < 1.0f) return m1 + (m2 - m1) * 6.0f * h;
+      if (2.0f * h < 1.0f) return m2;
+      if (3.0f * h < 2.0f) return m1 + (m2 - m1) * (2.0f / 3.0f - h) * 6.0f;
+      return m1;
+    };
+    return Rgb(channel(value(H + 1.0f / 3.0f)), channel(value(H)), channel(value(H - 1.0f / 3.0f)));
+  };
+  QImage cube(86, 86 * 86, QImage::Format_RGB32);
+  for (int i = 0; i < 86 * 86 * 86; ++i)
+    cube.setPixel(i % 86, i / 86, qRgb((i % 86) * 3, (i / 86 % 86) * 3, (i / 86 / 86) * 3));
+  for (const auto& p : {std::array<float, 3>{0.05f, 0.2f, -0.02f}, std::array<float, 3>{-0.18f, -0.5f, 0.1f},
+                        std::array<float, 3>{0.5f, 0.0f, 0.0f}, std::array<float, 3>{1.7f, 1.0f, -1.0f}}) {
+    const QImage out = IU_ModifyHueSaturation(cube, p[0], p[1], p[2]);
+    int wrong = 0;
+    for (int i = 0; i < 86 * 86 * 86; ++i) {
+      const QRgb in = cube.pixel(i % 86, i / 86), got = out.pixel(i % 86, i / 86);
+      if (Rgb(qRed(got), qGreen(got), qBlue(got)) != reference(qRed(in), qGreen(in), qBlue(in), p[0], p[1], p[2]))
+        ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << p[0] << " " << p[1] << " " << p[2];
+  }
 }
 
 TEST(ImageColours, HueSaturationLightness) {

@@ -257,3 +257,53 @@ TEST_F(ThumbCache, MissingFilesStaleExpectationsAndBadPictures) {
   EXPECT_FALSE(GetThumbnail(&table, 5, "P", file).isNull());
   EXPECT_EQ(Committed(5, "P").fileName, "x.jpg");
 }
+
+// The batches the lists use write the rows GetThumbnail serves and serve
+// the rows it writes: a rebuilt row keeps its creation and count, a served
+// one counts, a row of another state of the file or of another type is not
+// served, and the table object reads a row written behind it afresh.
+TEST_F(ThumbCache, BatchesReadAndWriteTheRowsGetThumbnailServes) {
+  const QString a = Jpeg("a.jpg", 400, 300), b = Jpeg("b.jpg", 300, 400);
+  const QString absent = env.path("absent.jpg");
+  const QDateTime first = env.clock.now;
+  EXPECT_FALSE(GetThumbnail(&table, 1, "P", a).isNull());  // a row made the usual way, on the table's key
+  GetThumbnail(&table, 1, "B", a);
+
+  TThumbnailBatch batch(&table, "P");
+  const QImage made = MakeThumbnail(b, THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE);
+  env.clock.now = first.addSecs(60);
+  // Row 1 rebuilt (as if its picture had changed), row 2 new.
+  EXPECT_EQ(batch.Store({{1, a, ThumbnailSourceTime(a), ThumbnailBitmap(MakeThumbnail(a, 200, 200))},
+                         {2, b, ThumbnailSourceTime(b), ThumbnailBitmap(made)}}),
+            2);
+  const Row one = Committed(1, "P"), two = Committed(2, "P");
+  EXPECT_EQ(one.created, first);
+  EXPECT_EQ(one.modified, first.addSecs(60));
+  EXPECT_EQ(one.counter, 1) << "its count kept";
+  EXPECT_EQ(two.created, first.addSecs(60));
+  EXPECT_EQ(two.counter, 0);
+  EXPECT_EQ(two.fileName, "b.jpg");
+  EXPECT_EQ(two.timestamp, ThumbnailSourceTime(b));
+  EXPECT_EQ(BitCount(two.image), 24);
+  EXPECT_EQ(GetThumbnail(&table, 2, "P", b), made.convertToFormat(QImage::Format_BGR888));
+  EXPECT_EQ(Committed(2, "P").counter, 1);
+
+  // Taken: only rows of the files as they are, of this type; each counted.
+  env.clock.now = first.addSecs(120);
+  const QHash<int, QByteArray> taken = batch.Take({{1, a, ThumbnailSourceTime(a)},
+                                                   {2, b, ThumbnailSourceTime(b).addSecs(-1)},
+                                                   {3, absent, QDateTime(QDate(2020, 1, 1), QTime(0, 0))}});
+  EXPECT_EQ(taken.keys(), QList<int>{1});
+  EXPECT_EQ(DecodeThumbnail(taken.value(1)).size(), QSize(200, 150));
+  EXPECT_EQ(Committed(1, "P").counter, 2);
+  EXPECT_EQ(Committed(1, "P").accessed, first.addSecs(120));
+  EXPECT_EQ(Committed(2, "P").counter, 1) << "a stale row is not served";
+  EXPECT_EQ(Committed(1, "B").counter, 1) << "the other type's row is untouched";
+  // The table object holds row 2 from its last read: the count a batch
+  // adds behind it is not lost by the next read.
+  EXPECT_EQ(batch.Take({{2, b, ThumbnailSourceTime(b)}}).size(), 1);
+  EXPECT_EQ(GetThumbnail(&table, 2, "P", b).size(), made.size());
+  EXPECT_EQ(Committed(2, "P").counter, 3);
+  EXPECT_THROW(batch.Take(QList<TThumbnailBatch::TSource>(TThumbnailBatch::MAX_TAKE + 1, {1, a, {}})),
+               std::invalid_argument);
+}

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "db/IBQuery.h"
@@ -177,6 +178,75 @@ TEST_F(ImageListTest, AlbumListSkipsMissingFilesAndShowsPlaceholderForDamagedOne
   for (TButtonImage* b : list.BtnList()) EXPECT_EQ(b->parentWidget(), list.Grid);
   // Sorted by album: one album header.
   EXPECT_EQ(list.PanList().size(), 1);
+}
+
+// Thumbnails not yet in the cache are made away from the list and come in
+// as they are made: every tile gets its own picture's, whatever order they
+// come back in, and the next opening is served from the cache. A list
+// closed and freed while its thumbnails are being made goes quietly.
+TEST_F(ImageListTest, ThumbnailsComeInEachToItsOwnTileAndStopWithTheList) {
+  const int album = addAlbum("Colours");
+  addPage("p");
+  constexpr int kPictures = 45;  // more than one batch of the cache
+  QHash<int, QColor> colours;
+  for (int i = 0; i < kPictures; ++i) {
+    const QString name = QString("c%1.jpg").arg(i);
+    QImage img(320, 240, QImage::Format_BGR888);
+    img.fill(QColor::fromHsv(i * 8, 220, 200));
+    jpegcodec::EncodeFile(img, GetImageFilePath(name), 90);
+    colours.insert(addPicture(name, "none"), img.pixelColor(0, 0));
+  }
+  const auto waitFilled = [](TfImageList& l) {
+    const QDeadlineTimer deadline(60000);
+    QTimer tick;
+    tick.start(50);
+    while ((l.Building() || l.Filling()) && !deadline.hasExpired())
+      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  };
+  for (const char* pass : {"made", "from the cache"}) {
+    SCOPED_TRACE(pass);
+    TfAlbumImageList list(w.get());
+    list.SetAlbumKey(album);
+    list.SetIgnoreSecurity(true);
+    list.show();
+    EXPECT_EQ(list.CreateList(), kPictures);
+    waitFilled(list);
+    ASSERT_FALSE(list.Filling());
+    for (TButtonImage* b : list.BtnList()) {
+      const QImage g = b->Glyph();
+      ASSERT_EQ(g.size(), QSize(160, 120)) << qPrintable(b->ImageFile());
+      const QColor got = g.pixelColor(g.width() / 2, g.height() / 2), want = colours.value(b->PictureID());
+      EXPECT_LE(qAbs(got.red() - want.red()) + qAbs(got.green() - want.green()) + qAbs(got.blue() - want.blue()), 24)
+          << qPrintable(b->ImageFile());
+    }
+    EXPECT_EQ(CountThumbnailRows(*dm), kPictures);
+  }
+  EXPECT_EQ(QueryCount(dm->ThumbDatabase, dm->ThumbTransaction,
+                       "SELECT COUNT(*) FROM THUMBNAIL WHERE THUMB_COUNTER >= 1 AND THUMB_TYPE = 'P'"),
+            kPictures)
+      << "each served from its row";
+
+  {
+    TIBSQL s;
+    s.SetDatabase(&dm->ThumbDatabase);
+    s.SetTransaction(&dm->ThumbTransaction);
+    s.SetSQL("DELETE FROM THUMBNAIL");
+    s.ExecQuery();
+    dm->ThumbTransaction.CommitRetaining();
+    dm->ibThumbnail.Close();
+  }
+  auto list = std::make_unique<TfAlbumImageList>(w.get());
+  list->SetAlbumKey(album);
+  list->SetIgnoreSecurity(true);
+  list->show();
+  list->CreateList();
+  ASSERT_TRUE(list->Filling());
+  list->close();
+  list.reset();
+  const int written = CountThumbnailRows(*dm);
+  QThreadPool::globalInstance()->waitForDone();
+  QApplication::processEvents();
+  EXPECT_EQ(CountThumbnailRows(*dm), written) << "the freed list writes no more rows";
 }
 
 TEST_F(ImageListTest, AlbumsWithPassCodeListedOnlyWhenSecurityIgnored) {

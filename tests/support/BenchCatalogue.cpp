@@ -1,0 +1,141 @@
+#include "support/BenchCatalogue.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "db/IBDatabase.h"
+#include "db/IBSQL.h"
+#include "lib/app/AppServices.h"
+#include "support/TestCatalogue.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+QString BenchFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QStringLiteral("/pictavo-bench");
+}
+
+[[noreturn]] void Fail(const QString& AWhat) {
+  std::fprintf(stderr, "%s\n", qPrintable(AWhat));
+  std::exit(2);
+}
+
+// The first album's pictures have their own files; the others name files
+// the benches never open. Pages hold 10 pictures; page and picture keys
+// follow their album's, so an album's rows sit together as a user's would.
+QString FillStatement(int APictures) {
+  const int others = (APictures - BENCH_BIG_ALBUM_PICTURES) / (BENCH_ALBUMS - 1);
+  return QString(
+             "EXECUTE BLOCK AS DECLARE A INTEGER = 1; DECLARE N INTEGER; DECLARE I INTEGER; DECLARE K INTEGER = 1; "
+             "DECLARE P INTEGER = 0; "
+             "BEGIN WHILE (A <= %1) DO BEGIN "
+             "INSERT INTO ALBUM (ALBUM_KEY, NAME, DESCRIPTION, ALBUMTHEME, ASKPASS, READONLY) VALUES "
+             "(:A, 'Album ' || :A, 'Holidays and family', 'Theme ' || MOD(:A, 24), 'F', 'F'); "
+             "N = IIF(A = 1, %2, %3); I = 0; "
+             "WHILE (I < N) DO BEGIN "
+             "IF (MOD(I, 10) = 0) THEN BEGIN P = P + 1; "
+             "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, NAME, DESCRIPTION, \"ORDER\", BGCOLOR) VALUES "
+             "(:P, :A, 'Page ' || (:I / 10 + 1), 'At the seaside', :I / 10 + 1, 15532031); END "
+             "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH, DESCRIPTION, PLACE, \"BY\", \"COMMENT\", "
+             "SHOWDATE, \"DATE\", WIDTH, HEIGHT, \"LEFT\", TOP) VALUES (:K, :P, "
+             "IIF(:A = 1, 'album1_' || LPAD(:I + 1, 4, '0') || '.jpg', 'pic' || :K || '.jpg'), "
+             "'A walk along the harbour ' || :K, 'Saint-Malo', 'Anne', 'Windy day', 'T', "
+             "DATEADD(MOD(:K, 3000) DAY TO DATE '2004-01-01'), 160, 120, 10 + MOD(:I, 5) * 170, "
+             "60 + MOD(:I / 5, 2) * 140); "
+             "K = K + 1; I = I + 1; END A = A + 1; END "
+             "EXECUTE STATEMENT 'SET GENERATOR GEN_ALBUM TO ' || (:A + 1); "
+             "EXECUTE STATEMENT 'SET GENERATOR GEN_PAGE TO ' || (:P + 1); "
+             "EXECUTE STATEMENT 'SET GENERATOR GEN_PICTURE TO ' || (:K + 1); END")
+      .arg(BENCH_ALBUMS)
+      .arg(BENCH_BIG_ALBUM_PICTURES)
+      .arg(others);
+}
+
+}  // namespace
+
+QString BenchAlbumFile(int AIndex) { return QStringLiteral("album1_%1.jpg").arg(AIndex, 4, 10, QLatin1Char('0')); }
+
+QString InstallBenchCatalogue(TTestEnv& env, int APictures) {
+  const QString kept = BenchFolder() + QStringLiteral("/catalogue-%1.gdb").arg(APictures);
+  if (!QFileInfo::exists(kept)) {
+    QDir().mkpath(BenchFolder());
+    QElapsedTimer clock;
+    clock.start();
+    const QString made = MakeTestCatalogue(env);
+    TIBDatabase db;
+    TIBTransaction tr;
+    db.SetDefaultTransaction(&tr);
+    tr.SetDefaultDatabase(&db);
+    db.SetDatabaseName(made);
+    db.LoginPrompt = false;
+    db.Params = DatabaseLoginParams();
+    db.Open();
+    tr.StartTransaction();
+    {
+      TIBSQL s;
+      s.SetDatabase(&db);
+      s.SetTransaction(&tr);
+      s.ParamCheck = false;
+      s.SetSQL(FillStatement(APictures));
+      s.ExecQuery();
+      s.Close();
+    }
+    tr.Commit();
+    db.Close();
+    const QString part = kept + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(made, part) || !QFile::rename(part, kept)) Fail(QStringLiteral("cannot keep ") + kept);
+    std::printf("made the catalogue of %d pictures in %.1f s (kept in %s)\n", APictures,
+                double(clock.elapsed()) / 1000, qPrintable(kept));
+  }
+  const QString file = env.path(PV_DATABASE_FILE);
+  QFile::remove(file);
+  if (!QFile::copy(kept, file)) Fail(QStringLiteral("cannot copy ") + kept);
+  QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  ResetAppServices();
+  return file;
+}
+
+QStringList BenchPhotos(int ACount, const QSize& ASize) {
+  const QString folder = BenchFolder() + QStringLiteral("/photos");
+  QDir().mkpath(folder);
+  QStringList files;
+  for (int i = 1; i <= ACount; ++i) {
+    const QString file = folder + QStringLiteral("/plasma-%1x%2-%3.jpg").arg(ASize.width()).arg(ASize.height()).arg(i);
+    if (!QFileInfo::exists(file)) {
+      // Soft shapes, the grain of a sensor and a slight blur: it compresses
+      // like a camera's picture of the same size.
+      const QString part = file + QStringLiteral(".part.jpg");
+      const int rc = QProcess::execute(
+          QStringLiteral("convert"),
+          {QStringLiteral("-size"), QStringLiteral("%1x%2").arg(ASize.width()).arg(ASize.height()),
+           QStringLiteral("-seed"), QString::number(i), QStringLiteral("plasma:fractal"), QStringLiteral("-blur"),
+           QStringLiteral("0x1"), QStringLiteral("-attenuate"), QStringLiteral("0.2"), QStringLiteral("+noise"),
+           QStringLiteral("Gaussian"), QStringLiteral("-quality"), QStringLiteral("90"), part});
+      if (rc != 0 || !QFile::rename(part, file)) Fail(QStringLiteral("ImageMagick could not make ") + file);
+    }
+    files << file;
+  }
+  return files;
+}
+
+void LinkBenchAlbumFiles(int APhotos, const QSize& ASize) {
+  const QStringList photos = BenchPhotos(APhotos, ASize);
+  QDir().mkpath(GetImagesFolder());
+  for (int i = 1; i <= BENCH_BIG_ALBUM_PICTURES; ++i) {
+    const QString file = GetImageFilePath(BenchAlbumFile(i));
+    QFile::remove(file);
+    const QString photo = photos[(i - 1) % photos.size()];
+    if (link(QFile::encodeName(photo).constData(), QFile::encodeName(file).constData()) != 0 &&
+        !QFile::copy(photo, file))
+      Fail(QStringLiteral("cannot make ") + file);
+  }
+}

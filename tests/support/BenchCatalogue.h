@@ -1,0 +1,34 @@
+#pragma once
+// Realistic input for the bench programs: catalogues filled the way users
+// fill them and photographs made by ImageMagick.
+//
+// A catalogue of APictures pictures has 1,000 albums; the first holds 1,000
+// pictures (100 pages of 10) whose files are BenchAlbumFile(1..1000); the
+// other albums share the rest, 10 pictures a page. It is made once from the
+// project's structure script by one EXECUTE BLOCK and kept in
+// $TMPDIR/pictavo-bench between runs; each bench works on a copy in its own
+// program folder.
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class TTestEnv;
+
+constexpr int BENCH_ALBUMS = 1000, BENCH_BIG_ALBUM_PICTURES = 1000;
+
+// Copies the catalogue of APictures pictures (made when missing) into
+// env's program folder as its PICTAVO.GDB; the key generators stand past
+// its rows. Returns the file name.
+QString InstallBenchCatalogue(TTestEnv& env, int APictures);
+
+// The stored file name of picture AIndex (1-based) of the first album.
+QString BenchAlbumFile(int AIndex);
+
+// ACount photographs of ASize (ImageMagick plasma scenes with grain, saved
+// as the program stores pictures: quality 90, full colour), made once into
+// $TMPDIR/pictavo-bench; returns their paths.
+QStringList BenchPhotos(int ACount, const QSize& ASize);
+
+// Puts the first album's 1,000 files into the images folder: links to
+// BenchPhotos(APhotos, ASize), each file its own name.
+void LinkBenchAlbumFiles(int APhotos, const QSize& ASize);
