@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "lib/app/AppServices.h"
+#include "lib/forms/SkinForm.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "platform/IniFile.h"
@@ -276,6 +277,11 @@ void TfKnowMsg::LayoutComponents() {
                          qMax(10, btnClose->x() - kTextLeft - 8), kBottomHeight);
   panBottom->raise();
   chkNotShow->setGeometry(0, 2, panBottom->width(), 17);
+}
+
+void TfKnowMsg::showEvent(QShowEvent* ev) {
+  PlaceAsShown(this, ev);
+  QDialog::showEvent(ev);
 }
 
 void TfKnowMsg::resizeEvent(QResizeEvent* ev) {
