@@ -125,6 +125,10 @@ TEST_F(LaunchersTest, OnScreenChildWindowsOpenCentredOnTheMainWindow) {
   w->setGeometry(area.left() + area.width() * 2 / 5, area.top() + area.height() / 3, area.width() * 11 / 20,
                  area.height() * 3 / 5);
   QCoreApplication::processEvents();
+  // Back on the album and page with the picture, whatever the start left.
+  dm->ibAlbum.First();
+  w->LoadCanvas();
+  ASSERT_FALSE(w->ImgList.isEmpty());
   w->Image_GetControl(w->ImgList.first());
   for (TMainAction id : {maFile_Settings, maMaintenance, maTool_Backup, maHelp_About, maPage_Print, maPage_MailPage,
                          maAlbum_Properties, maPage_Properties, maAlbum_ViewList, maPage_ViewList, maAlbum_PageOrder,

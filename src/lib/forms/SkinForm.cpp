@@ -389,9 +389,9 @@ const QWidget* PlacementOwner(const QWidget* AWindow) {
   return nullptr;
 }
 
-// The window manager's frame around AWindow: its own once it is on screen,
-// else the one around its owner (the same window manager draws both).
-QMargins FrameMargins(const QWidget* AWindow, const QWidget* AOwner) {
+}  // namespace
+
+QMargins WindowFrameMargins(const QWidget* AWindow, const QWidget* AOwner) {
   for (const QWidget* w : {AWindow, AOwner}) {
     if (!w) continue;
     const QWindow* handle = w->windowHandle();
@@ -399,7 +399,18 @@ QMargins FrameMargins(const QWidget* AWindow, const QWidget* AOwner) {
   }
   return {};
 }
-}  // namespace
+
+void MoveFrameTo(QWidget* AWindow, const QPoint& AFrameTopLeft, const QMargins& AFrame) {
+  if (!AWindow) return;
+  // A window that has its native window but not yet its frame takes the
+  // position as its client area's.
+  const QWindow* handle = AWindow->windowHandle();
+  const bool frameKnown = handle && handle->frameMargins() != QMargins();
+  if (AWindow->testAttribute(Qt::WA_WState_Created) && !frameKnown)
+    AWindow->move(AFrameTopLeft + QPoint(AFrame.left(), AFrame.top()));
+  else
+    AWindow->move(AFrameTopLeft);
+}
 
 void CentreOnOwner(QWidget* AWindow, const QWidget* AOwner) {
   if (!AWindow) return;
@@ -407,8 +418,8 @@ void CentreOnOwner(QWidget* AWindow, const QWidget* AOwner) {
   const QScreen* screen = owner ? owner->screen() : AWindow->screen();
   if (!screen) screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect();
-  // move() places the frame's corner: the frame counts in the centring.
-  QRect frame(QPoint(0, 0), AWindow->size().grownBy(FrameMargins(AWindow, owner)));
+  const QMargins margins = WindowFrameMargins(AWindow, owner);
+  QRect frame(QPoint(0, 0), AWindow->size().grownBy(margins));
   if (owner)
     frame.moveCenter(owner->frameGeometry().center());
   else if (!area.isEmpty())
@@ -419,7 +430,7 @@ void CentreOnOwner(QWidget* AWindow, const QWidget* AOwner) {
     frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
     frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
   }
-  AWindow->move(frame.topLeft());
+  MoveFrameTo(AWindow, frame.topLeft(), margins);
 }
 
 void PlaceWindow(QWidget* AWindow) {

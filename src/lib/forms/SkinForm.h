@@ -21,6 +21,7 @@
 // the size it is first shown at (setFixedSize changes it afterwards), unless
 // it enables its size grip, which makes it resizable.
 #include <QDialog>
+#include <QMargins>
 #include <QPointer>
 #include <QString>
 
@@ -163,6 +164,13 @@ class TfSkinFormVBand : public TfSkinForm {
   void AlignBand();
   bool FAllowCancel = true;
 };
+
+// The frame the window manager puts around AWindow: its own once it is on
+// screen, else the one around AOwner (the same window manager draws both).
+QMargins WindowFrameMargins(const QWidget* AWindow, const QWidget* AOwner);
+// Moves AWindow so that its frame's top left corner (AFrame around it) lands
+// on AFrameTopLeft, also while the window is not yet on screen.
+void MoveFrameTo(QWidget* AWindow, const QPoint& AFrameTopLeft, const QMargins& AFrame);
 
 // Moves the window AWindow so that it is centred on AOwner's window (on the
 // screen without an owner), kept inside the available area of the screen.

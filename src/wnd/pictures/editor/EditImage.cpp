@@ -538,15 +538,16 @@ QPoint ToolWindowPlace(const QRect& AArea, const QRect& AEditor, const QRect& AP
 void TfEditImage::PlaceToolWindow(QWidget* ATool) const {
   const QScreen* s = screen();
   if (!ATool || !s) return;
-  const QRect editor = frameGeometry();
-  QSize tool = ATool->frameGeometry().size();
   // Before it is on screen a tool's frame is taken as the editor's.
-  if (!ATool->testAttribute(Qt::WA_Mapped)) tool = ATool->size() + (editor.size() - geometry().size());
+  const QMargins frame = WindowFrameMargins(ATool, this);
   const bool palette = FEditFloatingBar && FEditFloatingBar->isVisible();
   const QRect view(panView->mapToGlobal(QPoint(0, 0)), panView->size());
   const QRect picture = QRect(ImageView->mapToGlobal(QPoint(0, 0)), ImageView->size()).intersected(view);
-  ATool->move(ToolWindowPlace(s->availableGeometry(), editor, palette ? FEditFloatingBar->frameGeometry() : QRect(),
-                              picture, tool));
+  MoveFrameTo(ATool,
+              ToolWindowPlace(s->availableGeometry(), frameGeometry(),
+                              palette ? FEditFloatingBar->frameGeometry() : QRect(), picture,
+                              ATool->size().grownBy(frame)),
+              frame);
 }
 
 void TfEditImage::PlaceOnScreen() {
