@@ -32,6 +32,7 @@
 #include "wnd/HandOver.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
+#include "lib/forms/SkinForm.h"
 #include "lib/forms/WindowEnd.h"
 #include "platform/ProgramLocale.h"
 
@@ -674,6 +675,9 @@ bool TfMain::FormCloseQuery() {
 }
 
 void TfMain::showEvent(QShowEvent* e) {
+  // The first window centred on the screen, so the start-up album chooser,
+  // centred on it, opens in the middle of any screen.
+  PlaceAsShown(this, e);
   QMainWindow::showEvent(e);
   if (e->spontaneous()) return;
   try {

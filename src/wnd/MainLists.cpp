@@ -19,9 +19,6 @@ void TfMain::actAlbum_ImageListExecute() {
 
 void TfMain::actTool_BrowserExecute() {
   SaveCanvas();
-  if (!FBrowser) {
-    FBrowser = new TfBrowser(this);
-    FBrowser->move(0, 0);
-  }
+  if (!FBrowser) FBrowser = new TfBrowser(this);
   seams::Ui().ExecModal(FBrowser);
 }

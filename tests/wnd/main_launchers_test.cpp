@@ -6,7 +6,9 @@
 
 #include "lib/forms/KnowMsg.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QImage>
 #include <QFile>
 #include <QSet>
@@ -23,8 +25,10 @@
 #include "platform/DesktopLaunches.h"
 #include "platform/Seams.h"
 #include "support/TestEnv.h"
+#include "support/TestScreen.h"
 #include "wnd/Main.h"
 #include "wnd/MainActions.h"
+#include "wnd/album/AlbumPackage.h"
 
 namespace {
 
@@ -86,6 +90,78 @@ struct LaunchersTest : ::testing::Test {
     dm->ibDictionary.Post();
   }
 };
+
+// Runs only inside the programs that WindowsTheMenusReach starts: there the
+// offscreen screen has the size of a user's screen.
+TEST_F(LaunchersTest, OnScreenChildWindowsOpenCentredOnTheMainWindow) {
+  if (qEnvironmentVariableIsEmpty("PV_LAUNCHERS_ON_SCREEN")) GTEST_SKIP() << "helper of WindowsTheMenusReach";
+  const QRect area = w->screen()->availableGeometry();
+  struct TPlaced {
+    QString window;
+    QRect frame, main;
+  };
+  QList<TPlaced> placed;
+  env.ui.answer = [&](QDialog* d) {
+    // As a modal window would: shown over the main window, the active one.
+    QApplication::setActiveWindow(w.get());
+    d->show();
+    placed << TPlaced{QString::fromLatin1(d->metaObject()->className()), d->frameGeometry(), w->frameGeometry()};
+    d->hide();
+    return int(mrCancel);
+  };
+  SetAlbumCheckList([](const TAlbumCheckRequest& r) {
+    QList<int> keys;
+    for (const auto& row : r.Rows) keys << row.first;
+    return keys;
+  });
+  // The start: the main window, the first one, takes the screen's middle and
+  // the album chooser opens over it.
+  w->show();
+  ASSERT_FALSE(placed.isEmpty());
+  EXPECT_EQ(placed[0].window, "TfAlbumListOpenApp");
+  EXPECT_LE((placed[0].main.center() - area.center()).manhattanLength(), 1);
+  // The main window away from the screen's middle, as the user may leave it.
+  w->setWindowState(Qt::WindowNoState);
+  w->setGeometry(area.left() + area.width() * 2 / 5, area.top() + area.height() / 3, area.width() * 11 / 20,
+                 area.height() * 3 / 5);
+  QCoreApplication::processEvents();
+  // Back on the album and page, whatever the start left.
+  dm->ibAlbum.First();
+  w->LoadCanvas();
+  for (TMainAction id : {maFile_Settings, maMaintenance, maTool_Backup, maHelp_About, maPage_Print, maPage_MailPage,
+                         maAlbum_Properties, maPage_Properties, maAlbum_ViewList, maPage_ViewList, maAlbum_PageOrder,
+                         maAlbum_ImageList, maTool_Browser, maTool_ExportWebSite})
+    Run(id);
+  QStringList seen;
+  for (const TPlaced& p : placed) {
+    seen << p.window;
+    QRect expected(QPoint(0, 0), p.frame.size());
+    expected.moveCenter(p.main.center());
+    expected.moveLeft(std::max(area.left(), std::min(expected.left(), area.right() + 1 - expected.width())));
+    expected.moveTop(std::max(area.top(), std::min(expected.top(), area.bottom() + 1 - expected.height())));
+    EXPECT_LE((p.frame.topLeft() - expected.topLeft()).manhattanLength(), 1)
+        << p.window.toStdString() << " at " << p.frame.x() << "," << p.frame.y() << " " << p.frame.width() << "x"
+        << p.frame.height() << ", expected at " << expected.x() << "," << expected.y();
+    EXPECT_TRUE(area.contains(p.frame)) << p.window.toStdString();
+  }
+  // The windows the issue names among them, the web options behind their
+  // progress window that is never shown.
+  for (const char* name : {"TfSettings", "TfSystemAnalizer", "TfBackup", "TfPrintDlg", "TfSendMail", "TfAlbumProp",
+                           "TfPageProp", "TfAlbumList", "TfPageList", "TfOrderSelect", "TfAlbumImageList", "TfBrowser",
+                           "TfHTMLProperty", "TfAbout"})
+    EXPECT_TRUE(seen.contains(name)) << name << " not opened; opened: " << seen.join(", ").toStdString();
+  SetAlbumCheckList(nullptr);
+}
+
+struct WindowsTheMenusReach : ::testing::TestWithParam<QSize> {};
+
+TEST_P(WindowsTheMenusReach, OpenCentredOnTheMainWindow) {
+  const TScreenRun run = RunTestOnScreen("LaunchersTest.OnScreenChildWindowsOpenCentredOnTheMainWindow", GetParam(),
+                                         {{"PV_LAUNCHERS_ON_SCREEN", "1"}});
+  EXPECT_TRUE(run.Passed) << run.Output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowsTheMenusReach, ::testing::Values(QSize(1366, 768), QSize(1920, 1080)));
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include <sane/saneopts.h>
 
 #include "lib/app/AppServices.h"
+#include "lib/forms/SkinForm.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Seams.h"
 
@@ -136,6 +137,11 @@ TfTwainSource::TfTwainSource(const QList<TSaneDevice>& ADevices, QWidget* parent
 }
 
 int TfTwainSource::SelectedIndex() const { return lstSources->currentRow(); }
+
+void TfTwainSource::showEvent(QShowEvent* e) {
+  PlaceAsShown(this, e);
+  QDialog::showEvent(e);
+}
 
 // ====================================================================== scan window
 
@@ -284,6 +290,11 @@ void TfTwainScan::BuildOptions() {
   }
   // Every option readable without scrolling sideways.
   if (FScroll) FScroll->setMinimumWidth(panOptions->sizeHint().width() + 24);
+}
+
+void TfTwainScan::showEvent(QShowEvent* e) {
+  PlaceAsShown(this, e);
+  QDialog::showEvent(e);
 }
 
 void TfTwainScan::closeEvent(QCloseEvent* e) {

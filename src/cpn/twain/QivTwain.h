@@ -44,6 +44,9 @@ class TfTwainSource : public QDialog {
   QPushButton *btnSelect = nullptr, *btnCancel = nullptr;
   // The row chosen; -1 when none.
   int SelectedIndex() const;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
 };
 
 // The device's own scan window: one control per option the device lets the
@@ -61,6 +64,7 @@ class TfTwainScan : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   TSaneAcquire* FOwner;

@@ -9,6 +9,7 @@
 #include "lib/lan/QivLan.h"
 #include "platform/Seams.h"
 #include "lib/forms/KnowMsg.h"
+#include "lib/forms/SkinForm.h"
 
 namespace {
 constexpr int kDesignWidth = 430;
@@ -120,6 +121,11 @@ void TfAskMsg::LayoutComponents() {
   btnOk->move((btnNo->isHidden() ? btnCancel : btnNo)->x() - kButtonWidth - 6, buttonTop);
   lblQuestion->setGeometry(kTextLeft, 40, qMax(10, w - kTextLeft - 8), qMax(10, buttonTop - 40 - 4));
   memMemo->setGeometry(kTextLeft, 40, lblQuestion->width(), 40);
+}
+
+void TfAskMsg::showEvent(QShowEvent* ev) {
+  PlaceAsShown(this, ev);
+  QDialog::showEvent(ev);
 }
 
 void TfAskMsg::resizeEvent(QResizeEvent* ev) {

@@ -38,6 +38,7 @@ class TfAskMsg : public QDialog {
 
  protected:
   void resizeEvent(QResizeEvent* ev) override;
+  void showEvent(QShowEvent* ev) override;
 
  private:
   void CreateComponents();

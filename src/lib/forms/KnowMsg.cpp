@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "lib/app/AppServices.h"
+#include "lib/forms/SkinForm.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "platform/IniFile.h"
@@ -286,6 +287,11 @@ void TfKnowMsg::LayoutComponents() {
                          qMax(10, btnClose->x() - kTextLeft - 8), kBottomHeight);
   panBottom->raise();
   chkNotShow->setGeometry(0, 2, panBottom->width(), 17);
+}
+
+void TfKnowMsg::showEvent(QShowEvent* ev) {
+  PlaceAsShown(this, ev);
+  QDialog::showEvent(ev);
 }
 
 void TfKnowMsg::resizeEvent(QResizeEvent* ev) {

@@ -83,6 +83,7 @@ class TfKnowMsg : public QDialog {
  protected:
   bool eventFilter(QObject* obj, QEvent* ev) override;
   void resizeEvent(QResizeEvent* ev) override;
+  void showEvent(QShowEvent* ev) override;
 
  private:
   void CreateComponents();

@@ -5,9 +5,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 #include <algorithm>
 #include <exception>
 
@@ -24,6 +27,14 @@ constexpr int kDesignClientWidth = 417;
 constexpr int kDesignClientHeight = 298;
 constexpr int kDesignBandSize = 60;
 constexpr int kBackgroundPicture = 1;
+// The band pictures leave their left part to the emblem; the heading sits
+// right of it, above the band's rule.
+constexpr int kHeadingLeft = 70;
+constexpr int kHeadingTop = 8;
+constexpr int kHeadingBottom = 46;
+constexpr int kHeadingRightMargin = 10;
+constexpr int kHeadingPointSize = 13;
+constexpr int kHeadingSmallestPointSize = 9;
 
 // Controls of the window itself, by the name the window gave them; parts
 // that Qt builds inside its own controls (a spin box's or combo box's edit)
@@ -105,7 +116,17 @@ void TfSkinForm::showEvent(QShowEvent* e) {
     setFixedSize(size());
     FSizeFixed = true;
   }
+  // Qt's own placement (QDialog's) centres on the owner even when the owner
+  // is not on screen, which sends a dialog to the screen's corner; a window
+  // its code placed, or one shown before, keeps its place.
+  if (PlaceAsShown(this, e)) FAutoPlaced = true;
   QDialog::showEvent(e);
+}
+
+void TfSkinForm::hideEvent(QHideEvent* e) {
+  // Shown again, the window keeps whatever place it had.
+  FAutoPlaced = false;
+  QDialog::hideEvent(e);
 }
 
 void TfSkinForm::resize(int w, int h) {
@@ -118,6 +139,8 @@ void TfSkinForm::resize(int w, int h) {
 void TfSkinForm::resizeEvent(QResizeEvent* e) {
   QDialog::resizeEvent(e);
   if (imgBck) imgBck->setGeometry(rect());
+  // A window that fits itself to its contents as it opens stays centred.
+  if (FAutoPlaced && isVisible() && !testAttribute(Qt::WA_Mapped)) PlaceWindow(this);
 }
 
 void TfSkinForm::DoEscapePress() {}
@@ -229,6 +252,13 @@ TfSkinFormHBand::TfSkinFormHBand(QWidget* parent) : TfSkinForm(parent) {
   Shape2->SetPenColor(wincolor::clBlack);
   Shape2->SetBrushColor(wincolor::clBlack);
   Shape2->setGeometry(0, kDesignBandSize, width(), 1);
+
+  lblBandHeading = new QLabel(panHBand);
+  lblBandHeading->setObjectName(QStringLiteral("lblBandHeading"));
+  lblBandHeading->setTextFormat(Qt::PlainText);
+  lblBandHeading->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  lblBandHeading->setAttribute(Qt::WA_TransparentForMouseEvents);
+  lblBandHeading->raise();
 }
 
 void TfSkinFormHBand::FormCreate() {
@@ -240,6 +270,31 @@ void TfSkinFormHBand::FormCreate() {
 void TfSkinFormHBand::AlignBand() {
   panHBand->setGeometry(0, 0, width(), panHBand->height());
   Shape2->setGeometry(0, panHBand->height(), width(), 1);
+  FitBandHeading();
+}
+
+void TfSkinFormHBand::FitBandHeading() {
+  if (!lblBandHeading) return;
+  const int bottom = std::min(kHeadingBottom, panHBand->height());
+  lblBandHeading->setGeometry(kHeadingLeft, kHeadingTop, std::max(0, width() - kHeadingLeft - kHeadingRightMargin),
+                              std::max(0, bottom - kHeadingTop));
+  const QString heading = windowTitle();
+  QFont font = lblBandHeading->font();
+  font.setBold(true);
+  int size = kHeadingPointSize;
+  for (; size > kHeadingSmallestPointSize; --size) {
+    font.setPointSize(size);
+    if (QFontMetrics(font).horizontalAdvance(heading) <= lblBandHeading->width()) break;
+  }
+  font.setPointSize(size);
+  lblBandHeading->setFont(font);
+  lblBandHeading->setText(QFontMetrics(font).elidedText(heading, Qt::ElideRight, lblBandHeading->width()));
+  lblBandHeading->setToolTip(lblBandHeading->text() == heading ? QString() : heading);
+}
+
+void TfSkinFormHBand::changeEvent(QEvent* e) {
+  TfSkinForm::changeEvent(e);
+  if (e->type() == QEvent::WindowTitleChange || e->type() == QEvent::FontChange) FitBandHeading();
 }
 
 void TfSkinFormHBand::resizeEvent(QResizeEvent* e) {
@@ -253,9 +308,18 @@ void TfSkinFormHBand::DoEscapePress() {
 
 void TfSkinFormHBand::SetBandBitmap(int AImageID) {
   if (!SetBitmapGlyph(imgBookmark, AImageID)) return;
-  const QSize size = imgBookmark->Picture().size();
+  const QImage& picture = imgBookmark->Picture();
+  const QSize size = picture.size();
   imgBookmark->setGeometry(0, 0, size.width(), size.height());
   panHBand->resize(width(), size.height());
+  // Dark bands and light ones: the heading takes the colour that reads on
+  // the part of the picture behind it.
+  const QRect behind = QRect(kHeadingLeft, kHeadingTop, width() - kHeadingLeft, kHeadingBottom - kHeadingTop)
+                           .intersected(picture.rect());
+  const QColor ground = MeanColor(behind.isEmpty() ? picture : picture.copy(behind));
+  QPalette p = lblBandHeading->palette();
+  p.setColor(QPalette::WindowText, ReadableTextOn(ground));
+  lblBandHeading->setPalette(p);
   AlignBand();
 }
 
@@ -309,15 +373,72 @@ void TfSkinFormVBand::SetBandBitmap(int AImageID) {
   AlignBand();
 }
 
+namespace {
+// The window AWindow belongs to, for placing it: the nearest shown window up
+// its owners (a dialog owned by a window not yet or no longer on screen, as
+// the web options by the export's progress window, opens over the one that
+// is); for a window without a shown owner, the active window. Null when no
+// window is on screen.
+const QWidget* PlacementOwner(const QWidget* AWindow) {
+  for (const QWidget* w = AWindow->parentWidget(); w; w = w->parentWidget()) {
+    w = w->window();
+    if (w->isVisible() && !w->isMinimized()) return w;
+  }
+  const QWidget* active = QApplication::activeWindow();
+  if (active && active != AWindow && !AWindow->isAncestorOf(active) && active->isVisible()) return active;
+  return nullptr;
+}
+
+}  // namespace
+
+QMargins WindowFrameMargins(const QWidget* AWindow, const QWidget* AOwner) {
+  for (const QWidget* w : {AWindow, AOwner}) {
+    if (!w) continue;
+    const QWindow* handle = w->windowHandle();
+    if (handle && handle->frameMargins() != QMargins()) return handle->frameMargins();
+  }
+  return {};
+}
+
+void MoveFrameTo(QWidget* AWindow, const QPoint& AFrameTopLeft, const QMargins& AFrame) {
+  if (!AWindow) return;
+  // A window that has its native window but not yet its frame takes the
+  // position as its client area's.
+  const QWindow* handle = AWindow->windowHandle();
+  const bool frameKnown = handle && handle->frameMargins() != QMargins();
+  if (AWindow->testAttribute(Qt::WA_WState_Created) && !frameKnown)
+    AWindow->move(AFrameTopLeft + QPoint(AFrame.left(), AFrame.top()));
+  else
+    AWindow->move(AFrameTopLeft);
+}
+
 void CentreOnOwner(QWidget* AWindow, const QWidget* AOwner) {
-  if (!AWindow || !AOwner) return;
-  const QWidget* owner = AOwner->window();
-  QRect frame = AWindow->frameGeometry();
-  frame.moveCenter(owner->frameGeometry().center());
-  if (const QScreen* screen = owner->screen()) {
-    const QRect area = screen->availableGeometry();
+  if (!AWindow) return;
+  const QWidget* owner = AOwner ? AOwner->window() : nullptr;
+  const QScreen* screen = owner ? owner->screen() : AWindow->screen();
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect();
+  const QMargins margins = WindowFrameMargins(AWindow, owner);
+  QRect frame(QPoint(0, 0), AWindow->size().grownBy(margins));
+  if (owner)
+    frame.moveCenter(owner->frameGeometry().center());
+  else if (!area.isEmpty())
+    frame.moveCenter(area.center());
+  else
+    return;
+  if (!area.isEmpty()) {
     frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
     frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
   }
-  AWindow->move(frame.topLeft());
+  MoveFrameTo(AWindow, frame.topLeft(), margins);
+}
+
+void PlaceWindow(QWidget* AWindow) {
+  if (AWindow) CentreOnOwner(AWindow, PlacementOwner(AWindow));
+}
+
+bool PlaceAsShown(QWidget* AWindow, const QShowEvent* AEvent) {
+  if (!AWindow || AEvent->spontaneous() || AWindow->testAttribute(Qt::WA_Moved)) return false;
+  PlaceWindow(AWindow);
+  return true;
 }

@@ -21,10 +21,13 @@
 // the size it is first shown at (setFixedSize changes it afterwards), unless
 // it enables its size grip, which makes it resizable.
 #include <QDialog>
+#include <QMargins>
 #include <QPointer>
 #include <QString>
 
 class QKeyEvent;
+class QShowEvent;
+class QLabel;
 class TqivImage_PV;
 class TqivPanel_PV;
 class TqivShape_PV;
@@ -81,6 +84,7 @@ class TfSkinForm : public QDialog {
   void keyPressEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
  private:
   void CreateSkinComponents();
@@ -90,6 +94,8 @@ class TfSkinForm : public QDialog {
 
   bool FFormCreated = false;
   bool FSizeFixed = false;
+  // Placed by PlaceWindow as it was first shown (not by its own code).
+  bool FAutoPlaced = false;
   // The key press last previewed and the control it was previewed at: the
   // same press bubbling up to a parent is not previewed twice.
   const QEvent* FPreviewedKey = nullptr;
@@ -97,6 +103,8 @@ class TfSkinForm : public QDialog {
 };
 
 // A band across the top holding the band picture, a black line under it.
+// The band carries the window's heading, its caption, right of the band
+// picture's emblem.
 class TfSkinFormHBand : public TfSkinForm {
   Q_OBJECT
  public:
@@ -105,6 +113,7 @@ class TfSkinFormHBand : public TfSkinForm {
   TqivPanel_PV* panHBand = nullptr;
   TqivImage_PV* imgBookmark = nullptr;
   TqivShape_PV* Shape2 = nullptr;
+  QLabel* lblBandHeading = nullptr;
 
   // True after creation. The band form's own Escape handling does nothing
   // while it is false; derived windows read it before cancelling.
@@ -119,9 +128,12 @@ class TfSkinFormHBand : public TfSkinForm {
  protected:
   void FormCreate() override;
   void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   void AlignBand();
+  // The heading follows the caption, in the largest size that fits the band.
+  void FitBandHeading();
   bool FAllowCancel = true;
 };
 
@@ -153,6 +165,24 @@ class TfSkinFormVBand : public TfSkinForm {
   bool FAllowCancel = true;
 };
 
-// Moves the window AWindow so that it is centred on AOwner's window, kept
-// inside the available area of AOwner's screen. Nothing without an owner.
+// The frame the window manager puts around AWindow: its own once it is on
+// screen, else the one around AOwner (the same window manager draws both).
+QMargins WindowFrameMargins(const QWidget* AWindow, const QWidget* AOwner);
+// Moves AWindow so that its frame's top left corner (AFrame around it) lands
+// on AFrameTopLeft, also while the window is not yet on screen.
+void MoveFrameTo(QWidget* AWindow, const QPoint& AFrameTopLeft, const QMargins& AFrame);
+
+// Moves the window AWindow so that it is centred on AOwner's window (on the
+// screen without an owner), kept inside the available area of the screen.
 void CentreOnOwner(QWidget* AWindow, const QWidget* AOwner);
+
+// Where a window opens: centred on the window it belongs to (the nearest
+// shown one up its owners, else the active window), or on the screen when
+// no window is on screen yet. Windows run it as they are first shown, unless
+// their own code placed them; afterwards they keep their place, so a window
+// the user moved reopens where the user left it.
+void PlaceWindow(QWidget* AWindow);
+// The same from a window's showEvent, before the base class's: the window is
+// placed unless the event is the window system's or the window already has
+// its place (its code moved it, or it was shown before). True when placed.
+bool PlaceAsShown(QWidget* AWindow, const QShowEvent* AEvent);

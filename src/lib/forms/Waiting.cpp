@@ -212,9 +212,7 @@ void TfWaiting::showEvent(QShowEvent* e) {
   const QList<QWidget*> windows = QApplication::topLevelWidgets();
   for (QWidget* w : windows) {
     if (qobject_cast<QMainWindow*>(w) && w->isVisible()) {
-      QRect frame = frameGeometry();
-      frame.moveCenter(w->frameGeometry().center());
-      move(frame.topLeft());
+      CentreOnOwner(this, w);
       break;
     }
   }

@@ -8,6 +8,7 @@
 
 #include "lib/app/AppServices.h"
 #include "lib/app/SysInfo.h"
+#include "lib/forms/SkinForm.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
@@ -129,6 +130,11 @@ bool TfAbout::eventFilter(QObject* watched, QEvent* e) {
     return true;
   }
   return QDialog::eventFilter(watched, e);
+}
+
+void TfAbout::showEvent(QShowEvent* e) {
+  PlaceAsShown(this, e);
+  QDialog::showEvent(e);
 }
 
 void TfAbout::keyPressEvent(QKeyEvent* e) {

@@ -38,6 +38,7 @@ class TfAbout : public QDialog {
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   void CreateComponents();

@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -429,6 +432,157 @@ TEST_F(SkinFormTest, HorizontalBandFollowsItsPicture) {
   f.show();
   EXPECT_EQ(f.panHBand->geometry(), QRect(0, 0, 600, 48));
   EXPECT_EQ(f.Shape2->geometry(), QRect(0, 48, 600, 1));
+}
+
+TEST_F(SkinFormTest, HorizontalBandCarriesTheWindowsHeading) {
+  // A dark band and a light one: the heading reads on either.
+  QImage dark(800, 60, QImage::Format_RGB32);
+  dark.fill(QColor(0x1a, 0x24, 0x40));
+  ASSERT_TRUE(dark.save(skinDir() + SkinBitmapFileName(15), "BMP"));
+  writePicture(5, 800, 60, QColor(0xf0, 0xec, 0xe0));
+  TKeyForm f;
+  f.setWindowTitle("Backups management");
+  f.SetBandBitmap(15);
+  f.show();
+  const QLabel* heading = f.lblBandHeading;
+  EXPECT_EQ(heading->text(), "Backups management");
+  EXPECT_TRUE(heading->isVisible());
+  EXPECT_EQ(heading->parentWidget(), f.panHBand);
+  // Right of the band picture's emblem, inside the band, over the picture.
+  EXPECT_GE(heading->x(), 60);
+  EXPECT_TRUE(f.panHBand->rect().contains(heading->geometry()));
+  EXPECT_LE(heading->geometry().right(), f.width() - 1);
+  EXPECT_GT(heading->palette().color(QPalette::WindowText).lightness(), 160);
+  f.SetBandBitmap(5);
+  EXPECT_LT(heading->palette().color(QPalette::WindowText).lightness(), 90);
+
+  // The caption changes (a dictionary pass, a window that names its task):
+  // the heading follows; one too long for the band is made smaller, then cut,
+  // the whole of it in the tooltip.
+  f.setWindowTitle("Options");
+  EXPECT_EQ(heading->text(), "Options");
+  const int fullSize = heading->font().pointSize();
+  const QString longer = "Maintenance technique automatisée de la base de données";
+  f.setWindowTitle(longer);
+  EXPECT_LE(QFontMetrics(heading->font()).horizontalAdvance(heading->text()), heading->width());
+  EXPECT_LE(heading->font().pointSize(), fullSize);
+  if (heading->text() != longer) {
+    EXPECT_EQ(heading->toolTip(), longer);
+  }
+  f.setWindowTitle(longer + " " + longer);
+  EXPECT_NE(heading->text(), longer + " " + longer);
+  EXPECT_LE(QFontMetrics(heading->font()).horizontalAdvance(heading->text()), heading->width());
+  EXPECT_EQ(heading->toolTip(), longer + " " + longer);
+  // Wider, the window gives the heading the room.
+  f.resize(1200, 300);
+  EXPECT_EQ(heading->text(), longer + " " + longer);
+}
+
+// A plain skinned window of the base's design size.
+class TPlainForm : public TfSkinForm {
+ public:
+  explicit TPlainForm(QWidget* parent = nullptr) : TfSkinForm(parent) { FormCreate(); }
+};
+
+// Takes its size from its contents as it is shown.
+class TFittingForm : public TPlainForm {
+ public:
+  using TPlainForm::TPlainForm;
+
+ protected:
+  void showEvent(QShowEvent* e) override {
+    TPlainForm::showEvent(e);
+    resize(320, 240);
+  }
+};
+
+QPoint CentreOffset(const QWidget& AWindow, const QRect& AOn) {
+  return AWindow.frameGeometry().center() - AOn.center();
+}
+
+TEST_F(SkinFormTest, WindowsOpenCentredOnTheWindowTheyBelongTo) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  // An owner away from the screen's middle, so that centring on it and on
+  // the screen differ.
+  QWidget owner;
+  owner.setGeometry(area.left() + area.width() / 2, area.top() + area.height() / 2 - 40, area.width() / 2 - 20,
+                    area.height() / 2 + 20);
+  owner.show();
+  QApplication::setActiveWindow(&owner);
+  {
+    TPlainForm f(&owner);
+    f.resize(200, 150);
+    f.show();
+    EXPECT_LE(CentreOffset(f, owner.frameGeometry()).manhattanLength(), 1) << "its owner";
+  }
+  {
+    // Owned by a window that is not on screen (a progress window not shown
+    // yet): centred on the nearest owner that is.
+    QWidget hidden(&owner, Qt::Window);
+    hidden.setGeometry(area.left(), area.top(), 50, 50);
+    TPlainForm f(&hidden);
+    f.resize(200, 150);
+    f.show();
+    EXPECT_LE(CentreOffset(f, owner.frameGeometry()).manhattanLength(), 1) << "behind a hidden owner";
+  }
+  {
+    // Without an owner (a message owned by the application): the active window.
+    TPlainForm f;
+    f.resize(200, 150);
+    f.show();
+    EXPECT_LE(CentreOffset(f, owner.frameGeometry()).manhattanLength(), 1) << "the active window";
+  }
+  {
+    // Larger than the room the owner leaves: kept on the screen.
+    TPlainForm f(&owner);
+    f.resize(area.width() - 100, area.height() - 100);
+    f.show();
+    EXPECT_TRUE(area.contains(f.frameGeometry()));
+    EXPECT_EQ(f.frameGeometry().bottomRight(), area.bottomRight());
+  }
+  owner.hide();
+  {
+    // Nothing on screen: the first window takes the screen's middle.
+    TPlainForm f;
+    f.resize(200, 150);
+    f.show();
+    EXPECT_LE(CentreOffset(f, area).manhattanLength(), 1) << "the screen";
+  }
+}
+
+TEST_F(SkinFormTest, AWindowKeepsThePlaceItWasGivenOrMovedTo) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget owner;
+  owner.setGeometry(area.left() + 100, area.top() + 80, 400, 300);
+  owner.show();
+  // Placed by its own code before it shows.
+  TPlainForm placed(&owner);
+  placed.resize(200, 150);
+  placed.move(area.topLeft() + QPoint(5, 7));
+  placed.show();
+  EXPECT_EQ(placed.pos(), area.topLeft() + QPoint(5, 7));
+
+  // Shown, moved by the user, hidden and shown again: where the user left it.
+  TPlainForm again(&owner);
+  again.resize(200, 150);
+  again.show();
+  EXPECT_LE(CentreOffset(again, owner.frameGeometry()).manhattanLength(), 1);
+  again.move(area.topLeft() + QPoint(30, 20));
+  again.hide();
+  owner.move(area.topLeft() + QPoint(150, 120));
+  again.show();
+  EXPECT_EQ(again.pos(), area.topLeft() + QPoint(30, 20));
+  again.hide();
+  again.resize(260, 180);
+  again.show();
+  EXPECT_EQ(again.pos(), area.topLeft() + QPoint(30, 20)) << "a size change while hidden does not move it";
+
+  // A window that fits itself to its contents as it opens stays centred.
+  TFittingForm fitting(&owner);
+  fitting.resize(200, 150);
+  fitting.show();
+  EXPECT_EQ(fitting.size(), QSize(320, 240));
+  EXPECT_LE(CentreOffset(fitting, owner.frameGeometry()).manhattanLength(), 1);
 }
 
 }  // namespace

@@ -492,6 +492,64 @@ QPoint PalettePlace(const QRect& AArea, const QRect& AEditor, const QSize& APale
   return inner.topLeft();
 }
 
+QPoint ToolWindowPlace(const QRect& AArea, const QRect& AEditor, const QRect& APalette, const QRect& APicture,
+                       const QSize& ATool) {
+  const auto onScreen = [&](int ALeft, int ATop) {
+    return QPoint(std::max(AArea.left(), std::min(ALeft, AArea.right() + 1 - ATool.width())),
+                  std::max(AArea.top(), std::min(ATop, AArea.bottom() + 1 - ATool.height())));
+  };
+  const int underPalette = APalette.isEmpty() ? AEditor.top() : APalette.bottom() + 1 + kGap;
+  const int besidePictureTop = APicture.center().y() - ATool.height() / 2;
+  const int besidePictureLeft = APicture.center().x() - ATool.width() / 2;
+  // In order of preference; the first place that hides least of the picture
+  // wins. Beside the editor only where the screen has the room.
+  QList<QPoint> places;
+  const int right = AEditor.right() + 1 + kGap, left = AEditor.left() - kGap - ATool.width();
+  if (right + ATool.width() <= AArea.right() + 1)
+    places << onScreen(right, AEditor.top()) << onScreen(right, underPalette);
+  if (left >= AArea.left()) places << onScreen(left, AEditor.top()) << onScreen(left, underPalette);
+  places << onScreen(APicture.right() + 1 + kGap, besidePictureTop)
+         << onScreen(APicture.left() - kGap - ATool.width(), besidePictureTop)
+         << onScreen(besidePictureLeft, APicture.bottom() + 1 + kGap)
+         << onScreen(besidePictureLeft, APicture.top() - kGap - ATool.height())
+         << onScreen(AArea.right() + 1 - ATool.width(), AArea.top())
+         << onScreen(AArea.right() + 1 - ATool.width(), AArea.bottom() + 1 - ATool.height())
+         << onScreen(AArea.left(), AArea.bottom() + 1 - ATool.height()) << onScreen(AArea.left(), AArea.top());
+  const auto hidden = [&](const QPoint& AAt) {
+    const QRect tool(AAt, ATool);
+    const QRect covered = tool.intersected(APicture);
+    const qint64 picture = covered.isEmpty() ? 0 : qint64(covered.width()) * covered.height();
+    // Covering the palette weighs more than any part of the picture.
+    const qint64 palette = tool.intersects(APalette) ? qint64(1) << 40 : 0;
+    return picture + palette;
+  };
+  QPoint best = places[0];
+  qint64 bestHidden = hidden(best);
+  for (const QPoint& at : places) {
+    const qint64 h = hidden(at);
+    if (h < bestHidden) {
+      best = at;
+      bestHidden = h;
+    }
+  }
+  return best;
+}
+
+void TfEditImage::PlaceToolWindow(QWidget* ATool) const {
+  const QScreen* s = screen();
+  if (!ATool || !s) return;
+  // Before it is on screen a tool's frame is taken as the editor's.
+  const QMargins frame = WindowFrameMargins(ATool, this);
+  const bool palette = FEditFloatingBar && FEditFloatingBar->isVisible();
+  const QRect view(panView->mapToGlobal(QPoint(0, 0)), panView->size());
+  const QRect picture = QRect(ImageView->mapToGlobal(QPoint(0, 0)), ImageView->size()).intersected(view);
+  MoveFrameTo(ATool,
+              ToolWindowPlace(s->availableGeometry(), frameGeometry(),
+                              palette ? FEditFloatingBar->frameGeometry() : QRect(), picture,
+                              ATool->size().grownBy(frame)),
+              frame);
+}
+
 void TfEditImage::PlaceOnScreen() {
   const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
   const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();

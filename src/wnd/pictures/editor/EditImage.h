@@ -74,6 +74,8 @@ class TfEditImage : public TfSkinForm {
   void StepHistory(const std::function<void()>& AStep);
   // A tool's OK: its result becomes the working picture, its snapshot one undo step.
   void CommitToolResult(const QImage& AResult, const QImage& ABefore);
+  // Moves a tool window opening over this editor beside its picture.
+  void PlaceToolWindow(QWidget* ATool) const;
   // The picture the view control holds (zone and marks drawn in).
   const QImage& ViewPicture() const;
   QString StatusText(int APanel) const;
@@ -185,6 +187,14 @@ class TfEditImage : public TfSkinForm {
 // free, else over the view's top left corner.
 QPoint PalettePlace(const QRect& AArea, const QRect& AEditor, const QSize& APalette, const QRect& AView,
                     const QRect& APicture);
+
+// Where a tool window's frame (size ATool) goes, on the screen area AArea: the
+// picture it changes (APicture, as on screen) stays in sight. Beside the
+// editor (AEditor) when the screen has room there, else beside the picture;
+// where neither has room, the place that hides least of the picture. Never
+// over the palette (APalette, empty when hidden) when any place avoids it.
+QPoint ToolWindowPlace(const QRect& AArea, const QRect& AEditor, const QRect& APalette, const QRect& APicture,
+                       const QSize& ATool);
 
 // The editor now open (one at a time), for the tools.
 extern TfEditImage* fEditImage;

@@ -21,6 +21,7 @@
 #include "support/FullDisc.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
+#include "support/TestScreen.h"
 #include "wnd/Main.h"
 #include "wnd/album/About.h"
 #include "wnd/pictures/editor/EditImage.h"
@@ -403,11 +404,19 @@ TEST_P(EditImageTest, CancelOnTheSaveQuestionKeepsTheEditorAndItsWork) {
   EXPECT_EQ(f.readAll(), bytes);
 }
 
-TEST_P(EditImageTest, ToolWindowsOpenCentredOnTheEditor) {
+TEST_P(EditImageTest, ToolWindowsOpenBesideThePicture) {
   open();
   const QRect area = w->screen()->availableGeometry();
   for (const QPoint& at : {area.topLeft() + QPoint(10, 10), area.topLeft() + QPoint(60, 40)}) {
     w->move(at);
+    QCoreApplication::processEvents();
+    const QRect picture =
+        QRect(w->ImageView->mapToGlobal(QPoint(0, 0)), w->ImageView->size())
+            .intersected(QRect(w->panView->mapToGlobal(QPoint(0, 0)), w->panView->size()));
+    const auto hidden = [&](const QRect& ATool) {
+      const QRect r = ATool.intersected(picture);
+      return r.isEmpty() ? 0 : r.width() * r.height();
+    };
     for (int kind = 0; kind < 4; ++kind) {
       std::unique_ptr<TfToolImgEdit> t;
       switch (kind) {
@@ -417,11 +426,48 @@ TEST_P(EditImageTest, ToolWindowsOpenCentredOnTheEditor) {
         default: t = std::make_unique<TfToolCalibrate>(w.get()); break;
       }
       t->show();
-      const QPoint offset = t->frameGeometry().center() - w->frameGeometry().center();
-      EXPECT_LE(offset.manhattanLength(), 1) << "tool " << kind << " at " << at.x() << "," << at.y();
-      EXPECT_TRUE(area.contains(t->frameGeometry())) << "tool " << kind;
+      const QRect placed = t->frameGeometry();
+      EXPECT_TRUE(area.contains(placed)) << "tool " << kind;
+      // The small screen leaves no room beside the editor: the tool still
+      // hides less of the picture than over the editor's middle.
+      QRect centred = placed;
+      centred.moveCenter(w->frameGeometry().center());
+      EXPECT_LT(hidden(placed), hidden(centred)) << "tool " << kind << " at " << at.x() << "," << at.y();
+      if (w->EditFloatingBar()->isVisible()) {
+        EXPECT_FALSE(placed.intersects(w->EditFloatingBar()->frameGeometry())) << "tool " << kind;
+      }
       t->close();
     }
+  }
+}
+
+TEST(EditorToolWindowPlace, BesideTheEditorElseBesideThePictureElseHidingLeastOfIt) {
+  const QRect area(0, 0, 1366, 740);
+  const QSize tool(400, 300);
+  struct Case {
+    const char* name;
+    QRect editor, palette, picture;
+    QPoint expected;
+  };
+  const Case cases[] = {
+      {"room on the right", QRect(100, 40, 700, 600), QRect(), QRect(150, 120, 600, 500), QPoint(806, 40)},
+      {"the palette on the right: under it", QRect(100, 40, 700, 600), QRect(806, 40, 170, 200),
+       QRect(150, 120, 600, 500), QPoint(806, 246)},
+      {"against the right edge: on the left", QRect(500, 40, 866, 600), QRect(), QRect(520, 120, 820, 500),
+       QPoint(94, 40)},
+      {"maximised, a small picture: right of it", QRect(0, 0, 1366, 740), QRect(4, 84, 170, 200),
+       QRect(583, 270, 200, 200), QPoint(789, 219)},
+      {"maximised, a small picture under the right corner: on its left", QRect(0, 0, 1366, 740),
+       QRect(4, 84, 170, 200), QRect(1000, 20, 300, 400), QPoint(594, 69)},
+      {"the picture fills the view: a strip of it at the top right", QRect(0, 0, 1366, 740),
+       QRect(4, 84, 170, 200), QRect(0, 80, 1346, 620), QPoint(966, 0)},
+  };
+  for (const Case& c : cases) {
+    const QPoint at = ToolWindowPlace(area, c.editor, c.palette, c.picture, tool);
+    EXPECT_EQ(at, c.expected) << c.name;
+    const QRect placed(at, tool);
+    EXPECT_TRUE(area.contains(placed)) << c.name;
+    EXPECT_FALSE(placed.intersects(c.palette)) << c.name;
   }
 }
 
@@ -534,6 +580,26 @@ TEST(EditorOnScreenChild, ThePaletteStaysOffThePicture) {
     EXPECT_TRUE(area.contains(w.frameGeometry())) << AWhen;
   };
   check("as opened");
+  // The tool windows stay off the palette and hide less of the picture than
+  // over the editor's middle; none at all where the screen has room.
+  {
+    const QRect picture = QRect(w.ImageView->mapToGlobal(QPoint(0, 0)), w.ImageView->size())
+                              .intersected(QRect(w.panView->mapToGlobal(QPoint(0, 0)), w.panView->size()));
+    const auto hidden = [&](const QRect& ATool) {
+      const QRect r = ATool.intersected(picture);
+      return r.isEmpty() ? 0 : r.width() * r.height();
+    };
+    TfToolRGB tool(&w);
+    tool.show();
+    settle();
+    const QRect placed = tool.frameGeometry();
+    QRect centred = placed;
+    centred.moveCenter(w.frameGeometry().center());
+    EXPECT_TRUE(area.contains(placed));
+    EXPECT_FALSE(placed.intersects(w.EditFloatingBar()->frameGeometry()));
+    EXPECT_LT(hidden(placed), hidden(centred));
+    tool.close();
+  }
   // The tool bar shows all its buttons.
   EXPECT_LE(w.tooTools->sizeHint().width(), w.tooTools->width());
   // Window managers centre a dialog whatever it asked for; the user may then
@@ -556,32 +622,9 @@ struct EditorOnScreen : ::testing::TestWithParam<std::tuple<QSize, const char*>>
 
 TEST_P(EditorOnScreen, ThePaletteStaysOffThePicture) {
   const auto [screen, language] = GetParam();
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  QFile config(dir.filePath("screen.json"));
-  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-  config.write(QStringLiteral(R"({"screens": [{"name": "S", "x": 0, "y": 0, "width": %1, "height": %2,)"
-                              R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                   .arg(screen.width())
-                   .arg(screen.height())
-                   .toUtf8());
-  config.close();
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName());
-  env.insert("PV_EDITOR_SCREEN_LANGUAGE", language);
-  // The child runs its one test whatever share of the tests this run has.
-  env.remove("GTEST_TOTAL_SHARDS");
-  env.remove("GTEST_SHARD_INDEX");
-  p.setProcessEnvironment(env);
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(QCoreApplication::applicationFilePath(),
-          {QStringLiteral("--gtest_filter=EditorOnScreenChild.ThePaletteStaysOffThePicture")});
-  ASSERT_TRUE(p.waitForFinished(120000));
-  const QByteArray out = p.readAll();
-  // A child that skipped its check proves nothing.
-  EXPECT_TRUE(out.contains("[       OK ] EditorOnScreenChild.ThePaletteStaysOffThePicture")) << out.toStdString();
-  EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+  const TScreenRun run = RunTestOnScreen("EditorOnScreenChild.ThePaletteStaysOffThePicture", screen,
+                                         {{"PV_EDITOR_SCREEN_LANGUAGE", language}});
+  EXPECT_TRUE(run.Passed) << run.Output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, EditorOnScreen,

@@ -218,8 +218,8 @@ void TfToolImgEdit::btnCancelClick() {
 void TfToolImgEdit::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   UpdateStatus();
-  // Beside the picture it changes, not in a corner of the screen.
-  CentreOnOwner(this, FEditor);
+  // Beside the picture it changes, not over it.
+  FEditor->PlaceToolWindow(this);
 }
 
 void TfToolImgEdit::closeEvent(QCloseEvent* e) {
