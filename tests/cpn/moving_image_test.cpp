@@ -493,11 +493,10 @@ TEST_F(MovingImageTest, ImportFailuresAreReportedAndChangeNothing) {
   const QString jpgSource = source("b.jpg");
   const QString bmpSource = env.home() + "src/c.bmp";
   ASSERT_TRUE(Sample(20, 10).save(bmpSource, "BMP"));
+  // The refusal goes up to the import, which tells it once for its batch.
   QDir(images()).removeRecursively();
-  EXPECT_FALSE(c->LoadPicture(jpgSource, false));
-  EXPECT_TRUE(log().contains("[ERRO 9000007] Unable to import the picture!"));
-  EXPECT_FALSE(c->LoadPicture(bmpSource, false));
-  EXPECT_TRUE(log().contains("[ERRO 9000030] Unable to import the picture!"));
+  EXPECT_THROW(c->LoadPicture(jpgSource, false), EFileWriteError);
+  EXPECT_THROW(c->LoadPicture(bmpSource, false), EFileWriteError);
   EXPECT_EQ(c->PictureName(), name);
   EXPECT_FALSE(QDir(images()).exists()) << "nothing half-written";
 }

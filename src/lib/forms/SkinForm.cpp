@@ -434,7 +434,10 @@ void CentreOnOwner(QWidget* AWindow, const QWidget* AOwner) {
 }
 
 void PlaceWindow(QWidget* AWindow) {
-  if (AWindow) CentreOnOwner(AWindow, PlacementOwner(AWindow));
+  // A maximised or full-screen window already has its place: moving it
+  // would take it out of that state.
+  if (!AWindow || (AWindow->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+  CentreOnOwner(AWindow, PlacementOwner(AWindow));
 }
 
 bool PlaceAsShown(QWidget* AWindow, const QShowEvent* AEvent) {

@@ -198,8 +198,9 @@ TEST(JpegCodec, DataCutShortIsKeptForShowingAndRefusedForTakingIn) {
     const QImage whole = jpegcodec::Decode(k.data, jpegcodec::TJpegDamage::Refuse);
     EXPECT_EQ(maxDiff(whole, jpegcodec::Decode(k.data)), 0) << k.name;
     ASSERT_TRUE(k.data.endsWith(QByteArray::fromHex("ffd9"))) << k.name;
-    if (k.whole_without_end_marker)
+    if (k.whole_without_end_marker) {
       EXPECT_EQ(maxDiff(jpegcodec::Decode(k.data.chopped(2), jpegcodec::TJpegDamage::Refuse), whole), 0) << k.name;
+    }
     for (const double kept : {0.02, 0.3, 0.6, 0.95}) {
       const QByteArray cut = k.data.left(qsizetype(k.data.size() * kept));
       try {

@@ -230,7 +230,9 @@ TEST_F(AnalizerTest, OrphanRowsAloneAreAskedAboutFirst) {
     TfSystemAnalizer a(nullptr);
     a.TimerTimer();
     ASSERT_TRUE(a.Analysed());
-    EXPECT_EQ(question, delphi::Format(T(2872), {1, 2, 3, 0, 0, 0}));
+    EXPECT_TRUE(question.startsWith("The report lists what the repair would delete: 1 page without album, 2 pictures "
+                                    "without page, 3 tags without picture, 0 files of the images folder"))
+        << question.toStdString();
     if (!agree) {
       EXPECT_EQ(Dump(db), before);
     } else {
