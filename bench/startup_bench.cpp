@@ -29,9 +29,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "db/IBDatabase.h"
-#include "db/IBSQL.h"
 #include "lib/app/AppServices.h"
+#include "support/BenchCatalogue.h"
 
 namespace {
 
@@ -78,24 +77,7 @@ QString CatalogueFolder(const QString& AInstall, int APictures) {
   if (APictures > 0) {
     QElapsedTimer clock;
     clock.start();
-    TIBDatabase db;
-    TIBTransaction tr;
-    db.SetDefaultTransaction(&tr);
-    tr.SetDefaultDatabase(&db);
-    db.SetDatabaseName(part);
-    db.LoginPrompt = false;
-    db.Params = DatabaseLoginParams();
-    db.Open();
-    tr.StartTransaction();
-    TIBSQL s;
-    s.SetDatabase(&db);
-    s.SetTransaction(&tr);
-    s.ParamCheck = false;
-    s.SetSQL(FillStatement(APictures / (kAlbums * kPagesPerAlbum)));
-    s.ExecQuery();
-    s.Close();
-    tr.Commit();
-    db.Close();
+    RunOnCatalogue(part, FillStatement(APictures / (kAlbums * kPagesPerAlbum)));
     std::printf("  made the catalogue of %d pictures in %.1f s (kept in %s)\n", APictures,
                 double(clock.elapsed()) / 1000, qPrintable(folder));
   }

@@ -61,6 +61,29 @@ QString FillStatement(int APictures) {
 
 }  // namespace
 
+void RunOnCatalogue(const QString& AFile, const QString& ASQL) {
+  TIBDatabase db;
+  TIBTransaction tr;
+  db.SetDefaultTransaction(&tr);
+  tr.SetDefaultDatabase(&db);
+  db.SetDatabaseName(AFile);
+  db.LoginPrompt = false;
+  db.Params = DatabaseLoginParams();
+  db.Open();
+  tr.StartTransaction();
+  {
+    TIBSQL s;
+    s.SetDatabase(&db);
+    s.SetTransaction(&tr);
+    s.ParamCheck = false;
+    s.SetSQL(ASQL);
+    s.ExecQuery();
+    s.Close();
+  }
+  tr.Commit();
+  db.Close();
+}
+
 QString BenchAlbumFile(int AIndex) { return QStringLiteral("album1_%1.jpg").arg(AIndex, 4, 10, QLatin1Char('0')); }
 
 QString InstallBenchCatalogue(TTestEnv& env, int APictures) {
@@ -70,26 +93,7 @@ QString InstallBenchCatalogue(TTestEnv& env, int APictures) {
     QElapsedTimer clock;
     clock.start();
     const QString made = MakeTestCatalogue(env);
-    TIBDatabase db;
-    TIBTransaction tr;
-    db.SetDefaultTransaction(&tr);
-    tr.SetDefaultDatabase(&db);
-    db.SetDatabaseName(made);
-    db.LoginPrompt = false;
-    db.Params = DatabaseLoginParams();
-    db.Open();
-    tr.StartTransaction();
-    {
-      TIBSQL s;
-      s.SetDatabase(&db);
-      s.SetTransaction(&tr);
-      s.ParamCheck = false;
-      s.SetSQL(FillStatement(APictures));
-      s.ExecQuery();
-      s.Close();
-    }
-    tr.Commit();
-    db.Close();
+    RunOnCatalogue(made, FillStatement(APictures));
     const QString part = kept + QStringLiteral(".part");
     QFile::remove(part);
     if (!QFile::copy(made, part) || !QFile::rename(part, kept)) Fail(QStringLiteral("cannot keep ") + kept);

@@ -21,6 +21,9 @@ constexpr int BENCH_ALBUMS = 1000, BENCH_BIG_ALBUM_PICTURES = 1000;
 // its rows. Returns the file name.
 QString InstallBenchCatalogue(TTestEnv& env, int APictures);
 
+// Runs one statement (a fill block) on the catalogue file AFile and commits.
+void RunOnCatalogue(const QString& AFile, const QString& ASQL);
+
 // The stored file name of picture AIndex (1-based) of the first album.
 QString BenchAlbumFile(int AIndex);
 
