@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "dm/DataMod.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   dm->ibAlbumNAME->SetAsString("Bench");
   dm->ibAlbumREADONLY->SetAsString("F");
   dm->ibAlbum.Post();
+  const int album = dm->ibAlbumALBUM_KEY->AsInteger();
   int pages[2];
   for (int& page : pages) {
     dm->ibPage.Append();
@@ -105,9 +107,17 @@ int main(int argc, char** argv) {
   w->resize(1280, 1000);
   w->show();
   QApplication::processEvents();
+  // The window opens on the catalogue's first album: the pages are found in
+  // theirs.
+  auto locate = [&](int page) {
+    if (!dm->ibAlbum.Locate("ALBUM_KEY", album) || !dm->ibPage.Locate("PAGE_KEY", page)) {
+      std::printf("page %d not found\n", page);
+      std::exit(1);
+    }
+  };
   auto open = [&](int page) {
     w->SaveCanvas();
-    dm->ibPage.Locate("PAGE_KEY", page);
+    locate(page);
     w->LoadCanvas();
     QApplication::processEvents();
   };
@@ -116,7 +126,7 @@ int main(int argc, char** argv) {
     open(pages[1]);
     QElapsedTimer clock;
     clock.start();
-    dm->ibPage.Locate("PAGE_KEY", pages[0]);
+    locate(pages[0]);
     w->LoadCanvas();
     QApplication::processEvents();
     bestPage = std::min(bestPage, ms(clock));
