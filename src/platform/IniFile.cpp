@@ -99,30 +99,36 @@ double TIniFile::ReadFloat(const QString& section, const QString& key, double de
 }
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  WriteStrings(section, {{key, value}});
+}
+
+void TIniFile::WriteStrings(const QString& section, const QList<std::pair<QString, QString>>& values) {
   QList<Line> lines = load();
-  Line kl;
-  kl.isKey = true;
-  kl.key = key;
-  kl.text = key + QLatin1Char('=') + value;
-  int s = findSection(lines, section);
-  if (s < 0) {
-    Line sl;
-    sl.isSection = true;
-    sl.section = section;
-    sl.text = QLatin1Char('[') + section + QLatin1Char(']');
-    lines.append(sl);
-    lines.append(kl);
-  } else {
-    const int k = findKey(lines, s, key);
-    if (k >= 0) {
-      kl.key = lines[k].key;
-      kl.text = lines[k].key + QLatin1Char('=') + value;
-      lines[k] = kl;
+  for (const auto& [key, value] : values) {
+    Line kl;
+    kl.isKey = true;
+    kl.key = key;
+    kl.text = key + QLatin1Char('=') + value;
+    int s = findSection(lines, section);
+    if (s < 0) {
+      Line sl;
+      sl.isSection = true;
+      sl.section = section;
+      sl.text = QLatin1Char('[') + section + QLatin1Char(']');
+      lines.append(sl);
+      lines.append(kl);
     } else {
-      // After the section's last non-blank line, as Windows places new keys.
-      int at = sectionEnd(lines, s);
-      while (at > s + 1 && delphi::Trim(lines[at - 1].text).isEmpty()) --at;
-      lines.insert(at, kl);
+      const int k = findKey(lines, s, key);
+      if (k >= 0) {
+        kl.key = lines[k].key;
+        kl.text = lines[k].key + QLatin1Char('=') + value;
+        lines[k] = kl;
+      } else {
+        // After the section's last non-blank line, as Windows places new keys.
+        int at = sectionEnd(lines, s);
+        while (at > s + 1 && delphi::Trim(lines[at - 1].text).isEmpty()) --at;
+        lines.insert(at, kl);
+      }
     }
   }
   save(lines);

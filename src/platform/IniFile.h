@@ -6,6 +6,7 @@
 // objects on one file always agree.
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 class TIniFile {
  public:
@@ -23,6 +24,9 @@ class TIniFile {
   void WriteInteger(const QString& section, const QString& key, int value);
   void WriteBool(const QString& section, const QString& key, bool value);
   void WriteFloat(const QString& section, const QString& key, double value);
+  // Several keys of one section in a single write of the file: each write
+  // is synced to disc, which a slow disc pays for every time.
+  void WriteStrings(const QString& section, const QList<std::pair<QString, QString>>& values);
 
   bool SectionExists(const QString& section) const;
   bool ValueExists(const QString& section, const QString& key) const;

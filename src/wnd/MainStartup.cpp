@@ -123,6 +123,7 @@ bool TakeHandOver(TfMain& AMain) {
 
 void TfMain::ShowTipsByCounter() {
   TIniFile ini(GetSettingsFile());
+  QList<std::pair<QString, QString>> counters;
   for (const TStartTip& tip : kStartTips) {
     const QString counter = QString::number(tip.TipKey) + QStringLiteral("CNT");
     const int value = ini.ReadInteger(PV_TIPS_SECTION, counter, 1);
@@ -131,8 +132,11 @@ void TfMain::ShowTipsByCounter() {
                gQivLang.Text(tip.Texts[0]) + kEmptyLine + gQivLang.Text(tip.Texts[1]) +
                    QString::fromLatin1(tip.SecondJoin) + gQivLang.Text(tip.Texts[2]),
                tip.TipKey, true);
-    ini.WriteInteger(PV_TIPS_SECTION, counter, value == tip.Every ? 1 : value + 1);
+    counters.append({counter, QString::number(value == tip.Every ? 1 : value + 1)});
   }
+  // One write for the three counters: this runs while the first window is
+  // still being drawn.
+  ini.WriteStrings(PV_TIPS_SECTION, counters);
 }
 
 bool TfMain::CmdLineProc(bool pIsTest) {

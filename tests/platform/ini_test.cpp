@@ -49,6 +49,21 @@ TEST_F(IniTest, WritingKeepsOtherLinesAndReplacesKeyInPlace) {
   EXPECT_EQ(TIniFile(file()).ReadString("C", "w", "default"), "");
 }
 
+TEST_F(IniTest, SeveralKeysWrittenTogetherLandAsOneByOneWritesWould) {
+  const QByteArray start = "; kept\r\n[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n";
+  const QList<std::pair<QString, QString>> values{{"X", "one"}, {"z", "3"}, {"x", "two"}};
+  WriteTextFile(file(), start);
+  TIniFile(file()).WriteStrings("a", values);
+  const QString together = ReadTextFile(file());
+  WriteTextFile(file(), start);
+  for (const auto& [key, value] : values) TIniFile(file()).WriteString("a", key, value);
+  EXPECT_EQ(together, ReadTextFile(file()));
+  EXPECT_EQ(together, "; kept\r\n[A]\r\nx=two\r\nz=3\r\n\r\n[B]\r\ny=2\r\n");
+  // A section not in the file yet is made once.
+  TIniFile(file()).WriteStrings("C", {{"p", "1"}, {"q", "2"}});
+  EXPECT_TRUE(ReadTextFile(file()).endsWith("[C]\r\np=1\r\nq=2\r\n"));
+}
+
 TEST_F(IniTest, EraseAndDelete) {
   TIniFile ini(file());
   ini.WriteString("A", "x", "1");
