@@ -15,6 +15,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include "db/IBSQL.h"
 #include "dm/DataMod.h"
@@ -153,7 +155,13 @@ void THeaderPanel::resizeEvent(QResizeEvent* e) {
 
 // ------------------------------------------------------------------ window
 
-TfImageList::TfImageList(QWidget* parent) : TfSkinForm(parent) {
+struct TfImageList::TFillTasks {
+  std::mutex Lock;
+  std::condition_variable Ended;
+  int Running = 0;
+};
+
+TfImageList::TfImageList(QWidget* parent) : TfSkinForm(parent), FFillTasks(std::make_shared<TFillTasks>()) {
   setObjectName(QStringLiteral("fImageList"));
   QivBuildComponents(this, [this] { CreateComponents(); });
   FormCreate();
@@ -165,6 +173,10 @@ TfImageList::~TfImageList() {
   RestoreHintDelays();
   ClearCustom();
   ClearTiles();
+  // The tasks still running were told to stop; one that is making its
+  // thumbnail ends with it.
+  std::unique_lock<std::mutex> lock(FFillTasks->Lock);
+  FFillTasks->Ended.wait(lock, [this] { return FFillTasks->Running == 0; });
 }
 
 void TfImageList::CreateComponents() {
@@ -665,10 +677,19 @@ void TfImageList::FillTiles(const QList<TButtonImage*>& ATiles) {
       if (!FClosing && !FFillTimer->isActive()) FFillTimer->start();
     });
     // A list cleared or closed meanwhile makes no more of its thumbnails.
-    QThreadPool::globalInstance()->start([promise, bytes = stored.value(s.Key), file = s.FileName, stop] {
-      promise->addResult(*stop ? TThumbWork() : DecodeOrMake(bytes, file));
-      promise->finish();
-    });
+    {
+      std::lock_guard<std::mutex> lock(FFillTasks->Lock);
+      ++FFillTasks->Running;
+    }
+    QThreadPool::globalInstance()->start(
+        [promise, bytes = stored.value(s.Key), file = s.FileName, stop, tasks = FFillTasks] {
+          promise->addResult(*stop ? TThumbWork() : DecodeOrMake(bytes, file));
+          // Posts the result to the list.
+          promise->finish();
+          std::lock_guard<std::mutex> lock(tasks->Lock);
+          --tasks->Running;
+          tasks->Ended.notify_all();
+        });
   }
 }
 

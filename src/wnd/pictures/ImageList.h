@@ -359,6 +359,11 @@ class TfImageList : public TfSkinForm {
   // Set when the tiles being filled are cleared: their thumbnails still
   // waiting in the thread pool are not made.
   std::shared_ptr<std::atomic<bool>> FFillStop = std::make_shared<std::atomic<bool>>(false);
+  // The thread-pool tasks of this list not yet ended, whatever their tiles'
+  // generation: each ends by posting its result to the list, so the list
+  // is not freed before the last one has.
+  struct TFillTasks;
+  std::shared_ptr<TFillTasks> FFillTasks;
   std::unique_ptr<TThumbnailBatch> FThumbs;
   QElapsedTimer FPumpClock;
   bool FHintDelaysSaved = false;
