@@ -218,6 +218,17 @@ struct BackupWizardTest : ::testing::Test {
   void UseFakeBurner() {
     TfBackup::SetBurnerFactory([](QWidget* o) -> TqivCDBurner* { return new TFakeBurner(o); });
   }
+  // The restore wizard on its album page, its list read from the index in
+  // the disc folder ADisc; ARead: the rows the index gave.
+  std::unique_ptr<TfBackup> RestoreFrom(const QString& ADisc, int& ARead) {
+    auto r = std::make_unique<TfBackup>(w.get());
+    r->radModeRead->setChecked(true);
+    r->SetPage(2);
+    auto& list = const_cast<TPvpkList&>(r->PvpkList());
+    ARead = ReadBackupIndex(
+        ADisc + "/pictavobackup.dat", ADisc, [](const QString& f) { return QFile::exists(f); }, QString(), list);
+    return r;
+  }
   static QStringList Log(TqivListBox_PV* l) {
     QStringList out;
     for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
@@ -362,14 +373,11 @@ TEST_F(BackupWizardTest, AFailedImportGoesOnWithTheNextAlbumFromADiscFolder) {
                                                                BackupIndexEntry("0.pvpk", "Summer", kTime) +
                                                                BackupIndexEntry("1.pvpk", "Autumn", kTime) +
                                                                BackupIndexEntry("2.pvpk", "Winter", kTime));
-  TfBackup r(w.get());
-  r.radModeRead->setChecked(true);
-  r.SetPage(2);
-  auto& list = const_cast<TPvpkList&>(r.PvpkList());
-  ASSERT_EQ(ReadBackupIndex(
-                disc + "/pictavobackup.dat", disc, [](const QString& f) { return QFile::exists(f); }, QString(), list),
-            3);
-  for (auto& row : list) row->Checked = row->InfoType == itPvpk;
+  int read = 0;
+  const auto wizard = RestoreFrom(disc, read);
+  ASSERT_EQ(read, 3);
+  TfBackup& r = *wizard;
+  for (auto& row : const_cast<TPvpkList&>(r.PvpkList())) row->Checked = row->InfoType == itPvpk;
   const int before = Albums();
   r.btnNextClick();
   EXPECT_EQ(Albums(), before + 2);
@@ -414,13 +422,10 @@ TEST_F(BackupWizardTest, RestoringIntoAnEmptyCatalogueShowsTheRestoredAlbum) {
   w->LoadCanvas();
   ASSERT_EQ(w->FCurAlbKey, -1);
 
-  TfBackup r(w.get());
-  r.radModeRead->setChecked(true);
-  r.SetPage(2);
-  auto& list = const_cast<TPvpkList&>(r.PvpkList());
-  ASSERT_EQ(ReadBackupIndex(
-                disc + "/pictavobackup.dat", disc, [](const QString& f) { return QFile::exists(f); }, QString(), list),
-            1);
+  int read = 0;
+  const auto wizard = RestoreFrom(disc, read);
+  ASSERT_EQ(read, 1);
+  TfBackup& r = *wizard;
   r.ToggleRow(1);
   r.btnNextClick();
   ASSERT_EQ(Albums(), 1);
@@ -450,13 +455,10 @@ TEST_F(BackupWizardTest, ACopyRestoredAgainTakesTheNextNumber) {
     if (auto* ask = qobject_cast<TfAskMsg*>(d)) questions << ask->lblQuestion->text();
     return int(mrOk);
   };
-  TfBackup r(w.get());
-  r.radModeRead->setChecked(true);
-  r.SetPage(2);
-  auto& list = const_cast<TPvpkList&>(r.PvpkList());
-  ASSERT_EQ(ReadBackupIndex(
-                disc + "/pictavobackup.dat", disc, [](const QString& f) { return QFile::exists(f); }, QString(), list),
-            1);
+  int read = 0;
+  const auto wizard = RestoreFrom(disc, read);
+  ASSERT_EQ(read, 1);
+  TfBackup& r = *wizard;
   r.ToggleRow(1);
   r.btnNextClick();
   ASSERT_EQ(questions.size(), 1);
