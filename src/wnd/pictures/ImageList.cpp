@@ -683,12 +683,18 @@ void TfImageList::FillTiles(const QList<TButtonImage*>& ATiles) {
     }
     QThreadPool::globalInstance()->start(
         [promise, bytes = stored.value(s.Key), file = s.FileName, stop, tasks = FFillTasks] {
+          // Counted out on every way out, or the list's end would wait for ever.
+          struct TEnd {
+            TFillTasks& t;
+            ~TEnd() {
+              std::lock_guard<std::mutex> lock(t.Lock);
+              --t.Running;
+              t.Ended.notify_all();
+            }
+          } end{*tasks};
           promise->addResult(*stop ? TThumbWork() : DecodeOrMake(bytes, file));
           // Posts the result to the list.
           promise->finish();
-          std::lock_guard<std::mutex> lock(tasks->Lock);
-          --tasks->Running;
-          tasks->Ended.notify_all();
         });
   }
 }
