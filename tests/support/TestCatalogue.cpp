@@ -27,6 +27,18 @@ int QueryCount(TIBDatabase& db, TIBTransaction& tr, const QString& sql) {
   return q.Fields(0).AsInteger();
 }
 
+void ExecCommitted(TIBDatabase& db, TIBTransaction& tr, const QStringList& sqls) {
+  for (const QString& sql : sqls) {
+    TIBSQL q;
+    q.SetDatabase(&db);
+    q.SetTransaction(&tr);
+    q.SetSQL(sql);
+    q.ExecQuery();
+    q.Close();
+  }
+  tr.CommitRetaining();
+}
+
 int CountThumbnailRows(TDM& dm) {
   return QueryCount(dm.ThumbDatabase, dm.ThumbTransaction, QStringLiteral("SELECT COUNT(*) FROM THUMBNAIL"));
 }

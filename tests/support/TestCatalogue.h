@@ -20,3 +20,7 @@ int CountThumbnailRows(TDM& dm);
 
 // The integer a one-value statement (a COUNT) gives in that transaction.
 int QueryCount(TIBDatabase& db, TIBTransaction& tr, const QString& sql);
+
+// Runs the statements one after the other in that transaction and commits
+// them (retaining), as a user's change behind the tables' backs.
+void ExecCommitted(TIBDatabase& db, TIBTransaction& tr, const QStringList& sqls);

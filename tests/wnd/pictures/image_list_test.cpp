@@ -226,15 +226,8 @@ TEST_F(ImageListTest, ThumbnailsComeInEachToItsOwnTileAndStopWithTheList) {
             kPictures)
       << "each served from its row";
 
-  {
-    TIBSQL s;
-    s.SetDatabase(&dm->ThumbDatabase);
-    s.SetTransaction(&dm->ThumbTransaction);
-    s.SetSQL("DELETE FROM THUMBNAIL");
-    s.ExecQuery();
-    dm->ThumbTransaction.CommitRetaining();
-    dm->ibThumbnail.Close();
-  }
+  ExecCommitted(dm->ThumbDatabase, dm->ThumbTransaction, {"DELETE FROM THUMBNAIL"});
+  dm->ibThumbnail.Close();
   auto list = std::make_unique<TfAlbumImageList>(w.get());
   list->SetAlbumKey(album);
   list->SetIgnoreSecurity(true);

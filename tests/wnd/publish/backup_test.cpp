@@ -410,14 +410,8 @@ TEST_F(BackupWizardTest, RestoringIntoAnEmptyCatalogueShowsTheRestoredAlbum) {
   ASSERT_TRUE(w->ExportAlbums({3}, false, disc + "/0.pvpk"));
   seams::Files().SaveTextFile(disc + "/pictavobackup.dat",
                               BackupIndexHeader() + BackupIndexEntry("0.pvpk", "Winter", kTime));
-  for (const char* sql : {"DELETE FROM PICTURE", "DELETE FROM \"PAGE\"", "DELETE FROM ALBUM"}) {
-    TIBQuery q;
-    q.SetDatabase(&dm->PictavoDatabase);
-    q.SetTransaction(&dm->PictavoTransaction);
-    q.SetSQL(sql);
-    q.ExecSQL();
-  }
-  dm->PictavoTransaction.CommitRetaining();
+  ExecCommitted(dm->PictavoDatabase, dm->PictavoTransaction,
+                {"DELETE FROM PICTURE", "DELETE FROM \"PAGE\"", "DELETE FROM ALBUM"});
   for (TIBTable* t : {&dm->ibAlbum, &dm->ibPage, &dm->ibPicture}) t->Refresh();
   w->LoadCanvas();
   ASSERT_EQ(w->FCurAlbKey, -1);
@@ -436,15 +430,9 @@ TEST_F(BackupWizardTest, RestoringIntoAnEmptyCatalogueShowsTheRestoredAlbum) {
 
 // A copy restored again counts on from its number instead of adding a second one.
 TEST_F(BackupWizardTest, ACopyRestoredAgainTakesTheNextNumber) {
-  {
-    TIBQuery q;
-    q.SetDatabase(&dm->PictavoDatabase);
-    q.SetTransaction(&dm->PictavoTransaction);
-    q.SetSQL("UPDATE ALBUM SET NAME = 'Summer (2)' WHERE ALBUM_KEY = 2");
-    q.ExecSQL();
-    dm->PictavoTransaction.CommitRetaining();
-    dm->ibAlbum.Refresh();
-  }
+  ExecCommitted(dm->PictavoDatabase, dm->PictavoTransaction,
+                {"UPDATE ALBUM SET NAME = 'Summer (2)' WHERE ALBUM_KEY = 2"});
+  dm->ibAlbum.Refresh();
   const QString disc = out.path() + "/disc/2026-05-17 14-30 0";
   QDir().mkpath(disc);
   ASSERT_TRUE(w->ExportAlbums({2}, false, disc + "/0.pvpk"));
