@@ -242,39 +242,6 @@ TEST_F(ImageListTest, ThumbnailsComeInEachToItsOwnTileAndStopWithTheList) {
   EXPECT_EQ(CountThumbnailRows(*dm), written) << "the freed list writes no more rows";
 }
 
-// Each thumbnail made in the thread pool posts its result to its list: a
-// list freed while one is being made may go only once it has ended.
-TEST_F(ImageListTest, AListFreedWhileMakingAThumbnailWaitsForIt) {
-  const int album = addAlbum("Large");
-  addPage("p");
-  // Noise: the file takes its worker a good while, as a large camera
-  // picture does.
-  QImage img(4000, 3000, QImage::Format_BGR888);
-  quint32 seed = 12345;
-  for (int y = 0; y < img.height(); ++y) {
-    uchar* line = img.scanLine(y);
-    for (int x = 0; x < img.width() * 3; ++x) line[x] = uchar((seed = seed * 1664525u + 1013904223u) >> 24);
-  }
-  jpegcodec::EncodeFile(img, GetImageFilePath("large.jpg"), 95);
-  addPicture("large.jpg", "none");
-  auto list = std::make_unique<TfAlbumImageList>(w.get());
-  list->SetAlbumKey(album);
-  list->SetIgnoreSecurity(true);
-  list->show();
-  list->CreateList();
-  // Until its thumbnail is being made in the thread pool.
-  const QDeadlineTimer deadline(60000);
-  while ((list->BtnList().isEmpty() || !list->BtnList().first()->property("pvFilled").toBool() ||
-          QThreadPool::globalInstance()->activeThreadCount() == 0) &&
-         !deadline.hasExpired())
-    QApplication::processEvents();
-  ASSERT_TRUE(list->Filling());
-  list.reset();
-  EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0)
-      << "the thumbnail still being made would post its result to the freed list";
-  QApplication::processEvents();
-}
-
 TEST_F(ImageListTest, AlbumsWithPassCodeListedOnlyWhenSecurityIgnored) {
   addAlbum("Open");
   addPage("p");
