@@ -9,7 +9,11 @@
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
@@ -84,6 +88,42 @@ TqivCDBurner::~TqivCDBurner() {
 }
 
 QString TqivCDBurner::WriterProgram() { return QStandardPaths::findExecutable(QStringLiteral("xorriso")); }
+
+QProcessEnvironment TqivCDBurner::WriterEnvironment() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  // LC_ALL would override the messages' language: its value becomes the
+  // default instead, so that names keep the user's character set.
+  if (env.contains(QStringLiteral("LC_ALL"))) {
+    env.insert(QStringLiteral("LANG"), env.value(QStringLiteral("LC_ALL")));
+    env.remove(QStringLiteral("LC_ALL"));
+  }
+  env.remove(QStringLiteral("LANGUAGE"));
+  env.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("C"));
+  return env;
+}
+
+int TqivCDBurner::WriterErrno(const QString& AOutput) {
+  // The causes a refused write can have, as the C library words them.
+  static const int kCauses[] = {ENOSPC, EDQUOT, EFBIG, EROFS, EACCES, EPERM, EIO};
+  const QStringList lines = AOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+    const QString line = it->trimmed();
+    // xorriso measures the image against the free space before writing.
+    if (line.contains(QLatin1String("exceeds free space on media"))) return ENOSPC;
+    if (line.contains(QLatin1String("Neither stdio-path nor its directory exist"))) return ENOENT;
+    // A file of the image that cannot be read is no refused write.
+    if (line.contains(QLatin1String("source file"))) continue;
+    for (int e : kCauses) {
+      const char* text = strerrordesc_np(e);
+      if (text && line.endsWith(QStringLiteral(": ") + QString::fromLatin1(text))) return e;
+    }
+    // A write the disc took only part of (the error number xorriso then
+    // names is an older one): the disc is full.
+    if (line.contains(QLatin1String("Cannot write all bytes")) || line.contains(QLatin1String("Cannot write desired amount")))
+      return ENOSPC;
+  }
+  return 0;
+}
 
 QStringList TqivCDBurner::WriterArguments(const QString& AArea, const QString& ATarget, bool AIsImage) {
   QStringList a{QStringLiteral("-no_rc"),       QStringLiteral("-abort_on"), QStringLiteral("FAILURE"),
@@ -189,6 +229,8 @@ void TqivCDBurner::StartBurn() {
   FRun.IsImage = !HasRecorder();
   FRun.Target = FRun.IsImage ? FImageFile : FBurnDrive;
   FRun.Capacity = FCdRomSize;
+  FWriteFailedFile.clear();
+  FWriteFailedErrno = 0;
   FAbort = false;
   FIsBurning = true;
   FThread = new TBurnThread(this);
@@ -204,6 +246,12 @@ void TqivCDBurner::AnnounceCompleted(int ACode) {
 
 void TqivCDBurner::ProcessError(int AErrorID, const QString& AErrorMessage) {
   if (OnProcessError) OnProcessError(this, AErrorID, AErrorMessage);
+}
+
+void TqivCDBurner::WriteFailed(const QString& AFile, int AErrno) {
+  if (FWriteFailedErrno != 0) return;
+  FWriteFailedFile = AFile;
+  FWriteFailedErrno = AErrno;
 }
 
 QString TqivCDBurner::StagingPath(const QString& ADestination) const {
@@ -251,7 +299,13 @@ void TqivCDBurner::Execute() {
           continue;
         }
       }
-      if (fu_CopyFile(src, target, false)) ++done;
+      if (fu_CopyFile(src, target, false)) {
+        ++done;
+      } else if (fu_LastWriteError() != 0) {
+        // A full disc refuses the rest as well.
+        WriteFailed(target, fu_LastWriteError());
+        stopped = true;
+      }
     }
     if (OnFinishPreparing) OnFinishPreparing(this);
     if (FAbort) return;
@@ -272,15 +326,26 @@ void TqivCDBurner::Execute() {
 }
 
 bool TqivCDBurner::Burn() {
-  if (FRun.IsImage && QFileInfo::exists(FRun.Target) && !QFile::remove(FRun.Target)) {
-    ProcessError(BURN_ERR_WRITE, Fmt(kTxtWrite, FRun.Target));
-    return false;
+  // An image goes to a file of its own beside the target, which replaces
+  // the target only once whole: a failed write leaves no partial image and
+  // keeps an older file of that name.
+  QString output = FRun.Target;
+  if (FRun.IsImage) {
+    output = FRun.Target + QStringLiteral(".pv") + QString::number(qint64(::getpid())) + QStringLiteral("-iso");
+    QFile::remove(output);
   }
+  struct TDropPartial {
+    QString File;
+    ~TDropPartial() {
+      if (!File.isEmpty()) QFile::remove(File);
+    }
+  } partial{FRun.IsImage ? output : QString()};
   QString area = FBurnArea;
   if (area.size() > 1 && area.endsWith(QLatin1Char('/'))) area.chop(1);
   QProcess p;
   p.setProcessChannelMode(QProcess::SeparateChannels);
-  p.start(FWriter, WriterArguments(area, FRun.Target, FRun.IsImage));
+  p.setProcessEnvironment(WriterEnvironment());
+  p.start(FWriter, WriterArguments(area, output, FRun.IsImage));
   if (!p.waitForStarted(30000)) {
     ProcessError(BURN_ERR_CALL_API, Fmt(kTxtCallApi, p.errorString()));
     return false;
@@ -294,18 +359,30 @@ bool TqivCDBurner::Burn() {
     }
   }
   if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    const QString said = QString::fromLocal8Bit(p.readAllStandardError()) + QLatin1Char('\n') +
+                         QString::fromLocal8Bit(p.readAllStandardOutput());
     // xorriso's last complaint says what went wrong.
     QString why;
-    const QStringList lines =
-        QString::fromLocal8Bit(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = said.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (auto it = lines.crbegin(); it != lines.crend(); ++it)
       if (it->contains(QLatin1String("FAILURE")) || it->contains(QLatin1String("SORRY"))) {
         why = it->trimmed();
         break;
       }
     if (why.isEmpty()) why = QStringLiteral("xorriso ") + QString::number(p.exitCode());
+    const int cause = WriterErrno(said);
+    if (cause != 0) WriteFailed(FRun.Target, cause);
     ProcessError(BURN_ERR_WRITE, Fmt(kTxtWrite, why));
     return false;
+  }
+  if (FRun.IsImage) {
+    if (::rename(QFile::encodeName(output).constData(), QFile::encodeName(FRun.Target).constData()) != 0) {
+      const int cause = errno;
+      WriteFailed(FRun.Target, cause);
+      ProcessError(BURN_ERR_WRITE, Fmt(kTxtWrite, QString::fromLocal8Bit(std::strerror(cause))));
+      return false;
+    }
+    partial.File.clear();
   }
   return true;
 }

@@ -11,6 +11,7 @@
 // (OnProcessCompleted) is delivered on the GUI thread, which therefore has to
 // process events for a run to finish.
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -58,7 +59,8 @@ class TqivCDBurner : public QObject {
   // Total size of every file now in the staging folder, counted at each read.
   qint64 BurnSize() const;
   // The ISO image file written when the machine has no recorder; an existing
-  // file of that name is replaced.
+  // file of that name is replaced once the new image is whole, and kept
+  // when it could not be written.
   QString ImageFile() const { return FImageFile; }
   void SetImageFile(const QString& AFile) { FImageFile = AFile; }
 
@@ -75,6 +77,11 @@ class TqivCDBurner : public QObject {
   // OnProcessCompleted(-1) is raised at once instead.
   virtual void StartBurn();
   void ProcessError(int AErrorID, const QString& AErrorMessage);
+  // The first write the system refused in the last run (a staging copy or
+  // the image): the file and the system's error number, 0 when none. Read
+  // once the run has ended.
+  QString WriteFailedFile() const { return FWriteFailedFile; }
+  int WriteFailedErrno() const { return FWriteFailedErrno; }
 
   // Events (the sender is the component).
   std::function<void(TqivCDBurner*, int)> OnBeginPreparing;
@@ -91,6 +98,13 @@ class TqivCDBurner : public QObject {
   static QStringList WriterArguments(const QString& AArea, const QString& ATarget, bool AIsImage);
   // The xorriso program, empty when it is not installed.
   static QString WriterProgram();
+  // The environment xorriso runs in: the user's, with the system's messages
+  // in English so that a refused write can be recognised.
+  static QProcessEnvironment WriterEnvironment();
+  // The system error number behind a failed xorriso run, read from what it
+  // printed ("... : No space left on device", an image larger than the free
+  // space); 0 when it names none.
+  static int WriterErrno(const QString& AOutput);
 
  protected:
   // Announces the end of a run on the GUI thread.
@@ -102,6 +116,7 @@ class TqivCDBurner : public QObject {
   void Execute();  // the worker's run
   bool Burn();
   QString StagingPath(const QString& ADestination) const;
+  void WriteFailed(const QString& AFile, int AErrno);
 
   QString FBurnDrive = QStringLiteral(" ");
   QString FBurnArea;
@@ -114,6 +129,8 @@ class TqivCDBurner : public QObject {
   qint64 FCdRomSize = BURN_DEFAULT_CD_SIZE;
   QString FImageFile;
   QString FWriter;
+  QString FWriteFailedFile;
+  int FWriteFailedErrno = 0;
   // What a run works on, taken on the GUI thread when it starts.
   struct TRun {
     QStringList Basis, Src, Dst;

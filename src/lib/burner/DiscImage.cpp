@@ -9,18 +9,25 @@
 namespace discimage {
 
 namespace {
-bool RunXorriso(const QStringList& AArgs, QByteArray* AOut) {
+// AErrno: the system's refusal behind a failed run, 0 when none is named.
+bool RunXorriso(const QStringList& AArgs, QByteArray* AOut, int* AErrno = nullptr) {
+  if (AErrno) *AErrno = 0;
   const QString prog = TqivCDBurner::WriterProgram();
   if (prog.isEmpty()) return false;
   QProcess p;
+  p.setProcessEnvironment(TqivCDBurner::WriterEnvironment());
   p.start(prog, AArgs);
   if (!p.waitForStarted(30000) || !p.waitForFinished(600000)) {
     p.kill();
     p.waitForFinished(5000);
     return false;
   }
-  if (AOut) *AOut = p.readAllStandardOutput();
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  const QByteArray out = p.readAllStandardOutput();
+  if (AOut) *AOut = out;
+  // xorriso ends with 0 even when a restore failed; its messages tell.
+  const QString said = QString::fromLocal8Bit(p.readAllStandardError()) + QLatin1Char('\n') + QString::fromLocal8Bit(out);
+  if (AErrno) *AErrno = TqivCDBurner::WriterErrno(said);
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && (!AErrno || *AErrno == 0);
 }
 }  // namespace
 
@@ -48,13 +55,18 @@ bool ListFiles(const QString& AImageFile, QStringList& AFiles) {
   return true;
 }
 
-bool ExtractFile(const QString& AImageFile, const QString& AInnerPath, const QString& ATarget) {
-  if (QFileInfo::exists(ATarget) && !QFile::remove(ATarget)) return false;
-  return RunXorriso({QStringLiteral("-no_rc"), QStringLiteral("-abort_on"), QStringLiteral("FAILURE"),
-                     QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"),
-                     QStringLiteral("stdio:") + AImageFile, QStringLiteral("-extract"), AInnerPath, ATarget},
-                    nullptr) &&
-         QFileInfo(ATarget).isFile();
+bool ExtractFile(const QString& AImageFile, const QString& AInnerPath, const QString& ATarget, int* AErrno) {
+  int cause = 0;
+  bool ok = !(QFileInfo::exists(ATarget) && !QFile::remove(ATarget)) &&
+            RunXorriso({QStringLiteral("-no_rc"), QStringLiteral("-abort_on"), QStringLiteral("FAILURE"),
+                        QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"),
+                        QStringLiteral("stdio:") + AImageFile, QStringLiteral("-extract"), AInnerPath, ATarget},
+                       nullptr, &cause) &&
+            QFileInfo(ATarget).isFile();
+  // What a refused write left behind is no copy of the file.
+  if (!ok) QFile::remove(ATarget);
+  if (AErrno) *AErrno = ok ? 0 : cause;
+  return ok;
 }
 
 }  // namespace discimage

@@ -9,8 +9,11 @@ namespace discimage {
 // false when the image cannot be read.
 bool ListFiles(const QString& AImageFile, QStringList& AFiles);
 // Copies the file AInnerPath of the image to ATarget (replaced when it
-// exists); false when it could not be extracted.
-bool ExtractFile(const QString& AImageFile, const QString& AInnerPath, const QString& ATarget);
+// exists); false when it could not be extracted, leaving no partial file.
+// AErrno: the system's error number when the write was refused (a full
+// disc), 0 otherwise.
+bool ExtractFile(const QString& AImageFile, const QString& AInnerPath, const QString& ATarget,
+                 int* AErrno = nullptr);
 // One path of xorriso's -find listing, quoted as xorriso quotes it.
 QString UnquoteListed(const QString& ALine);
 }  // namespace discimage

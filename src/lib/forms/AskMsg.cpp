@@ -4,11 +4,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Seams.h"
 #include "lib/forms/KnowMsg.h"
+#include "lib/forms/MessageText.h"
 #include "lib/forms/SkinForm.h"
 
 namespace {
@@ -55,6 +57,7 @@ void TfAskMsg::CreateComponents() {
   lblQuestion->setTextFormat(Qt::PlainText);
   lblQuestion->setWordWrap(true);
   lblQuestion->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  msgbox::NewTextScroller(Panel1, lblQuestion);
 
   memMemo = new QPlainTextEdit(Panel1);
   memMemo->setObjectName(QStringLiteral("memMemo"));
@@ -119,8 +122,9 @@ void TfAskMsg::LayoutComponents() {
   btnCancel->move(w - kButtonWidth - 8, buttonTop);
   btnNo->move(btnCancel->x() - kButtonWidth - 6, buttonTop);
   btnOk->move((btnNo->isHidden() ? btnCancel : btnNo)->x() - kButtonWidth - 6, buttonTop);
-  lblQuestion->setGeometry(kTextLeft, 40, qMax(10, w - kTextLeft - 8), qMax(10, buttonTop - 40 - 4));
-  memMemo->setGeometry(kTextLeft, 40, lblQuestion->width(), 40);
+  const QRect text(kTextLeft, 40, qMax(10, w - kTextLeft - 8), qMax(10, buttonTop - 40 - 4));
+  msgbox::PlaceText(lblQuestion, text);
+  memMemo->setGeometry(kTextLeft, 40, text.width(), 40);
 }
 
 void TfAskMsg::showEvent(QShowEvent* ev) {
@@ -136,11 +140,14 @@ void TfAskMsg::resizeEvent(QResizeEvent* ev) {
 void TfAskMsg::FormShow() {
   LayoutComponents();
   memMemo->setPlainText(lblQuestion->text());
-  memMemo->resize(lblQuestion->width(), memMemo->height());
+  QScrollArea* text = msgbox::TextScroller(lblQuestion);
+  memMemo->resize(text->width(), memMemo->height());
   const int lines = msgbox::WrappedLineCount(memMemo->toPlainText(), lblQuestion->font(), memMemo->width());
   const int textHeight = QFontMetrics(lblQuestion->font()).height();
-  // Fitted to its question, the box keeps that size.
-  setFixedSize(width(), msgbox::FittedHeight(lines, textHeight, lblQuestion->y() + btnCancel->height()));
+  // Fitted to its question, the box keeps that size; a question taller
+  // than the screen scrolls inside it.
+  setFixedSize(width(), qMin(msgbox::FittedHeight(lines, textHeight, text->y() + btnCancel->height()),
+                             msgbox::MaxWindowHeight(this)));
   LayoutComponents();
 }
 

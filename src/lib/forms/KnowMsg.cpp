@@ -1,6 +1,7 @@
 #include "lib/forms/KnowMsg.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QFrame>
@@ -10,11 +11,15 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <stdexcept>
 #include <utility>
 
 #include "lib/app/AppServices.h"
+#include "lib/forms/MessageText.h"
 #include "lib/forms/SkinForm.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
@@ -172,6 +177,49 @@ int FittedHeight(int lineCount, int textHeight, int fixedParts) {
   return qMax(160, (lineCount + 6) * textHeight + fixedParts);
 }
 
+int MaxWindowHeight(const QWidget* window) {
+  // The title bar and frame the window manager adds around the window.
+  constexpr int kFrameRoom = 48;
+  const QWidget* owner = window ? window->parentWidget() : nullptr;
+  const QScreen* screen = owner ? owner->screen() : (window ? window->screen() : nullptr);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return QWIDGETSIZE_MAX;
+  return qMax(160, screen->availableGeometry().height() - kFrameRoom);
+}
+
+QScrollArea* NewTextScroller(QWidget* panel, QLabel* label) {
+  auto* scroller = new QScrollArea(panel);
+  scroller->setObjectName(label->objectName() + QStringLiteral("Scroller"));
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroller->setWidgetResizable(false);
+  // The buttons keep the keyboard; the wheel and the bar scroll the text.
+  scroller->setFocusPolicy(Qt::NoFocus);
+  SetBackground(scroller->viewport(), Qt::white);
+  scroller->setWidget(label);
+  return scroller;
+}
+
+QScrollArea* TextScroller(const QLabel* label) {
+  // The label sits in the scroll area's viewport.
+  QWidget* viewport = label ? label->parentWidget() : nullptr;
+  return qobject_cast<QScrollArea*>(viewport ? viewport->parentWidget() : nullptr);
+}
+
+void PlaceText(QLabel* label, const QRect& r) {
+  QScrollArea* scroller = TextScroller(label);
+  if (!scroller) {
+    label->setGeometry(r);
+    return;
+  }
+  scroller->setGeometry(r);
+  int width = r.width();
+  if (label->heightForWidth(width) > r.height()) width -= scroller->verticalScrollBar()->sizeHint().width();
+  width = qMax(10, width);
+  label->resize(width, qMax(r.height(), label->heightForWidth(width)));
+}
+
 QString DisplayText(const QString& text) {
   QString t = text;
   t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -237,6 +285,7 @@ void TfKnowMsg::CreateComponents() {
   lblWarning->setTextFormat(Qt::PlainText);
   lblWarning->setWordWrap(true);
   lblWarning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  msgbox::NewTextScroller(Panel1, lblWarning);
 
   memMemo = new QPlainTextEdit(Panel1);
   memMemo->setObjectName(QStringLiteral("memMemo"));
@@ -281,8 +330,9 @@ void TfKnowMsg::LayoutComponents() {
   btnClose->move(w - btnClose->width() - kButtonMargin, buttonTop);
   lblHeader->setGeometry(kTextLeft, 8, qMax(10, w - kTextLeft - 8), 24);
   Panel_Separator->setGeometry(kImageWidth, kSeparatorTop, w - kImageWidth, 2);
-  lblWarning->setGeometry(kTextLeft, 40, qMax(10, w - kTextLeft - 8), qMax(10, buttonTop - 40 - 4));
-  memMemo->setGeometry(kTextLeft, 40, lblWarning->width(), 40);
+  const QRect text(kTextLeft, 40, qMax(10, w - kTextLeft - 8), qMax(10, buttonTop - 40 - 4));
+  msgbox::PlaceText(lblWarning, text);
+  memMemo->setGeometry(kTextLeft, 40, text.width(), 40);
   panBottom->setGeometry(kTextLeft, buttonTop + (btnClose->height() - kBottomHeight) / 2,
                          qMax(10, btnClose->x() - kTextLeft - 8), kBottomHeight);
   panBottom->raise();
@@ -302,11 +352,14 @@ void TfKnowMsg::resizeEvent(QResizeEvent* ev) {
 void TfKnowMsg::FormShow() {
   LayoutComponents();
   memMemo->setPlainText(lblWarning->text());
-  memMemo->resize(lblWarning->width(), memMemo->height());
+  QScrollArea* text = msgbox::TextScroller(lblWarning);
+  memMemo->resize(text->width(), memMemo->height());
   const int lines = msgbox::WrappedLineCount(memMemo->toPlainText(), lblWarning->font(), memMemo->width());
   const int textHeight = QFontMetrics(lblWarning->font()).height();
-  // Fitted to its message, the box keeps that size: no grip, nothing to maximise.
-  setFixedSize(width(), msgbox::FittedHeight(lines, textHeight, lblWarning->y() + kBottomHeight));
+  // Fitted to its message, the box keeps that size: no grip, nothing to
+  // maximise. A message taller than the screen scrolls inside it.
+  setFixedSize(width(), qMin(msgbox::FittedHeight(lines, textHeight, text->y() + kBottomHeight),
+                             msgbox::MaxWindowHeight(this)));
   panBottom->setVisible(!chkNotShow->isHidden());
   LayoutComponents();
 }

@@ -11,9 +11,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <cerrno>
 
 #include "lib/app/AppServices.h"
 #include "lib/burner/CDBurner.h"
+#include "lib/burner/DiscImage.h"
+#include "support/FullDisc.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -181,4 +184,112 @@ TEST_F(CDBurnerTest, WithoutXorrisoItIsNotEquippedAndRefusesToStart) {
   b.SetImageFile(src.path() + "/x.iso");
   b.StartBurn();
   EXPECT_EQ(ev.completed, QList<int>{-1});
+}
+
+// A disc that cannot take the whole image: the owner learns the file and
+// the cause, no partial image is left and an older file of the name stays.
+TEST_F(CDBurnerTest, AnImageTheDiscRefusesLeavesNoPartOfItAndKeepsTheOlderFile) {
+  TqivCDBurner b(&owner);
+  Bind(b);
+  QDir().mkpath(src.path() + "/out");
+  const QString iso = src.path() + "/out/backup.iso";
+  QFile old(iso);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("an older backup");
+  old.close();
+  b.SetImageFile(iso);
+  ASSERT_TRUE(b.AddFile(MakeFile("0.pvpk", 190000), "d"));
+  {
+    // Room for the staged file, not for the image around it.
+    TFileSizeLimit disc(200000);
+    b.StartBurn();
+    WaitForEnd(b);
+  }
+  ASSERT_EQ(ev.errors.size(), 1);
+  EXPECT_EQ(ev.errors[0].first, BURN_ERR_WRITE);
+  EXPECT_EQ(b.WriteFailedErrno(), EFBIG) << ev.errors[0].second.toStdString();
+  EXPECT_EQ(b.WriteFailedFile(), iso);
+  EXPECT_EQ(QDir(src.path() + "/out").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{"backup.iso"});
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), "an older backup");
+}
+
+TEST_F(CDBurnerTest, AStagingCopyTheDiscRefusesStopsTheRunBeforeAnyImage) {
+  TqivCDBurner b(&owner);
+  Bind(b);
+  const QString iso = src.path() + "/x.iso";
+  b.SetImageFile(iso);
+  ASSERT_TRUE(b.AddFile(MakeFile("0.pvpk", 10), "d"));
+  ASSERT_TRUE(b.AddFile(MakeFile("1.pvpk", 10), "d"));
+  {
+    TFullDisc disc(b.BurnArea());
+    b.StartBurn();
+    WaitForEnd(b);
+    EXPECT_EQ(disc.refused, 1) << "the copy stops at the first refusal";
+  }
+  ASSERT_EQ(ev.errors.size(), 1);
+  EXPECT_EQ(ev.errors[0].first, BURN_ERR_COPY);
+  EXPECT_EQ(b.WriteFailedErrno(), ENOSPC);
+  EXPECT_TRUE(b.WriteFailedFile().startsWith(b.BurnArea())) << b.WriteFailedFile().toStdString();
+  EXPECT_EQ(ev.finishBurn, 0);
+  EXPECT_FALSE(QFile::exists(iso));
+}
+
+// A file taken out of an image onto a disc that cannot hold it: false, the
+// cause, and no partial copy.
+TEST_F(CDBurnerTest, AnExtractionTheDiscRefusesLeavesNoPartialFile) {
+  TqivCDBurner b(&owner);
+  Bind(b);
+  const QString iso = src.path() + "/x.iso";
+  b.SetImageFile(iso);
+  ASSERT_TRUE(b.AddFile(MakeFile("0.pvpk", 300000), "d"));
+  b.StartBurn();
+  WaitForEnd(b);
+  ASSERT_TRUE(ev.errors.isEmpty());
+  const QString target = src.path() + "/restored.pvpk";
+  int cause = -1;
+  {
+    TFileSizeLimit disc(100000);
+    EXPECT_FALSE(discimage::ExtractFile(iso, "/d/0.pvpk", target, &cause));
+  }
+  // The disc took part of the file only: xorriso names no cause of its own.
+  EXPECT_EQ(cause, ENOSPC);
+  EXPECT_FALSE(QFile::exists(target));
+  // With room, the same call copies it whole.
+  EXPECT_TRUE(discimage::ExtractFile(iso, "/d/0.pvpk", target, &cause));
+  EXPECT_EQ(cause, 0);
+  EXPECT_EQ(QFileInfo(target).size(), 300000);
+  // A file the image does not hold is no refused write.
+  EXPECT_FALSE(discimage::ExtractFile(iso, "/d/none.pvpk", target, &cause));
+  EXPECT_EQ(cause, 0);
+}
+
+// What xorriso prints when the system refused a write, and the cause read
+// from it (the messages are asked for in English).
+TEST(DiscWriterCause, ReadFromWhatXorrisoSays) {
+  const struct {
+    const char* said;
+    int cause;
+  } cases[] = {
+      {"xorriso : FAILURE : Image size 19712s exceeds free space on media 15328s\n"
+       "libisofs: MISHAP : Image write cancelled\nxorriso : aborting : -abort_on 'FAILURE' encountered 'FAILURE'",
+       ENOSPC},
+      {"xorriso : FAILURE : Cannot write all bytes to disk filesystem path '/m/r/x.pvpk' : No space left on device\n"
+       "xorriso : SORRY : Restoring failed:  '/d/0.pvpk' = '/m/r/x.pvpk'",
+       ENOSPC},
+      {"libburn : SORRY : Cannot write desired amount of 32768 bytes. write(2) returned -1. : File too large", EFBIG},
+      {"libburn : SORRY : Neither stdio-path nor its directory exist\n"
+       "xorriso : FAILURE : Cannot acquire drive 'stdio:/x/y.iso'",
+       ENOENT},
+      {"libburn : SORRY : Failed to open device (a pseudo-drive) : Read-only file system", EROFS},
+      {"xorriso : FAILURE : Cannot write all bytes to disk filesystem path '/w/r.pvpk' : No such file or directory\n"
+       "xorriso : SORRY : Restoring failed:  '/d/0.pvpk' = '/w/r.pvpk'",
+       ENOSPC},
+      {"xorriso : FAILURE : Cannot determine attributes of (ISO) source file '/d/none.pvpk' : No such file or directory",
+       0},
+      {"xorriso : FAILURE : Cannot find path '/d/none.pvpk' in loaded ISO image", 0},
+      {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TqivCDBurner::WriterErrno(QString::fromUtf8(c.said)), c.cause) << c.said;
 }

@@ -3,6 +3,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "lib/app/AppServices.h"
@@ -375,4 +378,56 @@ TEST(AskMsgFrame, DialogFrameAndBand) {
   };
   Ask(nullptr, QStringLiteral("Quit"), QStringLiteral("Quit Pictavo?"), amYesNo);
   EXPECT_TRUE(checked);
+}
+
+// A message taller than the screen (a list of many albums): the box fits the
+// screen with its buttons inside, and the text scrolls to its last line. A
+// short message shows no scroll bar.
+TEST(LongMessages, ScrollInsideABoxThatFitsTheScreen) {
+  TTestEnv env;
+  QStringList lines;
+  for (int i = 1; i <= 120; ++i) lines << QStringLiteral("Album number %1 was written to the package.").arg(i);
+  const QString longText = lines.join(QStringLiteral("\r\n"));
+  const int screen = QGuiApplication::primaryScreen()->availableGeometry().height();
+  struct TLook {
+    int height = 0, buttonsBottom = 0, scrollMax = -1, hiddenBelow = 0;
+    bool textWhole = false;
+  };
+  TLook look;
+  env.ui.answer = [&look](QDialog* dlg) {
+    dlg->show();
+    QCoreApplication::processEvents();
+    auto* scroller = dlg->findChild<QScrollArea*>();
+    EXPECT_NE(scroller, nullptr);
+    if (!scroller) return int(mrOk);
+    look = TLook();
+    look.height = dlg->height();
+    for (QPushButton* b : dlg->findChildren<QPushButton*>())
+      if (b->isVisibleTo(dlg)) look.buttonsBottom = qMax(look.buttonsBottom, b->mapTo(dlg, QPoint(0, b->height())).y());
+    QWidget* label = scroller->widget();
+    look.textWhole = label->height() >= label->heightForWidth(label->width());
+    look.scrollMax = scroller->verticalScrollBar()->isVisible() ? scroller->verticalScrollBar()->maximum() : 0;
+    // What the bar at its end still leaves below the view.
+    look.hiddenBelow = label->height() - look.scrollMax - scroller->viewport()->height();
+    dlg->hide();
+    return int(mrOk);
+  };
+  const struct {
+    const char* box;
+    std::function<void(const QString&)> show;
+  } boxes[] = {
+      {"message", [](const QString& t) { ShowTips(TYPE_MSG_WARNING, t, 0x9000044, false); }},
+      {"question", [](const QString& t) { Ask(nullptr, QStringLiteral("Export"), t, amOkCancel); }},
+  };
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.box);
+    b.show(longText);
+    EXPECT_LE(look.height, screen);
+    EXPECT_LE(look.buttonsBottom, look.height);
+    EXPECT_TRUE(look.textWhole);
+    EXPECT_GT(look.scrollMax, 0) << "the text scrolls";
+    EXPECT_LE(look.hiddenBelow, 0) << "down to its last line";
+    b.show(QStringLiteral("A short one."));
+    EXPECT_EQ(look.scrollMax, 0);
+  }
 }
