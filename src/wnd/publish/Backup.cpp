@@ -32,6 +32,7 @@ const QString PV_BURNER_SECTION = QStringLiteral("BURNER");
 
 namespace {
 constexpr int kWidth = 540, kHeight = 440;
+constexpr int kWriterErrorKey = 0x9001343;
 constexpr int kPanelLeft = 8, kPanelTop = 102, kPanelWidth = kWidth - 16, kPanelHeight = 272;
 const int kIconDisc = 0, kIconUnticked = 1, kIconTicked = 2;
 
@@ -568,9 +569,20 @@ bool TfBackup::StartBurn(const QString& ASubFolder) {
   }
   bool started = FBurnEndCode != -1;
   if (FIsError) {
-    QMutexLocker lock(&FErrorLock);
-    AddLog(lstExportLog, Text(1343) + QLatin1Char(' ') + FErrorMessage + QStringLiteral(" (") +
-                             QString::number(FErrorID) + QLatin1Char(')'));
+    QString line;
+    {
+      QMutexLocker lock(&FErrorLock);
+      line = Text(1343) + QLatin1Char(' ') + FErrorMessage + QStringLiteral(" (") + QString::number(FErrorID) +
+             QLatin1Char(')');
+    }
+    AddLog(lstExportLog, line);
+    // The wizard closes after a writer's error: the user is told here, a
+    // refused write as every other one, with its folder and cause.
+    TNormalCursor normal;
+    if (FCDBurner->WriteFailedErrno() != 0)
+      TWriteFailureReport().Show(FCDBurner->WriteFailedFile(), FCDBurner->WriteFailedErrno());
+    else
+      ShowTips(TYPE_MSG_ERROR, line, kWriterErrorKey, false);
   } else if (!started) {
     AddLog(lstExportLog, Text(1358));
   } else {
@@ -622,7 +634,16 @@ bool TfBackup::LoadImage(const QString& AImageFile) {
     const QString copy = work + QStringLiteral("/~index.dat");
     for (const QString& f : files) {
       if (QFileInfo(f).fileName().compare(BACKUP_INDEX_FILE, Qt::CaseInsensitive) != 0) continue;
-      if (!discimage::ExtractFile(AImageFile, f, copy)) continue;
+      int refused = 0;
+      if (!discimage::ExtractFile(AImageFile, f, copy, &refused)) {
+        if (refused == 0) continue;
+        // The work folder cannot take the index: told once, and nothing is listed.
+        QApplication::restoreOverrideCursor();
+        TWriteFailureReport().Show(copy, refused);
+        FPvpkList.clear();
+        FillGrid();
+        return false;
+      }
       added += ReadBackupIndex(
           copy, QFileInfo(f).path(), [&present](const QString& p) { return present.contains(p); }, AImageFile,
           FPvpkList);
@@ -729,7 +750,11 @@ void TfBackup::ImportAlbums() {
         QDir().mkpath(GetWorkFolder());
         package = GetWorkFolder() + QStringLiteral("/~restore") + PV_PACKAGE_EXT;
         extracted.File = package;
-        if (!discimage::ExtractFile(row->ImageFile, row->FileName, package)) package.clear();
+        int refused = 0;
+        if (!discimage::ExtractFile(row->ImageFile, row->FileName, package, &refused)) {
+          if (refused != 0) TWriteFailureReport().Show(package, refused);
+          package.clear();
+        }
       }
       if (!package.isEmpty()) ok = FMain->ImportAlbum(package, false, false, true, false);
     } catch (const std::exception& e) {

@@ -406,8 +406,9 @@ void TfHTMLProgress::StartExport() {
 bool TfHTMLProgress::ConfirmReplace(const QStringList& APlanned, const QString& AChosen) {
   int existing = 0;
   for (const QString& f : APlanned)
-    // The chosen page itself was confirmed by the save dialog.
-    if (f != AChosen && QFileInfo::exists(f)) ++existing;
+    // The chosen page itself was confirmed by the save dialog; folders
+    // (named with a trailing "/") are not replaced.
+    if (f != AChosen && !f.endsWith(QLatin1Char('/')) && QFileInfo::exists(f)) ++existing;
   if (existing == 0) return true;
   // dict: 3041
   return Ask(this, T(678), gQivLang.PluralText(existing, 3041, 2351).arg(existing), amYesNo);
@@ -480,9 +481,12 @@ void TfHTMLProgress::timStartProcTimer() {
         go = ConfirmReplace(planned, chosen);
       }
       if (go) {
+        const TWebSiteUndo undo(folder, planned);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         result = one ? album->SaveAlbum(folder, name) : list->SaveList(folder, name);
         QApplication::restoreOverrideCursor();
+        // Half a site is no site: what this save added goes again.
+        if (!result) undo.RemoveNew();
         if (result) {
           LogAppend(QStringLiteral("File saved at ") + chosen);
           openAtEnd = true;
@@ -509,8 +513,12 @@ void TfHTMLProgress::timStartProcTimer() {
     // when no other line went wrong (a refused pass code).
     if (gErrCnt > 0 || gHTMLStopConfirm || !result) {
       // A folder that refused a file is told with its cause.
-      if (!gWebWriteFile.isEmpty()) TWriteFailureReport().Show(gWebWriteFile, gWebWriteErrno);
-      ShowTips(TYPE_MSG_WARNING, T(323), 0x1000009, false);
+      // A folder that refused a file is told with its cause, which is the
+      // whole story: no second, vaguer message follows.
+      if (!gWebWriteFile.isEmpty())
+        TWriteFailureReport().Show(gWebWriteFile, gWebWriteErrno);
+      else
+        ShowTips(TYPE_MSG_WARNING, T(323), 0x1000009, false);
     } else {
       FFinished = true;
       QTimer::singleShot(0, this, [this] { close(); });

@@ -8,7 +8,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
+#include <algorithm>
 
 #include "cpn/MovingImage.h"
 #include "db/IBQuery.h"
@@ -270,8 +272,10 @@ bool TW1TubeBase::CopyInto(const QString& AFile, const QString& ATarget, bool AO
     *Planned << ATarget;
     return true;
   }
-  if (AOverwrite || QFileInfo::exists(ATarget)) QFile::remove(ATarget);
-  if (fu_CopyFile(AFile, ATarget, true)) return true;
+  (void)AOverwrite;
+  // Replaced only once the copy is whole: a refused write keeps the file
+  // that was there.
+  if (fu_CopyFile(AFile, ATarget, false)) return true;
   if (fu_LastWriteError() != 0) WebWriteFailed(ATarget, fu_LastWriteError());
   return false;
 }
@@ -281,7 +285,6 @@ bool TW1TubeBase::WriteLines(const QString& AFile, const QStringList& ALines) {
     *Planned << AFile;
     return true;
   }
-  QFile::remove(AFile);
   try {
     seams::Files().WriteFileAtomic(AFile, (ALines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
   } catch (const EFileWriteError& e) {
@@ -291,7 +294,42 @@ bool TW1TubeBase::WriteLines(const QString& AFile, const QStringList& ALines) {
   return true;
 }
 
-bool TW1TubeBase::MakeFolder(const QString& AFolder) { return Planned || QDir().mkpath(AFolder); }
+bool TW1TubeBase::MakeFolder(const QString& AFolder) {
+  if (Planned) {
+    *Planned << WithSlash(AFolder);
+    return true;
+  }
+  return QDir().mkpath(AFolder);
+}
+
+// ------------------------------------------------------------------ undoing a save
+
+TWebSiteUndo::TWebSiteUndo(const QString& AFolder, const QStringList& APlanned) {
+  const QString root = QDir::cleanPath(AFolder);
+  QSet<QString> folders;
+  for (const QString& entry : APlanned) {
+    const QString path = QDir::cleanPath(entry);
+    const bool isFolder = entry.endsWith(QLatin1Char('/'));
+    if (!isFolder && !QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) FNewFiles << path;
+    // Every folder from the entry up to the site's own folder.
+    QString d = isFolder ? path : QFileInfo(path).path();
+    while ((d == root || d.startsWith(root + QLatin1Char('/'))) && !folders.contains(d)) {
+      folders.insert(d);
+      if (!QFileInfo::exists(d)) FNewFolders << d;
+      if (d == root) break;
+      d = QFileInfo(d).path();
+    }
+  }
+  // Deepest first, so that a folder is empty when its turn comes.
+  std::sort(FNewFolders.begin(), FNewFolders.end(),
+            [](const QString& a, const QString& b) { return a.count(QLatin1Char('/')) > b.count(QLatin1Char('/')); });
+}
+
+void TWebSiteUndo::RemoveNew() const {
+  for (const QString& f : FNewFiles) QFile::remove(f);
+  // A folder that holds anything else (put there meanwhile) stays.
+  for (const QString& d : FNewFolders) QDir().rmdir(d);
+}
 
 // ------------------------------------------------------------------ picture
 

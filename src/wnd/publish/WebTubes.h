@@ -91,6 +91,19 @@ QString FormatInfoText(const QString& pText, int pWidth, int pTyp);
 // A catalogue text made safe for HTML.
 QString WebText(const QString& AText);
 
+// What saving a site adds to its folder, noted before the save (from the
+// files and folders the save plans) so that a save that fails half-way can
+// take it away again: files and folders that were there before stay.
+class TWebSiteUndo {
+ public:
+  TWebSiteUndo(const QString& AFolder, const QStringList& APlanned);
+  void RemoveNew() const;
+
+ private:
+  QStringList FNewFiles;
+  QStringList FNewFolders;  // deepest first
+};
+
 class TW1TubePage;
 class TW1TubeAlbum;
 class TW1TubeAlbumList;
@@ -102,7 +115,8 @@ class TW1TubeBase {
   QString WorkDirectory() const { return FWorkDirectory; }
   void SetWorkDirectory(const QString& pDirectory);
   // While set, the save methods write nothing and list in it every file
-  // they would write (to warn before replacing files of the folder).
+  // they would write (to warn before replacing files of the folder), and
+  // every folder they would make, with a trailing "/".
   QStringList* Planned = nullptr;
 
  protected:

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <optional>
 
 #include "db/IBQuery.h"
 #include "dm/DataMod.h"
@@ -16,6 +20,7 @@
 #include "lib/burner/CDBurner.h"
 #include "lib/burner/DiscImage.h"
 #include "lib/forms/AskMsg.h"
+#include "lib/forms/WriteFailure.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
@@ -182,6 +187,18 @@ class TFakeBurner : public TqivCDBurner_PV {
   }
 };
 
+// The real writer on a disc with room for the staged packages but not for
+// the image made of them.
+std::optional<TFileSizeLimit> gSmallDisc;
+class TSmallDiscBurner : public TqivCDBurner_PV {
+ public:
+  explicit TSmallDiscBurner(QWidget* owner) : TqivCDBurner_PV(owner) {}
+  void StartBurn() override {
+    if (!gSmallDisc) gSmallDisc.emplace(64000);
+    TqivCDBurner_PV::StartBurn();
+  }
+};
+
 struct BackupWizardTest : ::testing::Test {
   TTestEnv env;
   std::unique_ptr<TDM> dm;
@@ -210,6 +227,7 @@ struct BackupWizardTest : ::testing::Test {
     SetAlbumCheckList([](const TAlbumCheckRequest&) { return QList<int>{1, 3, 2}; });
   }
   void TearDown() override {
+    gSmallDisc.reset();
     TfBackup::SetBurnerFactory(nullptr);
     SetAlbumCheckList(nullptr);
     w.reset();
@@ -238,6 +256,16 @@ struct BackupWizardTest : ::testing::Test {
     const QString f = out.path() + "/size" + QString::number(key) + ".pvpk";
     EXPECT_TRUE(w->ExportAlbums({key}, false, f));
     return QFileInfo(f).size();
+  }
+  // The message boxes shown so far, each as one text.
+  QStringList Boxes() const {
+    QStringList out;
+    for (const auto& s : env.ui.shown)
+      if (s.className == "TfKnowMsg") out << s.texts.join(' ');
+    return out;
+  }
+  static QStringList Entries(const QString& AFolder) {
+    return QDir(AFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
   }
   int Albums() {
     dm->ibAlbum.Refresh();
@@ -453,4 +481,70 @@ TEST_F(BackupWizardTest, ACopyRestoredAgainTakesTheNextNumber) {
   EXPECT_EQ(questions[0], delphi::Format(gQivLang.Text(1028), {"Summer (2)", "Summer (3)"}));
   dm->ibAlbum.Refresh();
   EXPECT_TRUE(dm->ibAlbum.Locate("NAME", QString("Summer (3)")));
+}
+
+TEST_F(BackupWizardTest, AnImageTheDiscCannotHoldIsToldOnceAndLeavesNothing) {
+  TfBackup::SetBurnerFactory([](QWidget* o) -> TqivCDBurner* { return new TSmallDiscBurner(o); });
+  const QString iso = out.path() + "/backup.iso";
+  env.ui.fileAnswers = {iso};
+  TfBackup b(w.get());
+  ASSERT_FALSE(b.CDBurner()->HasRecorder()) << "this test needs a machine without a recorder";
+  b.btnNextClick();
+  gSmallDisc.reset();
+  const QStringList boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+  EXPECT_TRUE(boxes[0].contains(SystemErrorText(EFBIG))) << boxes[0].toStdString();
+  EXPECT_TRUE(boxes[0].contains(out.path())) << boxes[0].toStdString();
+  EXPECT_TRUE(Log(b.lstExportLog).last().startsWith(gQivLang.Text(1343)));
+  EXPECT_EQ(b.result(), int(mrOk)) << "the wizard closes after the writer's error";
+  EXPECT_EQ(Entries(out.path()), QStringList()) << "no image, whole or partial";
+  EXPECT_EQ(Entries(GetWorkFolder()), QStringList()) << "no packages or staged files";
+}
+
+TEST_F(BackupWizardTest, ARestoreTheWorkFolderCannotTakeIsToldOnceAndStops) {
+  // An image of two packages, larger than the work folder can take.
+  const QString iso = out.path() + "/backup.iso";
+  const QString disc = "2026-05-17 14-30 0";
+  QDir().mkpath(out.path() + "/stage");
+  for (const QString& name : {QString("0.pvpk"), QString("1.pvpk")}) {
+    QFile f(out.path() + "/stage/" + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(300000, 'p'));
+  }
+  seams::Files().SaveTextFile(out.path() + "/stage/pictavobackup.dat",
+                              BackupIndexHeader() + BackupIndexEntry("0.pvpk", "Summer", kTime) +
+                                  BackupIndexEntry("1.pvpk", "Winter", kTime));
+  {
+    QDialog owner;
+    TqivCDBurner writer(&owner);
+    bool ended = false;
+    writer.OnProcessCompleted = [&ended](TqivCDBurner*, int) { ended = true; };
+    writer.SetImageFile(iso);
+    for (const QString& name : {QString("0.pvpk"), QString("1.pvpk"), QString("pictavobackup.dat")})
+      ASSERT_TRUE(writer.AddFile(out.path() + "/stage/" + name, disc));
+    writer.StartBurn();
+    ASSERT_TRUE(QTest::qWaitFor([&ended] { return ended; }, 60000));
+    ASSERT_TRUE(QFile::exists(iso));
+    QDir(writer.BurnArea()).removeRecursively();
+  }
+  TfBackup r(w.get());
+  env.ui.fileAnswers = {iso};
+  r.btnReadImageClick();
+  ASSERT_EQ(r.PvpkList().size(), 3u);
+  r.ToggleRow(1);
+  r.ToggleRow(2);
+  const int before = Albums();
+  {
+    TFileSizeLimit full(100000);
+    r.btnNextClick();
+  }
+  const QStringList boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+  EXPECT_TRUE(boxes[0].contains(SystemErrorText(ENOSPC))) << boxes[0].toStdString();
+  EXPECT_TRUE(boxes[0].contains(QDir::cleanPath(GetWorkFolder()))) << boxes[0].toStdString();
+  EXPECT_EQ(Log(r.lstReadLog), QStringList({delphi::Format(gQivLang.Text(1346), {"Summer", kTime}), gQivLang.Text(1348)}))
+      << "the restore stops at the first refusal";
+  EXPECT_EQ(Albums(), before);
+  EXPECT_EQ(Entries(GetWorkFolder()), QStringList()) << "no partial package";
+  EXPECT_FALSE(r.IsRunning());
 }

@@ -377,16 +377,33 @@ TEST_F(WebTest, UnreadablePictureIsAnErrorLineAndTheExportGoesOn) {
   EXPECT_EQ(env.ui.opened.size(), 1) << "what was saved is still opened";
 }
 
-TEST_F(WebTest, AFullDiscIsToldOnceWithTheFolderAndTheCause) {
+// The disc fills up half-way through the site: one message, with the folder
+// and the cause, and nothing of the site left; what the user had there stays.
+TEST_F(WebTest, AFullDiscIsToldOnceAndTheHalfSiteIsTakenAway) {
+  QDir().mkpath(out("full/images"));
+  WriteTextFile(out("full/notes.txt"), "mine");
+  WriteTextFile(out("full/images/mine.txt"), "mine too");
+  // A page of an earlier export, which the user lets the site replace.
+  QDir().mkpath(out("full/page1"));
+  WriteTextFile(out("full/page1/page1.html"), "my own page");
   {
     TFullDisc disc(out("full"));
+    disc.room = 3;  // the scripts and a first picture still fit
     auto w = exportAlbums({album1}, out("full/index.html"));
     EXPECT_GT(disc.refused, 0);
     EXPECT_FALSE(log(*w).filter("No space left on device").isEmpty()) << log(*w).join('\n').toStdString();
   }
-  EXPECT_EQ(boxes.filter("No space left on device").size(), 1) << boxes.join('\n').toStdString();
-  EXPECT_EQ(boxes.filter(out("full")).size(), 1) << boxes.join('\n').toStdString();
+  ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+  EXPECT_TRUE(boxes[0].contains("No space left on device")) << boxes[0].toStdString();
+  EXPECT_TRUE(boxes[0].contains(out("full"))) << boxes[0].toStdString();
+  EXPECT_EQ(asked.size(), 1) << "the earlier page only";
   EXPECT_TRUE(env.ui.opened.isEmpty()) << "a site that was not written is not opened";
+  QStringList left;
+  QDirIterator it(out("full"), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) left << QDir(out("full")).relativeFilePath(it.next());
+  left.sort();
+  EXPECT_EQ(left, QStringList({"images", "images/mine.txt", "notes.txt", "page1", "page1/page1.html"}));
+  EXPECT_EQ(ReadTextFile(out("full/page1/page1.html")), "my own page");
 }
 
 TEST_F(WebTest, RefusedPassCodeIsAFailure) {
