@@ -30,6 +30,10 @@ constexpr int kTutorialAddressText = 795;  // dict: 795
 
 const QString kEmptyLine = QStringLiteral("\r\n\r\n");
 
+// The first run after the window shows, and each try again while the
+// command line must wait.
+constexpr int kParamsWaitMs = 200;
+
 // A tip that shows every so many starts; its counter is kept under the tip
 // key followed by "CNT" beside the silenced tips.
 struct TStartTip {
@@ -58,10 +62,14 @@ void Refuse(const QString& AText, int AKey) { ShowTips(TYPE_MSG_WARNING, AText, 
 
 void TfMain::timParamsTimer() {
   timParams->stop();
+  // A hand-over runs at once; any wait below is the usual one.
+  timParams->setInterval(kParamsWaitMs);
   // A command handed over while a dialog is open or while long work keeps
-  // the commands off would change the catalogue under that work: everything
-  // here waits until it is over.
-  if (QApplication::activeModalWidget() || !FEnabledMenus || FLockedButton || FControlDisabled) {
+  // the commands off would change the catalogue under that work, and one
+  // given before the window is on screen has nowhere to go: everything here
+  // waits until it can run, and nothing is dropped meanwhile.
+  if (IsLockCommand() || QApplication::activeModalWidget() || !FEnabledMenus || FLockedButton ||
+      FControlDisabled) {
     timParams->start();
     return;
   }
@@ -98,7 +106,7 @@ void TfMain::timParamsTimer() {
 
   ShowTipsByCounter();
 
-  if (PictavoParamCount() > 0 && !IsLockCommand()) CmdLineProc(false);
+  if (PictavoParamCount() > 0) CmdLineProc(false);
 }
 
 namespace {
@@ -114,7 +122,8 @@ bool TakeHandOver(TfMain& AMain) {
     const QString command = delphi::UpperCase(PictavoParamStr(1));
     if (command == kAddAlbum || command == kAddImage) {
       mHandOverPending = true;
-      AMain.timParams->start();
+      // Carried out as soon as the event loop is free again.
+      AMain.timParams->start(0);
       return true;
     }
   }
@@ -195,7 +204,11 @@ bool TfMain::CmdLineProc(bool pIsTest) {
   return false;
 }
 
-bool TfMain::IsLockCommand() const { return !FWindowActivated; }
+// The window on screen is enough: whether the desktop gives it the focus
+// (a window manager that does not focus new windows, a key pressed in
+// another window meanwhile) must not decide whether a file the user named is
+// carried out.
+bool TfMain::IsLockCommand() const { return !isVisible(); }
 
 void TfMain::FormActivate() { FWindowActivated = true; }
 

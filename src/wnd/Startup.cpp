@@ -34,7 +34,28 @@ namespace {
 
 const QString kAppId = QStringLiteral("Pictavo");
 
+// The quit signals of the run under way (none when the checks run alone).
+TQuitSignals* mQuitSignals = nullptr;
+
+// A start-up error window waits for the user, and a logout or a closed
+// terminal meanwhile must end the program as it does anywhere else: the
+// signals main() held (and any the database engine took once it loaded) come
+// back to the program before the window opens; one that came meanwhile
+// arrives now and closes the window as cancelled.
+void LetQuitSignalsIn() {
+  if (mQuitSignals) mQuitSignals->Rearm();
+}
+
+// While a later start checks quietly whether it can hand over at once: no
+// window, and a fault sends the start down the full way, which shows it.
+bool mQuietStart = false;
+// Set when that quiet check queued the parameters: the full way must not
+// queue them a second time.
+bool mParamsQueued = false;
+
 void StartError(const QString& number, const QString& lang, const QStringList& texts) {
+  if (mQuietStart) return;
+  LetQuitSignalsIn();
   GlobalMessage(number, lang, texts);
 }
 
@@ -126,6 +147,7 @@ void CatalogueOpenError(const QString& ALang, const QString& AFileName, const QS
                             "again. If it is damaged, restore it from your last backup, or reinstall Pictavo.")
                  .arg(file);
   }
+  LetQuitSignalsIn();
   GlobalMessage(QString::number(PV_START_CATALOGUE_ERROR), ALang, texts, ADetail);
 }
 
@@ -189,7 +211,7 @@ int PictavoCheckStart(const QStringList& AParams, QString* ALang) {
 
   // 5. Parameters for whichever instance will carry them out.
   const bool wroteParams = !AParams.isEmpty();
-  if (wroteParams) {
+  if (wroteParams && !mParamsQueued) {
     QStringList params = AParams;
     // The switch stays as given; the file after it must name the same file
     // in the running instance, whose current folder is the program folder.
@@ -199,10 +221,12 @@ int PictavoCheckStart(const QStringList& AParams, QString* ALang) {
     // Appended, never rewritten: sets handed over a moment before this one
     // may still wait for the running instance.
     PictavoQueueParams(params);
+    mParamsQueued = mQuietStart;
   }
 
   // 6. A running instance takes the parameters over.
   if (FindAppMutex(kAppId)) return scSecondInstance;
+  if (mQuietStart) return scContinue;
   // This is the first instance: it takes the oldest waiting set from the
   // file (its own, unless a start handed one over to an instance that ended
   // before taking it); the main window takes the rest in order.
@@ -241,14 +265,39 @@ int PictavoCheckStart(const QStringList& AParams, QString* ALang) {
   return scContinue;
 }
 
+bool HandOverToRunningInstance(const QStringList& AParams) {
+  mParamsQueued = false;
+  if (!AppInstanceRuns(kAppId)) return false;
+  mQuietStart = true;
+  int check = scContinue;
+  try {
+    check = PictavoCheckStart(AParams);
+  } catch (const std::exception&) {
+    // The full way meets the same fault and says so.
+    check = scContinue;
+  }
+  mQuietStart = false;
+  if (check == scSecondInstance) return true;
+  // The running instance ended in the meantime: this start goes on as the
+  // first, its parameters already waiting in the file.
+  ReleaseAppMutex();
+  return false;
+}
+
 bool QuitRequested() { return mQuitRequested; }
 
-int RunPictavo(QApplication& app) {
+int RunPictavo(QApplication& app) { return RunPictavo(app, QCoreApplication::arguments().mid(1)); }
+
+int RunPictavo(QApplication& app, const QStringList& AParams) {
   // A logout, kill, Ctrl+C or the close of its terminal ends the program as
   // its quit command does, without the question; the run below checks the
   // flag between its steps.
   mQuitRequested = false;
   TQuitSignals quitSignals;
+  mQuitSignals = &quitSignals;
+  struct TSignalsGone {
+    ~TSignalsGone() { mQuitSignals = nullptr; }
+  } signalsGone;
   QObject::connect(&quitSignals, &TQuitSignals::Received, &app, [](int) {
     mQuitRequested = true;
     // Every event loop returns, the modal ones included; none starts again.
@@ -267,11 +316,13 @@ int RunPictavo(QApplication& app) {
   QString lang;
   int check;
   try {
-    check = PictavoCheckStart(QCoreApplication::arguments().mid(1), &lang);
+    check = PictavoCheckStart(AParams, &lang);
   } catch (const std::exception& e) {
+    LetQuitSignalsIn();
     seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
     return 1;
   }
+  mParamsQueued = false;
   if (check == scSecondInstance) return 0;
   if (check != scContinue) return 1;
 

@@ -123,6 +123,11 @@ struct MainStartupTest : ::testing::Test {
     w->show();
     ASSERT_TRUE(WaitFor([this] { return w->FWindowActivated; })) << "the shown window is activated";
   }
+  // Shown as the program shows it, its start-up work over.
+  void shownAndSettled() {
+    showWindow();
+    ASSERT_TRUE(WaitFor([this] { return !w->timParams->isActive() && !HandOverPending(); }));
+  }
   int addAlbum(const QString& name) {
     dm->ibAlbum.Append();
     dm->ibAlbumNAME->SetAsString(name);
@@ -251,16 +256,17 @@ TEST_F(MainStartupTest, TipTextsAreJoinedAsTheirTableSays) {
 // ---------------------------------------------------------------- tutorial
 
 TEST_F(MainStartupTest, TheTutorialOpensOnceAtTheFirstStart) {
-  openWindow();
-  w->timParamsTimer();
+  addAlbum("Summer");
+  addPage("Beach");
+  shownAndSettled();
   EXPECT_EQ(env.ui.opened, QStringList{"https://www.pictavo.net/tutorial?v=2007b"});
   EXPECT_TRUE(TIniFile(GetSettingsFile()).ReadBool("DOC", "TutorialShown", false));
   w->timParamsTimer();
   w->ReleaseExplorer();
   w.reset();
-  openWindow();
-  w->timParamsTimer();
+  shownAndSettled();
   EXPECT_EQ(env.ui.opened.size(), 1) << "later starts do not open it again";
+  w->hide();
 }
 
 TEST_F(MainStartupTest, ATutorialAddressThatIsNoWebAddressIsNotOpened) {
@@ -269,8 +275,10 @@ TEST_F(MainStartupTest, ATutorialAddressThatIsNoWebAddressIsNotOpened) {
   dm->ibDictionaryTEXTENGLISH->SetAsString("/usr/bin/xterm");
   dm->ibDictionary.Post();
   dm->Commit();
-  openWindow();
-  w->timParamsTimer();
+  addAlbum("Summer");
+  addPage("Beach");
+  shownAndSettled();
+  w->hide();
   EXPECT_TRUE(env.ui.opened.isEmpty());
   EXPECT_TRUE(TIniFile(GetSettingsFile()).ReadBool("DOC", "TutorialShown", false)) << "and not tried again";
   EXPECT_TRUE(ReadTextFile(env.path("Pictavo.log")).contains("/usr/bin/xterm?v=2007b"));
@@ -387,26 +395,47 @@ TEST_F(MainStartupTest, StartedAloneWithAPictureStoresItWithItsFileAndTags) {
   ReleaseAppMutex();
 }
 
-TEST_F(MainStartupTest, TheCommandLineWaitsForTheFirstActivationAndIsNotRetried) {
+// Swallows the activation of one window, as a window manager that does not
+// focus new windows (or none at all) leaves it.
+class TNeverActivated : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::WindowActivate; }
+};
+
+// The command line waits for the window to be on screen and is then carried
+// out, whether or not the desktop ever activates the window; it is never
+// dropped meanwhile.
+TEST_F(MainStartupTest, TheCommandLineRunsOnceTheWindowIsShownActiveOrNot) {
   addAlbum("Summer");
   const int page = addPage("Beach");
   openWindow();
-  w->LoadCanvas();
+  TNeverActivated unfocused;
+  w->installEventFilter(&unfocused);
   setParams({"/ADD=IMAGE", picture});
   ASSERT_TRUE(w->IsLockCommand());
   w->timParamsTimer();
   EXPECT_TRUE(stored(page).isEmpty());
-  EXPECT_FALSE(w->timParams->isActive());
-  w->FormActivate();
-  EXPECT_FALSE(w->IsLockCommand());
+  EXPECT_TRUE(w->timParams->isActive()) << "it waits, and tries again";
+
+  env.ui.answer = [](QDialog* d) {
+    if (auto* chooser = qobject_cast<TfAlbumListOpenApp*>(d)) {
+      chooser->btnOpenClick();
+      return chooser->result();
+    }
+    return int(mrOk);
+  };
+  w->show();
+  ASSERT_TRUE(WaitFor([&] { return !stored(page).isEmpty(); })) << "the picture was dropped";
+  expectPictureStored(page);
+  EXPECT_FALSE(w->FWindowActivated) << "the window was activated after all: the test shows nothing";
+  EXPECT_EQ(w->ImgList.size(), 1);
+  w->hide();
 }
 
 TEST_F(MainStartupTest, TheCommandLineWaitsWhileLongWorkKeepsTheCommandsOff) {
   addAlbum("Summer");
   const int page = addPage("Beach");
-  openWindow();
-  w->LoadCanvas();
-  w->FormActivate();
+  shownAndSettled();
   setParams({"/ADD=IMAGE", picture});
   w->FLockedButton = true;
   w->timParamsTimer();
@@ -464,9 +493,7 @@ TEST_F(MainStartupTest, APackageFromTheCommandLineIsImportedAndOpened) {
 TEST_F(MainStartupTest, AHandOverBringsTheWindowForwardAndRunsOnlyAnAddCommand) {
   addAlbum("Summer");
   const int page = addPage("Beach");
-  openWindow();
-  w->LoadCanvas();
-  w->FormActivate();
+  shownAndSettled();
   EXPECT_FALSE(w->AppMessage(mMessageID + 1)) << "another message is not the hand-over";
   // Without a file: nothing to run.
   EXPECT_TRUE(w->AppMessage(mMessageID));
@@ -555,7 +582,9 @@ TEST_F(MainStartupTest, HandOversQueueBehindAModalWindowAndRunInOrder) {
 }
 
 // This test is the running instance; the real program, started from the
-// build folder with a picture, is the later start.
+// build folder with a picture, is the later start. It hands the picture over
+// before it does anything costly: it never reaches for a display (the one it
+// is given does not exist).
 TEST_F(MainStartupTest, ASecondStartPlacesThePictureInTheRunningInstance) {
   const QString exe = pictavoExe();
   ASSERT_TRUE(QFileInfo(exe).isExecutable()) << exe.toStdString();
@@ -565,7 +594,8 @@ TEST_F(MainStartupTest, ASecondStartPlacesThePictureInTheRunningInstance) {
 
   QProcess p;
   QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
-  pe.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  pe.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  pe.insert(QStringLiteral("DISPLAY"), QStringLiteral(":65000"));
   p.setProcessEnvironment(pe);
   p.setWorkingDirectory(pictures.path());
   p.start(exe, {QStringLiteral("/ADD=IMAGE"), QStringLiteral("beach.jpg")});

@@ -3,13 +3,20 @@
 // killed run left.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QThread>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <csignal>
+#include <thread>
+#include <vector>
+#include <pthread.h>
+#include <stdexcept>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -17,7 +24,13 @@
 #include "lib/app/AppInstance.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/PendingImages.h"
+#include "platform/QuitSignals.h"
+#include "platform/Seams.h"
 #include "lib/forms/ErrorMessage.h"
+#include "lib/forms/KnowMsg.h"
+#include "platform/IniFile.h"
+#include "wnd/HandOver.h"
+#include "wnd/Logo.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
@@ -155,6 +168,10 @@ class TRunningProgram {
   // released, the log closed, and no album the user never confirmed.
   void ExpectCleanEndOn(int ASignal, const std::string& AWhen) {
     ::kill(pid_t(Process.processId()), ASignal);
+    ExpectCleanEnd(AWhen);
+  }
+  // The same, for a signal already sent.
+  void ExpectCleanEnd(const std::string& AWhen) {
     ASSERT_TRUE(Process.waitForFinished(30000)) << "the signal ends the program " << AWhen;
     EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit) << AWhen;
     EXPECT_EQ(Process.exitCode(), 0) << AWhen << Process.readAllStandardError().toStdString();
@@ -199,31 +216,62 @@ TEST(QuitSignalRuns, TenSignalsInARowAtEveryMomentOfTheStartEndWithZero) {
   }
 }
 
-// The quit signals the process holds now, as its status in /proc tells.
-bool HoldsTheQuitSignals(qint64 APid) {
+// What /proc tells of a process now: the program it runs, its state, and
+// whether its main thread holds the quit signals and has handlers of its own
+// for them.
+struct TProcessState {
+  QString Program;
+  char State = 0;
+  bool Holds = false;
+  bool Catches = false;
+};
+
+TProcessState ReadProcessState(qint64 APid) {
+  TProcessState s;
+  s.Program = QFileInfo(QString("/proc/%1/exe").arg(APid)).symLinkTarget();
   QFile f(QString("/proc/%1/status").arg(APid));
-  if (!f.open(QIODevice::ReadOnly)) return false;
+  if (!f.open(QIODevice::ReadOnly)) return s;
+  const quint64 quit = (1ull << (SIGTERM - 1)) | (1ull << (SIGINT - 1)) | (1ull << (SIGHUP - 1));
+  const auto mask = [](const QByteArray& line) { return line.mid(7).trimmed().toULongLong(nullptr, 16); };
   for (const QByteArray& line : f.readAll().split('\n')) {
-    if (!line.startsWith("SigBlk:")) continue;
-    const quint64 mask = line.mid(7).trimmed().toULongLong(nullptr, 16);
-    const quint64 quit = (1ull << (SIGTERM - 1)) | (1ull << (SIGINT - 1)) | (1ull << (SIGHUP - 1));
-    return (mask & quit) == quit;
+    if (line.startsWith("State:")) s.State = line.mid(6).trimmed().left(1).at(0);
+    if (line.startsWith("SigBlk:")) s.Holds = (mask(line) & quit) == quit;
+    if (line.startsWith("SigCgt:")) s.Catches = (mask(line) & (1ull << (SIGTERM - 1))) != 0;
   }
-  return false;
+  return s;
 }
 
-// A signal that comes in the first instant of a start, from the program's
-// first instruction on, while its libraries are still being loaded, waits
-// for it to be ready to end. (Before its first instruction the process
-// cannot hold anything.)
-TEST(QuitSignalRuns, ASignalAtTheVeryStartEndsWithZero) {
+// The launcher makes way for the program at once; the program then spends a
+// while loading its libraries before its own code runs. A signal sent there,
+// the process stopped at its first sight as the program, finds the quit
+// signals already held and waits for the program to be ready to end.
+// (Before the launcher's first instruction the process cannot hold anything.)
+TEST(QuitSignalRuns, ASignalWhileTheProgramIsStillLoadingEndsWithZero) {
   for (int signal : {SIGTERM, SIGHUP}) {
-    TTestEnv env;
-    TRunningProgram program(env);
-    program.Start(false);
-    const qint64 pid = program.Process.processId();
-    for (int i = 0; i < 10000 && !HoldsTheQuitSignals(pid); ++i) QThread::usleep(200);
-    program.ExpectCleanEndOn(signal, signal == SIGTERM ? "SIGTERM at once" : "SIGHUP at once");
+    const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+    bool beforeItsHandlers = false;
+    // A busy machine may let the program run past its loading before the
+    // test looks; such a run shows nothing and another is started.
+    for (int attempt = 0; attempt < 5 && !beforeItsHandlers; ++attempt) {
+      TTestEnv env;
+      TRunningProgram program(env);
+      program.Start(false);
+      const qint64 pid = program.Process.processId();
+      TProcessState s;
+      QElapsedTimer clock;
+      clock.start();
+      while (!s.Program.endsWith("/Pictavo.bin") && clock.elapsed() < 10000) s = ReadProcessState(pid);
+      ASSERT_TRUE(s.Program.endsWith("/Pictavo.bin")) << "the launcher never started the program";
+      ::kill(pid_t(pid), SIGSTOP);
+      while (s.State != 'T' && clock.elapsed() < 20000) s = ReadProcessState(pid);
+      ASSERT_EQ(s.State, 'T');
+      EXPECT_TRUE(s.Holds) << "the quit signals are let through while the program loads";
+      beforeItsHandlers = !s.Catches;
+      ::kill(pid_t(pid), signal);
+      ::kill(pid_t(pid), SIGCONT);
+      program.ExpectCleanEnd(name + " while loading, attempt " + std::to_string(attempt));
+    }
+    EXPECT_TRUE(beforeItsHandlers) << name << ": never sent before the program's own handlers were set";
   }
 }
 
@@ -272,6 +320,96 @@ TEST(QuitDuringEdit, SignalWhileTheNewAlbumWindowIsOpenKeepsNoAlbum) {
   EXPECT_EQ(QueryTestScalar(catalogue, "SELECT COUNT(*) FROM \"PAGE\"").toInt(), 0);
 }
 
+// ---------------------------------------------------------------- quit at a start-up error
+
+// The quit signals held as main() holds them from its first instruction; on
+// the way out they are dropped if still waiting, and the test program gets
+// its own state back.
+class THeldQuitSignals {
+ public:
+  THeldQuitSignals() {
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &FMask);
+    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], nullptr, &FActions[i]);
+    TQuitSignals::Hold();
+  }
+  ~THeldQuitSignals() {
+    for (int s : kSignals) ::signal(s, SIG_IGN);
+    ::pthread_sigmask(SIG_SETMASK, &FMask, nullptr);
+    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &FActions[i], nullptr);
+  }
+
+ private:
+  static constexpr int kSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+  sigset_t FMask;
+  struct sigaction FActions[3];
+};
+
+// A program folder that refuses every write, as a folder without write right does.
+class TReadOnlyFiles : public TFileSeam {
+ public:
+  void SaveTextFile(const QString& fileName, const QStringList&) override {
+    throw std::runtime_error(("Cannot create file " + fileName).toStdString());
+  }
+};
+
+struct StartErrorCase {
+  const char* name;
+  bool machineKey;
+  bool installLog;
+  bool readOnly;
+  const char* catalogue;  // "good", "old" (another release), "none", "badthumbs"
+  const char* title;
+};
+
+class QuitAtAStartError : public ::testing::TestWithParam<StartErrorCase> {};
+
+// The whole run in this process, the signals held as in the program: the
+// session ends while a start-up error window waits for its answer. The
+// window closes without one and the start ends as it would have.
+TEST_P(QuitAtAStartError, ClosesTheWindowWithoutItsAnswer) {
+  const StartErrorCase& c = GetParam();
+  THeldQuitSignals held;
+  TTestEnv env;
+  if (c.machineKey) env.writeMachineKey(QStringLiteral("ENGLISH"));
+  if (c.installLog) WriteTextFile(env.path("install.log"), "started");
+  TReadOnlyFiles readOnly;
+  if (c.readOnly) seams::SetFiles(&readOnly);
+  const QString catalogue = QString::fromLatin1(c.catalogue);
+  if (catalogue != "none")
+    MakeTestCatalogue(env, {}, catalogue == "old" ? "2006a" : "2007b");
+  if (catalogue == "badthumbs") WriteTextFile(env.path("THUMBNAILS.GDB"), QByteArray("broken ").repeated(300));
+  bool answeredByTheTest = false;
+  env.ui.answer = [&answeredByTheTest](QDialog* dlg) {
+    std::raise(SIGTERM);
+    // The user never answers: only the signal may close the window.
+    QTimer user;
+    user.setSingleShot(true);
+    QObject::connect(&user, &QTimer::timeout, dlg, [&answeredByTheTest, dlg] {
+      answeredByTheTest = true;
+      dlg->accept();
+    });
+    user.start(int(TestTimeLimit(5000)));
+    return dlg->exec();
+  };
+  const int code = RunPictavo(*qApp);
+  LetLoopsRunAgain();
+  seams::SetFiles(nullptr);
+  EXPECT_FALSE(answeredByTheTest) << "the window waited for its answer";
+  EXPECT_EQ(code, 1);
+  ASSERT_EQ(env.ui.shown.size(), 1);
+  EXPECT_TRUE(env.ui.shown[0].texts.contains(QString::fromLatin1(c.title))) << env.ui.shown[0].texts.join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuitAtAStartError,
+    ::testing::Values(StartErrorCase{"NoMachineKey", false, false, false, "good", "ERROR-1001"},
+                      StartErrorCase{"ReadOnlyFolder", true, false, true, "good", "ERROR-1003"},
+                      StartErrorCase{"InstallLog", true, true, false, "good", "ERROR-1000"},
+                      StartErrorCase{"AnotherRelease", true, false, false, "old", "ERROR-1002"},
+                      StartErrorCase{"NoCatalogue", true, false, false, "none", "ERROR-1004"},
+                      StartErrorCase{"DamagedThumbnailCache", true, false, false, "badthumbs", "ERROR-1004"}),
+    [](const ::testing::TestParamInfo<StartErrorCase>& i) { return std::string(i.param.name); });
+
 // The whole program run in this process on an album whose page shows a
 // picture: the user moves the picture, and the session ends before anything
 // saved the page. Whichever of the three signals comes, the move is kept and
@@ -318,6 +456,108 @@ TEST_P(QuitAfterAMove, KeepsTheMoveAndEndsWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitAfterAMove, ::testing::Values(SIGTERM, SIGINT, SIGHUP), SignalName);
+
+// ---------------------------------------------------------------- a picture named at start
+
+// Threads that keep every core busy while they live.
+class TBusyCores {
+ public:
+  TBusyCores() {
+    const unsigned n = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i)
+      FThreads.emplace_back([this] {
+        volatile unsigned long spin = 0;
+        while (!FStop.load(std::memory_order_relaxed)) ++spin;
+      });
+  }
+  ~TBusyCores() {
+    FStop = true;
+    for (std::thread& t : FThreads) t.join();
+  }
+
+ private:
+  std::atomic<bool> FStop{false};
+  std::vector<std::thread> FThreads;
+};
+
+// Swallows the main window's activation, as a desktop without a window
+// manager (or one that does not focus new windows) leaves it.
+class TMainNeverActivated : public QObject {
+ public:
+  bool eventFilter(QObject* AObject, QEvent* AEvent) override {
+    return AEvent->type() == QEvent::WindowActivate && qobject_cast<TfMain*>(AObject);
+  }
+};
+
+// The whole program run in this process, started with a picture on its
+// command line on a catalogue of one album, every core busy, the main window
+// never activated, and each window it opens answered by a real Return key as
+// soon as it shows (the splash, which takes no key, simply ends). The session
+// then ends: on every other run while the tip that follows the placed picture
+// is still open, else once the picture is on the page. Every run places the
+// picture and keeps it: its row, and its file under its final name.
+TEST(QuitAfterAPictureFromTheCommandLine, IsPlacedAndKeptEveryTime) {
+  const int runs = qEnvironmentVariableIntValue("PV_START_RUNS") > 0 ? qEnvironmentVariableIntValue("PV_START_RUNS") : 6;
+  QTemporaryDir where;
+  const QString picture = where.filePath("beach.jpg");
+  WriteTextFile(picture, jpegcodec::Encode(MakePhotoLike(640, 480)));
+  TBusyCores busy;
+  TMainNeverActivated unfocused;
+  qApp->installEventFilter(&unfocused);
+  int kept = 0;
+  for (int run = 0; run < runs; ++run) {
+    TTestEnv env;
+    env.writeMachineKey(QStringLiteral("ENGLISH"));
+    const QString catalogue = MakeTestCatalogue(
+        env, {"INSERT INTO ALBUM (ALBUM_KEY, NAME, READONLY) VALUES (1, 'Summer', 'F')",
+              "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME, BGCOLOR) VALUES (11, 1, 1, 'Beach', 0)"});
+    // Each run is a new start: its tips show again, a start-counter tip among them.
+    gHistoryTips.clear();
+    TIniFile(GetSettingsFile()).WriteInteger(PV_TIPS_SECTION, QStringLiteral("24CNT"), 13);
+    const bool quitAtTheTip = run % 2 == 1;
+    QStringList windows;
+    env.ui.answer = [&](QDialog* dlg) {
+      windows << QString::fromLatin1(dlg->metaObject()->className());
+      if (qobject_cast<TfLogo*>(dlg)) return int(mrCancel);
+      if (quitAtTheTip && qobject_cast<TfKnowMsg*>(dlg) && fMain && !fMain->ImgList.isEmpty()) {
+        ::kill(::getpid(), SIGTERM);
+      } else {
+        QTimer::singleShot(0, dlg, [dlg] {
+          QWidget* target = QApplication::focusWidget() && dlg->isAncestorOf(QApplication::focusWidget())
+                                ? QApplication::focusWidget()
+                                : dlg;
+          QTest::keyClick(target, Qt::Key_Return);
+        });
+      }
+      return dlg->exec();
+    };
+    QTimer session;
+    session.setInterval(20);
+    QObject::connect(&session, &QTimer::timeout, [&] {
+      if (!fMain || fMain->ImgList.isEmpty() || QApplication::activeModalWidget() || HandOverPending()) return;
+      session.stop();
+      ::kill(::getpid(), SIGTERM);
+    });
+    if (!quitAtTheTip) session.start();
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { ::kill(::getpid(), SIGTERM); });
+    giveUp.start(int(TestTimeLimit(30000)));
+    const int code = RunPictavo(*qApp, {QStringLiteral("/ADD=IMAGE"), picture});
+    session.stop();
+    giveUp.stop();
+    LetLoopsRunAgain();
+    EXPECT_EQ(code, 0);
+    const QString path =
+        QueryTestScalar(catalogue, "SELECT LIST(PICTPATH) FROM PICTURE WHERE PICTPAGE_KEY = 11").toString();
+    const bool ok = !path.isEmpty() && !path.contains(',') && QFileInfo::exists(GetImageFilePath(path));
+    EXPECT_TRUE(ok) << "run " << run << (quitAtTheTip ? " (quit at the tip)" : "") << ": stored [" << path.toStdString()
+                    << "], windows " << windows.join(' ').toStdString();
+    kept += ok;
+  }
+  qApp->removeEventFilter(&unfocused);
+  EXPECT_EQ(kept, runs);
+}
 
 // ---------------------------------------------------------------- an earlier run's files
 

@@ -153,6 +153,21 @@ bool FindAppMutex(const QString& pAppID) {
   }
 }
 
+bool AppInstanceRuns(const QString& pAppID) {
+  mAppID = QFileInfo(pAppID).fileName().left(kMaxAppIdLength);
+  mMessageID = registerMessage(mAppID);
+  if (mInstanceLock) return false;
+  const QString name = lockFileName();
+  if (mAppID.isEmpty() || name.isEmpty()) return false;
+  QLockFile lock(name);
+  lock.setStaleLockTime(0);
+  if (lock.tryLock(0)) {
+    lock.unlock();
+    return false;
+  }
+  return lock.error() == QLockFile::LockFailedError;
+}
+
 void CreateAppMutex() {
   if (takeLock() != QLockFile::NoError || !AppInstanceListener()->Listen(socketName())) failed();
 }

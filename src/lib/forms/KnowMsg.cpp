@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QTimer>
 #include <stdexcept>
 #include <utility>
 
@@ -403,8 +404,24 @@ void TfKnowMsg::chkNotShowMouseUp() {
 
 TTipsBatch::TTipsBatch() { ++mBatchDepth; }
 
-TTipsBatch::~TTipsBatch() {
-  if (--mBatchDepth > 0) return;
+namespace {
+constexpr int kHeldTipsRetryMs = 100;
+bool mHeldTipsPosted = false;
+
+// The held tips, shown from the event loop once the work that held them is
+// over: a batch often ends in a destructor (its progress window's, a guard's
+// on the way out of an exception), where a modal box would run a nested
+// event loop under a half-destroyed window and the hourglass. The window is
+// gone and the cursor restored by the time the loop turns; a cursor still
+// busy, or a new batch, means more work runs and the tips wait again.
+void ShowHeldTips() {
+  mHeldTipsPosted = false;
+  if (TTipsBatch::Running() || mHeldTips.isEmpty()) return;
+  if (QGuiApplication::overrideCursor()) {
+    mHeldTipsPosted = true;
+    QTimer::singleShot(kHeldTipsRetryMs, qApp, ShowHeldTips);
+    return;
+  }
   const QList<THeldTip> held = std::exchange(mHeldTips, {});
   for (const THeldTip& t : held) {
     try {
@@ -413,6 +430,13 @@ TTipsBatch::~TTipsBatch() {
       // A tip that cannot be shown is not worth more than the others.
     }
   }
+}
+}  // namespace
+
+TTipsBatch::~TTipsBatch() {
+  if (--mBatchDepth > 0 || mHeldTips.isEmpty() || mHeldTipsPosted || !qApp) return;
+  mHeldTipsPosted = true;
+  QTimer::singleShot(0, qApp, ShowHeldTips);
 }
 
 bool TTipsBatch::Running() { return mBatchDepth > 0; }

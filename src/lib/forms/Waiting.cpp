@@ -40,7 +40,8 @@ TfWaiting::TfWaiting(QWidget* parent) : TfSkinFormHBand(parent) {
 
 TfWaiting::~TfWaiting() {
   if (fWaiting == this) fWaiting = nullptr;
-  // Hidden first: the tips its batch kept show once it is out of the way.
+  // Hidden first; the tips its batch kept show from the event loop, once
+  // the window is gone and the caller has put the cursor back.
   hide();
 }
 

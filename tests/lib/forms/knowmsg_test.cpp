@@ -170,8 +170,8 @@ TEST_F(KnowMsgTest, TipShowsOnceARunAndTheCheckBoxSilencesItForGood) {
   EXPECT_FALSE(silenced(16));
 }
 
-// A tip raised while work runs waits until the outermost batch ends, once a
-// key and in the order raised; what tells about the work shows at once.
+// A tip raised while work runs waits until the outermost batch is over, once
+// a key and in the order raised; what tells about the work shows at once.
 TEST_F(KnowMsgTest, TipsDuringABatchWaitForItsEnd) {
   {
     TTipsBatch outer;
@@ -181,34 +181,56 @@ TEST_F(KnowMsgTest, TipsDuringABatchWaitForItsEnd) {
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].message, QStringLiteral("Unreadable"));
     {
-      TfWaiting progress;
-      progress.show();
+      TTipsBatch inner;
       ShowTips(TYPE_MSG_YOUKNOW, QStringLiteral("Placed"), 0x1000001, true);
     }
+    QCoreApplication::processEvents();
     EXPECT_EQ(seen.size(), 1) << "an inner batch's end is not the end of the work";
     EXPECT_TRUE(TTipsBatch::Running());
   }
   EXPECT_FALSE(TTipsBatch::Running());
+  EXPECT_EQ(seen.size(), 1) << "not from the batch's destructor";
+  QCoreApplication::processEvents();
   ASSERT_EQ(seen.size(), 3);
   EXPECT_EQ(seen[1].message, QStringLiteral("Reduced"));
   EXPECT_TRUE(seen[1].checkVisible);
   EXPECT_EQ(seen[2].message, QStringLiteral("Placed"));
   EXPECT_EQ(gHistoryTips, QStringList({QStringLiteral("15"), QString::number(0x1000001)}));
+}
 
-  // The progress window alone is a batch: its tip shows once it is hidden.
+// The progress window's work is a batch: its tip shows once the window is
+// gone and the caller has put the cursor back, never from the window's
+// destructor nor under the hourglass; work that follows at once (a cursor
+// busy again, a new batch) keeps it waiting.
+TEST_F(KnowMsgTest, AProgressWindowsTipShowsOnceTheWindowIsGoneAndTheCursorBack) {
+  while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
   QPointer<TfWaiting> progress = new TfWaiting;
   progress->show();
-  bool progressHidden = false;
+  bool windowGone = false, cursorBack = false;
   onShow = [&](TfKnowMsg*) {
-    progressHidden = progress && !progress->isVisible();
+    windowGone = progress.isNull();
+    cursorBack = QGuiApplication::overrideCursor() == nullptr;
     return int(mrOk);
   };
   ShowTips(TYPE_MSG_YOUKNOW, QStringLiteral("Layout"), 16, true);
-  EXPECT_EQ(seen.size(), 3);
   delete progress.data();
-  ASSERT_EQ(seen.size(), 4);
-  EXPECT_EQ(seen[3].message, QStringLiteral("Layout"));
-  EXPECT_TRUE(progressHidden);
+  EXPECT_TRUE(seen.isEmpty()) << "shown from the window's destructor";
+  // The caller's own work goes on under the hourglass a moment longer.
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(seen.isEmpty()) << "shown under the hourglass";
+  {
+    // A second batch starts before the cursor comes back: the tip waits for it.
+    TTipsBatch next;
+    QGuiApplication::restoreOverrideCursor();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+    QTest::qWait(250);
+    EXPECT_TRUE(seen.isEmpty()) << "shown while work runs";
+  }
+  for (int i = 0; i < 50 && seen.isEmpty(); ++i) QTest::qWait(20);
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_EQ(seen[0].message, QStringLiteral("Layout"));
+  EXPECT_TRUE(windowGone);
+  EXPECT_TRUE(cursorBack);
   while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
 }
 
