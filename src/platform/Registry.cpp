@@ -75,3 +75,13 @@ bool TRegistry::WriteString(const QString& name, const QString& value) {
   }
   return true;
 }
+
+bool TRegistry::DeleteValue(const QString& name) {
+  if (!FOpen || FReadOnly) return false;
+  try {
+    TIniFile(RootFile(FRoot)).DeleteKey(FKey, name);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}

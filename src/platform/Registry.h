@@ -21,6 +21,8 @@ class TRegistry {
   bool ValueExists(const QString& name) const;
   QString ReadString(const QString& name) const;  // empty when missing
   bool WriteString(const QString& name, const QString& value);
+  // A missing value is no failure.
+  bool DeleteValue(const QString& name);
 
  private:
   TRegRoot FRoot;

@@ -71,6 +71,16 @@ QString MimeTypeOf(const QString& AFile) {
 }
 
 QString Bracketed(const QString& AAddress) { return QLatin1Char('<') + AAddress + QLatin1Char('>'); }
+
+// What goes between the angle brackets of MAIL FROM and RCPT TO, and into a
+// header as the address: no blank, no line break, no bracket.
+bool IsBareAddress(const QString& AAddress) {
+  if (AAddress.isEmpty()) return false;
+  for (QChar c : AAddress)
+    if (c.unicode() <= 32 || c.unicode() == 127 || c.isSpace() || c == QLatin1Char('<') || c == QLatin1Char('>'))
+      return false;
+  return true;
+}
 }  // namespace
 
 enum TEventKind2 { ekClosed = 10 };
@@ -298,11 +308,16 @@ bool THtmlSmtpCli::Send(const TSmtpMessage& AMessage) {
     FErrorText = QStringLiteral("Not a mail server name: \"%1\"").arg(HeaderSafe(AMessage.Host));
     return false;
   }
-  const QString from = HeaderSafe(AMessage.From);
-  if (from.isEmpty() || from.contains(QLatin1Char('<')) || from.contains(QLatin1Char('>'))) {
-    FErrorText = QStringLiteral("Not a sender address: \"%1\"").arg(from);
+  const QString from = AMessage.From.trimmed();
+  if (!IsBareAddress(from)) {
+    FErrorText = QStringLiteral("Not a sender address: \"%1\"").arg(HeaderSafe(from));
     return false;
   }
+  for (const QString& to : AMessage.To)
+    if (!to.trimmed().isEmpty() && !IsBareAddress(to.trimmed())) {
+      FErrorText = QStringLiteral("Not a recipient address: \"%1\"").arg(HeaderSafe(to));
+      return false;
+    }
   // Without a recipient libcurl would hold some other exchange than a mail.
   if (std::none_of(AMessage.To.begin(), AMessage.To.end(), [](const QString& r) { return !HeaderSafe(r).isEmpty(); })) {
     FErrorText = QStringLiteral("No recipient");

@@ -96,13 +96,22 @@ TEST_F(SmtpClientTest, WholeConversationAndMessageParts) {
 TEST_F(SmtpClientTest, LineBreaksCannotAddHeadersOrCommands) {
   TSmtpMessage m = message();
   m.Subject = "Hello\r\nBcc: eve@example.org";
-  m.To = {"bob@example.org\r\nRCPT TO:<eve@example.org>"};
+  m.FromName = "Anne\r\nBcc: eve@example.org";
   ASSERT_TRUE(run(m));
   const QByteArray head = server.Data.left(server.Data.indexOf("\r\n\r\n"));
   EXPECT_FALSE(head.contains("\r\nBcc:"));
   EXPECT_TRUE(head.contains("\r\nSubject: Hello  Bcc: eve@example.org\r\n")) << head.constData();
-  EXPECT_TRUE(head.contains("\r\nTo: bob@example.org  RCPT TO:<eve@example.org>\r\n")) << head.constData();
-  EXPECT_FALSE(server.Transcript.contains("C: RCPT TO:<eve@example.org>"));
+  EXPECT_TRUE(head.contains("\r\nFrom: \"Anne  Bcc: eve@example.org\" <anne@example.org>\r\n")) << head.constData();
+  // An address with a line break is no address: neither a command nor a header comes of it.
+  for (const char* to : {"bob@example.org\r\nRCPT TO:<eve@example.org>", "bob@example.org\nBcc: eve@example.org"}) {
+    m = message();
+    m.To = {to};
+    EXPECT_FALSE(client.Send(m)) << to;
+    m = message();
+    m.From = to;
+    EXPECT_FALSE(client.Send(m)) << to;
+  }
+  EXPECT_EQ(server.Connections, 1);
   EXPECT_EQ(THtmlSmtpCli::HeaderSafe(" a\tb\r\nc\x7f "), "a b  c");
 }
 
@@ -136,11 +145,19 @@ TEST_F(SmtpClientTest, RefusesWhatIsNoServerOrSender) {
     EXPECT_FALSE(client.Send(m)) << host;
     EXPECT_FALSE(client.ErrorText().isEmpty());
   }
-  TSmtpMessage m = message();
-  m.From = "a@b.c> SIZE=1";
-  EXPECT_FALSE(client.Send(m));
+  // MAIL FROM and RCPT TO take an address alone.
+  for (const char* address : {"a@b.c> SIZE=1", "alice @example.org", "alice@exa mple.org", "<a@b.c>", "a@b.c\tx"}) {
+    TSmtpMessage m = message();
+    m.From = address;
+    EXPECT_FALSE(client.Send(m)) << address;
+    EXPECT_TRUE(client.ErrorText().startsWith("Not a sender address")) << address;
+    m = message();
+    m.To << address;
+    EXPECT_FALSE(client.Send(m)) << address;
+    EXPECT_TRUE(client.ErrorText().startsWith("Not a recipient address")) << address;
+  }
   // Without a recipient libcurl would run another command in place of a mail.
-  m = message();
+  TSmtpMessage m = message();
   m.To = QStringList{"", " \r\n"};
   EXPECT_FALSE(client.Send(m));
   EXPECT_EQ(client.ErrorText(), "No recipient");

@@ -1,13 +1,36 @@
 #include "lib/app/MailAccount.h"
 
 #include <QHash>
+#include <QUrl>
 
+#include "platform/Registry.h"
 #include "platform/SecretStore.h"
 
 namespace {
+const QString kAskedKey = QStringLiteral("Software\\Pictavo\\MailPassword");
+
 QHash<QString, QString>& Session() {
   static QHash<QString, QString> passwords;
   return passwords;
+}
+
+// An account name as a value name of the registry file: an address may hold "=".
+QString ValueName(const QString& AKey) { return QString::fromLatin1(QUrl::toPercentEncoding(AKey)); }
+
+// Whether the account has a password that no store keeps: it is asked for at each run.
+bool AskedEachRun(const QString& AKey) {
+  TRegistry reg(TRegRoot::CurrentUser);
+  return reg.OpenKeyReadOnly(kAskedKey) && !reg.ReadString(ValueName(AKey)).isEmpty();
+}
+
+void SetAskedEachRun(const QString& AKey, bool AAsked) {
+  if (AskedEachRun(AKey) == AAsked) return;
+  TRegistry reg(TRegRoot::CurrentUser);
+  if (!reg.OpenKey(kAskedKey, AAsked)) return;
+  if (AAsked)
+    reg.WriteString(ValueName(AKey), QStringLiteral("1"));
+  else
+    reg.DeleteValue(ValueName(AKey));
 }
 }  // namespace
 
@@ -17,7 +40,7 @@ QString MailAccountKey(const QString& AAddress, const QString& AServer) {
 
 TMailPasswordSource ReadMailPassword(const QString& AKey, QString& APassword) {
   APassword.clear();
-  // What this run was given stands for a store that did not answer then.
+  // What this run was given stands for a store that did not take it.
   const auto kept = Session().constFind(AKey);
   if (kept != Session().constEnd()) {
     APassword = *kept;
@@ -27,8 +50,10 @@ TMailPasswordSource ReadMailPassword(const QString& AKey, QString& APassword) {
     case srFound:
       return mpStore;
     case srNotFound:
+      // A store that answers now but did not take the password then (locked,
+      // or started since) does not hold it: the user is asked again.
       APassword.clear();
-      return mpStore;
+      return AskedEachRun(AKey) ? mpUnknown : mpStore;
     default:
       APassword.clear();
       return mpUnknown;
@@ -42,9 +67,13 @@ bool StoreMailPassword(const QString& AKey, const QString& APassword) {
     Session().remove(AKey);
   else
     Session().insert(AKey, APassword);
+  SetAskedEachRun(AKey, !stored && !APassword.isEmpty());
   return stored;
 }
 
-void KeepMailPasswordForSession(const QString& AKey, const QString& APassword) { Session().insert(AKey, APassword); }
+void KeepMailPasswordForSession(const QString& AKey, const QString& APassword) {
+  Session().insert(AKey, APassword);
+  SetAskedEachRun(AKey, !APassword.isEmpty());
+}
 
 void ForgetSessionMailPasswords() { Session().clear(); }

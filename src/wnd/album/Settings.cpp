@@ -15,6 +15,7 @@
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
 #include "platform/Seams.h"
+#include "wnd/publish/SendMail.h"
 
 namespace {
 constexpr int kMinSmtpDelay = 25;
@@ -375,6 +376,17 @@ void TfSettings::btnSaveClick() {
     e->DataLink().UpdateRecord();
   if (!edDefaultSizeExit() || !edMaxSMTPConnDelayExit()) return;
   if (!Validations()) return;
+  // The sender goes into every mail's envelope and From header: an address
+  // alone, as a recipient is checked (an empty one is asked for at the first mail).
+  QString sender, invalid;
+  const QString mail = dm.ibSettingMAIL->AsString();
+  if (!delphi::Trim(mail).isEmpty() && !CheckSenderAddress(mail, sender, invalid)) {
+    ShowTips(TYPE_MSG_WARNING, delphi::Format(gQivLang.Text(3350), {invalid}), MSG_MAIL_BAD_SENDER, false);
+    pagSheets->setCurrentWidget(tabMailBox);
+    edMailAddress->setFocus();
+    edMailAddress->selectAll();
+    return;
+  }
 
   const int i = cboSkinThumb->currentIndex();
   if (i >= 0 && i < FSkinNames.size()) {

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <algorithm>
 
 #include "dm/DataMod.h"
@@ -205,6 +206,19 @@ TValues PictureValues(const TMailPicture& p, int n, const QString& AUserMessage,
 QString TMailComposer::Fill(QString ATemplate, const TValues& AValues) {
   for (const auto& v : AValues) ATemplate.replace(v.first, v.second, Qt::CaseInsensitive);
   return ATemplate;
+}
+
+QString TMailComposer::PlainTextOf(const QString& AHtml) {
+  QTextDocument doc;
+  doc.setHtml(AHtml);
+  QStringList lines;
+  for (QString line : doc.toPlainText().split(QLatin1Char('\n'))) {
+    line.remove(QChar::ObjectReplacementCharacter);
+    line = line.simplified();
+    if (!line.isEmpty() || (!lines.isEmpty() && !lines.last().isEmpty())) lines << line;
+  }
+  while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines.join(QLatin1Char('\n'));
 }
 
 QString TMailComposer::FormatDate(const QDate& ADate) {

@@ -46,6 +46,9 @@ class TMailComposer {
   static QImage PagePreview(int APageKey);
   // Every token of ATemplate (ignoring case) replaced by its value.
   static QString Fill(QString ATemplate, const QList<QPair<QString, QString>>& AValues);
+  // The words a reader sees in AHtml, as plain text: one line a block,
+  // pictures left out, one empty line between groups at most.
+  static QString PlainTextOf(const QString& AHtml);
   // "dd mmm yyyy" in the dictionary's language.
   static QString FormatDate(const QDate& ADate);
   // The subject a picture mail proposes: the description, with the date

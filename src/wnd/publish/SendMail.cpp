@@ -209,6 +209,34 @@ bool SplitRecipients(const QString& AEmails, QList<TMailRecipient>& ARecipients,
   return true;
 }
 
+bool CheckSenderAddress(const QString& AText, QString& AAddress, QString& AInvalid) {
+  AAddress.clear();
+  AInvalid.clear();
+  const QList<TMailRecipient> pieces = RecipientPieces(AText);
+  // The address alone: it is also the login's user name.
+  if (pieces.size() == 1 && !pieces[0].Address.isEmpty() && pieces[0].Name.isEmpty() &&
+      pieces[0].Written == pieces[0].Piece) {
+    AAddress = pieces[0].Address;
+    return true;
+  }
+  // The piece that is no address; else the whole text (several addresses, or one with a name).
+  AInvalid = AText.trimmed();
+  for (const TMailRecipient& r : pieces)
+    if (r.Address.isEmpty()) {
+      AInvalid = r.Piece;
+      break;
+    }
+  AInvalid = THtmlSmtpCli::HeaderSafe(AInvalid);
+  return false;
+}
+
+bool ValidSenderAddress(QString& AAddress) {
+  QString invalid;
+  if (CheckSenderAddress(DM->ibSettingMAIL->AsString(), AAddress, invalid)) return true;
+  ShowTips(TYPE_MSG_WARNING, delphi::Format(gQivLang.Text(3350), {invalid}), MSG_MAIL_BAD_SENDER, false);
+  return false;
+}
+
 bool AskMailPassword(QWidget* AParent, const QString& AAddress, const QString& AServer, QString& APassword) {
   const QString key = MailAccountKey(AAddress, AServer);
   if (ReadMailPassword(key, APassword) != mpUnknown) return true;
@@ -427,6 +455,7 @@ void TfSendMail::btnSendClick() {
     ShowTips(TYPE_MSG_WARNING, gQivLang.Text(713), MSG_MAIL_NO_RECIPIENT, false);
     return;
   }
+  if (!ValidSenderAddress(FSender)) return;
   if (FMailMode == mmNone || FRecordKey == INVALID_RECORD_KEY) return;
   if (!ValidWebBasedMail()) return;
   if (delphi::Trim(edObject->text()).isEmpty()) {
@@ -438,7 +467,8 @@ void TfSendMail::btnSendClick() {
                        FPassword))
     return;
   LogAppend(QString());
-  AddHistoryEmail();
+  FRecipients = mailboxes;
+  FAcceptedRecipients.clear();
   AddLog(gQivLang.Text(345));
   AddLog(gQivLang.Text(346) + QLatin1Char(' ') + Quoted(THtmlSmtpCli::HeaderSafe(recipients)));
   AddLog(gQivLang.Text(347) + QLatin1Char(' ') + Quoted(THtmlSmtpCli::HeaderSafe(edObject->text())));
@@ -482,12 +512,12 @@ void TfSendMail::AddHistoryEmail() {
   bool added = false;
   // The book keeps each address alone, as the user wrote it (a domain in
   // other letters stays readable); it goes out in its ASCII form at each send.
-  QList<TMailRecipient> recipients;
-  TMailRecipient invalid;
-  SplitRecipients(cboTo->currentText(), recipients, invalid);
+  // An address the server refused stays out of it.
   QStringList addresses;
-  for (const TMailRecipient& r : recipients)
-    if (!addresses.contains(r.Written, Qt::CaseInsensitive)) addresses << r.Written;
+  for (const TMailRecipient& r : FRecipients)
+    if (FAcceptedRecipients.contains(r.Address, Qt::CaseInsensitive) &&
+        !addresses.contains(r.Written, Qt::CaseInsensitive))
+      addresses << r.Written;
   for (const QString& address : addresses) {
     if (dm.ibEmail.Locate(QStringLiteral("EMA_MAIL"), address, loCaseInsensitive)) continue;
     dm.ibEmail.Append();
@@ -603,16 +633,14 @@ void TfSendMail::ProcessSMTP(const QString& pFolder, const QString& pHtmlFile) {
     TDM& dm = *DM;
     gMaxConnDelay = dm.ibSettingSMTP_DELAY->AsInteger();
     TSmtpMessage m;
-    m.PlainText = meMessage->Text();
     m.Html = QString::fromUtf8(f.readAll());
+    // A page mail has no message of its own: its text part tells the words of its HTML.
+    m.PlainText = FMailMode == mmPage ? TMailComposer::PlainTextOf(m.Html) : meMessage->Text();
     m.Files = InlineFiles(folder, pHtmlFile);
     m.Host = delphi::Trim(dm.ibSettingSMTP->AsString());
-    m.From = delphi::Trim(dm.ibSettingMAIL->AsString());
-    QList<TMailRecipient> recipients;
-    TMailRecipient invalid;
-    SplitRecipients(cboTo->currentText(), recipients, invalid);
+    m.From = FSender;
     // The name typed with an address, else the address book's.
-    for (const TMailRecipient& r : recipients) {
+    for (const TMailRecipient& r : FRecipients) {
       m.To << r.Address;
       m.ToNames << (r.Name.isEmpty() ? AddressBookName(r.Written) : r.Name);
     }
@@ -670,6 +698,9 @@ void TfSendMail::HtmlSmtpClientResponse(const QString& ALine) {
   AddLog(gQivLang.Text(363) + QLatin1Char(' ') + Quoted(ALine));
   if (ALine.startsWith(QLatin1String("354"))) F354_DataStart = true;
   if (ALine.startsWith(QLatin1String("250")) && F354_DataStart) F250_DataEnded = true;
+  if (FLastCommand == QLatin1String("RCPT") && ALine.startsWith(QLatin1Char('2')) &&
+      !FAcceptedRecipients.contains(FLastRecipient, Qt::CaseInsensitive))
+    FAcceptedRecipients << FLastRecipient;
   // A refused EHLO is no failure: the client greets again with HELO.
   if (FLastCommand == QLatin1String("EHLO")) return;
   const QString code = ALine.left(3);
@@ -747,6 +778,8 @@ void TfSendMail::HtmlSmtpClientSessionClosed(int ACode, const QString&) {
   SetStatus(gQivLang.Text(365));
   if (FConnSucc && F250_DataEnded) {
     FSendingProcessing = false;
+    // The mail went: a failure of the address book must not keep the window open.
+    Guarded([this] { AddHistoryEmail(); });
     done(mrOk);
     return;
   }
@@ -801,12 +834,15 @@ void TfSendMail::StopAnimation() {
 }
 
 void TfSendMail::btnCancelClick() {
-  const bool sending = FSendingProcessing;
-  if (HtmlSmtpClient->Running()) {
-    HtmlSmtpClient->Abort();
-    seams::Clock().Sleep(1000);
+  // The user's own stop is no failure to explain: the log notes it, and the
+  // window closes at once.
+  if (FSendingProcessing || HtmlSmtpClient->Running()) {
+    FSendingProcessing = false;
+    HostTimer->stop();
+    StopAnimation();
+    if (HtmlSmtpClient->Running()) HtmlSmtpClient->Abort();
+    AddLog(gQivLang.Text(3351));
   }
-  if (sending) ShowTimeOutMessage();
   done(mrCancel);
 }
 

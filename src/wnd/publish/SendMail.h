@@ -3,9 +3,11 @@
 // through the user's SMTP server, shows the conversation in its status line
 // and the program log, explains the server's refusals, gives up when no
 // server greets it in time, and closes once the server has accepted the
-// message. Every recipient is checked before anything is sent, and goes into
-// the address book. The account's password comes from the desktop's secret
-// store; where none answers, the window asks for it and this run keeps it.
+// message. The sender and every recipient are checked before anything is
+// sent; the recipients the server took the mail for go into the address
+// book. The account's password comes from the desktop's secret store; where
+// no store holds it, the window asks for it at the first send of each run
+// and this run keeps it. Cancel during a send stops it and closes the window.
 #include <QImage>
 #include <QList>
 #include <QStringList>
@@ -49,6 +51,13 @@ QList<TMailRecipient> RecipientPieces(const QString& AEmails);
 // The recipients of AEmails, each address once; false with the first piece
 // that is no mailbox in AInvalid.
 bool SplitRecipients(const QString& AEmails, QList<TMailRecipient>& ARecipients, TMailRecipient& AInvalid);
+// The sender's address of the settings: one address alone, checked as a
+// recipient is. AAddress receives the address to use; false with the text
+// to name in AInvalid.
+bool CheckSenderAddress(const QString& AText, QString& AAddress, QString& AInvalid);
+// The sender of the settings checked before any connection; false (and the
+// user told, the text named) when it is no address.
+bool ValidSenderAddress(QString& AAddress);
 // The mail account's password: from the secret store or this run's memory,
 // else asked of the user (and kept for this run). false when the user cancelled.
 bool AskMailPassword(QWidget* AParent, const QString& AAddress, const QString& AServer, QString& APassword);
@@ -71,6 +80,7 @@ constexpr int MSG_MAIL_PAGE_ROW_MISSING = 0x900003E;
 constexpr int TIP_MAIL_PAGE = 12;
 // Keys of this range carry the number of their text.
 constexpr int MSG_MAIL_BAD_RECIPIENT = 0x8000B5E;
+constexpr int MSG_MAIL_BAD_SENDER = 0x8000D16;
 constexpr int MSG_MAIL_CAUSE = 0x9000B57;
 // Milliseconds between two steps of the status animation.
 constexpr int SLEEP_DELAY = 500;
@@ -115,6 +125,10 @@ class TfSendMail : public TfSkinFormHBand {
   QString FLastCommand;
   QString FLastRecipient;
   QString FPassword;  // the account's password for the send under way
+  QString FSender;    // the sender's address for the send under way
+  // The recipients of the send under way, and those the server took.
+  QList<TMailRecipient> FRecipients;
+  QStringList FAcceptedRecipients;
 
   int RecordKey() const { return FRecordKey; }
   void SetRecordKey(int AKey) { FRecordKey = AKey; }

@@ -760,6 +760,8 @@ void TfSystemAnalizer::btnCancelClick() {
 
 void TfSystemAnalizer::btnSendClick() {
   if (!ValidSMTPSettings()) return;
+  QString sender;
+  if (!ValidSenderAddress(sender)) return;
   QString password;
   if (!AskMailPassword(this, delphi::Trim(DM->ibSettingMAIL->AsString()), delphi::Trim(DM->ibSettingSMTP->AsString()),
                        password))
@@ -775,7 +777,7 @@ void TfSystemAnalizer::btnSendClick() {
     TSmtpMessage m;
     m.PlainText = memStat->Text();
     m.Host = delphi::Trim(dm.ibSettingSMTP->AsString());
-    m.From = delphi::Trim(dm.ibSettingMAIL->AsString());
+    m.From = sender;
     m.To = QStringList{PV_SUPPORT_MAILBOX};
     m.Password = password;
     m.Subject = kSubject;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "lib/skin/Skins.h"
+#include "platform/Delphi.h"
 #include "platform/IniFile.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
@@ -329,6 +331,48 @@ TEST_F(SettingsTest, WithoutSecretStoreThePasswordIsKeptForTheRunAndTheUserIsTol
   EXPECT_EQ(again.edMailPass->text(), "Run-Only-3");
   EXPECT_TRUE(stored("MAIL_PASSWORD").isNull());
   EXPECT_FALSE(ReadTextFile(GetSettingsFile()).contains("Run-Only-3"));
+}
+
+// The sender address is checked at save as the mail window checks it: a
+// text that is no address alone is refused, named, and nothing is saved.
+TEST_F(SettingsTest, SenderAddressThatIsNoAddressIsRefusedAtSave) {
+  open({"UPDATE SETTING SET MAIL = 'anne@example.org', SMTP = 'smtp.example.org'"});
+  const struct {
+    QString typed;
+    QString named;  // empty: saved
+  } cases[] = {
+      {"alice @example.org", "alice @example.org"},
+      {"alice@exa mple.org", "alice@exa mple.org"},
+      {"alice@example.org\nBcc: evil@x", "alice@example.org Bcc: evil@x"},
+      {"Alice <alice@example.org>", "Alice <alice@example.org>"},
+      {"", ""},
+      {" alice@example.org ", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.typed.toStdString();
+    boxes.clear();
+    TfSettings w;
+    w.show();
+    w.pagSheets->setCurrentWidget(w.tabGeneral);
+    // Pasted over what the field held, as a user copies an address.
+    QApplication::clipboard()->setText(c.typed);
+    w.edMailAddress->selectAll();
+    w.edMailAddress->paste();
+    ASSERT_EQ(w.edMailAddress->text(), c.typed);
+    w.btnSaveClick();
+    if (c.named.isEmpty()) {
+      EXPECT_TRUE(boxes.isEmpty()) << name << boxes.join("\n").toStdString();
+      EXPECT_EQ(w.result(), int(mrOk)) << name;
+      EXPECT_EQ(stored("MAIL").toString().trimmed(), c.typed.trimmed()) << name;
+      continue;
+    }
+    EXPECT_EQ(boxes, QStringList{delphi::Format(gQivLang.Text(3350), {c.named})}) << name;
+    EXPECT_EQ(w.result(), 0) << "the dialog stays open: " << name;
+    EXPECT_EQ(w.pagSheets->currentWidget(), w.tabMailBox) << name;
+    EXPECT_EQ(w.focusWidget(), w.edMailAddress) << name;
+    EXPECT_EQ(stored("MAIL").toString(), "anne@example.org") << name;
+    w.btnCancelClick();
+  }
 }
 
 // The real store: where no desktop session bus answers, as on a server or in

@@ -23,6 +23,7 @@
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
+#include "platform/Registry.h"
 #include "platform/SmtpClient.h"
 #include "support/SmtpListener.h"
 #include "support/TestCatalogue.h"
@@ -33,6 +34,7 @@
 #include "wnd/publish/MailComposer.h"
 #include "wnd/publish/MailList.h"
 #include "wnd/Main.h"
+#include "wnd/album/Settings.h"
 #include "wnd/publish/SendMail.h"
 
 namespace {
@@ -138,8 +140,9 @@ struct MailTest : ::testing::Test {
     const int body = data.indexOf("\r\n\r\n", at) + 4;
     return data.mid(body, data.indexOf("\r\n--", body) - body);
   }
-  static QString html(const QByteArray& data) {
-    QByteArray qp = partWith(data, "Content-Type: text/html");
+  static QString html(const QByteArray& data) { return quotedPrintable(data, "Content-Type: text/html"); }
+  static QString quotedPrintable(const QByteArray& data, const QByteArray& header) {
+    QByteArray qp = partWith(data, header);
     qp.replace("=\r\n", "");
     QByteArray out;
     for (int i = 0; i < qp.size(); ++i) {
@@ -192,6 +195,9 @@ TEST_F(MailTest, PageMailWholeExchange) {
   EXPECT_TRUE(h.contains("The &lt;beach&gt;"));
   EXPECT_FALSE(h.contains("<beach>"));
   EXPECT_FALSE(h.contains("%IMAGE-SECTION%"));
+  // The text part tells what the HTML shows, as text.
+  EXPECT_EQ(quotedPrintable(d, "Content-Type: text/plain"),
+            "Sand & sea (14 Jul 2006)\r\n\r\n" + gQivLang.Text(274) + "\r\n" + gQivLang.Text(276));
 
   // Both recipients went into the address book, once each.
   EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL").toInt(), 2);
@@ -237,6 +243,102 @@ TEST_F(MailTest, RefusalIsExplainedAndNotFollowedByTheFailureMessage) {
   EXPECT_TRUE(w->btnSend->isEnabled());
   EXPECT_GE(env.clock.sleptMs, 1000);
   EXPECT_TRUE(server.Data.isEmpty());
+  EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL").toInt(), 0) << "a refused address is not kept";
+}
+
+// Only a mail the server took adds its recipients to the address book.
+TEST_F(MailTest, AddressBookKeepsOnlyRecipientsTheMailWentTo) {
+  const struct {
+    const char* verb;
+    const char* answer;
+  } refusals[] = {{"RCPT", "550 5.1.1 no such user"}, {".", "554 5.7.1 message refused"}, {"MAIL", "599 odd"}};
+  for (const auto& r : refusals) {
+    server.Answers.clear();
+    server.Answers[r.verb] = r.answer;
+    auto w = window(mmImage);
+    send(*w, "bob@example.org; carl@example.org");
+    EXPECT_EQ(w->result(), 0) << r.answer;
+    EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL").toInt(), 0) << r.answer;
+  }
+  server.Answers.clear();
+  auto w = window(mmImage);
+  send(*w, "bob@example.org; carl@example.org");
+  EXPECT_EQ(w->result(), int(mrOk)) << boxes.join("\n").toStdString();
+  EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL").toInt(), 2);
+}
+
+// The sender of the settings goes into the envelope and the From header: one
+// that is no address alone stops the mail before any connection, named as
+// the To field's pieces are.
+TEST_F(MailTest, SenderThatIsNoAddressStopsBeforeAnyConnection) {
+  const struct {
+    QString sender;
+    QString named;  // empty: the mail goes, from `from`
+    QString from;
+  } cases[] = {
+      {"alice @example.org", "alice @example.org", {}},
+      {"alice@exa mple.org", "alice@exa mple.org", {}},
+      {"alice@example.org\r\nBcc: evil@x", "alice@example.org  Bcc: evil@x", {}},
+      {"alice@example.org\nRCPT TO:<evil@x.org>", "alice@example.org RCPT TO:<evil@x.org>", {}},
+      {"Alice <alice@example.org>", "Alice <alice@example.org>", {}},
+      {"alice@example.org; bob@example.org", "alice@example.org; bob@example.org", {}},
+      {"alice@example.org, b@", "b@", {}},
+      {" Alice@Exemple-\u00e9t\u00e9.fr ", {}, "Alice@xn--exemple-t-i4ab.fr"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.sender.toStdString();
+    dm->ibSetting.Edit();
+    dm->ibSettingMAIL->SetAsString(c.sender);
+    dm->ibSetting.Post();
+    dm->Commit();
+    boxes.clear();
+    server.Transcript.clear();
+    server.Data.clear();
+    const int connections = server.Connections;
+    for (const TMailMode mode : {mmPage, mmImage}) {
+      auto w = window(mode);
+      boxes.clear();
+      send(*w, "bob@example.org");
+      if (!c.named.isEmpty()) {
+        EXPECT_EQ(boxes, QStringList{delphi::Format(gQivLang.Text(3350), {c.named})}) << name;
+        EXPECT_EQ(server.Connections, connections) << name;
+        EXPECT_TRUE(w->btnSend->isEnabled()) << name;
+        EXPECT_EQ(w->result(), 0) << name;
+        continue;
+      }
+      EXPECT_EQ(w->result(), int(mrOk)) << name << boxes.join("\n").toStdString();
+      EXPECT_TRUE(server.Transcript.contains("C: MAIL FROM:<" + c.from + ">")) << name;
+      EXPECT_TRUE(server.Data.contains("\r\nFrom: \"Anne\" <" + c.from.toLatin1() + ">\r\n")) << name;
+    }
+  }
+  EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL").toInt(), 1) << "only the mails that went";
+}
+
+// The user's Cancel while the server is still being waited for: the
+// transfer stops, nothing is called a failure, the window closes.
+TEST_F(MailTest, CancelDuringASendIsNamedAsACancel) {
+  server.Greeting.clear();
+  auto w = window(mmPage);
+  w->cboTo->setEditText("bob@example.org");
+  w->btnSendClick();
+  ASSERT_TRUE(TSmtpListener::WaitFor([&] { return server.Connections > 0; }));
+  ASSERT_TRUE(w->HtmlSmtpClient->Running());
+  ASSERT_NE(QApplication::overrideCursor(), nullptr) << "the wait shows";
+  boxes.clear();
+  w->btnCancelClick();
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+  EXPECT_EQ(w->result(), int(mrCancel));
+  EXPECT_FALSE(w->HtmlSmtpClient->Running());
+  EXPECT_FALSE(w->HostTimer->isActive());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait is over";
+  EXPECT_FALSE(w->FSendingProcessing);
+  const QString log = ReadTextFile(env.path(PV_LOG_FILE));
+  EXPECT_TRUE(log.contains(gQivLang.Text(3351)));
+  EXPECT_FALSE(log.contains(gQivLang.Text(378)));
+  EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL").toInt(), 0);
+  // Nothing of the stopped transfer comes back to the closed window.
+  TSmtpListener::WaitFor([] { return false; }, 300);
+  EXPECT_TRUE(boxes.isEmpty());
 }
 
 TEST_F(MailTest, UnknownAnswerEndsWithTheFailureMessage) {
@@ -558,6 +660,81 @@ TEST_F(MailTest, WithoutSecretStoreThePasswordIsAskedOnceAndKeptForTheRun) {
   QString kept;
   EXPECT_EQ(ReadMailPassword(MailAccountKey("anne@example.org", server.HostPort()), kept), mpSession);
   EXPECT_TRUE(TestSecrets().entries.isEmpty());
+  THtmlSmtpCli::SetTrustedCaFile(QString());
+}
+
+// A desktop store that answers but takes nothing, as a locked keyring does:
+// it holds no password, whatever was given to it.
+class TLockedSecrets : public TSecretSeam {
+ public:
+  TSecretResult Read(const QString&, QString&) override { return srNotFound; }
+  bool Write(const QString&, const QString&) override { return false; }
+  bool Remove(const QString&) override { return true; }
+};
+
+// A password that no store took is kept until the program closes; the next
+// run asks for it at its first mail, page or picture, once, and logs in with it.
+TEST_F(MailTest, PasswordKeptNowhereIsAskedAgainAtTheFirstMailOfTheNextRun) {
+  const TTestCertificates& certs = TTestCertificates::Get();
+  ASSERT_FALSE(certs.CaFile.isEmpty());
+  THtmlSmtpCli::SetTrustedCaFile(certs.CaFile);
+  server.Tls = TSmtpListener::tlsStartTls;
+  server.AuthMechanisms = "PLAIN";
+  server.RequireAuth = true;
+  // The settings dialog takes no shorter wait than this.
+  RunTestSql(db, {"UPDATE SETTING SET SMTP_DELAY = 30"});
+  dm->ibSetting.Refresh();
+  TLockedSecrets locked;
+  TPromptUi ui;
+  ui.answer = [this](QDialog* d) {
+    if (auto* box = qobject_cast<TfKnowMsg*>(d)) boxes << box->lblWarning->text();
+    return int(mrOk);
+  };
+  seams::SetUi(&ui);
+  for (TSecretSeam* store : {static_cast<TSecretSeam*>(&TestSecrets()), static_cast<TSecretSeam*>(&locked)}) {
+    const std::string name = store == &locked ? "locked store" : "no store";
+    TestSecrets().available = false;
+    seams::SetSecrets(store);
+    ForgetSessionMailPasswords();
+    QFile::remove(TRegistry::RootFile(TRegRoot::CurrentUser));
+    ui.prompts.clear();
+    boxes.clear();
+    {
+      TfSettings settings;
+      settings.edMailPass->setText("Set-In-Settings-1");
+      settings.btnSaveClick();
+    }
+    ASSERT_EQ(boxes, QStringList{gQivLang.Text(2900)}) << name;
+    auto sendOne = [&](TMailMode mode) {
+      server.AuthPassword.clear();
+      auto w = window(mode);
+      send(*w, "bob@example.org");
+      EXPECT_EQ(w->result(), int(mrOk)) << name << boxes.join("\n").toStdString();
+      return server.AuthPassword;
+    };
+    EXPECT_EQ(sendOne(mmImage), "Set-In-Settings-1") << name;
+    EXPECT_TRUE(ui.prompts.isEmpty()) << name;
+
+    // The program closes and starts again; the settings dialog, opened and
+    // saved as it comes, forgets nothing.
+    ForgetSessionMailPasswords();
+    {
+      TfSettings settings;
+      EXPECT_EQ(settings.edMailPass->text(), "") << name;
+      settings.btnSaveClick();
+    }
+    ui.passCodes = QStringList{"Typed-After-Restart-2"};
+    EXPECT_EQ(sendOne(mmPage), "Typed-After-Restart-2") << name;
+    EXPECT_EQ(ui.prompts, QStringList{delphi::Format(gQivLang.Text(2902), {"anne@example.org", server.HostPort()})})
+        << name;
+    EXPECT_EQ(sendOne(mmImage), "Typed-After-Restart-2") << name;
+    EXPECT_EQ(ui.prompts.size(), 1) << name;
+    // Nor is it written anywhere: the registry notes only that one is asked for.
+    const QString registry = ReadTextFile(TRegistry::RootFile(TRegRoot::CurrentUser));
+    EXPECT_FALSE(registry.contains("Typed-After-Restart-2"));
+    EXPECT_FALSE(registry.contains("Set-In-Settings-1"));
+  }
+  seams::SetSecrets(&TestSecrets());
   THtmlSmtpCli::SetTrustedCaFile(QString());
 }
 

@@ -429,6 +429,19 @@ TEST_F(AnalizerTest, TheReportGoesToSupportWithTheLog) {
   EXPECT_TRUE(logText.contains(T(343)));
 }
 
+// The report goes from the sender of the settings, checked as the mail window checks it.
+TEST_F(AnalizerTest, ASenderThatIsNoAddressStopsTheReportBeforeAnyConnection) {
+  RunTestSql(db, {"UPDATE SETTING SET MAIL = 'anne @example.org'"});
+  dm->ibSetting.Refresh();
+  TfSystemAnalizer a(nullptr);
+  a.TimerTimer();
+  a.btnSendClick();
+  EXPECT_EQ(boxes, QStringList{delphi::Format(T(3350), {"anne @example.org"})});
+  EXPECT_FALSE(a.Sending());
+  EXPECT_TRUE(a.btnSend->isEnabled());
+  EXPECT_EQ(server.Connections, 0);
+}
+
 TEST_F(AnalizerTest, ASilentServerEndsInAnErrorAndTheUserCanTryAgain) {
   server.Greeting.clear();
   TfSystemAnalizer a(nullptr);
