@@ -784,6 +784,9 @@ void TfImageList::FillStep() {
     FFillTimer->stop();
     return;
   }
+  // A page being read in the main window comes first: the turns of the
+  // event loop it makes between its pictures are for its own controls.
+  if (fMain && fMain->FLoadingCanvas) return;
   QElapsedTimer slice;
   slice.start();
   while (!FFillResults.isEmpty() && slice.elapsed() < kFillSliceMs) ApplyFillResults(slice);
