@@ -23,6 +23,7 @@
 #include "lib/app/AppServices.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/QivLan.h"
+#include "lib/picture/ThumbnailPool.h"
 #include "lib/picture/Thumbnails.h"
 #include "lib/skin/Skins.h"
 #include "platform/Delphi.h"
@@ -30,6 +31,7 @@
 #include "platform/Seams.h"
 #include "platform/WinColor.h"
 #include "wnd/Main.h"
+#include "wnd/Startup.h"
 
 const QString PV_IMAGELIST_SECTION = QStringLiteral("IMAGELIST");
 
@@ -53,6 +55,14 @@ constexpr int kFillSliceMs = 15;
 // The album list is built again this long after a command or a building
 // that held it back.
 constexpr int kBuildRetryMs = 100;
+// A list keeps at most this many thumbnails under way for each thread of
+// the pool: enough to keep the threads busy, few enough that a closed list
+// leaves little to stop and holds little memory.
+constexpr int kFillPerThread = 2;
+
+// The thumbnail work of every list (TfImageList::FillCounts).
+std::atomic<int> gFillUnderWay{0};
+std::atomic<qint64> gFillDone{0};
 
 // The tile shown while its thumbnail is being read, or when it cannot be read.
 QImage Placeholder() {
@@ -174,7 +184,7 @@ TfImageList::~TfImageList() {
   ClearCustom();
   ClearTiles();
   // The tasks still running were told to stop; one that is making its
-  // thumbnail ends with it.
+  // thumbnail ends with it, and posts its result to this list as it ends.
   std::unique_lock<std::mutex> lock(FFillTasks->Lock);
   FFillTasks->Ended.wait(lock, [this] { return FFillTasks->Running == 0; });
 }
@@ -374,6 +384,13 @@ void TfImageList::PumpMessages(bool AForce) {
   if (!AForce && FPumpClock.elapsed() < kPumpMs) return;
   QApplication::processEvents();
   FPumpClock.restart();
+  // A quit signal ends every event loop: the building stops with them, and
+  // so does the thumbnail work the program's end would wait for.
+  if (QuitRequested() && !FClosing) {
+    FCanceled = true;
+    FClosing = true;
+    StopFilling();
+  }
 }
 
 // ------------------------------------------------------------------ building
@@ -452,6 +469,8 @@ int TfImageList::CreateList() {
   DisableControls();
   auto finish = [this] {
     FBuilding = false;
+    // A list hidden meanwhile fills its tiles once it shows again.
+    if (FFillIndex >= FBtnList.size() || !isVisible()) FFillIndex = -1;
     EnableControls();
     // Painted at the next turn of the event loop: painting the window here,
     // after the last tiles, would hold the loop up once more.
@@ -525,6 +544,9 @@ int TfImageList::CreateList() {
       ImageList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       DoPrepareDisplay();
       FCurrentOrder = cboSort->currentIndex();
+      // The thumbnails come in as the tiles are placed, the first screenful
+      // first, while the rest is being made.
+      FFillIndex = 0;
     }
     for (const TRow& row : rows) {
       if (FCanceled || FClosing) break;
@@ -570,7 +592,10 @@ int TfImageList::CreateList() {
         FBtnList << b;
       }
       ++FPositionProgress;
-      if (progressive && FPlaced < FBtnList.size() && FPumpClock.elapsed() >= kPumpMs) PlaceTiles(FPlaced, false);
+      if (progressive && FPlaced < FBtnList.size() && FPumpClock.elapsed() >= kPumpMs) {
+        PlaceTiles(FPlaced, false);
+        ResumeFilling();
+      }
       if (FAutoUpdate) PumpMessages();
       DoLoadingProgress(FPositionProgress, FMaximumProgress, FFoundProgress);
       if (FAutoUpdate && FPumpClock.elapsed() == 0)
@@ -581,10 +606,9 @@ int TfImageList::CreateList() {
     if (!FClosing) {
       ImageList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       if (!progressive) DoPrepareDisplay();
-      // The thumbnails start coming in now: the tip that ends the layout
-      // waits for the user, and they would wait with it.
-      FFillIndex = 0;
-      FFillTimer->start();
+      // The thumbnails (the rest of them) come in from now: the tip that
+      // ends the layout waits for the user, and they would wait with it.
+      ResumeFilling();
       // Placed as it was made, in the width it has now: the rest goes in
       // and the layout ends. Otherwise (another order, or the window was
       // resized meanwhile) the whole list is laid out.
@@ -606,6 +630,8 @@ int TfImageList::CreateList() {
 }
 
 bool TfImageList::IsCriteriaImage() { return true; }
+
+TfImageList::TFillCounts TfImageList::FillCounts() { return TFillCounts{gFillUnderWay.load(), gFillDone.load()}; }
 
 namespace {
 // What the thread pool gives back for one tile: the stored thumbnail
@@ -676,26 +702,33 @@ void TfImageList::FillTiles(const QList<TButtonImage*>& ATiles) {
                                   std::move(w.Bitmap), w.Error};
       if (!FClosing && !FFillTimer->isActive()) FFillTimer->start();
     });
+    FFillOut.insert(s.Key, tiles.value(s.Key));
     // A list cleared or closed meanwhile makes no more of its thumbnails.
     {
       std::lock_guard<std::mutex> lock(FFillTasks->Lock);
       ++FFillTasks->Running;
     }
-    QThreadPool::globalInstance()->start(
-        [promise, bytes = stored.value(s.Key), file = s.FileName, stop, tasks = FFillTasks] {
-          // Counted out on every way out, or the list's end would wait for ever.
-          struct TEnd {
-            TFillTasks& t;
-            ~TEnd() {
-              std::lock_guard<std::mutex> lock(t.Lock);
-              --t.Running;
-              t.Ended.notify_all();
-            }
-          } end{*tasks};
-          promise->addResult(*stop ? TThumbWork() : DecodeOrMake(bytes, file));
-          // Posts the result to the list.
-          promise->finish();
-        });
+    ++gFillUnderWay;
+    StartThumbnailWork([promise, bytes = stored.value(s.Key), file = s.FileName, stop, tasks = FFillTasks] {
+      // Counted out on every way out, or the list's end would wait for ever.
+      struct TEnd {
+        TFillTasks& t;
+        ~TEnd() {
+          --gFillUnderWay;
+          std::lock_guard<std::mutex> lock(t.Lock);
+          --t.Running;
+          t.Ended.notify_all();
+        }
+      } end{*tasks};
+      TThumbWork w;
+      if (!*stop) {
+        w = DecodeOrMake(bytes, file);
+        ++gFillDone;
+      }
+      promise->addResult(std::move(w));
+      // Posts the result to the list.
+      promise->finish();
+    });
   }
 }
 
@@ -728,36 +761,61 @@ void TfImageList::ApplyFillResults(QElapsedTimer& ASlice) {
     if (row) --stored;
     if (!r.Error.isEmpty()) LogAppend(r.Error);
     if (r.Tile && !r.Image.isNull()) r.Tile->SetGlyphByFile(r.Image);
+    FFillOut.remove(r.Key);
     FFillResults.removeFirst();
     if (stored == 0 && ASlice.elapsed() >= kFillSliceMs) break;
   }
 }
 
-QList<TButtonImage*> TfImageList::NextFillBatch() {
+QList<TButtonImage*> TfImageList::NextFillBatch(int AMax) {
   QList<TButtonImage*> batch;
-  while (FFillIndex >= 0 && FFillIndex < FBtnList.size() && batch.size() < TThumbnailBatch::MAX_TAKE)
-    batch << FBtnList[FFillIndex++];
-  if (FFillIndex >= FBtnList.size()) FFillIndex = -1;
+  while (FFillIndex >= 0 && FFillIndex < FBtnList.size() && batch.size() < AMax) batch << FBtnList[FFillIndex++];
+  // A list being built gets more tiles to fill.
+  if (FFillIndex >= FBtnList.size() && !FBuilding) FFillIndex = -1;
   return batch;
 }
 
+int TfImageList::FillRoom() const {
+  return kFillPerThread * ThumbnailPool().maxThreadCount() - FFillPending - int(FFillResults.size());
+}
+
 void TfImageList::FillStep() {
-  if (FClosing) {
+  if (FClosing || !isVisible()) {
     FFillTimer->stop();
     return;
   }
+  // A page being read in the main window comes first: the turns of the
+  // event loop it makes between its pictures are for its own controls.
+  if (fMain && fMain->FLoadingCanvas) return;
   QElapsedTimer slice;
   slice.start();
   while (!FFillResults.isEmpty() && slice.elapsed() < kFillSliceMs) ApplyFillResults(slice);
-  // The tiles as the user sees them: filled in list order.
-  while (FFillIndex >= 0 && slice.elapsed() < kFillSliceMs) FillTiles(NextFillBatch());
+  // The tiles as the user sees them: filled in list order, as the thread
+  // pool takes them.
+  while (FFillIndex >= 0 && slice.elapsed() < kFillSliceMs && FillRoom() > 0) {
+    const QList<TButtonImage*> batch = NextFillBatch(qMin<int>(FillRoom(), TThumbnailBatch::MAX_TAKE));
+    if (batch.isEmpty()) break;
+    FillTiles(batch);
+  }
   // The thumbnails still in the thread pool start the steps again as they
-  // come back.
-  if (FFillIndex < 0 && FFillResults.isEmpty()) FFillTimer->stop();
+  // come back, and a building as it places more tiles.
+  if (FFillResults.isEmpty() && (FFillIndex < 0 || FFillIndex >= FBtnList.size() || FillRoom() <= 0))
+    FFillTimer->stop();
+}
+
+void TfImageList::ResumeFilling() {
+  if (FClosing || !isVisible() || FBtnList.isEmpty()) return;
+  if (FFillIndex < 0) FFillIndex = 0;
+  if (!FFillTimer->isActive()) FFillTimer->start();
 }
 
 void TfImageList::FinishFilling() {
-  while (FFillIndex >= 0) FillTiles(NextFillBatch());
+  if (FFillIndex < 0) FFillIndex = 0;
+  while (FFillIndex >= 0) {
+    const QList<TButtonImage*> batch = NextFillBatch(TThumbnailBatch::MAX_TAKE);
+    if (batch.isEmpty()) break;
+    FillTiles(batch);
+  }
   FFillTimer->stop();
   // The results come back through the event loop.
   while (FFillPending > 0 || !FFillResults.isEmpty()) {
@@ -766,21 +824,34 @@ void TfImageList::FinishFilling() {
       slice.start();
       ApplyFillResults(slice);
     }
-    if (FFillPending > 0) QThreadPool::globalInstance()->waitForDone(10);
+    if (FFillPending > 0) ThumbnailPool().waitForDone(10);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     FFillTimer->stop();
   }
 }
 
-void TfImageList::ClearTiles() {
+void TfImageList::StopFilling() {
+  // The tasks still queued see the flag and end without decoding; the
+  // results on their way belong to an older generation and are dropped.
+  *FFillStop = true;
+  FFillStop = std::make_shared<std::atomic<bool>>(false);
+  ++FFillGeneration;
   FFillIndex = -1;
   FFillPending = 0;
   FFillResults.clear();
-  FPlaced = 0;
-  ++FFillGeneration;
-  *FFillStop = true;
-  FFillStop = std::make_shared<std::atomic<bool>>(false);
+  FFillResults.squeeze();
   if (FFillTimer) FFillTimer->stop();
+  for (const QPointer<TButtonImage>& tile : std::as_const(FFillOut))
+    if (tile) tile->setProperty("pvFilled", false);
+  FFillOut.clear();
+  FFillOut.squeeze();
+  // The cache's statements, kept for the next batch, go with the work.
+  FThumbs.reset();
+}
+
+void TfImageList::ClearTiles() {
+  StopFilling();
+  FPlaced = 0;
   const QList<TButtonImage*> tiles = FBtnList;
   FBtnList.clear();
   FActiveImgBtn = nullptr;
@@ -1172,6 +1243,15 @@ void TfImageList::FormShow() {
 void TfImageList::showEvent(QShowEvent* e) {
   TfSkinForm::showEvent(e);
   Guarded([this] { FormShow(); });
+  // The tiles left unfilled when the list was hidden (the search window
+  // keeps its results); a list being built fills them as it places them.
+  if (!e->spontaneous() && !FBuilding) ResumeFilling();
+}
+
+void TfImageList::hideEvent(QHideEvent* e) {
+  TfSkinForm::hideEvent(e);
+  // Not when the window is only minimised.
+  if (!e->spontaneous()) StopFilling();
 }
 
 void TfImageList::FormClose() {
@@ -1180,10 +1260,11 @@ void TfImageList::FormClose() {
 
 void TfImageList::closeEvent(QCloseEvent* e) {
   // A list being built stops first; the window closes once the building has
-  // returned to the event loop.
+  // returned to the event loop. Its thumbnail work stops before the main
+  // window reloads its page.
   FCanceled = true;
   FClosing = true;
-  FFillTimer->stop();
+  StopFilling();
   Guarded([this] { FormClose(); });
   TfSkinForm::closeEvent(e);
 }

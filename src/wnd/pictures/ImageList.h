@@ -13,6 +13,7 @@
 // module's linked tables at a tile's rows, let the main window do the work
 // and put them back.
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMenu>
 #include <atomic>
 #include <memory>
@@ -181,6 +182,13 @@ class TfImageList : public TfSkinForm {
   bool Filling() const { return FFillIndex >= 0 || FFillPending > 0 || !FFillResults.isEmpty(); }
   // Reads every tile's thumbnail now (the list fills them a few at a time).
   void FinishFilling();
+  // The thumbnail work of every list: tasks handed to the thread pool and
+  // not yet ended, and the thumbnails decoded or made since the start.
+  struct TFillCounts {
+    int UnderWay = 0;
+    qint64 Done = 0;
+  };
+  static TFillCounts FillCounts();
 
   // ---- list building and layout
   // Builds the tiles; returns the number made.
@@ -251,6 +259,7 @@ class TfImageList : public TfSkinForm {
 
   bool event(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
@@ -306,8 +315,17 @@ class TfImageList : public TfSkinForm {
   // included, so that the bar's coming does not move the tiles.
   int LayoutWidth() const;
   void FillStep();
-  // The next tiles to fill, a batch the cache reads at once.
-  QList<TButtonImage*> NextFillBatch();
+  // The next tiles to fill, at most AMax: a batch the cache reads at once.
+  QList<TButtonImage*> NextFillBatch(int AMax);
+  // How many more thumbnails the list may have under way: its tasks in the
+  // thread pool and the results waiting for their tiles.
+  int FillRoom() const;
+  // Starts the filling steps over the tiles not yet filled.
+  void ResumeFilling();
+  // A list closed, hidden or freed stops its thumbnail work: the tasks still
+  // queued end without decoding, the results on their way are dropped, and
+  // the tiles they were for are filled again if the list shows again.
+  void StopFilling();
   // Reads the stored thumbnails of ATiles and hands them, or the pictures
   // of those without one, to the thread pool.
   void FillTiles(const QList<TButtonImage*>& ATiles);
@@ -355,6 +373,9 @@ class TfImageList : public TfSkinForm {
   // Thumbnails back from the thread pool, put into their tiles a few at a
   // time by the filling steps.
   QList<TFillResult> FFillResults;
+  // The tiles whose thumbnails were handed out and not yet put in, by
+  // picture key.
+  QHash<int, QPointer<TButtonImage>> FFillOut;
   QTimer* FFillTimer = nullptr;
   // Set when the tiles being filled are cleared: their thumbnails still
   // waiting in the thread pool are not made.

@@ -7,12 +7,16 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QThreadPool>
 #include <QTimer>
+#include <csignal>
+#include <unistd.h>
 
+#include "cpn/MovingImage.h"
 #include "db/IBQuery.h"
 #include "db/IBSQL.h"
 #include "dm/DataMod.h"
@@ -21,10 +25,16 @@
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
+#include "lib/picture/ThumbnailPool.h"
+#include "lib/picture/Thumbnails.h"
 #include "platform/Delphi.h"
 #include "support/TestCatalogue.h"
+#include "support/TestDb.h"
 #include "support/TestEnv.h"
+#include "support/TestPictures.h"
 #include "wnd/Main.h"
+#include "wnd/Startup.h"
+#include "wnd/album/WindowList.h"
 #include "wnd/pictures/Browser.h"
 #include "wnd/pictures/ImageList.h"
 
@@ -118,13 +128,16 @@ struct ImageListTest : ::testing::Test {
     q.Close();
     return n;
   }
-  // An album of APages pages of APerPage pictures, all showing one file,
-  // written straight into the tables; keys from AFirstKey on.
-  int addBigAlbum(const QString& name, int APages, int APerPage, int AFirstKey) {
+  // An album of APages pages of APerPage pictures, all showing one file
+  // (APicture, a small flat picture by default), written straight into the
+  // tables; keys from AFirstKey on.
+  int addBigAlbum(const QString& name, int APages, int APerPage, int AFirstKey, QImage APicture = QImage()) {
     const int album = addAlbum(name);
-    QImage img(160, 120, QImage::Format_BGR888);
-    img.fill(Qt::darkBlue);
-    jpegcodec::EncodeFile(img, GetImageFilePath("big.jpg"), 90);
+    if (APicture.isNull()) {
+      APicture = QImage(160, 120, QImage::Format_BGR888);
+      APicture.fill(Qt::darkBlue);
+    }
+    jpegcodec::EncodeFile(APicture, GetImageFilePath("big.jpg"), 90);
     TIBSQL s;
     s.SetDatabase(&dm->PictavoDatabase);
     s.SetTransaction(&dm->PictavoTransaction);
@@ -143,6 +156,32 @@ struct ImageListTest : ::testing::Test {
     s.ExecQuery();
     dm->Commit();
     return album;
+  }
+  // An album of camera-sized photographs whose thumbnails are not cached:
+  // each takes a thread of the pool a good while to make.
+  int addCameraAlbum(int APictures) {
+    return addBigAlbum("Camera", APictures / 10, 10, 5000, MakePhotoLike(3000, 2000));
+  }
+  // Runs the event loop until ADone or the deadline (which only keeps a
+  // fault from hanging the suite); a tick wakes the loop to look.
+  static bool waitFor(const std::function<bool()>& ADone, int AMs = 60000) {
+    const QDeadlineTimer deadline(AMs);
+    QTimer tick;
+    tick.start(5);
+    while (!ADone() && !deadline.hasExpired())
+      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return ADone();
+  }
+  // The album's list shown and filling, with thumbnails being made.
+  std::unique_ptr<TfAlbumImageList> fillingList(int AAlbum) {
+    auto list = std::make_unique<TfAlbumImageList>(w.get());
+    list->SetAlbumKey(AAlbum);
+    list->SetIgnoreSecurity(true);
+    list->show();
+    list->CreateList();
+    EXPECT_TRUE(waitFor([] { return TfImageList::FillCounts().UnderWay > 0; }));
+    EXPECT_TRUE(list->Filling());
+    return list;
   }
   static QStringList files(const TfImageList& l) {
     QStringList out;
@@ -237,9 +276,142 @@ TEST_F(ImageListTest, ThumbnailsComeInEachToItsOwnTileAndStopWithTheList) {
   list->close();
   list.reset();
   const int written = CountThumbnailRows(*dm);
-  QThreadPool::globalInstance()->waitForDone();
+  ThumbnailPool().waitForDone();
   QApplication::processEvents();
   EXPECT_EQ(CountThumbnailRows(*dm), written) << "the freed list writes no more rows";
+}
+
+// A list closed or hidden while its thumbnails are being made stops that
+// work at once: nothing of it stays queued in the pool, no result is kept
+// for the tiles, and a list shown again fills the tiles it had left.
+TEST_F(ImageListTest, AListClosedOrHiddenWhileFillingStopsItsThumbnailWork) {
+  constexpr int kPictures = 300;
+  const int album = addCameraAlbum(kPictures);
+  for (const bool close : {true, false}) {
+    SCOPED_TRACE(close ? "closed" : "hidden");
+    auto list = fillingList(album);
+    const qint64 done = TfImageList::FillCounts().Done;
+    if (close)
+      list->close();
+    else
+      list->hide();
+    EXPECT_FALSE(list->Filling()) << "results kept for a list no one sees";
+    // The pool only ends the thumbnails its threads were making.
+    EXPECT_TRUE(waitFor([] { return TfImageList::FillCounts().UnderWay == 0; }, 20000));
+    EXPECT_LE(TfImageList::FillCounts().Done - done, ThumbnailPool().maxThreadCount());
+    QApplication::processEvents();
+    EXPECT_FALSE(list->Filling()) << "results came back to the stopped list";
+    if (close) continue;
+    // Shown again, it fills what it had left: a few tiles are enough to see
+    // it come back to them.
+    int unfilled = 0;
+    for (TButtonImage* b : list->BtnList()) unfilled += b->Glyph().size() == QSize(80, 60);
+    ASSERT_GT(unfilled, 0);
+    list->show();
+    EXPECT_TRUE(list->Filling());
+    EXPECT_TRUE(waitFor([&] { return list->BtnList()[5]->Glyph().size() != QSize(80, 60); }));
+    list->close();
+  }
+}
+
+// A list freed while one of its thumbnails is being made waits for that
+// task to end: the task posts its result to the list as it ends.
+TEST_F(ImageListTest, AListFreedWhileMakingAThumbnailWaitsForIt) {
+  const int album = addCameraAlbum(30);
+  auto list = fillingList(album);
+  list.reset();
+  EXPECT_EQ(TfImageList::FillCounts().UnderWay, 0) << "a task still runs for the freed list";
+  QApplication::processEvents();
+}
+
+// The main window reads a page's pictures while a list is making its
+// thumbnails: the page is read at once, not after the list's work.
+TEST_F(ImageListTest, APageIsReadAtOnceWhileAListFills) {
+  constexpr int kPictures = 300;
+  const int pageAlbum = addAlbum("Page");
+  const int page = addPage("p");
+  for (int i = 0; i < 3; ++i) {
+    WriteTextFile(GetImageFilePath(QString("page%1.jpg").arg(i)), jpegcodec::Encode(MakePhotoLike(1024, 768, i + 1)));
+    addPicture(QString("page%1.jpg").arg(i), "none");
+  }
+  const int album = addCameraAlbum(kPictures);
+  auto list = fillingList(album);
+  ASSERT_TRUE(dm->ibAlbum.Locate("ALBUM_KEY", pageAlbum));
+  ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", page));
+  const qint64 done = TfImageList::FillCounts().Done;
+  w->LoadCanvas();
+  const qint64 madeMeanwhile = TfImageList::FillCounts().Done - done;
+  ASSERT_EQ(w->ImgList.size(), 3);
+  for (TMovingImage* c : w->ImgList) EXPECT_FALSE(c->Glyph().isNull());
+  EXPECT_LT(madeMeanwhile, kPictures / 3) << "the page waited for the list's thumbnails";
+  EXPECT_TRUE(list->Filling());
+}
+
+// The whole program run in this process: the user moves a picture of the
+// page, opens the album's list on camera pictures not yet in the cache, and
+// the session ends while the list makes their thumbnails. The program ends
+// at once, the move kept.
+TEST(ImageListQuit, AQuitWhileTheListFillsEndsAtOnceWithThePageSaved) {
+  TTestEnv env;
+  env.writeMachineKey(QStringLiteral("ENGLISH"));
+  QStringList rows{
+      "INSERT INTO ALBUM (ALBUM_KEY, NAME, READONLY) VALUES (1, 'Summer', 'F')",
+      "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME, BGCOLOR) VALUES (11, 1, 1, 'Beach', 0)",
+      "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME, BGCOLOR) VALUES (12, 1, 2, 'Camera', 0)",
+      "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH, \"LEFT\", \"TOP\", WIDTH, HEIGHT) VALUES (101, 11, "
+      "'a.jpg', 10, 100, 126, 86)"};
+  for (int key = 200; key < 500; ++key)
+    rows << QString("INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH, \"LEFT\", \"TOP\", WIDTH, HEIGHT) "
+                    "VALUES (%1, 12, 'camera.jpg', 10, 100, 150, 100)")
+                .arg(key);
+  const QString catalogue = MakeTestCatalogue(env, rows);
+  QDir().mkpath(GetImagesFolder());
+  WriteTextFile(GetImageFilePath("a.jpg"), jpegcodec::Encode(MakePhotoLike(160, 120)));
+  WriteTextFile(GetImageFilePath("camera.jpg"), jpegcodec::Encode(MakePhotoLike(3000, 2000)));
+  const auto stored = [&catalogue] {
+    return QueryTestScalar(catalogue, "SELECT \"LEFT\" || ',' || \"TOP\" FROM PICTURE WHERE PICT_KEY = 101").toString();
+  };
+  QElapsedTimer sinceSignal;
+  bool filling = false;
+  QTimer user;
+  user.setInterval(20);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (!fMain || !fMain->isVisible() || fMain->ImgList.size() != 1 || QApplication::activeModalWidget()) return;
+    user.stop();
+    fMain->actAlbum_ImageListExecute();
+  });
+  QTimer signal;
+  signal.setInterval(5);
+  env.ui.answer = [&](QDialog* d) {
+    if (auto* chooser = qobject_cast<TfAlbumListOpenApp*>(d)) {
+      chooser->btnOpenClick();
+      user.start();
+      return chooser->result();
+    }
+    auto* list = qobject_cast<TfAlbumImageList*>(d);
+    if (!list) return int(mrCancel);  // the splash, the tips
+    QObject::connect(&signal, &QTimer::timeout, [&, list] {
+      if (!list->Filling() || TfImageList::FillCounts().UnderWay == 0) return;
+      signal.stop();
+      filling = true;
+      fMain->ImgList[0]->SetBounds(300, 200, 126, 86);
+      sinceSignal.start();
+      ::kill(::getpid(), SIGTERM);
+    });
+    signal.start();
+    return d->exec();
+  };
+  const int code = RunPictavo(*qApp);
+  const qint64 ended = sinceSignal.elapsed();
+  // QCoreApplication::exit leaves the thread refusing new event loops until
+  // the application's own loop has run once: the next test starts afresh.
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  QCoreApplication::exec();
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(filling) << "the signal came before the list filled";
+  EXPECT_LT(ended, TestTimeLimit(2000)) << "the program waited for the list's thumbnails";
+  EXPECT_EQ(TfImageList::FillCounts().UnderWay, 0);
+  EXPECT_EQ(stored(), "300,200");
 }
 
 TEST_F(ImageListTest, AlbumsWithPassCodeListedOnlyWhenSecurityIgnored) {
