@@ -40,6 +40,21 @@ TfMain* fMain = nullptr;
 
 namespace {
 
+// The status bar keeps its one line whatever it is given (a comment of many
+// lines, a long description): the first line shows, the whole text on hover.
+void ShowOneLine(QLabel* ALabel, const QString& AText) {
+  QString text = AText;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  const qsizetype end = text.indexOf(QLatin1Char('\n'));
+  if (end < 0) {
+    ALabel->setText(text);
+    ALabel->setToolTip(QString());
+    return;
+  }
+  ALabel->setText(text.left(end).trimmed() + QStringLiteral(" \u2026"));
+  ALabel->setToolTip(QivPlainToolTip(text));
+}
+
 const QString kViewSection = QStringLiteral("VIEW");
 const QString kIconsFolder = QStringLiteral("ICONS");
 
@@ -280,6 +295,9 @@ void TfMain::CreateComponents() {
   StatusInfo->setObjectName(QStringLiteral("StatusInfo"));
   StatusInfo->setTextFormat(Qt::PlainText);
   StatusBar->addWidget(StatusProgress);
+  // A long line is cut at the window's edge rather than widening it.
+  StatusInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  StatusInfo->setMinimumWidth(0);
   StatusBar->addWidget(StatusInfo, 1);
   setStatusBar(StatusBar);
 
@@ -835,14 +853,14 @@ void TfMain::UpdStatusBar() {
     const QString desc = delphi::Trim(DM->ibPageDESCRIPTION->AsString());
     if (!desc.isEmpty()) text = text.isEmpty() ? desc : text + QStringLiteral(", ") + desc;
   }
-  StatusInfo->setText(text);
+  ShowOneLine(StatusInfo, text);
 }
 
 QString TfMain::StatusText() const { return StatusInfo->text(); }
 
 void TfMain::DisplayHint(const QString& AHint) {
   if (!delphi::Trim(AHint).isEmpty())
-    StatusInfo->setText(AHint);
+    ShowOneLine(StatusInfo, AHint);
   else
     UpdStatusBar();
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <future>
 
@@ -34,6 +35,12 @@
 #include "wnd/pictures/IntegrateMode.h"
 
 namespace {
+// Scanned pictures that came while one was being placed, placed after it
+// (the program has one main window).
+QList<QImage>& TwainWaiting() {
+  static QList<QImage> waiting;
+  return waiting;
+}
 
 // dict: 188 189 190 694 716 762 763 766 767 870 872 873 874 875 876 924 925 1405 1406 2800 2801 2802
 const QString kConfig = QStringLiteral("Config");
@@ -551,9 +558,11 @@ QString TfMain::TwainFileName() {
 }
 
 void TfMain::DoTwainImageAcquired(TqivTwain*, int, const QImage& AImage) {
-  while (FTwainBusy) {
-    seams::Clock().Sleep(500);
-    QCoreApplication::processEvents();
+  // The picture before it is being placed lower on this stack (its import
+  // lets messages through): this one waits its turn instead of the stack.
+  if (FTwainBusy) {
+    TwainWaiting() << AImage;
+    return;
   }
   const TDM& dm = *DM;
   if (!dm.ibAlbum.Active() || dm.ibAlbum.IsEmpty() || dm.ibAlbumREADONLY->AsBoolean() || !dm.ibPage.Active() ||
@@ -577,4 +586,8 @@ void TfMain::DoTwainImageAcquired(TqivTwain*, int, const QImage& AImage) {
   if (FExplorer) FExplorer->UpdatePageNode();
   actImage_Twain->setEnabled(true);
   FTwainBusy = false;
+  if (!TwainWaiting().isEmpty())
+    QTimer::singleShot(0, this, [this] {
+      if (!FTwainBusy && !TwainWaiting().isEmpty()) DoTwainImageAcquired(nullptr, 0, TwainWaiting().takeFirst());
+    });
 }

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QToolButton>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "dm/DataMod.h"
@@ -266,6 +267,43 @@ TEST_F(MainWindowTest, StatusPanelShowsPageDateAndDescription) {
   EXPECT_EQ(w->StatusText(), "Copy the selected picture");
   w->DisplayHint("  ");
   EXPECT_EQ(w->StatusText(), dateText + ", On the bridge");
+}
+
+// A picture's hint with a comment of many lines, or a page description of
+// several, keeps the status bar one line high: the first line shows, the
+// whole text on hover.
+TEST_F(MainWindowTest, StatusPanelKeepsOneLineAndShowsTheRestOnHover) {
+  addAlbum("Trip");
+  addPage("p");
+  openWindow();
+  w->show();
+  QCoreApplication::processEvents();
+  const int height = w->StatusBar->height();
+  const int width = w->width();
+  QStringList lines;
+  for (int i = 1; i <= 20; ++i) lines << QString("Comment line %1 <b>%1</b>").arg(i);
+  for (const QString& text : {lines.join("\n"), lines.join("\r\n")}) {
+    w->DisplayHint("Description: Harbour\nComment: " + text);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->StatusText(), QString::fromUtf8("Description: Harbour \u2026"));
+    EXPECT_EQ(w->StatusBar->height(), height);
+    EXPECT_EQ(w->width(), width);
+    QTextDocument tip;
+    const QString shown = w->StatusInfo->toolTip();
+    if (Qt::mightBeRichText(shown))
+      tip.setHtml(shown);
+    else
+      tip.setPlainText(shown);
+    EXPECT_EQ(tip.toPlainText(), QString("Description: Harbour\nComment: " + lines.join("\n")));
+  }
+  // One line shows as it is, with no tip.
+  const QString wide = QString("word ").repeated(200).trimmed();
+  w->DisplayHint(wide);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->StatusText(), wide);
+  EXPECT_TRUE(w->StatusInfo->toolTip().isEmpty());
+  EXPECT_EQ(w->width(), width) << "a long line is cut, not the window widened";
+  EXPECT_EQ(w->StatusBar->height(), height);
 }
 
 TEST_F(MainWindowTest, ProgressPanel) {

@@ -606,7 +606,28 @@ QString QivFloatToText(double v) {
 }
 
 QString QivPlainToolTip(const QString& AText) {
-  return Qt::mightBeRichText(AText) ? Qt::convertFromPlainText(AText, Qt::WhiteSpaceNormal) : AText;
+  if (!Qt::mightBeRichText(AText)) return AText;
+  // Escaped, the text is laid out as rich text, which Qt wraps wherever the
+  // line-breaking rules allow, inside "</b>" too: its lines are cut here,
+  // at spaces only, and shown unbroken.
+  constexpr int kLineChars = 80;
+  QStringList lines;
+  for (const QString& line : AText.split(QLatin1Char('\n'))) {
+    QString cut;
+    bool first = true;
+    for (const QString& word : line.split(QLatin1Char(' '))) {
+      if (!first && !word.isEmpty() && cut.size() + 1 + word.size() > kLineChars) {
+        lines << cut;
+        cut = word;
+      } else {
+        cut += (first ? QString() : QStringLiteral(" ")) + word;
+      }
+      first = false;
+    }
+    lines << cut;
+  }
+  for (QString& l : lines) l = l.toHtmlEscaped();
+  return QStringLiteral("<p style=\"white-space:pre\">") + lines.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
 }
 
 TqivEditNum_Lan::TqivEditNum_Lan(QWidget* parent) : TqivEdit_Lan(parent, QStringLiteral("Edit")) {

@@ -22,6 +22,8 @@ namespace {
 // dict: 948 536 1030 1031 1032 1033 1034 1035 1036 1043 537 544 546 1023 1045 545 543 541 534 535 918 917 548 708
 // dict: 1046 1047 1048 1049 1054 1055
 constexpr int kNothingFound = 708, kNothingFoundKey = 0x8000015;
+// dict: 3250
+constexpr int kHint = 548, kStopped = 3250;
 constexpr int kPanelWidth = 193;
 
 double DayOf(const QDateEdit* AEdit) { return delphi::Trunc(delphi::DateTimeToDouble(QDateTime(AEdit->date(), QTime(0, 0)))); }
@@ -45,7 +47,7 @@ TfBrowser::TfBrowser(QWidget* parent) : TfImageList(parent) {
   SetBitmapGlyph(imgBck2, 1);
   Shape3->SetBrushColor(gHintPanel);
   FLeftMarging = 4;
-  lblParrot->setText(gQivLang.Text(548));
+  lblParrot->setText(gQivLang.Text(kHint));
   QStringList themes;
   DM->LoadThemesList(themes, false);
   cboDetailCategory->addItems(themes);
@@ -298,12 +300,17 @@ void TfBrowser::btnSearchClick() {
     EnableControls();
     QApplication::restoreOverrideCursor();
   };
+  lblParrot->setText(gQivLang.Text(kHint));
   try {
     ReadCriteria();
     const int found = CreateList();
     if (found == 0 && !FClosing) {
       done();
-      ShowTips(TYPE_MSG_SORRY, gQivLang.Text(kNothingFound), kNothingFoundKey, false);
+      // Stopped before anything was found: nothing says that nothing matches.
+      if (FCanceled)
+        lblParrot->setText(gQivLang.Text(kStopped));
+      else
+        ShowTips(TYPE_MSG_SORRY, gQivLang.Text(kNothingFound), kNothingFoundKey, false);
       return;
     }
   } catch (...) {

@@ -69,6 +69,7 @@ class TfBrowser : public TfImageList {
   void resizeEvent(QResizeEvent* e) override;
   QString CriteriaFilter() const override;
   void BindCriteria(TIBSQL& AQuery) const override;
+  bool ReadsRowsAway() const override { return true; }
 
  private:
   void CreateSearchComponents();

@@ -55,7 +55,6 @@ constexpr int kNameTakenKey = 0x8000026;
 constexpr int kEmptyNameText = 230;
 constexpr int kEmptyNameKey = 0x800000E;
 constexpr TColor kPromptColor = 0x808080;
-constexpr int kDropWaitMs = 500;
 constexpr int kRecordRole = Qt::UserRole;
 
 const QString kViewKey = QStringLiteral("cboSortView");
@@ -276,6 +275,8 @@ void TfExplorer::CreateComponents() {
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
   }
+  // The heading holds one line: a long name is cut, whole on hover.
+  lblData1->setWordWrap(false);
   panStatus = new TqivLabel_PV(this);
   panStatus->setObjectName(QStringLiteral("panStatus"));
   panStatus->setTextFormat(Qt::PlainText);
@@ -452,6 +453,7 @@ void TfExplorer::panTopResize() {
   panStatus->setGeometry(0, height() - statusH, w, statusH);
   qivPanel_PV1->setGeometry(0, height() - statusH - infoH, w, infoH);
   lblData1->setGeometry(4, 3, w - 8, lineH);
+  ShowHeading(FHeading);
   lblData2->setGeometry(4, 3 + lineH, w - 8, 2 * lineH);
   lblData3->setGeometry(4, 3 + 3 * lineH, w - 8, lineH);
   lblData2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -725,6 +727,7 @@ void TfExplorer::SetNodeFocus() {
   }
   FForceSelectPage = force;
   FOnChangingRunning = running;
+  if (FPendingDrop && !FOnChangingRunning) QTimer::singleShot(0, this, [this] { RunPendingDrop(); });
 }
 
 void TfExplorer::SetTableCursors() {
@@ -846,6 +849,7 @@ void TfExplorer::lstExploreChanging(QTreeWidgetItem* ANode) {
   FMustLoadCanvas = false;
   QApplication::restoreOverrideCursor();
   FOnChangingRunning = false;
+  if (FPendingDrop) QTimer::singleShot(0, this, [this] { RunPendingDrop(); });
 }
 
 void TfExplorer::CountPictures(QTreeWidgetItem* AAlbumNode) {
@@ -905,7 +909,7 @@ void TfExplorer::SetInfo(TRecordDataCommon* ARecord) {
     // An album shown before its pages were read.
     if (!a->PagesRead)
       if (QTreeWidgetItem* node = FindAlbumNode(a->Key)) ReadPages(node);
-    lblData1->setText(a->AlbumName);
+    ShowHeading(a->AlbumName);
     lblData2->setText(CountText(a->LastModif.date(), a->PageCount, 1382, 1383, 3000, 3001));
     lblData1->show();
     lblData2->show();
@@ -926,11 +930,18 @@ void TfExplorer::SetInfo(TRecordDataCommon* ARecord) {
       p->ImageCount = q.Fields(0)->AsInteger();
       q.Close();
     }
-    lblData1->setText(p->PageName);
+    ShowHeading(p->PageName);
     lblData2->setText(CountText(p->PageDate, p->ImageCount, 1385, 1386, 3002, 3003));
     lblData1->show();
     lblData2->show();
   }
+}
+
+void TfExplorer::ShowHeading(const QString& AName) {
+  FHeading = AName;
+  const QString shown = lblData1->fontMetrics().elidedText(AName, Qt::ElideRight, lblData1->width());
+  lblData1->setText(shown);
+  lblData1->setToolTip(shown == AName ? QString() : QivPlainToolTip(AName));
 }
 
 QString TfExplorer::CountText(const QDate& ADate, int ACount, int ADatedOne, int ADatedMany, int AOne, int AMany) {
@@ -1279,16 +1290,61 @@ bool TfExplorer::CanDrop(QTreeWidgetItem* ASource, QTreeWidgetItem* ATarget) con
   return false;
 }
 
+TfExplorer::TDropRef TfExplorer::DropRefOf(QTreeWidgetItem* ANode) {
+  TDropRef ref;
+  if (const TRecordDataCommon* rec = RecordOf(ANode)) {
+    ref.Type = rec->RecordType();
+    if (ref.Type == RECORD_ALBUM) ref.Key = static_cast<const TRecordAlbum*>(rec)->Key;
+    if (ref.Type == RECORD_PAGE) {
+      ref.Key = static_cast<const TRecordPage*>(rec)->Key;
+      ref.AlbumKey = static_cast<const TRecordPage*>(rec)->AlbumKey;
+    }
+    if (ref.Type == RECORD_CATEGORY) ref.Category = static_cast<const TRecordCategory*>(rec)->CategoryName;
+  }
+  return ref;
+}
+
+QTreeWidgetItem* TfExplorer::NodeOfDropRef(const TDropRef& ARef) const {
+  if (ARef.Type == RECORD_ALBUM) return FindAlbumNode(ARef.Key);
+  if (ARef.Type == RECORD_PAGE) return FindPageNode(ARef.AlbumKey, ARef.Key);
+  if (ARef.Type == RECORD_CATEGORY)
+    for (int i = 0; i < lstExplore->topLevelItemCount(); ++i) {
+      const TRecordDataCommon* rec = RecordOf(lstExplore->topLevelItem(i));
+      if (rec && rec->RecordType() == RECORD_CATEGORY &&
+          static_cast<const TRecordCategory*>(rec)->CategoryName == ARef.Category)
+        return lstExplore->topLevelItem(i);
+    }
+  return nullptr;
+}
+
+void TfExplorer::RunPendingDrop() {
+  if (!FPendingDrop || FOnChangingRunning) return;
+  const TPendingDrop drop = *FPendingDrop;
+  FPendingDrop.reset();
+  QTreeWidgetItem* source = NodeOfDropRef(drop.Source);
+  QTreeWidgetItem* target = NodeOfDropRef(drop.Target);
+  if (source && target && CanDrop(source, target)) DropOn(source, target);
+}
+
 void TfExplorer::DropOn(QTreeWidgetItem* ASource, QTreeWidgetItem* ATarget) {
-  // A selection change still running finishes first.
-  while (FOnChangingRunning) {
-    seams::Clock().Sleep(kDropWaitMs);
-    QApplication::processEvents();
+  // The drag started from within a selection change that is still running
+  // lower on this same stack (the press chose the node and the page it
+  // loads let the drag begin): it cannot end before this returns, so the
+  // drop waits for it to end instead, and is then carried out by the event
+  // loop on the nodes as they are by then.
+  if (FOnChangingRunning) {
+    FPendingDrop = TPendingDrop{DropRefOf(ASource), DropRefOf(ATarget)};
+    return;
   }
   TRecordDataCommon* src = RecordOf(ASource);
   TRecordDataCommon* dst = RecordOf(ATarget);
   if (!src || !dst) return;
   TDM& dm = *DM;
+  // The main window moves its current page: a page that is not the one it
+  // shows (its change was refused or failed) stays where it is.
+  if (src->RecordType() == RECORD_PAGE &&
+      (dm.ibPage.IsEmpty() || dm.ibPagePAGE_KEY->AsInteger() != static_cast<TRecordPage*>(src)->Key))
+    return;
   FLock_MovedPageUpdate = true;
   try {
     if (src->RecordType() == RECORD_PAGE) {

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QTreeWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "db/DataSource.h"
@@ -152,6 +153,8 @@ class TfExplorer : public TfSkinForm {
   // ---- state
   bool Builded() const { return FBuilded; }
   bool OnChangingRunning() const { return FOnChangingRunning; }
+  // A drop made during a selection change waits for its end.
+  bool DropPending() const { return FPendingDrop.has_value(); }
   bool ForceSelectPage() const { return FForceSelectPage; }
   void SetForceSelectPage(bool v) { FForceSelectPage = v; }
   bool LockCursor() const { return FLockCursor; }
@@ -189,6 +192,10 @@ class TfExplorer : public TfSkinForm {
   void LoadTreeView();
   void ActiveSelected();
   void SetInfo(TRecordDataCommon* ARecord);
+  // The information panel's heading: the name on one line, cut to the
+  // panel's width, whole on hover.
+  void ShowHeading(const QString& AName);
+  QString FHeading;
   // Counts the pictures of every page under AAlbumNode in one keyed read.
   void CountPictures(QTreeWidgetItem* AAlbumNode);
   // Makes the page nodes of an album whose pages were not read yet.
@@ -217,6 +224,20 @@ class TfExplorer : public TfSkinForm {
   void ShowStatus(int AKey);
   // Runs Body with the selection events kept off the tree.
   void SelectNode(QTreeWidgetItem* ANode);
+
+  // A node as a drop names it: by keys, the nodes being remade meanwhile.
+  struct TDropRef {
+    int Type = 0, Key = 0, AlbumKey = 0;
+    QString Category;
+  };
+  struct TPendingDrop {
+    TDropRef Source, Target;
+  };
+  static TDropRef DropRefOf(QTreeWidgetItem* ANode);
+  QTreeWidgetItem* NodeOfDropRef(const TDropRef& ARef) const;
+  // A drop made while a selection change ran, carried out once it ended.
+  std::optional<TPendingDrop> FPendingDrop;
+  void RunPendingDrop();
 
   std::vector<std::unique_ptr<TRecordDataCommon>> FList;
   QList<TRecordCategory*> FCategRecList;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -17,7 +18,10 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
 
+#include "db/IBCancel.h"
 #include "db/IBSQL.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
@@ -414,8 +418,11 @@ TButtonImage* TfImageList::NewTile() {
 void TfImageList::PrepareListStatement(TIBSQL& AQuery) const {
   TDM& dm = *DM;
   const int album = ListedAlbum();
-  AQuery.SetDatabase(&dm.PictavoDatabase);
-  AQuery.SetTransaction(&dm.PictavoTransaction);
+  // The data module's connection, unless the statement has one of its own.
+  if (!AQuery.Database()) {
+    AQuery.SetDatabase(&dm.PictavoDatabase);
+    AQuery.SetTransaction(&dm.PictavoTransaction);
+  }
   // One statement; the album and the criteria are bound parameters. The
   // outer joins fix the order in which the engine reads the tables: from the
   // albums, through the pages' album index, to the pictures' page index. As
@@ -492,36 +499,14 @@ int TfImageList::CreateList() {
     // The rows first, all of them: reading is quick next to making tiles.
     QList<TRow> rows;
     if (FMaximumProgress > 0) rows.reserve(FMaximumProgress);
-    {
+    if (ReadsRowsAway()) {
+      rows = ReadRowsAway();
+    } else {
       TIBSQL q;
       PrepareListStatement(q);
       for (q.ExecQuery(); !q.Eof() && !FCanceled && !FClosing; q.Next()) {
-        TRow r;
-        r.Password = q.Fields(4).AsString();
-        if (!FIgnoreSecurity && !r.Password.isEmpty()) continue;
-        r.AlbumKey = q.Fields(0).AsInteger();
-        r.AlbumName = q.Fields(1).AsString();
-        r.AlbumDesc = q.Fields(2).AsString();
-        r.Theme = q.Fields(3).AsString();
-        r.ReadOnly = q.Fields(5).AsString() == QLatin1String("T");
-        r.PageKey = q.Fields(6).AsInteger();
-        r.PageName = q.Fields(7).AsString();
-        r.PageDesc = q.Fields(8).AsString();
-        r.HasPageOrder = !q.Fields(9).IsNull();
-        r.PageOrder = q.Fields(9).AsInteger();
-        r.PictKey = q.Fields(10).AsInteger();
-        r.PictPath = q.Fields(11).AsString();
-        r.Desc = q.Fields(12).AsString();
-        r.By = q.Fields(13).AsString();
-        r.Place = q.Fields(14).AsString();
-        r.Comment = q.Fields(15).AsString();
-        r.Frame = q.Fields(16).AsString();
-        r.Date = DayNumber(q.Fields(17).AsDateTime());
-        r.ShowDate = q.Fields(18).AsString() == QLatin1String("T");
-        r.Width = q.Fields(19).AsInteger();
-        r.Height = q.Fields(20).AsInteger();
-        r.TagKey = q.Fields(21).AsInteger();
-        rows << std::move(r);
+        if (!FIgnoreSecurity && !q.Fields(4).AsString().isEmpty()) continue;
+        rows << ReadRow(q);
         if (FAutoUpdate) PumpMessages();
       }
       q.Close();
@@ -632,6 +617,129 @@ int TfImageList::CreateList() {
 bool TfImageList::IsCriteriaImage() { return true; }
 
 TfImageList::TFillCounts TfImageList::FillCounts() { return TFillCounts{gFillUnderWay.load(), gFillDone.load()}; }
+
+TfImageList::TRow TfImageList::ReadRow(const TIBSQL& q) {
+  TRow r;
+  r.Password = q.Fields(4).AsString();
+  r.AlbumKey = q.Fields(0).AsInteger();
+  r.AlbumName = q.Fields(1).AsString();
+  r.AlbumDesc = q.Fields(2).AsString();
+  r.Theme = q.Fields(3).AsString();
+  r.ReadOnly = q.Fields(5).AsString() == QLatin1String("T");
+  r.PageKey = q.Fields(6).AsInteger();
+  r.PageName = q.Fields(7).AsString();
+  r.PageDesc = q.Fields(8).AsString();
+  r.HasPageOrder = !q.Fields(9).IsNull();
+  r.PageOrder = q.Fields(9).AsInteger();
+  r.PictKey = q.Fields(10).AsInteger();
+  r.PictPath = q.Fields(11).AsString();
+  r.Desc = q.Fields(12).AsString();
+  r.By = q.Fields(13).AsString();
+  r.Place = q.Fields(14).AsString();
+  r.Comment = q.Fields(15).AsString();
+  r.Frame = q.Fields(16).AsString();
+  r.Date = DayNumber(q.Fields(17).AsDateTime());
+  r.ShowDate = q.Fields(18).AsString() == QLatin1String("T");
+  r.Width = q.Fields(19).AsInteger();
+  r.Height = q.Fields(20).AsInteger();
+  r.TagKey = q.Fields(21).AsInteger();
+  return r;
+}
+
+// A statement over the whole catalogue keeps the engine busy for as long as
+// it takes to walk every picture, before its first row as after: it runs on
+// a connection and a thread of its own, and the window stays with its event
+// loop meanwhile (Stop, Escape, closing, painting). It sees what the
+// catalogue has committed, which is all a user has done: every change is
+// committed as it is made.
+struct TfImageList::TRowFetch {
+  TIBDatabase Database;
+  TIBTransaction Transaction;
+  TIBSQL Query;  // after the connection: freed before it
+  bool IgnoreSecurity = false;
+  std::mutex Lock;
+  bool Attached = false;  // the connection may be told to cancel
+  std::atomic<bool> Stop{false};
+  std::atomic<bool> Done{false};
+  QList<TRow> Rows;
+  QString Error;
+
+  // From the window's thread: the statement under way ends at once.
+  void Cancel() {
+    std::lock_guard<std::mutex> lock(Lock);
+    if (Stop.exchange(true)) return;
+    if (Attached) CancelOperation(Database);
+  }
+
+  void Run() {
+    try {
+      Database.Open();
+      {
+        std::lock_guard<std::mutex> lock(Lock);
+        Attached = true;
+      }
+      if (!Stop)
+        for (Query.ExecQuery(); !Query.Eof() && !Stop; Query.Next())
+          if (IgnoreSecurity || Query.Fields(4).AsString().isEmpty()) Rows << ReadRow(Query);
+      Query.Close();
+    } catch (const std::exception& e) {
+      // A cancelled statement is no failure.
+      if (!Stop) Error = QString::fromUtf8(e.what());
+    }
+    {
+      std::lock_guard<std::mutex> lock(Lock);
+      Attached = false;
+    }
+    try {
+      Query.FreeHandle();
+      if (Transaction.InTransaction()) Transaction.Commit();
+    } catch (const std::exception&) {
+    }
+    try {
+      Database.Close();
+    } catch (const std::exception&) {
+    }
+  }
+};
+
+QList<TfImageList::TRow> TfImageList::ReadRowsAway() {
+  TDM& dm = *DM;
+  auto fetch = std::make_unique<TRowFetch>();
+  TRowFetch& f = *fetch;
+  f.Database.SetDatabaseName(dm.PictavoDatabase.DatabaseName());
+  f.Database.Params = dm.PictavoDatabase.Params;
+  f.Database.SetDefaultTransaction(&f.Transaction);
+  f.Transaction.SetDefaultDatabase(&f.Database);
+  f.Transaction.Params = {QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                          QStringLiteral("nowait")};
+  f.Query.SetDatabase(&f.Database);
+  f.Query.SetTransaction(&f.Transaction);
+  f.IgnoreSecurity = FIgnoreSecurity;
+  PrepareListStatement(f.Query);
+
+  QEventLoop wait;
+  std::thread worker([&f, &wait] {
+    f.Run();
+    f.Done = true;
+    QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  // Stop, Escape and closing set the flags; the statement is cancelled as
+  // soon as one is seen.
+  QTimer watch;
+  watch.setInterval(kPumpMs);
+  QObject::connect(&watch, &QTimer::timeout, &wait, [this, &f] {
+    if (FCanceled || FClosing) f.Cancel();
+  });
+  watch.start();
+  if (!f.Done) wait.exec();
+  watch.stop();
+  // Returned without the rows: the program is ending (its event loops
+  // return and start no more).
+  if (!f.Done) f.Cancel();
+  worker.join();
+  if (!f.Error.isEmpty()) throw std::runtime_error(f.Error.toStdString());
+  return std::move(f.Rows);
+}
 
 namespace {
 // What the thread pool gives back for one tile: the stored thumbnail

@@ -249,6 +249,9 @@ class TfImageList : public TfSkinForm {
   virtual QString CriteriaFilter() const { return QString(); }
   // Gives the filter's parameters their values.
   virtual void BindCriteria(class TIBSQL&) const {}
+  // The rows are read on a connection and a thread of their own, the window
+  // answering meanwhile: for a statement that walks the whole catalogue.
+  virtual bool ReadsRowsAway() const { return false; }
 
   virtual void FormActivate();
   void FormDeactivate();
@@ -278,6 +281,8 @@ class TfImageList : public TfSkinForm {
     bool ShowDate = false;
   };
   TRow FRow;
+  // The current row of the list's statement.
+  static TRow ReadRow(const class TIBSQL& q);
 
   // Tiles are being put in their places, with the messages pumped.
   bool LayingOut() const { return FLaying; }
@@ -299,6 +304,10 @@ class TfImageList : public TfSkinForm {
  private:
   void CreateComponents();
   void CreateActions();
+  struct TRowFetch;
+  // The list's rows read away from the window's thread (ReadsRowsAway);
+  // those read before a stop or a close when either comes.
+  QList<TRow> ReadRowsAway();
   TButtonImage* NewTile();
   THeaderPanel* CreateAlbumPanel(int AAlbumID, bool ACanBeEdited, const QString& AName);
   THeaderPanel* CreatePagePanel(int AAlbumID, int APageID, bool ACanBeEdited, const QString& AName);

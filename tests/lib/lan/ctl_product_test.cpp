@@ -4,7 +4,9 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include "ctl_fixture.h"
@@ -408,4 +410,34 @@ TEST(CtlPlainToolTip, NamesShowAsWritten) {
     EXPECT_EQ(shown.toPlainText(), text);
   }
   EXPECT_EQ(QivPlainToolTip("Summer 2024"), "Summer 2024");
+}
+
+// A tip laid out as rich text breaks its lines at spaces only: a short name
+// stays on one line however narrow the tip, a long text goes on lines cut
+// between its words, none longer than 80 characters.
+TEST(CtlPlainToolTip, LinesBreakAtSpacesOnly) {
+  const auto shownLines = [](const QString& AText, int AWidth) {
+    QTextDocument doc;
+    doc.setHtml(QivPlainToolTip(AText));
+    doc.setTextWidth(AWidth);
+    (void)doc.size();  // laid out
+    QStringList lines;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+      for (int i = 0; i < b.layout()->lineCount(); ++i) {
+        const QTextLine l = b.layout()->lineAt(i);
+        lines << b.text().mid(l.textStart(), l.textLength()).remove(QChar::LineSeparator);
+      }
+    return lines;
+  };
+  for (const char* name : {"Vacances <b>x</b>", "Vacances <b>x</b> (2)", "<i>Été</i> à Brest"})
+    EXPECT_EQ(shownLines(QString::fromUtf8(name), 20), QStringList{QString::fromUtf8(name)}) << name;
+
+  QStringList words;
+  for (int i = 0; i < 40; ++i) words << QString("<b>w%1</b>").arg(i);
+  const QString long1 = words.join(' ');
+  const QStringList lines = shownLines(long1 + "\nsecond <i>line</i>", 2000);
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_EQ(lines.last(), "second <i>line</i>");
+  EXPECT_EQ(lines.mid(0, lines.size() - 1).join(' '), long1) << "cut between words only";
+  for (const QString& l : lines) EXPECT_LE(l.size(), 80) << l.toStdString();
 }

@@ -5,24 +5,91 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QHelpEvent>
 #include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QTreeWidgetItemIterator>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 #include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
+#include "lib/app/AppServices.h"
 #include "lib/app/PassCode.h"
+#include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "support/TestCatalogue.h"
+#include "support/TestDb.h"
 #include "support/TestEnv.h"
+#include "support/TestPictures.h"
 #include "wnd/Main.h"
+#include "wnd/Startup.h"
+#include "wnd/album/WindowList.h"
 #include "wnd/pictures/Explorer.h"
 #include "platform/IniFile.h"
 
 namespace {
+
+// A hang fails the run instead of holding it up: past its time the watchdog
+// names what hung and ends the test program.
+class TWatchdog {
+ public:
+  TWatchdog(int ASeconds, const char* AWhat)
+      : FThread([this, ASeconds, AWhat] {
+          std::unique_lock<std::mutex> lock(FLock);
+          if (!FEnded.wait_for(lock, std::chrono::seconds(ASeconds), [this] { return FStop; })) {
+            std::fprintf(stderr, "HUNG for %d s: %s\n", ASeconds, AWhat);
+            std::fflush(stderr);
+            std::_Exit(1);
+          }
+        }) {}
+  ~TWatchdog() {
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      FStop = true;
+    }
+    FEnded.notify_all();
+    FThread.join();
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FEnded;
+  bool FStop = false;
+  std::thread FThread;
+};
+
+// Pictures from a camera: 30 files of 2400 x 1600 for one page.
+void WriteBigPictures(int ACount) {
+  QDir().mkpath(GetImagesFolder());
+  const QByteArray jpeg = jpegcodec::Encode(MakePhotoLike(2400, 1600));
+  for (int i = 0; i < ACount; ++i) WriteTextFile(GetImageFilePath(QString("big%1.jpg").arg(i)), jpeg);
+}
+
+// The rows of those pictures on page APageKey, keys from AFirstKey on.
+QStringList BigPictureRows(int APageKey, int ACount, int AFirstKey) {
+  QStringList rows;
+  for (int i = 0; i < ACount; ++i)
+    rows << QString("INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH, \"LEFT\", \"TOP\", WIDTH, HEIGHT) "
+                    "VALUES (%1, %2, 'big%3.jpg', %4, %5, 120, 80)")
+                .arg(AFirstKey + i)
+                .arg(APageKey)
+                .arg(i)
+                .arg(10 + (i % 6) * 130)
+                .arg(100 + (i / 6) * 90);
+  return rows;
+}
 
 struct ExplorerTest : ::testing::Test {
   TTestEnv env;
@@ -541,6 +608,41 @@ TEST_F(ExplorerTest, ANameShownCutShowsWholeOnHover) {
   QToolTip::hideText();
 }
 
+// The information panel's heading keeps one line above "Modified on ...":
+// a long name is cut there and shows whole on hover; a short one shows as
+// it is, with no tip.
+TEST_F(ExplorerTest, ALongNameInTheInformationPanelIsCutAndWholeOnHover) {
+  const QString longName = "Vacances <b>x</b> chez les cousins";
+  const int longKey = addAlbum(longName);
+  const int skiKey = addAlbum("Ski");
+  TfExplorer* e = openExplorer(0);
+  e->show();
+  QCoreApplication::processEvents();
+  for (const QString& name : {longName, QString("Ski")}) {
+    SCOPED_TRACE(name.toStdString());
+    ASSERT_TRUE(dm->ibAlbum.Locate("ALBUM_KEY", name == longName ? longKey : skiKey));
+    e->SetNodeFocus();
+    QLabel* heading = e->lblData1;
+    ASSERT_TRUE(heading->isVisible());
+    EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->width());
+    EXPECT_LE(heading->geometry().bottom(), e->lblData2->geometry().top()) << "no overlap with the line below";
+    if (name == "Ski") {
+      EXPECT_EQ(heading->text(), name);
+      EXPECT_TRUE(heading->toolTip().isEmpty());
+      continue;
+    }
+    EXPECT_TRUE(heading->text().endsWith(QChar(0x2026))) << heading->text().toStdString();
+    QTextDocument tip;
+    tip.setHtml(heading->toolTip());
+    EXPECT_EQ(tip.toPlainText(), name);
+    // Wider, it shows more of the name.
+    const QString narrow = heading->text();
+    e->resize(e->width() + 200, e->height());
+    QCoreApplication::processEvents();
+    EXPECT_GT(heading->text().size(), narrow.size());
+  }
+}
+
 // At the size the main window gives it, the view list shows its entries and
 // the title bar its title whole, in both languages.
 TEST_F(ExplorerTest, ItsTextsFitAtTheDefaultSize) {
@@ -636,6 +738,174 @@ TEST_F(ExplorerTest, ModalWindowsOverItsPlaceHideItUntilTheyGo) {
   own.show();
   QCoreApplication::processEvents();
   EXPECT_TRUE(e->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The user presses a page of 30 large pictures that is not the current one
+// and drags it at once onto another album, collapsed or expanded: the drop
+// comes while the page is still loading, from within the change that
+// loads it. The explorer answers at once, the page lands in that album once
+// it has loaded, and nothing else moves.
+class ExplorerDropWhileLoading : public ExplorerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ExplorerDropWhileLoading, MovesThePageOnceItHasLoaded) {
+  const bool expanded = GetParam();
+  const int a = addAlbum("A");
+  const int a1 = addPage("a1");
+  const int big = addPage("Big");
+  const int b = addAlbum("B");
+  addPage("b1");
+  addPage("b2");
+  WriteBigPictures(30);
+  ExecCommitted(dm->PictavoDatabase, dm->PictavoTransaction, BigPictureRows(big, 30, 5001));
+  ASSERT_TRUE(dm->ibAlbum.Locate("ALBUM_KEY", a));
+  ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", a1));
+  openWindow();
+  w->show();
+  TfExplorer* e = openExplorer(0);
+  e->show();
+  QCoreApplication::processEvents();
+  QTreeWidget* t = e->lstExplore;
+  if (expanded) node(t, "B")->setExpanded(true);
+  ASSERT_NE(node(t, "Big"), nullptr);
+  ASSERT_EQ(node(t, "b1") != nullptr, expanded);
+
+  TWatchdog dog(120, "a page dropped while it loads");
+  int loadedAtDrop = -1;
+  bool answeredDuringTheChange = false;
+  QTimer user;
+  user.setInterval(0);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (!e->OnChangingRunning() || w->ImgList.size() < 5) return;
+    user.stop();
+    loadedAtDrop = int(w->ImgList.size());
+    e->DropOn(node(t, "Big"), node(t, "B"));
+    answeredDuringTheChange = e->OnChangingRunning() && e->DropPending();
+  });
+  user.start();
+  QTest::mousePress(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(node(t, "Big")).center());
+  ASSERT_GE(loadedAtDrop, 5) << "the drop came while the page was loading";
+  EXPECT_LT(loadedAtDrop, 30);
+  EXPECT_TRUE(answeredDuringTheChange) << "the drop returned before the page change ended";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !e->DropPending() && !e->OnChangingRunning(); }, 60000));
+
+  EXPECT_EQ(pageOrder(a), QStringList{"1 a1"});
+  EXPECT_EQ(pageOrder(b), (QStringList{"1 b1", "2 b2", "3 Big"}));
+  EXPECT_EQ(tree(t), (QStringList{"A", "  a1", "B", "  b1", "  b2", "  Big"}));
+  EXPECT_EQ(dm->ibAlbumALBUM_KEY->AsInteger(), b);
+  EXPECT_EQ(dm->ibPagePAGE_KEY->AsInteger(), big);
+  EXPECT_EQ(w->ImgList.size(), 30);
+  EXPECT_EQ(QueryCount(dm->PictavoDatabase, dm->PictavoTransaction,
+                       QString("SELECT COUNT(*) FROM PICTURE WHERE PICTPAGE_KEY = %1").arg(big)),
+            30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ExplorerDropWhileLoading, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "OnAnExpandedAlbum" : "OnACollapsedAlbum");
+                         });
+
+// A page whose change was refused (another album's pass code not given) is
+// not the main window's page: dropped, it stays, and the shown page too.
+TEST_F(ExplorerTest, APageTheMainWindowDoesNotShowIsNotMoved) {
+  const int a = addAlbum("A");
+  const int a1 = addPage("a1");
+  addPage("a2");
+  const int b = addAlbum("B");
+  addPage("b1");
+  ASSERT_TRUE(dm->ibAlbum.Locate("ALBUM_KEY", a));
+  ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", a1));
+  TfExplorer* e = openExplorer(0);
+  QTreeWidget* t = e->lstExplore;
+  expandAlbums(t);
+  const QStringList inA = pageOrder(a), inB = pageOrder(b), shown = tree(t);
+  e->DropOn(node(t, "a2"), node(t, "B"));
+  EXPECT_EQ(pageOrder(a), inA);
+  EXPECT_EQ(pageOrder(b), inB);
+  EXPECT_EQ(tree(t), shown);
+  EXPECT_EQ(dm->ibPagePAGE_KEY->AsInteger(), a1);
+}
+
+// QCoreApplication::exit leaves the thread refusing new event loops until
+// the application's own loop has run once: the next test starts afresh.
+void LetLoopsRunAgain() {
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  QCoreApplication::exec();
+}
+
+// The whole program in this process: the user presses the page of 30
+// pictures in the explorer and drops it on the other album while it loads,
+// and the session ends right then. The program ends as its quit command
+// ends it, with 0, and the page is in one album only.
+TEST(ExplorerQuit, ASignalDuringADropWhileThePageLoadsEndsWithZero) {
+  TTestEnv env;
+  env.writeMachineKey(QStringLiteral("ENGLISH"));
+  const QString catalogue = MakeTestCatalogue(
+      env, QStringList{"INSERT INTO ALBUM (ALBUM_KEY, NAME, READONLY) VALUES (1, 'A', 'F')",
+                       "INSERT INTO ALBUM (ALBUM_KEY, NAME, READONLY) VALUES (2, 'B', 'F')",
+                       "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME, BGCOLOR) VALUES (11, 1, 1, 'a1', 0)",
+                       "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME, BGCOLOR) VALUES (12, 1, 2, 'Big', 0)",
+                       "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME, BGCOLOR) VALUES (21, 2, 1, 'b1', 0)"} +
+               BigPictureRows(12, 30, 101));
+  WriteBigPictures(30);
+  bool dropped = false, pressed = false;
+  QTimer user, inLoad;
+  user.setInterval(20);
+  inLoad.setInterval(0);
+  QObject::connect(&inLoad, &QTimer::timeout, [&] {
+    TfExplorer* e = fMain ? fMain->FExplorer : nullptr;
+    if (!e || !e->OnChangingRunning() || fMain->ImgList.size() < 5) return;
+    inLoad.stop();
+    auto find = [e](const QString& text) -> QTreeWidgetItem* {
+      for (QTreeWidgetItemIterator it(e->lstExplore); *it; ++it)
+        if ((*it)->text(0) == text) return *it;
+      return nullptr;
+    };
+    e->DropOn(find("Big"), find("B"));
+    dropped = true;
+    ::kill(::getpid(), SIGTERM);
+  });
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (!fMain || !fMain->isVisible() || QApplication::activeModalWidget()) return;
+    user.stop();
+    if (!fMain->FExplorer) fMain->CreateExplorer();
+    TfExplorer* e = fMain->FExplorer;
+    e->show();
+    QTreeWidgetItem* page = nullptr;
+    for (QTreeWidgetItemIterator it(e->lstExplore); *it; ++it)
+      if ((*it)->text(0) == "A") (*it)->setExpanded(true);
+    for (QTreeWidgetItemIterator it(e->lstExplore); *it; ++it)
+      if ((*it)->text(0) == "Big") page = *it;
+    if (!page) return;
+    inLoad.start();
+    pressed = true;
+    QTest::mousePress(e->lstExplore->viewport(), Qt::LeftButton, {}, e->lstExplore->visualItemRect(page).center());
+  });
+  env.ui.answer = [&user](QDialog* d) {
+    auto* chooser = qobject_cast<TfAlbumListOpenApp*>(d);
+    if (!chooser) return int(mrCancel);  // the splash
+    chooser->btnOpenClick();
+    user.start();
+    return chooser->result();
+  };
+  int code = -1;
+  {
+    TWatchdog dog(120, "a quit signal during a drop while the page loads");
+    code = RunPictavo(*qApp);
+  }
+  LetLoopsRunAgain();
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(dropped);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(QueryTestScalar(catalogue, "SELECT COUNT(*) FROM \"PAGE\" WHERE PAGE_KEY = 12").toInt(), 1);
+  EXPECT_EQ(QueryTestScalar(catalogue, "SELECT COUNT(*) FROM PICTURE WHERE PICTPAGE_KEY = 12").toInt(), 30);
+  EXPECT_EQ(QueryTestScalar(catalogue, "SELECT COUNT(DISTINCT PAGEALBUM_KEY || '-' || \"ORDER\") FROM \"PAGE\"").toInt(), 3)
+      << "no two pages share a place";
+  const QString log = ReadTextFile(env.path("Pictavo.log"));
+  EXPECT_GT(log.lastIndexOf("Close application"), log.lastIndexOf("Open application"));
 }
 
 }  // namespace

@@ -776,4 +776,54 @@ TEST_F(ImageListTest, TileClickTakesTheMainWindowToThePictureByKey) {
   EXPECT_FALSE(list.isVisible());
 }
 
+// The search's statement walks the whole catalogue: it runs on a connection
+// of its own while the window answers (here a probe of the engine's running
+// statements from the window's thread), and Stop cancels it. Stopped before
+// anything was found, the window says so, and no box says that nothing
+// matches.
+TEST_F(ImageListTest, SearchRunsBesideTheWindowAndStopEndsIt) {
+  addBigAlbum("Big", 100, 1000, 100000);
+  TfBrowser b(w.get());
+  b.show();
+  env.ui.shown.clear();
+  bool sawItRunning = false;
+  QTimer user;
+  user.setInterval(0);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (!b.Building()) return;
+    TIBTransaction tr;
+    tr.SetDefaultDatabase(&dm->PictavoDatabase);
+    TIBSQL q;
+    q.SetDatabase(&dm->PictavoDatabase);
+    q.SetTransaction(&tr);
+    q.SetSQL("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+             "AND MON$SQL_TEXT CONTAINING 'I.PICTPATH'");
+    q.ExecQuery();
+    const int running = q.Fields(0).AsInteger();
+    q.Close();
+    tr.Commit();
+    if (running == 0) return;
+    user.stop();
+    sawItRunning = true;
+    b.btnStop->click();
+  });
+  user.start();
+  b.edSimpText->setText("words no picture holds");
+  b.btnSearchClick();
+  user.stop();
+  EXPECT_TRUE(sawItRunning) << "the window answered while the statement ran";
+  EXPECT_TRUE(b.BtnList().isEmpty());
+  EXPECT_FALSE(b.Building());
+  EXPECT_TRUE(b.btnSearch->isEnabled());
+  EXPECT_TRUE(b.panParrot->isVisibleTo(&b));
+  EXPECT_EQ(b.lblParrot->text(), gQivLang.Text(3250));
+  EXPECT_TRUE(env.ui.shown.isEmpty()) << env.ui.shown.last().texts.join(" ").toStdString();
+
+  // The next search, not stopped, finds what it looks for.
+  b.edSimpText->setText("Picture 100007");
+  b.btnSearchClick();
+  ASSERT_EQ(b.BtnList().size(), 1);
+  EXPECT_EQ(b.BtnList()[0]->PictureID(), 100007);
+}
+
 }  // namespace
