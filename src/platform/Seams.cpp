@@ -1,6 +1,7 @@
 #include "platform/Seams.h"
 
 #include "platform/DesktopLaunches.h"
+#include "platform/FileWrites.h"
 #include "platform/FileDialogs.h"
 
 #include <QColorDialog>
@@ -15,14 +16,17 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,17 +128,71 @@ EFileWriteError::EFileWriteError(const QString& AFileName, int AErrno)
       FileName(AFileName),
       Errno(AErrno) {}
 
+bool IsReadOnlyFile(const QString& AFileName) {
+  const QByteArray name = QFile::encodeName(AFileName);
+  struct stat st;
+  if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // The mode bits decide, not a failing open: the administrator can open
+  // anything, yet a file its owner made read-only stays so for everyone.
+  if ((st.st_mode & 0222) == 0) return true;
+  return ::access(name.constData(), W_OK) != 0 && (errno == EACCES || errno == EPERM);
+}
+
+qint64 AtomicWriteOwner(const QString& AFileName) {
+  static const QRegularExpression temp(QStringLiteral("\\.pv([1-9][0-9]{0,9})-[1-9][0-9]{0,9}$"));
+  const QRegularExpressionMatch m = temp.match(AFileName);
+  return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
 namespace {
+// The file a name stands for once every symbolic link on its last part is
+// followed: writing there keeps the link the user made.
+QByteArray FollowLinks(const QByteArray& AName, int& AError) {
+  QByteArray name = AName;
+  for (int hops = 0; hops < 40; ++hops) {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(name.constData(), buffer, sizeof buffer);
+    if (n < 0) return name;  // not a link, or nothing there yet
+    QByteArray target(buffer, int(n));
+    const int slash = name.lastIndexOf('/');
+    if (!target.startsWith('/') && slash >= 0) target = name.left(slash + 1) + target;
+    name = target;
+  }
+  AError = ELOOP;
+  return name;
+}
+
+// A temporary name beside ATarget that fits the file system's name limit:
+// the target's own name is cut (on a whole character) to leave room for
+// the suffix.
+QByteArray TempNameFor(const QByteArray& ATarget, const QByteArray& ASuffix) {
+  const int slash = ATarget.lastIndexOf('/');
+  const QByteArray folder = ATarget.left(slash + 1);
+  QByteArray base = ATarget.mid(slash + 1);
+  const int room = NAME_MAX - int(ASuffix.size());
+  if (base.size() > room) {
+    int cut = std::max(0, room);
+    while (cut > 0 && (uchar(base[cut]) & 0xC0) == 0x80) --cut;
+    base.truncate(cut);
+  }
+  return folder + base + ASuffix;
+}
+
 // A file written under a temporary name beside its own and renamed over it
 // once complete: the system's error number of any failed step is kept, and
-// the temporary file goes unless it was committed.
+// the temporary file goes unless it was committed. A symbolic link is
+// written through to its file; a file made read-only is refused.
 class TTempOut {
  public:
-  explicit TTempOut(const QString& target) : FTarget(target), FTargetName(QFile::encodeName(target)) {
+  explicit TTempOut(const QString& target) : FTarget(target) {
+    int error = 0;
+    FTargetName = FollowLinks(QFile::encodeName(target), error);
+    if (error) Fail(error);
+    if (IsReadOnlyFile(QFile::decodeName(FTargetName))) Fail(EACCES);
     static std::atomic<int> counter{0};
     for (int tries = 0;; ++tries) {
-      FTempName = FTargetName + ".pv" + QByteArray::number(qint64(::getpid())) + '-' +
-                  QByteArray::number(++counter);
+      FTempName = TempNameFor(FTargetName, ".pv" + QByteArray::number(qint64(::getpid())) + '-' +
+                                               QByteArray::number(++counter));
       FFd = ::open(FTempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (FFd >= 0) break;
       if (errno != EEXIST || tries > 100) Fail(errno);
@@ -167,6 +225,16 @@ class TTempOut {
     if (::close(fd) != 0 && errno != EINTR) Fail(errno);
     if (::rename(FTempName.constData(), FTargetName.constData()) != 0) Fail(errno);
     FDone = true;
+    // The new name is on the disc only once its folder is: without this a
+    // power cut can leave the old file, or none, under the name.
+    const int slash = FTargetName.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? FTargetName.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    const int synced = ::fsync(dir);
+    const int error = errno;
+    ::close(dir);
+    if (synced != 0 && error != EINVAL && error != ENOTSUP && error != EROFS) Fail(error);
   }
 
  private:

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -8,8 +9,10 @@
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "platform/DesktopLaunches.h"
+#include "platform/FileWrites.h"
 #include "platform/Seams.h"
 
 namespace {
@@ -75,6 +78,12 @@ QByteArray readAll(const QString& file) {
   QFile f(file);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+void WriteFile(const QString& file, const QByteArray& bytes) {
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
 }  // namespace
 
 // A write the system stops half-way leaves the old file whole, no partial
@@ -132,4 +141,112 @@ TEST(FileSeam, AWriteTheSystemRefusesLeavesTheOldFileAndNamesTheCause) {
   EXPECT_EQ(readAll(target), big);
   EXPECT_EQ(QFile::permissions(target), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                                             QFileDevice::WriteUser);
+}
+
+// What the user made of a target stays so: a link is written through to its
+// file and stays a link, a read-only file is refused and named, whoever runs
+// the program (as the administrator the system itself would let it through).
+TEST(FileSeam, ALinkIsWrittenThroughAndAReadOnlyFileRefused) {
+  QTemporaryDir dir;
+  const QString source = dir.path() + "/source.bin";
+  {
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("new content");
+  }
+  QDir(dir.path()).mkdir("kept");
+  const struct {
+    const char* what;
+    std::function<void(const QString&)> write;
+    QByteArray written;
+  } writers[] = {
+      {"whole file", [](const QString& t) { seams::Files().WriteFileAtomic(t, "new content"); }, "new content"},
+      {"copy", [&](const QString& t) { seams::Files().CopyFile(source, t); }, "new content"},
+      {"text file", [](const QString& t) { seams::Files().SaveTextFile(t, {"new content"}); }, "new content\r\n"},
+  };
+  auto entries = [&](const QString& folder) { return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name); };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.what);
+    const QString real = dir.path() + "/kept/real.html", link = dir.path() + "/link.html";
+    const QString chain = dir.path() + "/chain.html", dangling = dir.path() + "/dangling.html";
+    QFile::remove(real);
+    QFile::remove(dir.path() + "/kept/later.html");
+    for (const QString& l : {link, chain, dangling}) QFile::remove(l);
+    WriteFile(real, "old content");
+    // An absolute link, a relative link to that link, and a link whose file
+    // is yet to be made.
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_EQ(::symlink("link.html", QFile::encodeName(chain).constData()), 0);
+    ASSERT_EQ(::symlink("kept/later.html", QFile::encodeName(dangling).constData()), 0);
+
+    w.write(chain);
+    EXPECT_TRUE(QFileInfo(chain).isSymLink());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(real), w.written);
+    w.write(dangling);
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_EQ(readAll(dir.path() + "/kept/later.html"), w.written);
+
+    // Made read-only: refused through the link and directly, left as it was.
+    WriteFile(real, "old content");
+    ASSERT_TRUE(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    EXPECT_TRUE(IsReadOnlyFile(real));
+    EXPECT_TRUE(IsReadOnlyFile(link));
+    for (const QString& target : {real, link}) {
+      int error = 0;
+      QString named;
+      try {
+        w.write(target);
+      } catch (const EFileWriteError& e) {
+        error = e.Errno;
+        named = e.FileName;
+      }
+      EXPECT_EQ(error, EACCES) << target.toStdString();
+      EXPECT_EQ(named, target);
+    }
+    EXPECT_EQ(readAll(real), "old content");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(entries(dir.path() + "/kept"), QStringList({"later.html", "real.html"})) << "no temporary file left";
+    QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+  EXPECT_FALSE(IsReadOnlyFile(dir.path() + "/kept/real.html"));
+  EXPECT_FALSE(IsReadOnlyFile(dir.path() + "/none.html"));
+}
+
+// The temporary name beside a target never outgrows the file system's limit
+// on a name, whatever the target's own name takes of it.
+TEST(FileSeam, NamesUpToTheLimitAreWritten) {
+  QTemporaryDir dir;
+  const QString source = dir.path() + "/source.bin";
+  WriteFile(source, "copied");
+  const QString accented = QString(125, QChar(0xE9)) + ".jpg";  // 254 bytes in UTF-8
+  for (const QString& name : {QString(250, 'a'), QString(251, 'b') + ".jpg", accented}) {
+    SCOPED_TRACE(QFile::encodeName(name).size());
+    const QString target = dir.path() + "/" + name;
+    EXPECT_NO_THROW(seams::Files().WriteFileAtomic(target, "written"));
+    EXPECT_EQ(readAll(target), "written");
+    EXPECT_NO_THROW(seams::Files().CopyFile(source, target));
+    EXPECT_EQ(readAll(target), "copied");
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4) << "no temporary file left";
+}
+
+TEST(FileSeam, TheTemporaryFilesOfAWriteAreKnownByTheirName) {
+  const struct {
+    const char* name;
+    qint64 owner;
+  } cases[] = {
+      {"a.jpg.pv1234-1", 1234},
+      {"a.jpg.pvpart.pv77-12", 77},
+      {".pv5-1", 5},
+      {"a.jpg", 0},
+      {"a.jpg.pvpart", 0},
+      {"a.pv12", 0},
+      {"a.pv-1", 0},
+      {"a.pv12-", 0},
+      {"a.pv12-1.jpg", 0},
+      {"a.pv0-1", 0},
+      {"a.pv12-1x", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AtomicWriteOwner(c.name), c.owner) << c.name;
 }

@@ -5,11 +5,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <cerrno>
+#include <limits>
+
+#include <signal.h>
 
 #include "lib/app/FileUtils.h"
 #include "lib/app/ParamsQueue.h"
 #include "lib/app/PendingImages.h"
 #include "platform/Delphi.h"
+#include "platform/FileWrites.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Seams.h"
@@ -133,14 +138,32 @@ const QString PV_PENDING_SUFFIX = QStringLiteral(".pvpart");
 QString GetPendingImageFilePath(const QString& AFileName) { return GetImageFilePath(AFileName) + PV_PENDING_SUFFIX; }
 
 namespace {
+bool SameContent(const QString& AFirst, const QString& ASecond) {
+  QFile a(AFirst), b(ASecond);
+  if (a.size() != b.size() || !a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)) return false;
+  while (!a.atEnd()) {
+    const QByteArray chunk = a.read(1 << 20);
+    if (chunk.isEmpty() || chunk != b.read(chunk.size())) return false;
+  }
+  return true;
+}
+
 // Gives the pending file of AName its final name. A file already under the
-// final name is never replaced; a rename that fails is logged.
+// final name is never replaced: a pending copy of the same content is
+// removed (it was saved already), another one stays and is logged.
 bool finishPendingImage(const QString& AName) {
   const QString pending = GetPendingImageFilePath(AName);
   const QString target = GetImageFilePath(AName);
   if (QFile::rename(pending, target)) return true;
+  if (QFileInfo(target).isFile() && SameContent(pending, target) && QFile::remove(pending)) return true;
   LogAppend(QStringLiteral("Cannot rename \"") + pending + QStringLiteral("\" to \"") + target + QStringLiteral("\"."));
   return false;
+}
+
+// Whether the process of that id still runs (this one included).
+bool ProcessRuns(qint64 APid) {
+  if (APid <= 0 || APid > std::numeric_limits<pid_t>::max()) return false;
+  return ::kill(pid_t(APid), 0) == 0 || errno == EPERM;
 }
 }  // namespace
 
@@ -194,6 +217,12 @@ TLeftoverPendingImages SettleLeftoverPendingImages(const std::function<bool(cons
     } else if (QFile::remove(e.absoluteFilePath())) {
       ++result.Removed;
     }
+  }
+  // The temporary files of writes a killed run left half-made: never a
+  // picture of the catalogue, whatever their name begins with.
+  for (const QFileInfo& e : folder.entryInfoList({QStringLiteral("*.pv*-*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+    const qint64 owner = AtomicWriteOwner(e.fileName());
+    if (owner > 0 && !ProcessRuns(owner) && QFile::remove(e.absoluteFilePath())) ++result.Removed;
   }
   return result;
 }

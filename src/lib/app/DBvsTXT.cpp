@@ -29,6 +29,7 @@ void TDBvsTXT::PrepareNewFile() {
 void TDBvsTXT::SetFieldsNames(TIBCustomDataSet* ADataSet) { ADataSet->GetFieldNames(FFields); }
 
 QString TDBvsTXT::StandInFor(const QString& ASequence) {
+  if (ASequence == QLatin1String("\n")) return QStringLiteral("\r\n");
   return ASequence.left(2) + QLatin1Char(' ') + ASequence.mid(2);
 }
 
@@ -51,7 +52,10 @@ QList<TDBvsTXT::TStandIn> TDBvsTXT::AddRecord(TIBCustomDataSet* ADataSet) {
         value.replace(markerStart, QStringLiteral("|^ "));
         changed << TStandIn{f->FieldName(), kBreak};
       }
-      // Every line break, also a lone CR or LF, travels as the marker.
+      // Every line break, also a lone CR or LF, travels as the marker; a lone
+      // one comes back as a pair, so it is named.
+      static const QRegularExpression loneBreak(QStringLiteral("\r(?!\n)|(?<!\r)\n"));
+      if (value.contains(loneBreak)) changed << TStandIn{f->FieldName(), QStringLiteral("\n")};
       value.replace(QStringLiteral("\r\n"), kBreak);
       value.replace(QLatin1Char('\r'), kBreak);
       value.replace(QLatin1Char('\n'), kBreak);

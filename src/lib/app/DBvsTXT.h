@@ -29,13 +29,14 @@ class TDBvsTXT {
   // held it.
   struct TStandIn {
     QString Field;
-    QString Sequence;  // "|%|" or "|^|"
+    QString Sequence;  // "|%|", "|^|", or "\n" for a lone CR or LF
   };
   // Appends the dataset's current row. The format has no escape: "|%|"
   // inside a value, or "|%" at its end (it would run into the separator
   // after it), is written "|% ", and the line-break marker "|^|" typed as
   // text (or "|^" just before a line break) is written "|^ ", so the record
-  // always reads back whole. Answers each value changed so.
+  // always reads back whole. A lone CR or LF is written as a line break
+  // and reads back as CR LF. Answers each value changed so.
   QList<TStandIn> AddRecord(TIBCustomDataSet* ADataSet);
   // What a sequence of TStandIn is written as.
   static QString StandInFor(const QString& ASequence);

@@ -25,11 +25,13 @@ void DropPendingImage(const QString& AFileName);
 // What became of the pending files an earlier run left in the images folder.
 struct TLeftoverPendingImages {
   int Finished = 0;  // given their final name
-  int Removed = 0;   // deleted
+  int Removed = 0;   // deleted, with the temporary files of cut writes
 };
 // Settles the pending files an earlier run left in the images folder: one
 // whose final name ARowNames says a committed row names was saved, its run
 // ended between the commit and the rename, and it takes that name now; the
 // others never had a committed row and are deleted. Files this run waits for
-// are left alone.
+// are left alone. A pending file whose final name is taken is removed when
+// it holds the same bytes. The temporary files of atomic writes whose run
+// has ended are deleted too.
 TLeftoverPendingImages SettleLeftoverPendingImages(const std::function<bool(const QString&)>& ARowNames);

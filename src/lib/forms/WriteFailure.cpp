@@ -7,11 +7,13 @@
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
+#include "platform/FileWrites.h"
 #include "platform/Seams.h"
 
 namespace {
-// dict: 2962 2963 2964 2965 2966 2967 2968 2969 2970
+// dict: 2962 2963 2964 2965 2966 2967 2968 2969 2970 3150
 constexpr int kWriteFailureText = 2962;
+constexpr int kReadOnlyFileText = 3150;
 constexpr int kWriteFailureKey = 0x9002962;
 // The batch under way (GUI thread only): how deep, and whether it told one.
 int gBatchDepth = 0;
@@ -33,7 +35,15 @@ QString SystemErrorText(int AErrno) {
 }
 
 QString WriteFailureText(const QString& AFileName, int AErrno) {
-  const QString folder = QFileInfo(AFileName).absolutePath();
+  // The folder is fine there; the file itself is what the user protected.
+  if ((AErrno == EACCES || AErrno == EPERM) && !AFileName.isEmpty() && IsReadOnlyFile(AFileName))
+    return delphi::Format(gQivLang.Text(kReadOnlyFileText), {AFileName});
+  // The engine does not always say which of its files it could not write:
+  // they all live in the catalogue's folder.
+  const QString folder =
+      QFileInfo(AFileName.isEmpty() ? (gDatabasePath.isEmpty() ? GetDatabaseFolder() + QLatin1Char('.') : gDatabasePath)
+                                    : AFileName)
+          .absolutePath();
   return delphi::Format(gQivLang.Text(kWriteFailureText), {folder, SystemErrorText(AErrno)});
 }
 

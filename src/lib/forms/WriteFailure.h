@@ -10,7 +10,8 @@ class EFileWriteError;
 // left on device"); a number the dictionary has no text for is named.
 QString SystemErrorText(int AErrno);
 // "Pictavo could not write in the folder <folder>: <cause>. ..." for a file
-// that could not be written.
+// that could not be written (with no file: the catalogue's folder); a file
+// the user made read-only is named itself.
 QString WriteFailureText(const QString& AFileName, int AErrno);
 QString WriteFailureText(const EFileWriteError& AError);
 

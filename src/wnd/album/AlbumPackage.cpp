@@ -19,6 +19,7 @@
 #include "lib/app/AppServices.h"
 #include "lib/app/DBvsTXT.h"
 #include "lib/app/FileUtils.h"
+#include "lib/app/PendingImages.h"
 #include "lib/app/PassCode.h"
 #include "lib/app/ZipUtils.h"
 #include "lib/forms/AskMsg.h"
@@ -115,13 +116,16 @@ class TStandIns {
   void AddAll(TDBvsTXT& txt, TIBQuery& q, const QString& table, const QString& album) {
     for (q.First(); !q.Eof(); q.Next()) Add(txt, q, table, album);
   }
-  // dict: 2870
+  // dict: 2870 3151
   void Report() const {
     if (FLines.isEmpty()) return;
     QStringList parts;
-    for (auto it = FLines.begin(); it != FLines.end(); ++it)
-      parts << delphi::Format(Text(2870), {it.key(), TDBvsTXT::StandInFor(it.key())}) + kNewLines +
-                   it.value().join(QStringLiteral("\r\n"));
+    for (auto it = FLines.begin(); it != FLines.end(); ++it) {
+      const QString heading = it.key() == QLatin1String("\n")
+                                  ? Text(3151)
+                                  : delphi::Format(Text(2870), {it.key(), TDBvsTXT::StandInFor(it.key())});
+      parts << heading + kNewLines + it.value().join(QStringLiteral("\r\n"));
+    }
     ShowTips(TYPE_MSG_WARNING, parts.join(kNewLines), 0x8000044, false);
   }
 
@@ -244,9 +248,10 @@ bool WriteAlbumPackage(const QList<int>& pAlbKey, bool AShowProgress, const QStr
         progress.Close();
         if (!Ask(AOwner, Text(147), Text(146), amYesNo)) return false;
       }
-      QFile::remove(target);
-    }
-    if (!fu_MoveFile(archive, target)) {
+      // Written over, not removed first: the old package stays until the new
+      // one is whole, a link keeps pointing at it, a read-only one is refused.
+      seams::Files().CopyFile(archive, target);
+    } else if (!fu_MoveFile(archive, target)) {
       if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
         ShowTips(TYPE_MSG_ERROR, Text(206), 0x9000008, false);
         return false;
@@ -272,10 +277,12 @@ bool WriteAlbumPackage(const QList<int>& pAlbKey, bool AShowProgress, const QStr
 
 QString FreeAlbumName(const QString& AName, int AMaxLength, const std::function<bool(const QString&)>& AExists) {
   // A copy of a copy counts on from the first one's number: "Summer (2)"
-  // becomes "Summer (3)", never "Summer (2) (2)".
+  // becomes "Summer (3)", never "Summer (2) (2)". Only a number this rule
+  // gave counts, one whose album without it is there: "Holidays (2019)"
+  // keeps its year.
   static const QRegularExpression numbered(QStringLiteral("^(.*\\S) \\((?:[2-9]|[1-9][0-9]{1,8})\\)$"));
   const QRegularExpressionMatch m = numbered.match(AName);
-  const QString name = m.hasMatch() ? m.captured(1) : AName;
+  const QString name = m.hasMatch() && AExists(m.captured(1)) ? m.captured(1) : AName;
   for (int n = 2;; ++n) {
     const QString suffix = QStringLiteral(" (%1)").arg(n);
     QString base = name;
@@ -317,6 +324,7 @@ class TPackageImport {
   QString PlaceFile(const QString& name);
   bool GetAlbumName(const QString& name, QString& accepted);
   void Undo();
+  void MakeThumbnails();
   void PackageError(const QString& message) {
     ShowTips(TYPE_MSG_ERROR, Text(224) + kNewLines + Text(136) + QLatin1Char(' ') + message, 0x900000A, false);
   }
@@ -328,8 +336,10 @@ class TPackageImport {
   TDBvsTXT FAlbums, FPages, FPictures, FTags;
   QSet<int> FChecked;
   TIBTable tAlbum, tPage, tPicture, tTag;
-  QStringList FPlacedFiles;  // files this import put into the images folder
-  QList<int> FNewPictures;   // picture keys whose thumbnails it made
+  QStringList FPlacedFiles;  // names this import wrote pending files for
+  // The new pictures and their files, whose thumbnails are made once the
+  // rows are committed and the files have their names.
+  QList<QPair<int, QString>> FNewPictures;
   int FRenamed = 0;
   bool FAnyImported = false;
   QStringList FShortened;  // texts cut to their column: "album - TABLE.COLUMN"
@@ -477,7 +487,9 @@ void TPackageImport::ReportAfterImport() {
 }
 
 // Copies a package file into the images folder, under a new name when its
-// own is taken there; empty when it could not be placed.
+// own is taken there; empty when it could not be placed. The file waits
+// under its pending name until the import's rows are committed, so an
+// import cut short leaves nothing a start would keep.
 QString TPackageImport::PlaceFile(const QString& name) {
   const QString source = FTemp->File(name);
   if (!IsBareFileName(name) || !QFileInfo(source).isFile()) return QString();
@@ -485,17 +497,23 @@ QString TPackageImport::PlaceFile(const QString& name) {
   QString target = name;
   const int dot = name.lastIndexOf(QLatin1Char('.'));
   const QString ext = dot >= 0 ? name.mid(dot) : QString();
-  while (QFileInfo::exists(FindNameNoCase(GetImagesFolder(), target))) {
+  auto taken = [](const QString& n) {
+    return QFileInfo::exists(FindNameNoCase(GetImagesFolder(), n)) ||
+           QFileInfo::exists(FindNameNoCase(GetImagesFolder(), n + PV_PENDING_SUFFIX));
+  };
+  while (taken(target)) {
     ++FRenamed;
     target = delphi::FloatToStr(delphi::DateTimeToDouble(seams::Clock().Now())) + QString::number(FRenamed) + ext;
   }
-  if (!fu_CopyFile(source, GetImageFilePath(target), true)) {
+  const QString pending = GetPendingImageFilePath(target);
+  if (!fu_CopyFile(source, pending, true)) {
     // The images folder refused it (a full disc): the whole import is
     // taken back and told once.
-    if (fu_LastWriteError() != 0) throw EFileWriteError(GetImageFilePath(target), fu_LastWriteError());
+    if (fu_LastWriteError() != 0) throw EFileWriteError(pending, fu_LastWriteError());
     return QString();
   }
-  FPlacedFiles << GetImageFilePath(target);
+  AddPendingImage(target);
+  FPlacedFiles << target;
   return target;
 }
 
@@ -576,9 +594,8 @@ void TPackageImport::ImportAlbum(bool current, const QString& name) {
         tagField->SetAsInteger(newTag);
       }
       tPicture.FieldByName(QStringLiteral("PICTPATH"))->SetAsString(placed);
+      FNewPictures << qMakePair(pictKey, placed);
       if (current) {
-        DM->SetThumbnail(pictKey, QStringLiteral("P"), GetImageFilePath(placed), 200, 200);
-        FNewPictures << pictKey;
         if (newTag != 0 && packTag != 0) {
           int order = 0;
           const QString packTagText = QString::number(packTag);
@@ -588,12 +605,8 @@ void TPackageImport::ImportAlbum(bool current, const QString& name) {
             tTag.Post();
           }
         }
-        tPicture.Post();
-      } else {
-        tPicture.Post();
-        DM->SetThumbnail(pictKey, QStringLiteral("P"), GetImageFilePath(placed), 200, 200);
-        FNewPictures << pictKey;
       }
+      tPicture.Post();
     }
   }
   FOut.LastAlbumKey = albumKey;
@@ -629,12 +642,20 @@ void TPackageImport::Undo() {
   } catch (const std::exception& e) {
     LogAppend(QStringLiteral("Rollback of a package import: ") + what(e));
   }
-  for (const QString& f : FPlacedFiles) QFile::remove(f);
-  for (int key : FNewPictures) {
+  for (const QString& f : FPlacedFiles) DropPendingImage(f);
+  FPlacedFiles.clear();
+}
+
+void TPackageImport::MakeThumbnails() {
+  for (const auto& picture : std::as_const(FNewPictures)) {
+    const QString file = GetImageFilePath(picture.second);
+    // A file that could not take its name yet gets its thumbnail when it is
+    // first shown.
+    if (!QFileInfo(file).isFile()) continue;
     try {
-      DM->DeleteThumb(key, QStringLiteral("P"));
-    } catch (const std::exception&) {
-      // A thumbnail left behind is made again if the key ever returns.
+      DM->SetThumbnail(picture.first, QStringLiteral("P"), file, 200, 200);
+    } catch (const std::exception& e) {
+      LogAppend(QStringLiteral("Thumbnail of ") + picture.second + QStringLiteral(": ") + what(e));
     }
   }
 }
@@ -710,6 +731,9 @@ TImportOutcome TPackageImport::Run(const QString& file) {
     Copy(current);
     for (TIBTable* t : objects) t->Close();
     dm.Commit();
+    // The rows are kept: their files are no longer this import's to take back.
+    FPlacedFiles.clear();
+    MakeThumbnails();
     FProgress->Close();
     ReportAfterImport();
   } catch (const std::exception& e) {

@@ -66,6 +66,7 @@ TImportOutcome ReadAlbumPackage(const QString& pFile, bool AShowProgress, bool A
 
 // The name an imported album takes when ANAME is already used: ANAME + " (n)"
 // for the first free n from 2, cut so that it fits AMaxLength characters; a
-// name that already ends in " (n)" is numbered without it. AExists answers
-// whether a name is taken.
+// name that already ends in " (n)", n from 2, is numbered without it when
+// the name without it is taken too (a copy this rule named). AExists
+// answers whether a name is taken.
 QString FreeAlbumName(const QString& AName, int AMaxLength, const std::function<bool(const QString&)>& AExists);

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -172,25 +173,44 @@ TEST(AppServices, PendingPictureFiles) {
   // file whose final name is taken is never put over it.
   WriteTextFile(GetImageFilePath("d.jpg"), "d");
   WriteTextFile(GetPendingImageFilePath("d.jpg"), "d2");
+  // The same bytes under both names: the picture was saved, its pending
+  // copy goes; under a name no row gives, it goes whatever it holds.
+  WriteTextFile(GetImageFilePath("e.jpg"), "e");
+  WriteTextFile(GetPendingImageFilePath("e.jpg"), "e");
+  WriteTextFile(GetImageFilePath("f.jpg"), "f");
+  WriteTextFile(GetPendingImageFilePath("f.jpg"), "f2");
+  // Temporary files of writes cut short by a kill go; one of a run still
+  // under way (this one) stays.
+  const QString own = QString::number(QCoreApplication::applicationPid());
+  const QStringList temporary = {"g.jpg.pv2147483646-1", "g.jpg.pvpart.pv2147483646-2", "g.jpg.pv" + own + "-3"};
+  for (const QString& f : temporary) WriteTextFile(GetImageFilePath(f), "half");
   ResetAppServices();  // the next run
   QStringList asked;
   const TLeftoverPendingImages settled = SettleLeftoverPendingImages([&asked](const QString& n) {
     asked << n;
-    return n == "c.jpg" || n == "d.jpg";
+    return n == "c.jpg" || n == "d.jpg" || n == "e.jpg";
   });
   asked.sort();
-  EXPECT_EQ(asked, QStringList({"b.jpg", "c.jpg", "d.jpg"}));
-  EXPECT_EQ(settled.Finished, 1);
-  EXPECT_EQ(settled.Removed, 1);
+  EXPECT_EQ(asked, QStringList({"b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"}));
+  EXPECT_EQ(settled.Finished, 2);
+  EXPECT_EQ(settled.Removed, 4);
   EXPECT_EQ(ReadTextFile(GetImageFilePath("c.jpg")), "c");
   EXPECT_EQ(ReadTextFile(GetImageFilePath("d.jpg")), "d");
   EXPECT_EQ(ReadTextFile(GetPendingImageFilePath("d.jpg")), "d2");
+  EXPECT_EQ(ReadTextFile(GetImageFilePath("e.jpg")), "e");
+  EXPECT_EQ(ReadTextFile(GetImageFilePath("f.jpg")), "f");
   EXPECT_EQ(QDir(GetImagesFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name),
-            QStringList({"a.jpg", "c.jpg", "d.jpg", "d.jpg.pvpart", "folder.pvpart", "holiday.jpg", "link.pvpart",
-                         "notes.PVPART", "x.pvpart.jpg"}));
+            QStringList({"a.jpg", "c.jpg", "d.jpg", "d.jpg.pvpart", "e.jpg", "f.jpg", "folder.pvpart",
+                         "g.jpg.pv" + own + "-3", "holiday.jpg", "link.pvpart", "notes.PVPART", "x.pvpart.jpg"}));
   EXPECT_EQ(ReadTextFile(env.path("user.txt")), "user");
-  EXPECT_TRUE(ReadTextFile(GetProgramFolder() + PV_LOG_FILE).contains("d.jpg.pvpart"))
-      << "the rename that could not be made is logged";
+  const QString log = ReadTextFile(GetProgramFolder() + PV_LOG_FILE);
+  EXPECT_TRUE(log.contains("d.jpg.pvpart")) << "the rename that could not be made is logged";
+  EXPECT_FALSE(log.contains("e.jpg.pvpart")) << log.toStdString();
+
+  // The next start finds only what it cannot settle.
+  const TLeftoverPendingImages again =
+      SettleLeftoverPendingImages([](const QString& n) { return n == "d.jpg"; });
+  EXPECT_EQ(again.Finished + again.Removed, 0);
 }
 
 TEST(AppServices, Iif) {

@@ -98,7 +98,7 @@ TEST(DBvsTXT, EveryTextReadsBackOrIsNamed) {
   // The text sits between two columns, where a separator next to it counts.
   TTextTableDb d({"CREATE TABLE TX (ID INTEGER, T BLOB SUB_TYPE TEXT, TAIL VARCHAR(5))"});
   auto tx = d.open("TX");
-  const QString sep = "|%|", mark = "|^|";
+  const QString sep = "|%|", mark = "|^|", lone = "\n";
   const struct {
     QString text, readBack;
     QStringList sequences;  // what the writer names, in order
@@ -110,8 +110,11 @@ TEST(DBvsTXT, EveryTextReadsBackOrIsNamed) {
       {"%|%|", "%|% |", {sep}},
       {"|^|", "|^ |", {mark}},
       {"a|^|^|b", "a|^ |^ |b", {mark}},
-      {"|^\n", "|^ \r\n", {mark}},
-      {"a|%\nb", "a|% \r\nb", {sep}},
+      {"|^\n", "|^ \r\n", {mark, lone}},
+      {"a|%\nb", "a|% \r\nb", {lone, sep}},
+      {"a\rb", "a\r\nb", {lone}},
+      {"a\r\n\nb\r\n", "a\r\n\r\nb\r\n", {lone}},
+      {"a\n\rb", "a\r\n\r\nb", {lone}},
       {"|", "|", {}},
       {"%", "%", {}},
       {"^|", "^|", {}},
@@ -152,6 +155,7 @@ TEST(DBvsTXT, EveryTextReadsBackOrIsNamed) {
     back.Next();
   }
   EXPECT_EQ(TDBvsTXT::StandInFor(sep), "|% |");
+  EXPECT_EQ(TDBvsTXT::StandInFor(lone), "\r\n");
 }
 
 TEST(DBvsTXT, ReadsOlderFilesAndFindsValues) {

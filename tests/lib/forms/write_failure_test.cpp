@@ -1,12 +1,16 @@
 // A write the system refused, as the user reads it: the folder and the
 // system's cause from the dictionary in the user's language, told once a run.
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <cerrno>
 #include <gtest/gtest.h>
 
 #include "lib/forms/KnowMsg.h"
 #include "lib/forms/WriteFailure.h"
 #include "lib/lan/lan_fixture.h"
+#include "platform/Delphi.h"
+#include "platform/IniFile.h"
 #include "platform/Seams.h"
 
 TEST(WriteFailure, TheCauseIsTheDictionarysInEitherLanguage) {
@@ -66,4 +70,36 @@ TEST(WriteFailure, ARunTellsItsFirstFailureOnly) {
   EXPECT_FALSE(next.Failed());
   TWriteFailureReport().Show("/full/q.pvpk", EROFS);
   EXPECT_EQ(env.ui.shown.size(), 2);
+}
+
+// The folder named is where the write went: the catalogue's folder when the
+// engine's error names no file, and the file itself when the user made it
+// read-only (the folder is fine there).
+TEST(WriteFailure, TheMessageNamesTheCataloguesFolderOrTheReadOnlyFile) {
+  TLanFixture lan;
+  ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
+  TTestEnv& env = lan.env;
+  QDir().mkpath(env.path("data"));
+  TIniFile(GetSettingsFile()).WriteString("Config", "DatabaseFolder", env.path("data/"));
+  ResetAppServices();
+  QDir::setCurrent(GetProgramFolder());  // as the program runs
+  TWriteFailureReport().Show(QString(), ENOSPC);
+  ASSERT_EQ(env.ui.shown.size(), 1);
+  const QString text = env.ui.shown[0].texts.join(' ');
+  EXPECT_TRUE(text.contains(delphi::Format(gQivLang.Text(2962), {env.path("data"), gQivLang.Text(2963)})))
+      << text.toStdString();
+
+  const QString page = env.path("data/page.html");
+  WriteTextFile(page, "mine");
+  QFile::setPermissions(page, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  for (const auto language : {lcEnglish, lcFrench}) {
+    gQivLang.SetLangCode(language);
+    const QString refused = WriteFailureText(EFileWriteError(page, EACCES));
+    EXPECT_EQ(refused, delphi::Format(gQivLang.Text(3150), {page})) << refused.toStdString();
+    EXPECT_NE(gQivLang.Text(3150), "") << "in the dictionary";
+  }
+  gQivLang.SetLangCode(lcEnglish);
+  // A writable file refused is the folder's doing.
+  QFile::setPermissions(page, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_TRUE(WriteFailureText(page, EACCES).contains(env.path("data") + ": "));
 }

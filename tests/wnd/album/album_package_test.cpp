@@ -3,23 +3,37 @@
 // old packages, and hostile packages that must leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <memory>
 #include <zip.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "db/IBQuery.h"
 #include "dm/DataMod.h"
+#include "dm/ImageFiles.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/PassCode.h"
+#include "lib/app/PendingImages.h"
 #include "lib/app/ZipUtils.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/QivLan.h"
+#include "platform/Delphi.h"
+#include "platform/FileWrites.h"
 #include "platform/ProgramLocale.h"
+#include "platform/Seams.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
 #include "support/FullDisc.h"
@@ -109,7 +123,7 @@ class AlbumPackageTest : public ::testing::Test {
   void sourceAlbum() {
     FHash = HashPassCode("secret");
     RunTestSql(gDatabasePath,
-               {"INSERT INTO ALBUM VALUES (7, 'Été à Noël', 'ligne 1' || ASCII_CHAR(10) || 'ligne 2', 'Voyages', 'F', '" +
+               {"INSERT INTO ALBUM VALUES (7, 'Été à Noël', 'ligne 1' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'ligne 2', 'Voyages', 'F', '" +
                     FHash + "', 'F', '2007-03-15')",
                 "INSERT INTO \"PAGE\" VALUES (12, 7, 2, 'Seconde', NULL, 'F', NULL, NULL, 16777215)",
                 "INSERT INTO \"PAGE\" VALUES (11, 7, 1, 'Plage', 'bg.jpg', 'T', 'Sable' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'chaud', "
@@ -304,25 +318,43 @@ TEST_F(AlbumPackageTest, ClashNamesStayWithinTheColumn) {
   EXPECT_EQ(FreeAlbumName(forty, 40, exists), QString(35, 'x') + " (10)");
   EXPECT_EQ(FreeAlbumName("Short", 40, exists), "Short (2)");
 
-  // A name that is already a numbered copy counts on from its number.
-  taken += {"Summer 2024", "Summer 2024 (2)", "Lone (5)", "Top (1)", "Set (12)", "Set (2)"};
+  // A copy the rule numbered (its album without the number is there) counts
+  // on from the first free number; any other " (n)" is part of the name.
   const struct {
+    QStringList taken;
     const char* name;
     const char* free;
   } numbered[] = {
-      {"Summer 2024 (2)", "Summer 2024 (3)"},
-      {"Lone (5)", "Lone (2)"},          // the first free number, as for any name
-      {"Top (1)", "Top (1) (2)"},        // the program numbers copies from 2
-      {"Set (12)", "Set (3)"},
-      {"(2)", "(2) (2)"},                // nothing before the number: it is the name
+      {{"Summer", "Summer (2)"}, "Summer", "Summer (3)"},
+      {{"Summer", "Summer (2)"}, "Summer (2)", "Summer (3)"},
+      {{"Summer (2)"}, "Summer (2)", "Summer (2) (2)"},
+      {{"Holidays (2019)"}, "Holidays (2019)", "Holidays (2019) (2)"},
+      {{"Set", "Set (12)", "Set (2)"}, "Set (12)", "Set (3)"},
+      {{"Set (12)", "Set (2)"}, "Set (12)", "Set (12) (2)"},
+      {{"Top", "Top (1)"}, "Top (1)", "Top (1) (2)"},  // the rule numbers copies from 2
+      {{"(2)"}, "(2)", "(2) (2)"},                      // nothing before the number: it is the name
   };
-  for (const auto& c : numbered) EXPECT_EQ(FreeAlbumName(c.name, 40, exists), QString(c.free)) << c.name;
+  for (const auto& c : numbered) {
+    const QSet<QString> names(c.taken.begin(), c.taken.end());
+    EXPECT_EQ(FreeAlbumName(c.name, 40, [&](const QString& n) { return names.contains(n); }), QString(c.free))
+        << c.name << " beside " << c.taken.join(", ").toStdString();
+  }
+  // Through an import: a year kept, a copy counted on.
+  RunTestSql(gDatabasePath, {"INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (8, 'Holidays (2019)')",
+                             "INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (9, 'Summer')",
+                             "INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (10, 'Summer (2)')"});
+  const QString years = FOut.path() + "/years.pvpk";
+  ASSERT_TRUE(WriteAlbumPackage({8, 10}, false, years, false, nullptr));
+  ASSERT_TRUE(ReadAlbumPackage(years, false, true, nullptr).Result);
+  EXPECT_EQ(scalar("SELECT NAME FROM ALBUM WHERE ALBUM_KEY = 101").toString(), "Holidays (2019) (2)");
+  EXPECT_EQ(scalar("SELECT NAME FROM ALBUM WHERE ALBUM_KEY = 102").toString(), "Summer (3)");
+  RunTestSql(gDatabasePath, {"DELETE FROM ALBUM"});
 
   // Through an import: a 40-character name imported twice.
   RunTestSql(gDatabasePath, {"INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (7, '" + forty + "')"});
   const QString file = exportSource();
   ASSERT_TRUE(ReadAlbumPackage(file, false, true, nullptr).Result);
-  EXPECT_EQ(scalar("SELECT NAME FROM ALBUM WHERE ALBUM_KEY = 101").toString(), QString(36, 'x') + " (2)");
+  EXPECT_EQ(scalar("SELECT NAME FROM ALBUM WHERE ALBUM_KEY = 103").toString(), QString(36, 'x') + " (2)");
 }
 
 TEST_F(AlbumPackageTest, OlderPackagesAreReadWithoutTagsAndTheirKeysRenewed) {
@@ -568,8 +600,9 @@ TEST_F(AlbumPackageTest, EveryTextComesBackOrTheExportNamesIt) {
       {"'%%|%|%'", "%%|% |% ", true},
       {"'|^|'", "|^ |", true},
       {"'a' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'b'", "a\r\nb", false},
-      // A lone line feed travels as the format's one line break.
-      {"'c' || ASCII_CHAR(10) || 'd'", "c\r\nd", false},
+      // A lone line feed or carriage return travels as the format's one line break.
+      {"'c' || ASCII_CHAR(10) || 'd'", "c\r\nd", true},
+      {"'e' || ASCII_CHAR(13) || 'f'", "e\r\nf", true},
       {"'tab' || ASCII_CHAR(9) || 'x'", "tab\tx", false},
       {"'" + emoji + "'", emoji, false},
       {"'" + rtl + "'", rtl, false},
@@ -597,6 +630,18 @@ TEST_F(AlbumPackageTest, EveryTextComesBackOrTheExportNamesIt) {
     EXPECT_TRUE(report.contains(QString("|%| - ") + column)) << column;
   EXPECT_TRUE(report.contains("|^ |")) << report.toStdString();
   EXPECT_FALSE(report.contains("%|x - ")) << "a text that reads back is not named";
+  // The lone line breaks under a heading of their own, each text once.
+  const int lone = report.indexOf(gQivLang.Text(3151));
+  ASSERT_GE(lone, 0) << report.toStdString();
+  // The separator's heading comes next.
+  const int next = report.indexOf(delphi::Format(gQivLang.Text(2870), {"|%|", "|% |"}));
+  ASSERT_GT(next, lone) << report.toStdString();
+  const QString loneList = report.mid(lone, next - lone);
+  // The message shows a lone CR as a line break too.
+  for (const char* text : {"c\nd - ", "e\nf - "})
+    for (const char* column : {"ALBUM.NAME", "ALBUM.DESCRIPTION", "PAGE.NAME", "PICTURE.DESCRIPTION", "TAG.VAL_TEXT"})
+      EXPECT_EQ(loneList.count(QString(text) + column), 1) << text << column << "\n" << loneList.toStdString();
+  EXPECT_FALSE(loneList.contains("a\r\nb - ")) << "a whole line break is not named";
 
   open();
   const TImportOutcome out = ReadAlbumPackage(file, false, true, nullptr);
@@ -719,4 +764,107 @@ TEST_F(AlbumPackageTest, AFullDiscIsToldOnceInTheUsersLanguageAndLeavesNothing) 
     EXPECT_TRUE(env->ui.shown[0].texts.join(" ").contains(QDir::cleanPath(GetWorkFolder())));
     EXPECT_TRUE(filesBelow(GetWorkFolder()).isEmpty());
   }
+}
+
+// Runs only inside the process that AKilledImportLeavesNothingTheNextStartKeeps
+// starts: a package import whose third picture file is read from a pipe that
+// never ends, so that it is under way when the process is killed.
+TEST(AlbumPackageKilledChild, ImportsUntilKilled) {
+  const QString package = qEnvironmentVariable("PV_KILLED_IMPORT_PACKAGE");
+  if (package.isEmpty()) GTEST_SKIP() << "helper of AlbumPackageTest";
+  struct TStalledCopy : TFileSeam {
+    QString pipe;
+    int copies = 0;
+    void CopyFile(const QString& fromName, const QString& toName) override {
+      const bool stall = toName.startsWith(GetImagesFolder()) && ++copies == 3;
+      TFileSeam::CopyFile(stall ? pipe : fromName, toName);
+    }
+  } files;
+  files.pipe = qEnvironmentVariable("PV_KILLED_IMPORT_PIPE");
+  TRecordingUi ui;
+  seams::SetUi(&ui);
+  seams::SetFiles(&files);
+  ResetAppServices();
+  TDM dm;
+  ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
+  ReadAlbumPackage(package, false, true, nullptr);
+  ADD_FAILURE() << "the import ran to its end";
+}
+
+TEST_F(AlbumPackageTest, AKilledImportLeavesNothingTheNextStartKeeps) {
+  sourceAlbum();
+  const QString package = exportSource();
+  const QStringList before = filesBelow(GetImagesFolder());
+  const int albums = count("ALBUM");
+  const QString pipe = FOut.path() + "/stalled";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  dm.reset();
+
+  QProcess child;
+  QProcessEnvironment childEnv = QProcessEnvironment::systemEnvironment();
+  childEnv.insert("PV_KILLED_IMPORT_PACKAGE", package);
+  childEnv.insert("PV_KILLED_IMPORT_PIPE", pipe);
+  child.setProcessEnvironment(childEnv);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=AlbumPackageKilledChild.ImportsUntilKilled"});
+  ASSERT_TRUE(child.waitForStarted());
+  QElapsedTimer clock;
+  clock.start();
+  // The pipe opens once the import reads its third picture; the import has
+  // made its temporary file once that file is there.
+  int pipeFd = -1;
+  QString temporary;
+  while (temporary.isEmpty() && child.state() == QProcess::Running && clock.elapsed() < TestTimeLimit(60000)) {
+    if (pipeFd < 0) pipeFd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    // Before, a temporary file is one of the first two copies, under way.
+    if (pipeFd >= 0)
+      for (const QString& f : filesBelow(GetImagesFolder()))
+        if (AtomicWriteOwner(f) == child.processId()) temporary = f;
+    if (temporary.isEmpty()) QThread::msleep(10);
+  }
+  if (child.state() == QProcess::Running) ::kill(pid_t(child.processId()), SIGKILL);
+  child.waitForFinished();
+  if (pipeFd >= 0) ::close(pipeFd);
+  ASSERT_FALSE(temporary.isEmpty()) << child.readAllStandardOutput().toStdString();
+
+  // What the kill left: the two files placed before, both under their pending
+  // names, and the temporary file of the third.
+  QStringList added = filesBelow(GetImagesFolder());
+  for (const QString& f : before) added.removeAll(f);
+  EXPECT_EQ(added.size(), 3) << added.join(" ").toStdString();
+  for (const QString& f : added)
+    EXPECT_TRUE(f.endsWith(".pvpart") || f == temporary) << "a file that looks like a picture: " << f.toStdString();
+
+  // The next start settles them: no row names any, they all go.
+  ResetAppServices();
+  dm = std::make_unique<TDM>();
+  const TLeftoverPendingImages settled =
+      SettleLeftoverPendingImages([this](const QString& n) { return ImageFileInUse(*dm, n); });
+  EXPECT_EQ(settled.Finished, 0);
+  EXPECT_EQ(settled.Removed, 3);
+  EXPECT_EQ(filesBelow(GetImagesFolder()), before);
+  EXPECT_EQ(count("ALBUM"), albums);
+}
+
+// A package written over one the user linked or protected: the link stays and
+// leads to the new package; the protected one is refused, kept and named.
+TEST_F(AlbumPackageTest, APackageIsWrittenThroughALinkAndNeverOverAReadOnlyOne) {
+  sourceAlbum();
+  QDir().mkpath(FOut.path() + "/shared");
+  const QString real = FOut.path() + "/shared/summer.pvpk", link = FOut.path() + "/summer.pvpk";
+  WriteTextFile(real, "old package");
+  ASSERT_TRUE(QFile::link(real, link));
+  ASSERT_TRUE(WriteAlbumPackage({7}, false, link, true, nullptr)) << messages().join("\n").toStdString();
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_TRUE(archiveEntries(real).contains("~album.dat"));
+
+  WriteTextFile(real, "old package");
+  QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  env->ui.shown.clear();
+  EXPECT_FALSE(WriteAlbumPackage({7}, false, real, true, nullptr));
+  EXPECT_EQ(ReadTextFile(real), "old package");
+  ASSERT_EQ(env->ui.shown.size(), 1) << messages().join("\n").toStdString();
+  EXPECT_TRUE(env->ui.shown[0].texts.join(" ").contains(delphi::Format(gQivLang.Text(3150), {real})))
+      << messages().join("\n").toStdString();
+  EXPECT_EQ(QDir(FOut.path() + "/shared").entryList(QDir::Files | QDir::Hidden), QStringList{"summer.pvpk"});
+  EXPECT_TRUE(filesBelow(GetWorkFolder()).isEmpty());
 }
