@@ -15,6 +15,8 @@
 namespace {
 
 constexpr int kNoFrameText = 1123;  // dict: 1123
+// The preview's sample caption, in the window's language.
+constexpr int kSampleDescription = 3300, kSamplePlace = 3301, kSampleBy = 3302;  // dict: 3300 3301 3302
 const QString kSamplePicture = QStringLiteral("frameprev.jpg");
 
 template <class F>
@@ -142,10 +144,10 @@ void TfFrameList::CreatePreview() {
   FMovingImage->SetDetailShowed(true);
   FMovingImage->SetEnabledShowDetail(true);
   FMovingImage->SetLockHideDetail(true);
-  FMovingImage->SetInfoDesc(QStringLiteral("description"));
+  FMovingImage->SetInfoDesc(gQivLang.Text(kSampleDescription));
   FMovingImage->SetInfoDate(delphi::Trunc(delphi::DateTimeToDouble(seams::Clock().Now())));
-  FMovingImage->SetInfoPlace(QStringLiteral("my place"));
-  FMovingImage->SetInfoBy(QStringLiteral("by me"));
+  FMovingImage->SetInfoPlace(gQivLang.Text(kSamplePlace));
+  FMovingImage->SetInfoBy(gQivLang.Text(kSampleBy));
   FMovingImage->SetPictureID(-1);
   FMovingImage->StorePictureName(kSamplePicture);
   FMovingImage->SetImagesDir(QString());

@@ -23,6 +23,8 @@
 #include "lib/forms/KnowMsg.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/QivControls.h"
+#include "lib/lan/QivLan.h"
+#include "lib/lan/Typography.h"
 #include "lib/photo/dEXIF.h"
 #include "lib/picture/Frames.h"
 #include "lib/picture/ImageUtils.h"
@@ -410,7 +412,7 @@ QString TMovingImage::LoadFailureText(const QString& ATitle, const QString& AFil
   const QFileInfo fi(AFile);
   QString folder = fi.path();
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  return ATitle + QStringLiteral(" : ") + kCrLf + kCrLf + RSC_STR_MOVING_1018 + QLatin1Char(' ') +
+  return Typeset(ATitle + QStringLiteral(" :")) + kCrLf + kCrLf + RSC_STR_MOVING_1018 + QLatin1Char(' ') +
          folder.toUpper() + kCrLf + RSC_STR_MOVING_1019 + QLatin1Char(' ') + fi.fileName().toUpper();
 }
 

@@ -19,6 +19,7 @@
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
+#include "lib/lan/Typography.h"
 #include "platform/Delphi.h"
 #include "platform/Seams.h"
 #include "platform/WinColor.h"
@@ -175,7 +176,7 @@ void TfMain::actPage_SetBackExecute() {
     WizardsManager();
   } catch (const std::exception& e) {
     LogAppend(QString::fromUtf8(e.what()));
-    ShowTips(TYPE_MSG_ERROR, Text(159) + QStringLiteral(" : \"") + chosen.toUpper() + QStringLiteral("\"."),
+    ShowTips(TYPE_MSG_ERROR, Typeset(Text(159) + QStringLiteral(" :")) + QStringLiteral(" \"") + chosen.toUpper() + QStringLiteral("\"."),
              0x9000019, false);
   }
 }
@@ -220,7 +221,7 @@ void TfMain::actPage_ModBackExecute() {
   const QString file = IsBareFileName(name) ? GetImageFilePath(name) : QString();
   if (file.isEmpty() || !QFileInfo(file).isFile()) {
     ShowTips(TYPE_MSG_ERROR,
-             Text(819) + QStringLiteral(" : ") + QStringLiteral("\r\n\r\n") + Text(820) + QLatin1Char(' ') +
+             Typeset(Text(819) + QStringLiteral(" :")) + QStringLiteral("\r\n\r\n") + Text(820) + QLatin1Char(' ') +
                  GetImagesFolder().toUpper() + QStringLiteral("\r\n") + Text(821) + QLatin1Char(' ') +
                  name.toUpper(),
              0x9000014, false);

@@ -30,6 +30,8 @@
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
+#include "lib/lan/Typography.h"
+#include "platform/CoolBar.h"
 #include "platform/Delphi.h"
 #include "platform/Seams.h"
 #include "wnd/Main.h"
@@ -102,6 +104,10 @@ bool ReadOnlyAlbum() {
   return !dm.ibAlbum.IsEmpty() && dm.ibAlbumREADONLY->AsBoolean();
 }
 
+// Where a picture stood when the button went down on it: only a picture the
+// user moved is brought back into the page area.
+constexpr char kPressedAt[] = "pvPressedAt";
+
 // The hourglass, restored on every way out.
 struct TWaitCursor {
   TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -132,6 +138,12 @@ void TfMain::InstallSurfaceEvents() {
 }
 
 bool TfMain::eventFilter(QObject* watched, QEvent* event) {
+  // The page starts below the tool bars: they stay above its pictures,
+  // whichever picture was raised last.
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::ZOrderChange || type == QEvent::ParentChange || type == QEvent::Show) &&
+      qobject_cast<TMovingImage*>(watched) && static_cast<QWidget*>(watched)->parentWidget() == ClientArea && CoolBar)
+    CoolBar->raise();
   if (event->type() == QEvent::MouseMove && (watched == ClientArea || watched == imgBackground)) {
     try {
       LostAllFocus(false, false);
@@ -167,14 +179,15 @@ void WireControl(TfMain* m, TMovingImage* c) {
   };
   c->SetPopupMenu(m->PopMenuImage);
   c->SetShowHint(true);
+  c->installEventFilter(m);
 }
 }  // namespace
 
 TMovingImage* TfMain::NewPictureControl() {
   auto* c = new TMovingImage(this);
+  WireControl(this, c);
   c->setParent(ClientArea);
   c->hide();
-  WireControl(this, c);
   c->SetImagesDir(PV_IMAGES_FOLDER);
   c->SetPath(GetDatabaseFolder());
   return c;
@@ -254,7 +267,7 @@ void TfMain::LoadCanvas() {
       else
         c->SetPictPath(file);
     } else {
-      ShowTips(TYPE_MSG_ERROR, RSC_STR_MOVING_1008 + QStringLiteral(" : ") + r.Path, 0x9000013, false);
+      ShowTips(TYPE_MSG_ERROR, Typeset(RSC_STR_MOVING_1008 + QStringLiteral(" :")) + QLatin1Char(' ') + r.Path, 0x9000013, false);
     }
     c->SetBounds(r.Left, r.Top - realTop, r.Width, r.Height);
     c->SetInfoDesc(r.Desc);
@@ -460,15 +473,23 @@ void TfMain::Image_LostFocus(TMovingImage* Sender) {
 }
 
 void TfMain::Image_OnMouseUp(TMovingImage* Sender, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+  // A click is no move: a picture stored partly outside the page area (as
+  // older catalogues and packages hold them) stays where it is.
+  const QVariant pressedAt = Sender->property(kPressedAt);
+  const bool moved = !pressedAt.isValid() || Sender->pos() != pressedAt.toPoint();
+  Sender->setProperty(kPressedAt, QVariant());
+  ClientArea->setUpdatesEnabled(true);
+  if (!moved) return;
   int left = Sender->x(), top = Sender->y();
   if (top < REAL_TOP) top = REAL_TOP;
   if (left < REAL_LEFT) left = REAL_LEFT;
   if (top + Sender->height() > REAL_BOTTOM) top = REAL_BOTTOM - Sender->height();
   if (left != Sender->x() || top != Sender->y()) Sender->move(left, top);
-  ClientArea->setUpdatesEnabled(true);
 }
 
-void TfMain::Image_OnMouseDown(TMovingImage*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
+void TfMain::Image_OnMouseDown(TMovingImage* Sender, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+  Sender->setProperty(kPressedAt, Sender->pos());
+}
 
 void TfMain::Image_Update(TMovingImage*) {
   ClientArea->setUpdatesEnabled(true);
@@ -611,7 +632,7 @@ void TfMain::actImage_ModImgExecute() {
   const QString file = c->StoredFile();
   if (file.isEmpty() || !QFileInfo::exists(file)) {
     ShowTips(TYPE_MSG_ERROR,
-             Text(226) + QStringLiteral(" : ") + QStringLiteral("\r\n\r\n") + Text(227) + QLatin1Char(' ') +
+             Typeset(Text(226) + QStringLiteral(" :")) + QStringLiteral("\r\n\r\n") + Text(227) + QLatin1Char(' ') +
                  GetImagesFolder().toUpper() + QStringLiteral("\r\n") + Text(228) + QLatin1Char(' ') +
                  c->PictureName().toUpper(),
              0x9000014, false);
@@ -734,8 +755,8 @@ void TfMain::PastePicture() {
   held->SetTagKey(DupplicateImageTags(held->TagKey()));
   held->SetBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
   if (samePage) held->move(held->x() + kPasteShift, held->y() + kPasteShift);
-  held->setParent(ClientArea);
   WireControl(this, held);
+  held->setParent(ClientArea);
   held->SetEditState(esBrowse);
   ImgList << held;
   held->setVisible(!FLockView);

@@ -4,23 +4,32 @@
 #include "platform/CoolBar.h"
 #include "platform/Seams.h"
 #include "wnd/Main.h"
+#include "wnd/MainPrint.h"
 #include "wnd/publish/PrintDlg.h"
 
 namespace {
 
-void RunPrintDialog(TfMain* AOwner, TPrintType AObject, int APictureID) {
-  TfPrintDlg dlg(AOwner);
+// The dialog belongs to the window the command came from (the main window, or
+// a picture list over it), so it opens over that window and leaves it on top.
+void RunPrintDialog(TfMain* AMain, QWidget* AOwner, TPrintType AObject, int APictureID) {
+  TfPrintDlg dlg(AOwner ? AOwner : AMain);
   dlg.SetPrintObject(AObject);
   if (AObject == poPicture) dlg.SetPictureID(APictureID);
-  dlg.SetSubHeight(AOwner->CoolBar->height());
+  dlg.SetSubHeight(AMain->CoolBar->height());
   seams::Ui().ExecModal(&dlg);
 }
 
 }  // namespace
 
-void TfMain::PrintPage() { RunPrintDialog(this, poPage, -1); }
+void PrintPageFrom(TfMain* AMain, QWidget* AOwner) { RunPrintDialog(AMain, AOwner, poPage, -1); }
 
-void TfMain::PrintPicture(int APictureID) { RunPrintDialog(this, poPicture, APictureID); }
+void PrintPictureFrom(TfMain* AMain, int APictureID, QWidget* AOwner) {
+  RunPrintDialog(AMain, AOwner, poPicture, APictureID);
+}
+
+void TfMain::PrintPage() { RunPrintDialog(this, nullptr, poPage, -1); }
+
+void TfMain::PrintPicture(int APictureID) { RunPrintDialog(this, nullptr, poPicture, APictureID); }
 
 void TfMain::PrintPicture() {
   const int key = ActivePictKey();

@@ -1,7 +1,9 @@
 // The page surface on a real catalogue with real picture files: controls
 // built from the rows and written back to the same rows, the picture
 // clipboard, removal, zoom and the read-only album.
+#include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -18,6 +20,7 @@
 #include "platform/Delphi.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
+#include "platform/CoolBar.h"
 #include "wnd/Main.h"
 
 namespace {
@@ -235,6 +238,53 @@ TEST_F(MainCanvasTest, HiddenToolBarsDoNotShiftTheStoredTop) {
   control(a)->SetTop(80);
   w->SaveCanvas();
   EXPECT_EQ(rows(page)[0].top, 107);
+}
+
+// A picture stored high on the page (as packages and older catalogues hold
+// them): the tool bars stay over it, a click leaves it where it is, only the
+// user's own move brings it into the page.
+TEST_F(MainCanvasTest, APictureUnderTheToolBarsStaysUnderThemUntilTheUserMovesIt) {
+  addAlbum("A");
+  const int page = addPage("P");
+  openWindow();
+  w->show();
+  const int a = addPicture("a.jpg", 10, 30);
+  w->LoadCanvas();
+  TMovingImage* c = control(a);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->pos(), QPoint(10, 30)) << "shown where it is stored";
+  ASSERT_LT(c->y(), w->REAL_TOP);
+  const QPoint underBars(c->x() + 20, w->REAL_TOP - 5);
+  const auto topmostAt = [&](QPoint p) {
+    QWidget* at = w->ClientArea->childAt(p);
+    while (at && at->parentWidget() != w->ClientArea) at = at->parentWidget();
+    return at;
+  };
+  EXPECT_EQ(topmostAt(underBars), w->CoolBar) << "the tool bars cover the picture";
+  const auto send = [](QWidget* to, QEvent::Type t, QPoint pos, Qt::MouseButton b, Qt::MouseButtons bs) {
+    QMouseEvent e(t, QPointF(pos), to->mapToGlobal(QPointF(pos)), b, bs, Qt::NoModifier);
+    QApplication::sendEvent(to, &e);
+  };
+  // The pointer over the picture raises it, the tool bars stay above.
+  QWidget* picture = c->imgPicture;
+  const QPoint inside(20, w->REAL_TOP - c->y() + 20);
+  send(picture, QEvent::MouseMove, inside, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(topmostAt(underBars), w->CoolBar) << "after the picture was raised";
+
+  // A click without a move.
+  send(picture, QEvent::MouseButtonPress, inside, Qt::LeftButton, Qt::LeftButton);
+  send(picture, QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(c->pos(), QPoint(10, 30));
+  w->SaveCanvas();
+  EXPECT_EQ(rows(page)[0].top, 30) << "a click changes nothing";
+
+  // Dragged by the user: brought into the page area.
+  send(picture, QEvent::MouseButtonPress, inside, Qt::LeftButton, Qt::LeftButton);
+  send(picture, QEvent::MouseMove, inside + QPoint(6, 4), Qt::NoButton, Qt::LeftButton);
+  send(picture, QEvent::MouseButtonRelease, inside + QPoint(6, 4), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(c->pos(), QPoint(16, w->REAL_TOP));
+  w->SaveCanvas();
+  EXPECT_EQ(rows(page)[0].top, w->REAL_TOP);
 }
 
 TEST_F(MainCanvasTest, AReadOnlyAlbumWritesNothing) {

@@ -21,6 +21,7 @@
 
 #include "lib/app/AppServices.h"
 #include "lib/forms/SkinForm.h"
+#include "lib/forms/UserPlaces.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Seams.h"
 
@@ -109,6 +110,7 @@ QString TSaneDevice::Caption() const {
 
 TfTwainSource::TfTwainSource(const QList<TSaneDevice>& ADevices, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("TfTwainSource"));
+  KeepUserPlace(this);
   setWindowTitle(Text(kSourceCaption));
   auto* v = new QVBoxLayout(this);
   auto* label = new QLabel(ADevices.isEmpty() ? Text(kNoDevice) : Text(kSourceLabel), this);
@@ -147,6 +149,7 @@ void TfTwainSource::showEvent(QShowEvent* e) {
 
 TfTwainScan::TfTwainScan(TSaneAcquire* AOwner, QWidget* parent) : QDialog(parent), FOwner(AOwner) {
   setObjectName(QStringLiteral("TfTwainScan"));
+  KeepUserPlace(this);
   setWindowTitle(Text(kScanCaption));
   setModal(false);
   auto* v = new QVBoxLayout(this);

@@ -1,7 +1,10 @@
 #include "lib/forms/SkinForm.h"
 
+#include "lib/forms/UserPlaces.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QHash>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -74,6 +77,7 @@ QString DefinedMarker(const QString& pIniSection) { return pIniSection + QString
 TfSkinForm::TfSkinForm(QWidget* parent) : QDialog(parent) {
   setWindowFlags(msgbox::DialogFlags());
   CreateSkinComponents();
+  KeepUserPlace(this);
   // Key preview: the window sees Enter and Escape before its controls.
   qApp->installEventFilter(this);
 }
@@ -118,8 +122,12 @@ void TfSkinForm::showEvent(QShowEvent* e) {
   }
   // Qt's own placement (QDialog's) centres on the owner even when the owner
   // is not on screen, which sends a dialog to the screen's corner; a window
-  // its code placed, or one shown before, keeps its place.
-  if (PlaceAsShown(this, e)) FAutoPlaced = true;
+  // its code placed, or one shown before, keeps its place, and one the user
+  // moved reopens where the user left it.
+  if (!e->spontaneous() && RestoreUserPlace(this))
+    FAutoPlaced = false;
+  else if (PlaceAsShown(this, e))
+    FAutoPlaced = true;
   QDialog::showEvent(e);
 }
 
@@ -385,11 +393,104 @@ const QWidget* PlacementOwner(const QWidget* AWindow) {
     if (w->isVisible() && !w->isMinimized()) return w;
   }
   const QWidget* active = QApplication::activeWindow();
+  // A tool palette that has the focus (the editor's) is no window of its
+  // own: a message one of its buttons brings opens over the window it serves.
+  while (active && active->windowType() == Qt::Tool && !qobject_cast<const QDialog*>(active) &&
+         active->parentWidget() && active->parentWidget()->window()->isVisible())
+    active = active->parentWidget()->window();
   if (active && active != AWindow && !AWindow->isAncestorOf(active) && active->isVisible()) return active;
   return nullptr;
 }
 
+bool Stretched(const QWidget* AWindow) {
+  return AWindow->isMaximized() || AWindow->isFullScreen();
+}
+
+// The kind of window a place is remembered for.
+QString PlaceKind(const QWidget* AWindow) {
+  const QString name = AWindow->objectName();
+  const QString kind = QString::fromLatin1(AWindow->metaObject()->className());
+  return name.isEmpty() ? kind : kind + QLatin1Char('/') + name;
+}
+
+QHash<QString, QPoint>& UserPlaces() {
+  static QHash<QString, QPoint> places;
+  return places;
+}
+
+// Watches one window: where it stands once it has appeared (placed by its
+// code, then by the window manager) is its own place; standing elsewhere when
+// it is hidden, it was moved by the user.
+class TUserPlaceKeeper : public QObject {
+ public:
+  explicit TUserPlaceKeeper(QWidget* AWindow) : QObject(AWindow), FWindow(AWindow) {
+    AWindow->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != FWindow) return false;
+    switch (e->type()) {
+      case QEvent::Show:
+        // Back from being minimised it is the same appearance.
+        if (!e->spontaneous()) FAppeared = false;
+        break;
+      case QEvent::Move:
+        if (!FAppeared) FOwnPlace = FWindow->frameGeometry().topLeft();
+        break;
+      case QEvent::Paint:
+        if (!FAppeared && FWindow->isVisible()) {
+          FAppeared = true;
+          FOwnPlace = FWindow->frameGeometry().topLeft();
+        }
+        break;
+      case QEvent::Hide:
+        if (e->spontaneous()) break;
+        // A maximised window has no place of its own to keep.
+        if (FAppeared && !Stretched(FWindow) && FWindow->frameGeometry().topLeft() != FOwnPlace)
+          UserPlaces().insert(PlaceKind(FWindow), FWindow->frameGeometry().topLeft());
+        FAppeared = false;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* FWindow;
+  bool FAppeared = false;
+  QPoint FOwnPlace;
+};
+
 }  // namespace
+
+void KeepUserPlace(QWidget* AWindow) {
+  if (!AWindow || AWindow->findChild<TUserPlaceKeeper*>(QString(), Qt::FindDirectChildrenOnly)) return;
+  new TUserPlaceKeeper(AWindow);
+}
+
+bool RestoreUserPlace(QWidget* AWindow) {
+  if (!AWindow || Stretched(AWindow)) return false;
+  const auto at = UserPlaces().constFind(PlaceKind(AWindow));
+  if (at == UserPlaces().constEnd()) return false;
+  const QScreen* screen = QGuiApplication::screenAt(*at);
+  if (!screen) screen = AWindow->screen();
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QMargins margins = WindowFrameMargins(AWindow, PlacementOwner(AWindow));
+  QRect frame(*at, AWindow->size().grownBy(margins));
+  if (screen) {
+    // The screen may have changed since (a smaller one, another size of the
+    // window): the whole window stays on it.
+    const QRect area = screen->availableGeometry();
+    frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
+    frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+  }
+  MoveFrameTo(AWindow, frame.topLeft(), margins);
+  return true;
+}
+
+void ForgetUserPlaces() { UserPlaces().clear(); }
 
 QMargins WindowFrameMargins(const QWidget* AWindow, const QWidget* AOwner) {
   for (const QWidget* w : {AWindow, AOwner}) {
@@ -441,7 +542,9 @@ void PlaceWindow(QWidget* AWindow) {
 }
 
 bool PlaceAsShown(QWidget* AWindow, const QShowEvent* AEvent) {
-  if (!AWindow || AEvent->spontaneous() || AWindow->testAttribute(Qt::WA_Moved)) return false;
+  if (!AWindow || AEvent->spontaneous()) return false;
+  if (RestoreUserPlace(AWindow)) return true;
+  if (AWindow->testAttribute(Qt::WA_Moved)) return false;
   PlaceWindow(AWindow);
   return true;
 }

@@ -1,5 +1,7 @@
 #include "lib/lan/QivLan.h"
 
+#include "lib/lan/Typography.h"
+
 #include <QFile>
 #include <QObject>
 #include <exception>
@@ -78,6 +80,47 @@ void RunOwnWrite(const QString& sql, const QVariantList& values) {
 }
 }  // namespace
 
+namespace {
+bool IsCloseUpSign(QChar c) {
+  return c == QLatin1Char(':') || c == QLatin1Char('?') || c == QLatin1Char('!') || c == QLatin1Char(';');
+}
+// The spaces a sign may stand after: plain, no-break and narrow no-break.
+bool IsSpaceBeforeSign(QChar c) {
+  return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F) || c == QLatin1Char('\t');
+}
+// What a sign closes: a word, a number or a closing bracket or quote.
+bool ClosesAWord(QChar c) {
+  return c.isLetterOrNumber() || c == QLatin1Char(')') || c == QLatin1Char(']') || c == QChar(0x00BB) ||
+         c == QLatin1Char('"');
+}
+}  // namespace
+
+QString LanguageTypography(const QString& AText, TLangCode ALang) {
+  QString out;
+  out.reserve(AText.size() + 8);
+  for (int i = 0; i < AText.size(); ++i) {
+    const QChar c = AText.at(i);
+    if (!IsCloseUpSign(c)) {
+      out += c;
+      continue;
+    }
+    int spaces = out.size();
+    while (spaces > 0 && IsSpaceBeforeSign(out.at(spaces - 1))) --spaces;
+    const bool afterWord = spaces > 0 && ClosesAWord(out.at(spaces - 1));
+    if (afterWord && spaces < out.size()) {
+      // "word :" in either language
+      out.truncate(spaces);
+      if (ALang == lcFrench) out += QChar(0x00A0);
+    } else if (afterWord && ALang == lcFrench) {
+      // "word:" in French, unless the sign sits inside a token ("12:30", "http://").
+      const bool endsWord = i + 1 >= AText.size() || AText.at(i + 1).isSpace();
+      if (endsWord) out += QChar(0x00A0);
+    }
+    out += c;
+  }
+  return out;
+}
+
 TqivLan::TqivLan() = default;
 TqivLan::~TqivLan() = default;
 
@@ -109,7 +152,11 @@ QString TqivLan::OtherLanguageFieldName() const {
 
 bool TqivLan::LocateKey(int pKey) { return gQdxLan->Locate(KEY_FIELD_NAME, QVariant(pKey)); }
 
-QString TqivLan::_GetTextEx() { return gQdxLan->FieldByName(LanguageFieldName())->AsString(); }
+// Every text leaves the dictionary set in its language's punctuation, so the
+// rows may carry either spacing.
+QString TqivLan::_GetTextEx() {
+  return LanguageTypography(gQdxLan->FieldByName(LanguageFieldName())->AsString(), FLanCode);
+}
 
 void TqivLan::_SetTextEx(const QString& pText) {
   const int key = gQdxLan->FieldByName(KEY_FIELD_NAME)->AsInteger();

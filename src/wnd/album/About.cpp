@@ -9,6 +9,7 @@
 #include "lib/app/AppServices.h"
 #include "lib/app/SysInfo.h"
 #include "lib/forms/SkinForm.h"
+#include "lib/forms/UserPlaces.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
@@ -29,6 +30,7 @@ void WhiteText(QLabel* l) {
 }  // namespace
 
 TfAbout::TfAbout(QWidget* parent) : QDialog(parent) {
+  KeepUserPlace(this);
   QivBuildComponents(this, [this] { CreateComponents(); });
   FormCreate();
 }

@@ -1,5 +1,7 @@
 #include "wnd/album/AlbumProp.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFrame>
@@ -133,6 +135,20 @@ void TfAlbumProp::FormCreate() {
 }
 
 void TfAlbumProp::showEvent(QShowEvent* e) {
+  // A new album has nothing to tell yet: no heading over empty lines, and
+  // the buttons come up under the comment.
+  const QList<TqivLabel_PV*> lines = {lblInformation1, lblInformation2, lblInformation3};
+  const bool informed = std::any_of(lines.begin(), lines.end(), [](const QLabel* l) { return !l->text().isEmpty(); });
+  if (!e->spontaneous() && lblInformation->isHidden() == informed) {
+    lblInformation->setVisible(informed);
+    for (TqivLabel_PV* l : lines) l->setVisible(informed);
+    const int buttonsTop = informed ? lblInformation3->geometry().bottom() + 15
+                                    : dxAlbumDesc->geometry().bottom() + 11;
+    const int bottomMargin = height() - btnSave->geometry().bottom() - 1;
+    btnSave->move(btnSave->x(), buttonsTop);
+    btnCancel->move(btnCancel->x(), buttonsTop);
+    resize(width(), buttonsTop + btnSave->height() + bottomMargin);
+  }
   TfSkinFormVBand::showEvent(e);
   dxAlbumName->setFocus();
   FShown = true;

@@ -18,6 +18,7 @@
 #include "platform/Delphi.h"
 #include "platform/Seams.h"
 #include "wnd/Main.h"
+#include "wnd/MainPrint.h"
 #include "wnd/pictures/ImageList.h"
 
 namespace {
@@ -149,7 +150,7 @@ void TfImageList::Image_ToolImage(TButtonImage* Sender, TGlyphImageType ActionTy
           EditImageProperties(Sender);
           break;
         case gimImagePrint:
-          fMain->PrintPicture(Sender->PictureID());
+          PrintPictureFrom(fMain, Sender->PictureID(), this);
           break;
         case gimImageMail:
           DoImageMail();
@@ -383,7 +384,7 @@ void TfImageList::DoPageTask(TTaskType ATaskType) {
       break;
     }
     case ttPagePrint:
-      fMain->PrintPage();
+      PrintPageFrom(fMain, this);
       break;
     case ttPageMail:
       QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -334,7 +334,7 @@ TEST(MessageBoxTexts, FromTheDictionary) {
   seen.clear();
   gQivLang.SetLangCode(lcFrench);
   ShowTips(TYPE_MSG_YOUKNOW, QStringLiteral("t"), 10, true);
-  EXPECT_EQ(seen, (QStringList{"", "Le saviez-vous ?", "Fermer", "Ne plus afficher"}));
+  EXPECT_EQ(seen, (QStringList{"", QString::fromUtf8("Le saviez-vous\u00a0?"), "Fermer", "Ne plus afficher"}));
   seen.clear();
   EXPECT_TRUE(Ask(nullptr, QStringLiteral("Supprimer"), QStringLiteral("Supprimer la page ?"), amYesNo));
   EXPECT_EQ(seen, (QStringList{"Supprimer", "Oui", "Non"}));

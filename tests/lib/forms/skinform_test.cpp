@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <functional>
 #include <stdexcept>
 
 #include "lib/app/AppServices.h"
@@ -17,6 +18,7 @@
 #include "platform/IniFile.h"
 #include "support/TestEnv.h"
 #include "lib/forms/SkinForm.h"
+#include "lib/forms/UserPlaces.h"
 
 namespace {
 
@@ -31,7 +33,10 @@ class SkinFormTest : public ::testing::Test {
     WriteTextFile(skinDir() + PV_SKIN_SETTINGS_FILE, "[SKIN]\r\nGroupBox=255\r\n");
     LoadSkinColor();
   }
-  void TearDown() override { ClearSkinCaches(); }
+  void TearDown() override {
+    ClearSkinCaches();
+    ForgetUserPlaces();
+  }
 
   QString skinDir() const { return GetSkinFolder() + QLatin1Char('/') + PV_SKIN_CLASSICAL + QLatin1Char('/'); }
   void writePicture(int id, int w, int h, QColor c) {
@@ -583,6 +588,70 @@ TEST_F(SkinFormTest, AWindowKeepsThePlaceItWasGivenOrMovedTo) {
   fitting.show();
   EXPECT_EQ(fitting.size(), QSize(320, 240));
   EXPECT_LE(CentreOffset(fitting, owner.frameGeometry()).manhattanLength(), 1);
+}
+
+// Dialogs are made for each use: a new window of the kind the user moved
+// opens where the user left the last one, however that one was closed, and
+// as long as the program runs; a window nobody moved opens at its default
+// place, over its owner wherever that is now.
+TEST_F(SkinFormTest, ANewWindowOpensWhereTheUserLeftTheLastOfItsKind) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget owner;
+  owner.setGeometry(area.left() + 100, area.top() + 80, 500, 400);
+  owner.show();
+  const auto open = [&](TfSkinForm& f, const char* kind) {
+    f.setObjectName(kind);
+    f.resize(200, 150);
+    f.open();  // modal, as the program's dialogs
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+  };
+  struct Case {
+    const char* how;
+    std::function<void(TfSkinForm&)> close;
+  };
+  const Case cases[] = {{"OK", [](TfSkinForm& f) { f.done(mrOk); }},
+                        {"Cancel", [](TfSkinForm& f) { f.reject(); }},
+                        {"the close button", [](TfSkinForm& f) { f.close(); }}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const QPoint userPlace = area.topLeft() + QPoint(40 + 30 * n, 300 - 20 * n);
+    ++n;
+    {
+      TPlainForm f(&owner);
+      open(f, "fMoved");
+      f.move(userPlace);  // dragged by the user
+      c.close(f);
+    }
+    TPlainForm again(&owner);
+    open(again, "fMoved");
+    EXPECT_EQ(again.frameGeometry().topLeft(), userPlace) << c.how;
+    // Shown and closed without a move: the place stays the user's.
+    again.reject();
+    TPlainForm third(&owner);
+    open(third, "fMoved");
+    EXPECT_EQ(third.frameGeometry().topLeft(), userPlace) << c.how;
+    third.reject();
+  }
+  // Another kind of window keeps its own default place.
+  {
+    TPlainForm other(&owner);
+    open(other, "fOther");
+    EXPECT_LE(CentreOffset(other, owner.frameGeometry()).manhattanLength(), 1);
+    // Shown and closed where the program put it: nothing to remember, the
+    // next one follows its owner.
+    other.reject();
+  }
+  owner.move(area.topLeft() + QPoint(200, 150));
+  TPlainForm other(&owner);
+  open(other, "fOther");
+  EXPECT_LE(CentreOffset(other, owner.frameGeometry()).manhattanLength(), 1);
+  other.reject();
+  // A remembered place a larger window would leave the screen from: kept on it.
+  TPlainForm larger(&owner);
+  larger.setObjectName("fMoved");
+  larger.resize(area.width() - 10, 150);
+  larger.show();
+  EXPECT_TRUE(area.contains(larger.frameGeometry()));
 }
 
 }  // namespace

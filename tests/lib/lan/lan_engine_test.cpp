@@ -1,9 +1,13 @@
 // The dictionary component over a real catalogue: lookups, the controls'
 // read and write path, run-time additions, key numbering and file import.
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include "lan_fixture.h"
+#include "lib/lan/Typography.h"
 #include "support/TestCatalogue.h"
 
 namespace {
@@ -254,4 +258,74 @@ TEST(LanImport, CompleteFileAnswersTrueAndMissingFileFails) {
   EXPECT_FALSE(gQivLang.ImpDictFromFile(f.env.path("absent.dic")));
   ASSERT_EQ(f.env.ui.messages.size(), 1);
   EXPECT_TRUE(f.env.ui.messages[0].startsWith(kLan113));
+}
+
+// Each language's spacing before ":", "?", "!" and ";", whichever spacing the
+// dictionary row was written with.
+TEST(LanTypography, EachLanguageSetsItsOwnSpaceBeforeTheSigns) {
+  const QString nb(QChar(0x00A0));
+  struct Case {
+    TLangCode lang;
+    QString text, expected;
+  } cases[] = {
+      {lcEnglish, "Description :", "Description:"},
+      {lcEnglish, "Place : Brest", "Place: Brest"},
+      {lcEnglish, "Select a frame" + nb + ":", "Select a frame:"},
+      {lcEnglish, "Do you want to quit Pictavo ?", "Do you want to quit Pictavo?"},
+      {lcEnglish, "Welcome !  Read this ; then go", "Welcome!  Read this; then go"},
+      {lcEnglish, "Import it as \"%s\" ?", "Import it as \"%s\"?"},
+      {lcEnglish, "Comment:", "Comment:"},
+      {lcEnglish, "Start at 12:30 on https://www.pictavo.net", "Start at 12:30 on https://www.pictavo.net"},
+      {lcEnglish, " : nothing before", " : nothing before"},
+      {lcFrench, "Description :", "Description" + nb + ":"},
+      {lcFrench, "Lieu: Brest", "Lieu" + nb + ": Brest"},
+      {lcFrench, "Nom  :", "Nom" + nb + ":"},
+      {lcFrench, "Voulez-vous supprimer la page ?", "Voulez-vous supprimer la page" + nb + "?"},
+      {lcFrench, "Bienvenue!", "Bienvenue" + nb + "!"},
+      {lcFrench, "Quoi ?!", "Quoi" + nb + "?!"},
+      {lcFrench, "Importer sous « %s » ?", "Importer sous « %s »" + nb + "?"},
+      {lcFrench, "Lisez ceci ; puis", "Lisez ceci" + nb + "; puis"},
+      {lcFrench, "Déjà" + nb + ":", "Déjà" + nb + ":"},
+      {lcFrench, "https://www.pictavo.net/fr", "https://www.pictavo.net/fr"},
+      {lcFrench, "smtp.example.org:587 à 12:30", "smtp.example.org:587 à 12:30"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LanguageTypography(c.text, c.lang), c.expected)
+        << c.text.toStdString() << (c.lang == lcFrench ? " (French)" : " (English)");
+}
+
+// The rule sits where texts leave the dictionary: lookups and the controls'
+// captions alike, and a French question cannot wrap its sign onto a line of
+// its own.
+TEST(LanTypography, TextsLeaveTheDictionarySet) {
+  TLanFixture f({DictRow(233, "Place :", "Lieu :", "Label"),
+                 DictRow(162, "Do you want to remove this picture from the page ?",
+                         "Voulez-vous supprimer la page ?", "Message")});
+  gQivLang.SetLangCode(lcEnglish);
+  EXPECT_EQ(gQivLang.Text(233), "Place:");
+  EXPECT_EQ(gQivLang.Text(162), "Do you want to remove this picture from the page?");
+  gQivLang.SetLangCode(lcFrench);
+  EXPECT_EQ(gQivLang.Text(233), QString("Lieu") + QChar(0x00A0) + ":");
+  QString pText;
+  int key = 233;
+  ASSERT_TRUE(gQivLang.UpdateTextEx(nullptr, "Label", "CAPT", key, pText, false));
+  EXPECT_EQ(pText, gQivLang.Text(233)) << "a control's caption";
+
+  const QString question = gQivLang.Text(162);
+  QFont font;
+  font.setPixelSize(14);
+  const QFontMetricsF metrics(font);
+  // Just wide enough for everything but the sign.
+  const qreal width = metrics.horizontalAdvance("Voulez-vous supprimer la page") + 2;
+  QTextLayout layout(question, font);
+  layout.beginLayout();
+  QStringList lines;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    lines << question.mid(line.textStart(), line.textLength());
+  }
+  layout.endLayout();
+  ASSERT_GE(lines.size(), 2);
+  for (const QString& l : lines) EXPECT_FALSE(l.trimmed().startsWith('?')) << lines.join('|').toStdString();
+  EXPECT_TRUE(f.env.ui.messages.isEmpty());
 }

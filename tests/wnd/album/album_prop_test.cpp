@@ -178,6 +178,32 @@ TEST_F(AlbumPropTest, CancelGivesTheAlbumBack) {
   EXPECT_EQ(dm->ibAlbum.RecordCount(), 3);
 }
 
+// A new album has nothing to tell under "Information": the heading goes and
+// the buttons come up under the comment; an album with its lines keeps them.
+TEST_F(AlbumPropTest, TheInformationHeadingOnlyOverInformation) {
+  addAlbum("Known");
+  {
+    TfAlbumProp d;
+    d.lblInformation1->setText("Modified on 01-02-2026");
+    d.lblInformation2->setText("Pages 3");
+    d.show();
+    EXPECT_TRUE(d.lblInformation->isVisible());
+    EXPECT_TRUE(d.lblInformation3->isVisible());
+    EXPECT_GT(d.btnSave->y(), d.lblInformation3->geometry().bottom());
+    d.reject();
+  }
+  dm->ibAlbum.Append();
+  TfAlbumProp d;
+  d.show();
+  EXPECT_FALSE(d.lblInformation->isVisible());
+  for (QLabel* l : {d.lblInformation1, d.lblInformation2, d.lblInformation3}) EXPECT_FALSE(l->isVisible());
+  EXPECT_GT(d.btnSave->y(), d.dxAlbumDesc->geometry().bottom());
+  EXPECT_LT(d.btnSave->y(), d.dxAlbumDesc->geometry().bottom() + 20) << "no empty band above the buttons";
+  EXPECT_GT(d.height(), d.btnSave->geometry().bottom());
+  EXPECT_LT(d.height(), d.btnSave->geometry().bottom() + 20);
+  d.reject();
+}
+
 TEST_F(AlbumPropTest, ReadOnlyViewingCannotSave) {
   addAlbum("Locked");
   TfAlbumProp d;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QThreadPool>
 #include <QTimer>
 #include <csignal>
@@ -754,6 +755,44 @@ TEST_F(ImageListTest, MainWindowOpensTheListsAndKeepsTheSearchWindow) {
   EXPECT_EQ(classes.count("TfBrowser"), 2);
   EXPECT_EQ(w->FBrowser, first);
   EXPECT_EQ(first->parent(), w.get());
+}
+
+// Printing from a tile: the print window belongs to the list and opens over
+// it, not over the main window behind.
+TEST_F(ImageListTest, PrintFromATileOpensOverTheList) {
+  const int album = addAlbum("A");
+  const int page = addPage("p");
+  addPicture("a.jpg");
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  w->setGeometry(area.left() + 20, area.top() + 20, area.width() - 40, area.height() - 40);
+  w->show();
+  TfImageList list(w.get());
+  list.resize(qMin(900, area.width() / 2), qMin(620, area.height() - 100));
+  list.move(area.topLeft() + QPoint(30, 40));
+  list.show();
+  list.CreateList();
+  ASSERT_EQ(list.BtnList().size(), 1);
+  QStringList kinds;
+  QList<QWidget*> owners;
+  QList<QPoint> centres;
+  env.ui.answer = [&](QDialog* d) {
+    kinds << d->metaObject()->className();
+    owners << d->parentWidget();
+    d->show();
+    centres << d->frameGeometry().center();
+    d->hide();
+    return int(mrCancel);
+  };
+  list.Image_ToolImage(list.BtnList()[0], gimImagePrint);
+  THeaderPanel* header = list.GetHeaderPanel(album, page, htPage);
+  ASSERT_TRUE(header && header->Button);
+  list.SetActivePageBtn(header->Button);
+  list.DoPageTask(ttPagePrint);
+  ASSERT_EQ(kinds, QStringList({"TfPrintDlg", "TfPrintDlg"}));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(owners[i], &list) << i;
+    EXPECT_LE((centres[i] - list.frameGeometry().center()).manhattanLength(), 2) << i;
+  }
 }
 
 TEST_F(ImageListTest, TileClickTakesTheMainWindowToThePictureByKey) {

@@ -317,7 +317,7 @@ TEST_F(AnalizerTest, SizesAreWrittenInTheProgramsLanguage) {
   dm.reset();
   dm = std::make_unique<TDM>();
   ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
-  ASSERT_EQ(T(931), QString::fromUtf8("Mémoire totale :"));
+  ASSERT_EQ(T(931), QString::fromUtf8("Mémoire totale\u00a0:"));
   QStringList report;
   {
     TfMain w;

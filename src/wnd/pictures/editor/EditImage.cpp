@@ -24,6 +24,7 @@
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
+#include "lib/lan/Typography.h"
 #include "lib/skin/Skins.h"
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
@@ -468,6 +469,9 @@ namespace {
 // Room for the window manager's frame, which is not known before the window
 // is on screen, and the gap between the editor and its palette.
 constexpr int kFrame = 8, kTitle = 32, kGap = 6;
+// A tool window keeps this far from the screen's edges, where it would look
+// like a window that lost its place.
+constexpr int kScreenMargin = 16;
 }  // namespace
 
 QPoint PalettePlace(const QRect& AArea, const QRect& AEditor, const QSize& APalette, const QRect& AView,
@@ -494,9 +498,10 @@ QPoint PalettePlace(const QRect& AArea, const QRect& AEditor, const QSize& APale
 
 QPoint ToolWindowPlace(const QRect& AArea, const QRect& AEditor, const QRect& APalette, const QRect& APicture,
                        const QSize& ATool) {
+  const QRect area = AArea.adjusted(kScreenMargin, kScreenMargin, -kScreenMargin, -kScreenMargin);
   const auto onScreen = [&](int ALeft, int ATop) {
-    return QPoint(std::max(AArea.left(), std::min(ALeft, AArea.right() + 1 - ATool.width())),
-                  std::max(AArea.top(), std::min(ATop, AArea.bottom() + 1 - ATool.height())));
+    return QPoint(std::max(area.left(), std::min(ALeft, area.right() + 1 - ATool.width())),
+                  std::max(area.top(), std::min(ATop, area.bottom() + 1 - ATool.height())));
   };
   const int underPalette = APalette.isEmpty() ? AEditor.top() : APalette.bottom() + 1 + kGap;
   const int besidePictureTop = APicture.center().y() - ATool.height() / 2;
@@ -505,16 +510,16 @@ QPoint ToolWindowPlace(const QRect& AArea, const QRect& AEditor, const QRect& AP
   // wins. Beside the editor only where the screen has the room.
   QList<QPoint> places;
   const int right = AEditor.right() + 1 + kGap, left = AEditor.left() - kGap - ATool.width();
-  if (right + ATool.width() <= AArea.right() + 1)
+  if (right + ATool.width() <= area.right() + 1)
     places << onScreen(right, AEditor.top()) << onScreen(right, underPalette);
-  if (left >= AArea.left()) places << onScreen(left, AEditor.top()) << onScreen(left, underPalette);
+  if (left >= area.left()) places << onScreen(left, AEditor.top()) << onScreen(left, underPalette);
   places << onScreen(APicture.right() + 1 + kGap, besidePictureTop)
          << onScreen(APicture.left() - kGap - ATool.width(), besidePictureTop)
          << onScreen(besidePictureLeft, APicture.bottom() + 1 + kGap)
          << onScreen(besidePictureLeft, APicture.top() - kGap - ATool.height())
-         << onScreen(AArea.right() + 1 - ATool.width(), AArea.top())
-         << onScreen(AArea.right() + 1 - ATool.width(), AArea.bottom() + 1 - ATool.height())
-         << onScreen(AArea.left(), AArea.bottom() + 1 - ATool.height()) << onScreen(AArea.left(), AArea.top());
+         << onScreen(area.right() + 1 - ATool.width(), area.top())
+         << onScreen(area.right() + 1 - ATool.width(), area.bottom() + 1 - ATool.height())
+         << onScreen(area.left(), area.bottom() + 1 - ATool.height()) << onScreen(area.left(), area.top());
   const auto hidden = [&](const QPoint& AAt) {
     const QRect tool(AAt, ATool);
     const QRect covered = tool.intersected(APicture);
@@ -1094,7 +1099,7 @@ bool EditPicture(const QString& AFileName, int APictKey, bool* ARespectRatio) {
   const QString path = IsBareFileName(AFileName) ? GetImageFilePath(AFileName) : QString();
   if (path.isEmpty() || !QFileInfo(path).isFile()) {
     ShowTips(TYPE_MSG_ERROR,
-             gQivLang.Text(226) + QStringLiteral(" : \n\n") + gQivLang.Text(227) + QLatin1Char(' ') +
+             Typeset(gQivLang.Text(226) + QStringLiteral(" :")) + QStringLiteral("\n\n") + gQivLang.Text(227) + QLatin1Char(' ') +
                  GetImagesFolder().toUpper() + QLatin1Char('\n') + gQivLang.Text(228) + QLatin1Char(' ') +
                  AFileName.toUpper(),
              kMissingFileKey, false);

@@ -24,6 +24,8 @@
 #include "support/TestScreen.h"
 #include "wnd/Main.h"
 #include "wnd/album/About.h"
+#include "lib/forms/SkinForm.h"
+#include "lib/forms/UserPlaces.h"
 #include "wnd/pictures/editor/EditImage.h"
 #include "wnd/pictures/editor/PreviewSelect.h"
 #include "wnd/pictures/editor/tools/ToolWindows.h"
@@ -404,6 +406,37 @@ TEST_P(EditImageTest, CancelOnTheSaveQuestionKeepsTheEditorAndItsWork) {
   EXPECT_EQ(f.readAll(), bytes);
 }
 
+// A tool the user moved reopens there, whether it was left by OK or Cancel;
+// the other tools keep their own place beside the picture.
+TEST_P(EditImageTest, AToolTheUserMovedReopensWhereItWasLeft) {
+  ForgetUserPlaces();
+  open();
+  const QRect area = w->screen()->availableGeometry();
+  const QPoint userPlace = area.topLeft() + QPoint(37, 23);
+  for (bool ok : {false, true}) {
+    {
+      TfToolRGB t(w.get());
+      t.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&t));
+      ASSERT_NE(t.frameGeometry().topLeft(), userPlace);
+      t.move(userPlace);
+      if (ok)
+        t.btnOKClick();
+      else
+        t.btnCancelClick();
+    }
+    TfToolRGB again(w.get());
+    again.show();
+    EXPECT_EQ(again.frameGeometry().topLeft(), userPlace) << (ok ? "after OK" : "after Cancel");
+    again.btnCancelClick();
+  }
+  TfToolContrast other(w.get());
+  other.show();
+  EXPECT_NE(other.frameGeometry().topLeft(), userPlace);
+  other.btnCancelClick();
+  ForgetUserPlaces();
+}
+
 TEST_P(EditImageTest, ToolWindowsOpenBesideThePicture) {
   open();
   const QRect area = w->screen()->availableGeometry();
@@ -459,14 +492,16 @@ TEST(EditorToolWindowPlace, BesideTheEditorElseBesideThePictureElseHidingLeastOf
        QRect(583, 270, 200, 200), QPoint(789, 219)},
       {"maximised, a small picture under the right corner: on its left", QRect(0, 0, 1366, 740),
        QRect(4, 84, 170, 200), QRect(1000, 20, 300, 400), QPoint(594, 69)},
-      {"the picture fills the view: a strip of it at the top right", QRect(0, 0, 1366, 740),
-       QRect(4, 84, 170, 200), QRect(0, 80, 1346, 620), QPoint(966, 0)},
+      {"the picture fills the view: a strip of it at the top right, off the edges", QRect(0, 0, 1366, 740),
+       QRect(4, 84, 170, 200), QRect(0, 80, 1346, 620), QPoint(950, 16)},
+      {"the picture fills the view but for its bottom: over that, off the edges", QRect(0, 0, 1366, 740),
+       QRect(4, 84, 170, 200), QRect(0, 80, 1346, 380), QPoint(950, 424)},
   };
   for (const Case& c : cases) {
     const QPoint at = ToolWindowPlace(area, c.editor, c.palette, c.picture, tool);
     EXPECT_EQ(at, c.expected) << c.name;
     const QRect placed(at, tool);
-    EXPECT_TRUE(area.contains(placed)) << c.name;
+    EXPECT_TRUE(area.adjusted(16, 16, -16, -16).contains(placed)) << c.name << ": against a screen edge";
     EXPECT_FALSE(placed.intersects(c.palette)) << c.name;
   }
 }

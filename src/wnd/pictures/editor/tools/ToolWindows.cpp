@@ -6,6 +6,7 @@
 
 #include "lib/app/AppServices.h"
 #include "lib/forms/SkinForm.h"
+#include "lib/forms/UserPlaces.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "lib/skin/Skins.h"
@@ -39,6 +40,7 @@ TfToolImgEdit::TfToolImgEdit(TfEditImage* AEditor)
     : QDialog(AEditor, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
                            Qt::WindowTitleHint),
       FEditor(AEditor) {
+  KeepUserPlace(this);
   FBackImage = FEditor->Document().Picture();
   FResultImage = FBackImage;
   FSelRec = FEditor->Document().Zone();
@@ -218,8 +220,9 @@ void TfToolImgEdit::btnCancelClick() {
 void TfToolImgEdit::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   UpdateStatus();
-  // Beside the picture it changes, not over it.
-  FEditor->PlaceToolWindow(this);
+  // Where the user left the tool last time, else beside the picture it
+  // changes, not over it.
+  if (e->spontaneous() || !RestoreUserPlace(this)) FEditor->PlaceToolWindow(this);
 }
 
 void TfToolImgEdit::closeEvent(QCloseEvent* e) {
