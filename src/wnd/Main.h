@@ -396,7 +396,7 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   // Carries out the parameter list ("/ADD=ALBUM file", "/ADD=IMAGE file");
   // true when it was a package import. pIsTest leaves the package unread.
   bool CmdLineProc(bool pIsTest);
-  // True while the command line must wait: the window was never activated.
+  // True while the command line must wait: the window is not on screen.
   bool IsLockCommand() const;
   void FormActivate();
   // A later start handed over: to the front, and its parameters carried out

@@ -43,9 +43,10 @@ QString FormatHex(int pHex);
 void ShowTips(short pType, const QString& pMsg, int pTipKey, bool pAllowCheck);
 
 // Marks a batch of work (an import, a package, the progress window's work):
-// a tip raised meanwhile is kept, once a key, and shown when the outermost
-// batch ends, so that no did-you-know box stops the work half done. Other
-// messages still show at once: they tell about the work itself.
+// a tip raised meanwhile is kept, once a key, and shown from the event loop
+// after the outermost batch ends, once no hourglass is up, so that no
+// did-you-know box stops the work half done or opens over its progress
+// window. Other messages still show at once: they tell about the work itself.
 class TTipsBatch {
  public:
   TTipsBatch();
