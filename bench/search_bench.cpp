@@ -36,7 +36,7 @@
 #include "wnd/pictures/Browser.h"
 
 namespace {
-constexpr int kRuns = 5;
+constexpr int kRuns = 5, kPhotos = 20;
 // The event loop is looked at this often: its longest wait is the longest
 // gap between two looks.
 constexpr int kProbeMs = 2;
@@ -139,6 +139,8 @@ bool Bench(int APictures) {
   TTestEnv env;
   env.writeMachineKey("ENGLISH");
   const QString catalogue = InstallBenchCatalogue(env, APictures);
+  // The found pictures are listed only when their files are there.
+  LinkBenchAlbumFiles(kPhotos, QSize(1024, 768));
   auto dm = std::make_unique<TDM>();
   gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
   auto main = std::make_unique<TfMain>();
