@@ -54,7 +54,8 @@ constexpr int kScrollStep = 25;
 // long enough for the user to notice.
 constexpr int kPumpMs = 20;
 // A filling step reads thumbnails, or puts them into their tiles, for at
-// most this long.
+// most this long; a third of it while the list is being built, which has
+// the rest of the event loop's turn.
 constexpr int kFillSliceMs = 15;
 // The album list is built again this long after a command or a building
 // that held it back.
@@ -854,7 +855,7 @@ void TfImageList::ApplyFillResults(QElapsedTimer& ASlice) {
   try {
     if (!made.isEmpty()) {
       if (!FThumbs) FThumbs = DM->NewThumbnailBatch(QStringLiteral("P"));
-      stored = FThumbs->Store(made, QDeadlineTimer(qMax<qint64>(1, kFillSliceMs - ASlice.elapsed())));
+      stored = FThumbs->Store(made, QDeadlineTimer(qMax<qint64>(1, FillSliceMs() - ASlice.elapsed())));
     }
   } catch (const std::exception& ex) {
     // Shown all the same; the rows are made again when next asked for.
@@ -871,7 +872,7 @@ void TfImageList::ApplyFillResults(QElapsedTimer& ASlice) {
     if (r.Tile && !r.Image.isNull()) r.Tile->SetGlyphByFile(r.Image);
     FFillOut.remove(r.Key);
     FFillResults.removeFirst();
-    if (stored == 0 && ASlice.elapsed() >= kFillSliceMs) break;
+    if (stored == 0 && ASlice.elapsed() >= FillSliceMs()) break;
   }
 }
 
@@ -882,6 +883,8 @@ QList<TButtonImage*> TfImageList::NextFillBatch(int AMax) {
   if (FFillIndex >= FBtnList.size() && !FBuilding) FFillIndex = -1;
   return batch;
 }
+
+int TfImageList::FillSliceMs() const { return FBuilding ? kFillSliceMs / 3 : kFillSliceMs; }
 
 int TfImageList::FillRoom() const {
   return kFillPerThread * ThumbnailPool().maxThreadCount() - FFillPending - int(FFillResults.size());
@@ -897,10 +900,10 @@ void TfImageList::FillStep() {
   if (fMain && fMain->FLoadingCanvas) return;
   QElapsedTimer slice;
   slice.start();
-  while (!FFillResults.isEmpty() && slice.elapsed() < kFillSliceMs) ApplyFillResults(slice);
+  while (!FFillResults.isEmpty() && slice.elapsed() < FillSliceMs()) ApplyFillResults(slice);
   // The tiles as the user sees them: filled in list order, as the thread
   // pool takes them.
-  while (FFillIndex >= 0 && slice.elapsed() < kFillSliceMs && FillRoom() > 0) {
+  while (FFillIndex >= 0 && slice.elapsed() < FillSliceMs() && FillRoom() > 0) {
     const QList<TButtonImage*> batch = NextFillBatch(qMin<int>(FillRoom(), TThumbnailBatch::MAX_TAKE));
     if (batch.isEmpty()) break;
     FillTiles(batch);

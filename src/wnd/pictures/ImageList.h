@@ -329,6 +329,8 @@ class TfImageList : public TfSkinForm {
   // How many more thumbnails the list may have under way: its tasks in the
   // thread pool and the results waiting for their tiles.
   int FillRoom() const;
+  // How long a filling step works.
+  int FillSliceMs() const;
   // Starts the filling steps over the tiles not yet filled.
   void ResumeFilling();
   // A list closed, hidden or freed stops its thumbnail work: the tasks still
