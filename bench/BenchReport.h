@@ -27,9 +27,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <jpeglib.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -187,6 +191,47 @@ inline double BenchDjpegFloorMs(const QStringList& AFiles, int AScale = 8, int A
     }
     if (!ended) usleep(100);
   }
+  return ok ? BenchMs(clock) : -1;
+}
+
+// The floor of showing AFiles without process starts: libjpeg alone (not
+// the program's decoder) decoding each file scaled by AScale/8, the rows
+// going nowhere, on every core; the wall time in ms, < 0 when one failed.
+inline double BenchDecodeFloorMs(const QStringList& AFiles, int AScale = 8) {
+  std::atomic<int> next{0};
+  std::atomic<bool> ok{true};
+  const auto work = [&] {
+    for (int i = next++; i < AFiles.size(); i = next++) {
+      std::FILE* f = std::fopen(QFile::encodeName(AFiles[i]).constData(), "rb");
+      if (!f) {
+        ok = false;
+        continue;
+      }
+      jpeg_decompress_struct cinfo;
+      jpeg_error_mgr jerr;
+      cinfo.err = jpeg_std_error(&jerr);
+      jpeg_create_decompress(&cinfo);
+      jpeg_stdio_src(&cinfo, f);
+      jpeg_read_header(&cinfo, TRUE);
+      cinfo.scale_num = unsigned(AScale);
+      cinfo.scale_denom = 8;
+      jpeg_start_decompress(&cinfo);
+      std::vector<unsigned char> row(size_t(cinfo.output_width) * size_t(cinfo.output_components));
+      while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW r = row.data();
+        jpeg_read_scanlines(&cinfo, &r, 1);
+      }
+      jpeg_finish_decompress(&cinfo);
+      jpeg_destroy_decompress(&cinfo);
+      std::fclose(f);
+    }
+  };
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<std::thread> threads;
+  for (int t = 1; t < std::max(1, QThread::idealThreadCount()); ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
   return ok ? BenchMs(clock) : -1;
 }
 

@@ -14,8 +14,8 @@
 //   event loop waited meanwhile.
 // Each figure as the median and the worst of its runs (the first of the cold
 // runs with the catalogue out of the system's cache); the floor of the
-// thumbnails is djpeg decoding the same files at a thumbnail's size, as
-// whole processes on every core.
+// thumbnails is libjpeg alone decoding the same files at a thumbnail's size
+// on every core.
 // Goals: first screenful under 1 s, every thumbnail under 3 s, no wait of the
 // event loop over 50 ms, cold and warm (worst run); the search within
 // 1.0 x isql-fb and no wait over 50 ms. Exits 1 when a goal is missed.
@@ -151,21 +151,21 @@ bool Bench(TBenchReport& AReport, int APictures) {
 
   std::printf("catalogue of %d pictures, %d albums; the album list of %d pictures (%d runs)\n", APictures,
               BENCH_ALBUMS, BENCH_BIG_ALBUM_PICTURES, kRuns);
-  // The floor of a cold list: djpeg decoding the album's files at the size
-  // of a thumbnail, as whole processes on every core.
+  // The floor of a cold list: libjpeg alone decoding the album's files at
+  // the size of a thumbnail on every core.
   QStringList albumFiles;
   for (int i = 1; i <= BENCH_BIG_ALBUM_PICTURES; ++i) albumFiles << GetImageFilePath(BenchAlbumFile(i));
   const int scale = BenchDjpegScale(1024, 768, THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE * 3 / 4);
   TBenchRuns floor, own;
   for (int run = 0; run < kRuns; ++run) {
-    floor.Add(BenchDjpegFloorMs(albumFiles, scale));
+    floor.Add(BenchDecodeFloorMs(albumFiles, scale));
     own.Add(MakeThumbnailsOwn());
   }
   if (floor.Best() < 0) {
-    std::printf("djpeg is needed for the floor (libjpeg-turbo-progs)\n");
+    std::printf("the floor's decode failed\n");
     return false;
   }
-  const QString floorText = QString::asprintf("floor: djpeg -scale %d/8 of the %d files on %d cores, %.1f ms", scale,
+  const QString floorText = QString::asprintf("floor: libjpeg at %d/8, the %d files on %d cores, %.1f ms", scale,
                                               BENCH_BIG_ALBUM_PICTURES, QThread::idealThreadCount(), floor.Median());
   AReport.Note(QStringLiteral("the program's thumbnails alone, thread pool"),
                QString::asprintf("%.1f ms (median, for the record)", own.Median()));

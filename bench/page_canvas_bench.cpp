@@ -3,11 +3,11 @@
 // catalogue of 1,000,000 pictures (BenchCatalogue.h; another size as the
 // first argument): rows read, files decoded, frames drawn, controls laid
 // out; the first page with nothing in the system's cache, then again warm
-// (median and worst). The floor: djpeg decoding the same 30 files at the
-// size the page shows them, as whole processes on every core. Then turning
-// between two such pages to see whether memory grows. Goals: the page at
-// most 1.5 times the floor, cold and warm; memory flat once the first turns
-// are done. Exits 1 when a goal is missed.
+// (median and worst). The floor: libjpeg alone (not the program's decoder)
+// decoding the same 30 files at the size the page shows them on every core.
+// Then turning between two such pages to see whether memory grows. Goals:
+// the page at most 1.5 times the floor, cold and warm; memory flat once the
+// first turns are done. Exits 1 when a goal is missed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -92,16 +92,17 @@ int main(int argc, char** argv) {
   TBenchReport report;
   QStringList paths;
   for (const QString& f : files) paths << GetImageFilePath(f);
-  // The floor: the same 30 files decoded by djpeg at the size the page shows
-  // them (156 x 123 out of 1024 x 768), as whole processes on every core.
+  // The floor: the same 30 files decoded by libjpeg alone at the size the
+  // page shows them (156 x 123 out of 1024 x 768) on every core; for the
+  // record, djpeg doing the same as whole processes.
   const int scale = BenchDjpegScale(1024, 768, 156, 123);
   TBenchRuns floor, serial;
   for (int run = 0; run < kRuns; ++run) {
-    floor.Add(BenchDjpegFloorMs(paths, scale));
-    serial.Add(BenchDjpegFloorMs(paths, 8, 1));
+    floor.Add(BenchDecodeFloorMs(paths, scale));
+    serial.Add(BenchDjpegFloorMs(paths, scale));
   }
   if (floor.Best() < 0) {
-    std::printf("djpeg is needed for the floor (libjpeg-turbo-progs)\n");
+    std::printf("the floor's decode failed\n");
     return 2;
   }
 
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
   // the system's cache, the database's own cache never used for these rows;
   // beside the floor with the files out of the cache too.
   for (const QString& f : paths) BenchEvictFile(f);
-  const double coldFloor = BenchDjpegFloorMs(paths, scale);
+  const double coldFloor = BenchDecodeFloorMs(paths, scale);
   for (const QString& f : paths) BenchEvictFile(f);
   BenchEvictFile(gDatabasePath);
   QElapsedTimer clock;
@@ -159,9 +160,9 @@ int main(int argc, char** argv) {
   std::printf("page of %d pictures of 1024 x 768 on a catalogue of %d pictures (%d runs)\n", controls, catalogue,
               kRuns);
   const QString floorText =
-      QString::asprintf("floor: djpeg -scale %d/8 of the 30 files on %d cores, %.1f ms (worst %.1f)", scale,
+      QString::asprintf("floor: libjpeg at %d/8, the 30 files on %d cores, %.1f ms (worst %.1f)", scale,
                         QThread::idealThreadCount(), floor.Median(), floor.Worst());
-  report.Note(QStringLiteral("djpeg, full size, one after the other"),
+  report.Note(QStringLiteral("djpeg the same, whole processes on every core"),
               QString::asprintf("%.1f ms (median, for the record)", serial.Median()));
   report.Runs(QStringLiteral("page opened (load, decode, frames, layout)"), page, "ms", kRatio * floor.Median(), -1,
               floorText);
