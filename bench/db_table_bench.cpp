@@ -2,7 +2,9 @@
 // fetched) and walk reading a few columns, printed beside the command-line
 // client isql-fb running the same SELECT on the same file; then 10,000 rows
 // inserted through the table object with one commit. The table object should
-// cost no more than twice the command-line client.
+// cost no more than twice the command-line client, on the median and on the
+// first runs (the file out of the system's cache, the database's cache
+// empty); exits 1 when it costs more.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "BenchReport.h"
 #include "db/IBDatabase.h"
 #include "db/IBSQL.h"
 #include "db/IBTable.h"
@@ -44,6 +47,7 @@ double seconds(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
+  TBenchRuns load;
   const QString file = dir.path() + "/bench.gdb";
   {
     TIBDatabase db;
@@ -64,6 +68,12 @@ int main(int argc, char** argv) {
                  "I = I + 1; END END")
              .arg(kRows));
     tr.Commit();
+    // The first open reads the file from the disc, as on the first start of the day.
+    db.Close();
+    BenchEvictFile(file);
+    db.LoginPrompt = false;
+    db.Params = DatabaseLoginParams();
+    db.Open();
 
     double bestLoad = 1e9;
     qint64 checksum = 0;
@@ -83,6 +93,7 @@ int main(int argc, char** argv) {
       for (t.First(); !t.Eof(); t.Next())
         checksum += key->AsInteger() + path->AsString().size() + top->AsInteger() + desc->AsString().size();
       bestLoad = std::min(bestLoad, seconds(clock));
+      load.Add(seconds(clock) * 1000);
       if (t.RecordCount() != kRows) std::fprintf(stderr, "wrong row count %d\n", t.RecordCount());
       t.Close();
     }
@@ -120,14 +131,16 @@ int main(int argc, char** argv) {
     ins.Close();
     db.Close();
 
-    std::printf("table object: open + walk %d rows: %.3f s (%.0f rows/s)  [checksum %lld]\n", kRows, bestLoad,
+    std::printf("table object: open + walk %d rows: best %.3f s (%.0f rows/s)  [checksum %lld]\n", kRows, bestLoad,
                 kRows / bestLoad, static_cast<long long>(checksum));
     std::printf("table object: %d inserts, one commit: %.3f s (%.0f rows/s)\n", kInserts, insertTime,
                 kInserts / insertTime);
   }
 
-  // The command-line client on the same file, its output thrown away.
-  double bestIsql = 1e9;
+  // The command-line client on the same file, its output thrown away; its
+  // first run also with the file out of the system's cache.
+  TBenchRuns isqlRuns;
+  BenchEvictFile(file);
   for (int run = 0; run < kRuns; ++run) {
     QProcess isql;
     isql.setStandardOutputFile(QProcess::nullDevice());
@@ -135,14 +148,21 @@ int main(int argc, char** argv) {
     clock.start();
     isql.start("isql-fb", {"-user", PV_DB_USER, "-q", file});
     if (!isql.waitForStarted()) {
-      std::printf("isql-fb: not available\n");
-      return 0;
+      std::printf("isql-fb: not available (firebird3.0-utils)\n");
+      return 2;
     }
     isql.write("SELECT * FROM PICTURE ORDER BY PICTPAGE_KEY;\nQUIT;\n");
     isql.closeWriteChannel();
     isql.waitForFinished(-1);
-    bestIsql = std::min(bestIsql, seconds(clock));
+    isqlRuns.Add(seconds(clock) * 1000);
   }
-  std::printf("isql-fb:      same SELECT %d rows: %.3f s (%.0f rows/s)\n", kRows, bestIsql, kRows / bestIsql);
-  return 0;
+  TBenchReport report;
+  const QString peer = QString::asprintf("peer: isql-fb, whole process, same SELECT, median %.1f ms, worst %.1f, first %.1f",
+                                         isqlRuns.Median(), isqlRuns.Worst(), isqlRuns.First());
+  report.Runs(QStringLiteral("table object, open + walk %1 rows").arg(kRows), load, "ms", 2 * isqlRuns.Median(),
+              -1, peer);
+  report.Ratio(QStringLiteral("  medians, table object / isql-fb"), load.Median(), isqlRuns.Median(), 2.0, peer);
+  report.Ratio(QStringLiteral("  first runs (file uncached) / isql-fb's"), load.First(), isqlRuns.First(), 2.0,
+               QString::asprintf("%.1f ms against %.1f ms", load.First(), isqlRuns.First()));
+  return report.Finish();
 }

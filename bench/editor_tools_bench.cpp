@@ -1,16 +1,18 @@
 // The picture editor on photographs (ImageMagick plasma scenes with grain),
 // as the user meets it:
-// - each slider tool's preview on a 1024 x 768 picture, the operation alone
-//   and in the editor's window up to the picture painted (goal 30 ms);
-// - flips, mirrors and quarter turns of a picture of about 3 MB on disk, in
-//   the window up to the picture painted, beside the bare decode of that
-//   file (goal 30 ms): eight in a row from a freshly opened picture (median,
-//   worst and first), and one a second after opening;
+// - each slider tool's preview, the operation alone on a 1024 x 768 picture
+//   and in the editor's window up to the picture painted, on that picture and
+//   on a camera's picture of 3264 x 2448 (goal 30 ms);
+// - flips, mirrors and quarter turns of the camera's picture (about 3 MB on
+//   disk), in the window up to the picture painted, beside djpeg decoding
+//   the same file as a whole process (goal 30 ms): eight in a row from a
+//   freshly opened picture (median, worst and first), and one a second
+//   after opening;
 // - the flesh-balancing chooser, from the command to its six tiles painted
 //   (goal 300 ms), and the chosen result in the picture;
 // - the memory that undo and redo hold over 20 steps.
-// Run under a real X server (xvfb-run) to see what the user sees; the
-// offscreen platform is the default.
+// Exits 1 when a figure misses its goal. Run under a real X server
+// (xvfb-run) to see what the user sees; the offscreen platform is the default.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +27,7 @@
 #include <set>
 #include <vector>
 
+#include "BenchReport.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
@@ -42,15 +45,7 @@ namespace {
 constexpr int kWidth = 1024, kHeight = 768, kRuns = 15;
 // About 3 MB as a camera JPEG at the program's quality.
 constexpr int kBigWidth = 3264, kBigHeight = 2448;
-
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double worst(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+constexpr double kPreviewGoal = 30, kCommandGoal = 30, kChooserGoal = 300;
 
 long rssKb() {
   QFile f("/proc/self/status");
@@ -61,16 +56,16 @@ long rssKb() {
 }
 
 template <class F>
-void preview(const char* name, const QImage& photo, const TRect& zone, F effect) {
-  std::vector<double> v;
+void preview(TBenchReport& AReport, const QString& AName, const QImage& APhoto, const TRect& AZone, F AEffect) {
+  TBenchRuns v;
   for (int i = 0; i < kRuns; ++i) {
     QElapsedTimer t;
     t.start();
-    const QImage r = ApplyZoneRule(photo, zone, effect);
-    v.push_back(ms(t));
-    if (r.isNull()) std::printf("%s: no result\n", name);
+    const QImage r = ApplyZoneRule(APhoto, AZone, AEffect);
+    v.Add(BenchMs(t));
+    if (r.isNull()) std::printf("%s: no result\n", qPrintable(AName));
   }
-  std::printf("  %-40s %7.1f ms (median of %d, worst %.1f)   goal 30 ms\n", name, median(v), kRuns, worst(v));
+  AReport.Runs(AName, v, "ms", kPreviewGoal);
 }
 
 // The editor on AFile, shown and painted.
@@ -90,7 +85,44 @@ double painted(QWidget* AWindow, const std::function<void()>& AStep) {
   AStep();
   AWindow->repaint();
   QApplication::processEvents();
-  return ms(t);
+  return BenchMs(t);
+}
+
+// The four tools' previews in the editor's window on AFile, from the timer
+// firing to the picture painted; the first preview of each tool is the
+// first run.
+void toolsInWindow(TBenchReport& AReport, const QString& AFile, const QString& ASize) {
+  auto editor = openEditor(AFile);
+  std::printf("preview in the window, %s, up to the picture painted:\n", qPrintable(ASize));
+  const auto tool = [&](const char* name, TfToolImgEdit& t, const std::function<void(int)>& move) {
+    t.show();
+    TBenchRuns v;
+    for (int i = 0; i < kRuns; ++i) {
+      move(i);
+      v.Add(painted(editor.get(), [&] { t.timTimerTimer(); }));
+    }
+    AReport.Runs(QStringLiteral("%1, %2").arg(QLatin1String(name), ASize), v, "ms", kPreviewGoal);
+    t.btnCancelClick();
+  };
+  {
+    TfToolContrast t(editor.get());
+    tool("Brightness/Contrast", t, [&](int i) {
+      t.trkBrightness->setValue(20 + i);
+      t.trkContrast->setValue(40 - i);
+    });
+  }
+  {
+    TfToolRGB t(editor.get());
+    tool("Red/Green/Blue", t, [&](int i) { t.trkRed->setValue(10 + i); });
+  }
+  {
+    TfToolHueSatur t(editor.get());
+    tool("Hue/Saturation/Lightness", t, [&](int i) { t.trkSaturation->setValue(30 + i); });
+  }
+  {
+    TfToolCalibrate t(editor.get());
+    tool("Angle adjustment", t, [&](int i) { t.trkAngle->setValue(100 + i); });
+  }
 }
 
 }  // namespace
@@ -102,74 +134,52 @@ int main(int argc, char** argv) {
   env.writeMachineKey("ENGLISH");
   gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
   QDir().mkpath(env.home());
-  std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
+  std::printf("platform: %s, %d processors\n", qPrintable(QGuiApplication::platformName()),
+              QThread::idealThreadCount());
+  TBenchReport report;
 
   // ImageMagick photographs: the one for the previews and a camera's of
-  // about 3 MB for the commands.
+  // about 3 MB for the previews on a camera's picture and the commands.
   const QImage photo =
       jpegcodec::DecodeFile(BenchPhotos(1, QSize(kWidth, kHeight)).first()).convertToFormat(QImage::Format_RGB32);
+  const QString big = env.path("big.jpg");
+  QFile::copy(BenchPhotos(1, QSize(kBigWidth, kBigHeight)).first(), big);
   const TRect none = Rect(-1, -1, -1, -1);
   const TRect zone = Rect(200, 150, 712, 534);
   std::printf("picture: %d x %d\n", photo.width(), photo.height());
   for (const TRect& z : {none, zone}) {
     std::printf(z.Left < 0 ? "preview operation, whole picture:\n" : "preview operation, zone of 512 x 384:\n");
-    preview("Brightness/Contrast (40, 60)", photo, z, [](const QImage& p) { return ContrastEffect(p, {40, 60}); });
-    preview("Red/Green/Blue (30, -20, 10)", photo, z, [](const QImage& p) { return RGBEffect(p, {30, -20, 10}); });
-    preview("Hue/Saturation/Lightness (50, 40, -20)", photo, z,
+    const QString where = z.Left < 0 ? QStringLiteral("whole") : QStringLiteral("zone");
+    preview(report, "Brightness/Contrast (40, 60), " + where, photo, z,
+            [](const QImage& p) { return ContrastEffect(p, {40, 60}); });
+    preview(report, "Red/Green/Blue (30, -20, 10), " + where, photo, z,
+            [](const QImage& p) { return RGBEffect(p, {30, -20, 10}); });
+    preview(report, "Hue/Saturation/Lightness (50, 40, -20), " + where, photo, z,
             [](const QImage& p) { return HueSaturEffect(p, {50, 40, -20}); });
-    preview("Angle adjustment (1.5 degrees)", photo, z, [](const QImage& p) { return CalibrateEffect(p, {150, 0}); });
+    preview(report, "Angle adjustment (1.5 degrees), " + where, photo, z,
+            [](const QImage& p) { return CalibrateEffect(p, {150, 0}); });
   }
 
   // The tools' previews in the editor's window, up to the picture painted.
   {
     const QString small = env.path("small.jpg");
     jpegcodec::EncodeFile(photo, small);
-    auto editor = openEditor(small);
-    std::printf("preview in the window, %d x %d, up to the picture painted:\n", kWidth, kHeight);
-    const auto tool = [&](const char* name, TfToolImgEdit& t, const std::function<void(int)>& move) {
-      t.show();
-      std::vector<double> v;
-      for (int i = 0; i < kRuns; ++i) {
-        move(i);
-        v.push_back(painted(editor.get(), [&] { t.timTimerTimer(); }));
-      }
-      std::printf("  %-40s %7.1f ms (median of %d, worst %.1f)   goal 30 ms\n", name, median(v), kRuns, worst(v));
-      t.btnCancelClick();
-    };
-    {
-      TfToolContrast t(editor.get());
-      tool("Brightness/Contrast", t, [&](int i) {
-        t.trkBrightness->setValue(20 + i);
-        t.trkContrast->setValue(40 - i);
-      });
-    }
-    {
-      TfToolRGB t(editor.get());
-      tool("Red/Green/Blue", t, [&](int i) { t.trkRed->setValue(10 + i); });
-    }
-    {
-      TfToolHueSatur t(editor.get());
-      tool("Hue/Saturation/Lightness", t, [&](int i) { t.trkSaturation->setValue(30 + i); });
-    }
-    {
-      TfToolCalibrate t(editor.get());
-      tool("Angle adjustment", t, [&](int i) { t.trkAngle->setValue(100 + i); });
-    }
+    toolsInWindow(report, small, QStringLiteral("%1 x %2").arg(kWidth).arg(kHeight));
+    toolsInWindow(report, big, QStringLiteral("%1 x %2").arg(kBigWidth).arg(kBigHeight));
   }
 
   // Commands on a picture of about 3 MB.
   {
-    const QString big = env.path("big.jpg");
-    QFile::copy(BenchPhotos(1, QSize(kBigWidth, kBigHeight)).first(), big);
-    std::vector<double> decode;
+    // The floor: djpeg decoding the file as a whole process.
+    TBenchRuns decode;
     for (int i = 0; i < 5; ++i) {
-      QElapsedTimer t;
-      t.start();
-      const QImage img = jpegcodec::DecodeFile(big);
-      decode.push_back(ms(t));
+      const double d = BenchProcessMs(BenchDjpeg(), {"-outfile", "/dev/null", QFile::encodeName(big).toStdString()});
+      if (d >= 0) decode.Add(d);
     }
-    std::printf("picture of %d x %d, %.1f MB on disk; bare decode of the file %.1f ms\n", kBigWidth, kBigHeight,
-                double(QFileInfo(big).size()) / 1e6, median(decode));
+    const QString floor = decode.Empty() ? QStringLiteral("djpeg not installed")
+                                         : QString::asprintf("djpeg, whole process, %.1f ms", decode.Median());
+    std::printf("picture of %d x %d, %.1f MB on disk; %s\n", kBigWidth, kBigHeight, double(QFileInfo(big).size()) / 1e6,
+                qPrintable(floor));
     // Each command from a freshly opened picture, more times than the undo
     // stack holds, so that the first commands (nothing to recycle yet) and
     // the later ones (the oldest undo step dropped each time) both count.
@@ -186,15 +196,17 @@ int main(int argc, char** argv) {
                 kCommands);
     for (const Command& c : commands) {
       auto fresh = openEditor(big);
-      std::vector<double> v;
-      for (int i = 0; i < kCommands; ++i)
-        v.push_back(painted(fresh.get(), [&] { (fresh.get()->*c.action)->trigger(); }));
-      std::printf("  %-22s median %6.1f ms, worst %6.1f ms, first %6.1f ms   goal < 30 ms; decode %.1f ms\n",
-                  c.name, median(v), worst(v), v.front(), median(decode));
+      TBenchRuns v;
+      for (int i = 0; i < kCommands; ++i) v.Add(painted(fresh.get(), [&] { (fresh.get()->*c.action)->trigger(); }));
+      // The first two matter most: the user turns a picture once or twice.
+      report.Runs(QStringLiteral("%1, %2 in a row").arg(QLatin1String(c.name)).arg(kCommands), v, "ms", kCommandGoal,
+                  kCommandGoal, floor);
       std::printf("    each:");
-      for (double x : v) std::printf(" %.1f", x);
+      for (double x : v.Values) std::printf(" %.1f", x);
       std::printf("\n");
-      // As a user meets it: the picture looked at for a second first.
+      fresh.reset();
+      // As a user meets it: the picture looked at for a second first, then
+      // the command twice.
       auto rested = openEditor(big);
       QElapsedTimer idle;
       idle.start();
@@ -202,8 +214,14 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         QThread::msleep(10);
       }
-      std::printf("    first command 1 s after opening: %.1f ms   goal < 30 ms\n",
-                  painted(rested.get(), [&] { (rested.get()->*c.action)->trigger(); }));
+      TBenchRuns first;
+      for (int i = 0; i < 2; ++i) {
+        first.Add(painted(rested.get(), [&] { (rested.get()->*c.action)->trigger(); }));
+        QApplication::processEvents();
+        QThread::msleep(300);
+      }
+      report.Runs(QStringLiteral("%1, 1 s after opening").arg(QLatin1String(c.name)), first, "ms", kCommandGoal,
+                  kCommandGoal, floor);
     }
     auto editor = openEditor(big);
 
@@ -216,20 +234,20 @@ int main(int argc, char** argv) {
       if (!c) return int(mrOk);
       c->show();
       c->repaint();
-      opened = ms(t);
+      opened = BenchMs(t);
       c->Buttons()[2]->click();
       c->hide();
       return c->result();
     };
-    std::vector<double> open, total;
+    TBenchRuns open, total;
     for (int i = 0; i < 3; ++i) {
       t.start();
-      total.push_back(painted(editor.get(), [&] { editor->actFleshBalancing->trigger(); }));
-      open.push_back(opened);
+      total.Add(painted(editor.get(), [&] { editor->actFleshBalancing->trigger(); }));
+      open.Add(opened);
     }
-    std::printf("flesh balancing chooser, %d x %d: tiles painted %.1f ms (worst %.1f)   goal 300 ms\n", kBigWidth,
-                kBigHeight, median(open), worst(open));
-    std::printf("  third tile chosen, result painted: %.1f ms from the command\n", median(total));
+    report.Runs(QStringLiteral("flesh balancing chooser, tiles painted"), open, "ms", kChooserGoal, kChooserGoal);
+    report.Note(QStringLiteral("third tile chosen, result painted"),
+                QString::asprintf("%.1f ms from the command (median)", total.Median()));
   }
 
   // Undo and redo: 20 commands, then 20 undos and 20 redos.
@@ -257,7 +275,7 @@ int main(int argc, char** argv) {
         doc.Flip();
       count();
     }
-    const double commands = ms(t);
+    const double commands = BenchMs(t);
     t.restart();
     for (int i = 0; i < 20; ++i) {
       doc.DoUndo();
@@ -267,9 +285,13 @@ int main(int argc, char** argv) {
       doc.DoRedo();
       count();
     }
-    std::printf("20 commands %.1f ms; 20 undos and 20 redos %.2f ms\n", commands, ms(t));
+    report.Note(QStringLiteral("20 flips and mirrors; 20 undos and 20 redos"),
+                QString::asprintf("%.1f ms; %.2f ms", commands, BenchMs(t)));
   }
-  std::printf("picture copy: %.1f MB; most pictures held at once: %zu; memory growth at the peak: %.1f MB (%.1f copies)\n",
-              pictureMb, peakBuffers, (peak - before) / 1024.0, (peak - before) / 1024.0 / pictureMb);
-  return 0;
+  report.Note(QStringLiteral("picture copy"), QString::asprintf("%.1f MB", pictureMb));
+  report.Note(QStringLiteral("most pictures held at once over 20 steps"),
+              QStringLiteral("%1 (the working and the loaded picture are 2)").arg(peakBuffers));
+  report.Note(QStringLiteral("memory growth at the peak"),
+              QString::asprintf("%.1f MB (%.1f copies)", (peak - before) / 1024.0, (peak - before) / 1024.0 / pictureMb));
+  return report.Finish();
 }

@@ -16,10 +16,14 @@
 //   build/bench/explorer_bench [runs]
 //
 // The catalogues are kept in $TMPDIR/pictavo-explorer-bench between runs
-// (the 1,000,000 one takes a few minutes to make). Floors: no event-loop
-// wait over 50 ms at 1,000,000 pictures, the explorer built in under 0.5 s,
-// an album expanded in under 50 ms, peak memory at 1,000,000 pictures within
-// 30 MB of the 10,000 one's, the explorer included.
+// (the 1,000,000 one takes a few minutes to make). Each figure is given as
+// the median and the worst of the starts, and for the first start of each
+// size, made with its catalogue out of the system's cache; the explorer's
+// first build is the one the start-up makes, its first expansion the first
+// of the process. Goals at 1,000,000 pictures, median and first start: no
+// event-loop wait over 50 ms, the explorer built in under 0.5 s, an album
+// expanded in under 50 ms; peak memory within 30 MB of the 10,000 one's,
+// the explorer included. Exits 1 when a goal is missed.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,6 +40,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchReport.h"
 #include "db/IBDatabase.h"
 #include "db/IBSQL.h"
 #include "dm/DataMod.h"
@@ -173,7 +178,9 @@ int Child(const QString& AFolder, bool AExplorer) {
 
   // A zero timer turns at every pass of the event loop: the time between two
   // turns is how long the loop waited for the program.
-  double worstGap = 0, worstEnd = 0;
+  // The pass of the loop in which the explorer comes to be built is the
+  // first explorer of the start.
+  double worstGap = 0, worstEnd = 0, firstExplorer = -1;
   QElapsedTimer gap, since;
   QTimer turn;
   turn.setInterval(0);
@@ -182,6 +189,7 @@ int Child(const QString& AFolder, bool AExplorer) {
       worstGap = ms(gap);
       worstEnd = ms(since);
     }
+    if (firstExplorer < 0 && w->FExplorer && w->FExplorer->Builded()) firstExplorer = ms(gap);
     gap.restart();
   };
   QObject::connect(&turn, &QTimer::timeout, measure);
@@ -203,7 +211,7 @@ int Child(const QString& AFolder, bool AExplorer) {
     }
     // The explorer opened again as its view command does, then the big
     // album expanded on screen.
-    double bestOpen = 1e9, bestExpand = 1e9;
+    std::printf("firstopen %.1f\n", firstExplorer);
     for (int run = 0; run < 3; ++run) {
       w->ReleaseExplorer();
       QApplication::processEvents();
@@ -211,7 +219,7 @@ int Child(const QString& AFolder, bool AExplorer) {
       clock.start();
       w->CreateExplorer();
       QApplication::processEvents();
-      bestOpen = std::min(bestOpen, ms(clock));
+      std::printf("open%d %.1f\n", run, ms(clock));
       TfExplorer* e = w->FExplorer;
       QTreeWidgetItem* other = e->FindAlbumNode(2);
       if (!other) return 1;
@@ -222,10 +230,9 @@ int Child(const QString& AFolder, bool AExplorer) {
       if (other->childCount() > 0) e->lstExplore->scrollToItem(other->child(other->childCount() - 1));
       QApplication::processEvents();
       e->lstExplore->repaint();
-      bestExpand = std::min(bestExpand, ms(clock));
+      std::printf("expand%d %.1f\n", run, ms(clock));
     }
-    std::printf("open %.1f\nexpand %.1f\nnodes %d\n", bestOpen, bestExpand,
-                w->FExplorer->FindAlbumNode(2)->childCount());
+    std::printf("nodes %d\n", w->FExplorer->FindAlbumNode(2)->childCount());
   }
   std::fflush(stdout);
   // The catalogue is left as it is: no closing questions, no saving.
@@ -311,68 +318,80 @@ int main(int argc, char** argv) {
   std::vector<QString> folders;
   for (int n : sizes) folders.push_back(CatalogueFolder(n));
 
-  struct TSize {
-    double gap = 0, gapWorst = 0, gapEnd = 0, gapWithout = 0, open = 0, expand = 0, nodes = 0, show = 0;
-    double peakWith = 0, peakWithout = 0;
-  };
-  std::vector<TSize> results(sizes.size());
-  // Round robin so the file cache treats both sizes alike; one warm-up first.
+  // Round robin so the file cache treats both sizes alike. The first start
+  // of each size is a start of the day: its catalogue out of the system's
+  // cache (each start is a process of its own, so the database's cache is
+  // always empty).
   std::vector<std::vector<std::map<QString, double>>> with(sizes.size()), without(sizes.size());
+  std::vector<std::map<QString, double>> cold(sizes.size());
   for (int r = -1; r < runs; ++r)
     for (size_t i = 0; i < sizes.size(); ++i) {
+      if (r < 0) BenchEvictFile(folders[i] + "/" + PV_DATABASE_FILE);
       auto a = RunChild(folders[i], true);
       auto b = RunChild(folders[i], false);
-      if (r < 0) continue;
+      if (r < 0) {
+        cold[i] = a;
+        continue;
+      }
       with[i].push_back(a);
       without[i].push_back(b);
     }
-  auto median = [](const std::vector<std::map<QString, double>>& AList, const char* AKey) {
-    std::vector<double> v;
-    for (const auto& m : AList) v.push_back(m.count(AKey) ? m.at(AKey) : 0);
-    return Median(v);
+  // Every run's values of a key; the open and expand keys of a run are
+  // numbered, the first of each being the first of its process.
+  auto runsOf = [](const std::vector<std::map<QString, double>>& AList, const QString& AKey) {
+    TBenchRuns v;
+    for (const auto& m : AList)
+      for (int k = -1; k < 3; ++k) {
+        const QString key = k < 0 ? AKey : AKey + QString::number(k);
+        if (m.count(key)) v.Add(m.at(key));
+      }
+    return v;
   };
-  auto worst = [](const std::vector<std::map<QString, double>>& AList, const char* AKey) {
-    double w = 0;
-    for (const auto& m : AList) w = std::max(w, m.count(AKey) ? m.at(AKey) : 0);
-    return w;
+  auto firstOf = [](const std::vector<std::map<QString, double>>& AList, const QString& AKey) {
+    TBenchRuns v;
+    for (const auto& m : AList)
+      if (m.count(AKey)) v.Add(m.at(AKey));
+    return v;
   };
-  for (size_t i = 0; i < sizes.size(); ++i) {
-    TSize& s = results[i];
-    // The machine may be busy with other work: the median run's longest
-    // wait, and the longest of all beside it.
-    s.gap = median(with[i], "gap");
-    s.gapWorst = worst(with[i], "gap");
-    for (const auto& m : with[i])
-      if (m.at("gap") == s.gap) s.gapEnd = m.at("gapend");
-    s.gapWithout = median(without[i], "gap");
-    s.show = median(with[i], "show");
-    s.open = median(with[i], "open");
-    s.expand = median(with[i], "expand");
-    s.nodes = median(with[i], "nodes");
-    s.peakWith = median(with[i], "peak") / 1024;
-    s.peakWithout = median(without[i], "peak") / 1024;
-  }
 
-  std::printf("explorer and start-up, %d albums, one album of %d pictures (median of %d runs)\n", kAlbums,
-              kBigAlbumPages * kPicturesPerPage, runs);
+  TBenchReport report;
+  std::printf("explorer and start-up, %d albums, one album of %d pictures (%d starts a size, each its own process)\n",
+              kAlbums, kBigAlbumPages * kPicturesPerPage, runs);
+  std::vector<double> peakWith(sizes.size()), peakWithout(sizes.size());
   for (size_t i = 0; i < sizes.size(); ++i) {
-    const TSize& s = results[i];
-    std::printf("  %8d pictures (%6d pages)\n", sizes[i], sizes[i] / kPicturesPerPage);
-    std::printf("    main window shown                         %8.1f ms\n", s.show);
-    std::printf("    longest event-loop wait, shown -> still   %8.1f ms   (floor 50 ms; ended %.0f ms after the showing;"
-                " worst run %.1f ms)\n",
-                s.gap, s.gapEnd, s.gapWorst);
-    std::printf("      the same without the explorer          %8.1f ms\n", s.gapWithout);
-    std::printf("    explorer opened, tree built               %8.1f ms   (floor 500 ms)\n", s.open);
-    std::printf("    album of %3.0f pages expanded              %8.1f ms   (floor 50 ms)\n", s.nodes, s.expand);
-    std::printf("    peak memory 3 s after the main window     %8.1f MB without the explorer, %.1f MB with it\n",
-                s.peakWithout, s.peakWith);
+    const bool big = i + 1 == sizes.size();
+    // The goals stand at the largest catalogue; the smaller one is its peer.
+    const double gapGoal = big ? 50 : 1e9, openGoal = big ? 500 : 1e9, expandGoal = big ? 50 : 1e9;
+    std::printf("  %8d pictures (%6d pages)%s\n", sizes[i], sizes[i] / kPicturesPerPage,
+                big ? "" : "   (for comparison; the goals stand at the largest)");
+    const std::map<QString, double>& c = cold[i];
+    report.Note(QStringLiteral("main window shown"), QString::asprintf("median %.1f ms, first start of the day %.1f ms",
+                                                                       firstOf(with[i], "show").Median(), c.at("show")));
+    double gapEnd = 0;
+    const TBenchRuns gaps = firstOf(with[i], "gap");
+    for (const auto& m : with[i])
+      if (m.at("gap") == gaps.Median()) gapEnd = m.at("gapend");
+    report.Runs(QStringLiteral("longest event-loop wait, shown -> still"), gaps, "ms", gapGoal, -1,
+                QString::asprintf("ended %.0f ms after the showing", gapEnd));
+    report.AtMost(QStringLiteral("  the same, first start of the day"), c.at("gap"), gapGoal, "ms");
+    report.Note(QStringLiteral("  the same without the explorer"),
+                QString::asprintf("median %.1f ms", firstOf(without[i], "gap").Median()));
+    report.Runs(QStringLiteral("first explorer of the start, built"), firstOf(with[i], "firstopen"), "ms", openGoal);
+    report.AtMost(QStringLiteral("  the same, first start of the day"), c.at("firstopen"), openGoal, "ms");
+    report.Runs(QStringLiteral("explorer opened again, tree built"), runsOf(with[i], "open"), "ms", openGoal);
+    const TBenchRuns expand = runsOf(with[i], "expand");
+    report.Runs(QStringLiteral("album of %1 pages expanded").arg(firstOf(with[i], "nodes").Median()), expand, "ms",
+                expandGoal);
+    report.Runs(QStringLiteral("  its first expansion in each start"), firstOf(with[i], "expand0"), "ms", expandGoal);
+    report.AtMost(QStringLiteral("  the same, first start of the day"), c.at("expand0"), expandGoal, "ms");
+    peakWith[i] = firstOf(with[i], "peak").Median() / 1024;
+    peakWithout[i] = firstOf(without[i], "peak").Median() / 1024;
+    report.Note(QStringLiteral("peak memory 3 s after the main window"),
+                QString::asprintf("%.1f MB without the explorer, %.1f MB with it", peakWithout[i], peakWith[i]));
   }
-  const TSize& small = results[0];
-  const TSize& big = results[1];
-  const double extraWith = big.peakWith - small.peakWith, extraWithout = big.peakWithout - small.peakWithout;
-  std::printf("  peak memory at %d over %d pictures: %+.1f MB with the explorer, %+.1f MB without   (floor +30 MB)\n",
-              sizes[1], sizes[0], extraWith, extraWithout);
+  const double extraWith = peakWith.back() - peakWith.front(), extraWithout = peakWithout.back() - peakWithout.front();
+  report.AtMost(QStringLiteral("peak memory at %1 over %2 pictures").arg(sizes.back()).arg(sizes.front()), extraWith,
+                30, "MB", QString::asprintf("%+.1f MB without the explorer", extraWithout));
 
   // The explorer's statements beside the command-line client on the same file.
   const QString file = folders[1] + "/" + PV_DATABASE_FILE;
@@ -401,7 +420,5 @@ int main(int argc, char** argv) {
       std::printf("   (isql-fb's share too small to compare)\n");
   }
 
-  const bool ok = big.gap <= 50 && big.open <= 500 && big.expand <= 50 && extraWith <= 30;
-  std::printf("  floors at %d pictures: %s\n", sizes[1], ok ? "met" : "NOT met");
-  return ok ? 0 : 1;
+  return report.Finish();
 }

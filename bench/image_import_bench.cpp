@@ -21,15 +21,18 @@
 // The built-in run writes a synthetic photograph of 6000 x 4000 (grain,
 // texture and hard edges; 4:2:2, quality 92, about 8 MB: a flat picture would
 // flatter the decoder) and times, run for run, the import against the floor:
-// first inside this process, then as whole processes (this program started
-// with --once and with --floor, and `djpeg -outfile /dev/null`), with their
-// peak memory. The import should take no longer than the floor.
+// first inside this process (for the record), then as whole processes (this
+// program started with --once and with --floor, and the floor
+// `djpeg -outfile /dev/null`), with their peak memory; the first run of each
+// with the file out of the system's cache. The import should take no longer
+// than djpeg (median and first run).
 //
 // It also measures what the stored picture keeps: its PSNR against an ideal
 // resize of the original (ImageMagick's `convert -resize`, from the full
 // picture, when it is installed; otherwise the full decode reduced by area
 // average), beside the same picture stored with halved colour (4:2:0) as
-// before. The goal is 38 dB or more at a similar file size.
+// before. The goal is 38 dB or more at a similar file size. Exits 1 when a
+// goal is missed.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -48,13 +51,12 @@
 
 #include <jpeglib.h>
 
+#include "BenchReport.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/photo/dEXIF.h"
 #include "lib/picture/ImageUtils.h"
 #include "lib/picture/Thumbnails.h"
 #include "support/TestPictures.h"
-
-extern char** environ;
 
 namespace {
 
@@ -159,17 +161,10 @@ TProcessRun runSelf(const std::vector<std::string>& args, const QString& peakFil
   return runProgram(std::string(), args, peakFile);
 }
 
-// The first of the names that is an executable file, or "".
-std::string findProgram(std::initializer_list<const char*> AFiles) {
-  for (const char* f : AFiles)
-    if (access(f, X_OK) == 0) return f;
-  return std::string();
-}
-
 // The ideal reduction of AFile to ASize: ImageMagick's resize of the whole
 // picture when it is there, else the full decode reduced by area average.
 QImage idealResize(const QString& AFile, QSize ASize, const QString& ATemp, QString* AHow) {
-  const std::string convert = findProgram({"/usr/bin/convert"});
+  const std::string convert = BenchFindProgram({"/usr/bin/convert"});
   if (!convert.empty()) {
     const std::string target = "ppm:" + QFile::encodeName(ATemp).toStdString();
     const std::string geometry = QStringLiteral("%1x%2!").arg(ASize.width()).arg(ASize.height()).toStdString();
@@ -186,6 +181,7 @@ QImage idealResize(const QString& AFile, QSize ASize, const QString& ATemp, QStr
 }
 
 int builtInRun() {
+  TBenchReport report;
   QTemporaryDir dir;
   const QString file = dir.filePath("photo.jpg"), out = dir.filePath("imported.jpg"),
                 thumb = dir.filePath("thumb.bmp");
@@ -227,9 +223,9 @@ int builtInRun() {
     const QByteArray halved = jpegcodec::Encode(reduced, JPEG_STORED_QUALITY, jpegcodec::TJpegChroma::Half);
     std::printf("ideal resize: %s\n", qPrintable(how));
     std::printf("  reduction alone                     PSNR %.1f dB\n", Psnr(reduced, ideal));
-    std::printf("  stored picture (4:4:4, quality %d)  PSNR %.1f dB  %lld bytes   (goal 38 dB: %s)\n",
-                JPEG_STORED_QUALITY, Psnr(jpegcodec::Decode(stored), ideal), (long long)stored.size(),
-                Psnr(jpegcodec::Decode(stored), ideal) >= 38.0 ? "met" : "MISSED");
+    report.AtLeast(QStringLiteral("stored picture (4:4:4, quality %1)").arg(JPEG_STORED_QUALITY),
+                   Psnr(jpegcodec::Decode(stored), ideal), 38.0, "dB",
+                   QStringLiteral("%1 bytes").arg(stored.size()));
     std::printf("  for the record, 4:2:0 at quality %d  PSNR %.1f dB  %lld bytes\n", JPEG_STORED_QUALITY,
                 Psnr(jpegcodec::Decode(halved), ideal), (long long)halved.size());
   }
@@ -239,17 +235,26 @@ int builtInRun() {
               median(importMs) / median(floorMs));
   std::printf("  full decode then reduce (for the record) %.1f ms\n", median(fullMs));
 
-  // Whole processes, run for run.
-  std::vector<double> floorProc, importProc, djpegProc;
+  // Whole processes, run for run; the first of each with the file out of
+  // the system's cache, as a picture just copied from a card is not.
+  TBenchRuns floorProc, importProc, djpegProc;
   long floorPeak = 0, importPeak = 0;
-  const std::string djpeg = findProgram({"/usr/bin/djpeg", "/usr/local/bin/djpeg"});
+  const std::string djpeg = BenchDjpeg();
+  if (djpeg.empty()) {
+    std::printf("djpeg is needed for the floor (libjpeg-turbo-progs)\n");
+    return 2;
+  }
+  double coldDjpeg = 0, coldImport = 0;
   for (int i = 0; i < kRuns; ++i) {
-    if (!djpeg.empty()) {
-      const TProcessRun d = runProgram(djpeg, {"-outfile", "/dev/null", fileName}, QString());
-      if (d.ok) djpegProc.push_back(d.ms);
+    if (i == 0) BenchEvictFile(file);
+    const double d = BenchProcessMs(djpeg, {"-outfile", "/dev/null", fileName});
+    if (d < 0) {
+      std::printf("djpeg failed\n");
+      return 1;
     }
     const QString peakFile = dir.filePath("peak");
     const TProcessRun f = runSelf({"--floor", fileName}, peakFile);
+    if (i == 0) BenchEvictFile(file);
     const TProcessRun m = runSelf({"--once", fileName, QFile::encodeName(out).toStdString(),
                                    QFile::encodeName(thumb).toStdString()},
                                   peakFile);
@@ -257,22 +262,28 @@ int builtInRun() {
       std::printf("a process run failed\n");
       return 1;
     }
-    floorProc.push_back(f.ms);
-    importProc.push_back(m.ms);
+    if (i == 0) {
+      coldDjpeg = d;
+      coldImport = m.ms;
+    }
+    djpegProc.Add(d);
+    floorProc.Add(f.ms);
+    importProc.Add(m.ms);
     floorPeak = std::max(floorPeak, f.peakKb);
     importPeak = std::max(importPeak, m.peakKb);
   }
-  const double ratio = median(importProc) / median(floorProc);
-  std::printf("\nwhole processes (median of %d, peak memory):\n", kRuns);
-  std::printf("  --floor                           %8.1f ms  %6.1f MB\n", median(floorProc), floorPeak / 1024.0);
-  std::printf("  --once                            %8.1f ms  %6.1f MB   %.2f x the floor (%s 1.0)\n",
-              median(importProc), importPeak / 1024.0, ratio, ratio <= 1.0 ? "within" : "OVER");
-  if (!djpegProc.empty())
-    std::printf("  djpeg -outfile /dev/null          %8.1f ms             --once is %.2f x djpeg\n",
-                median(djpegProc), median(importProc) / median(djpegProc));
-  else
-    std::printf("  djpeg not installed (libjpeg-turbo-progs)\n");
-  return 0;
+  std::printf("\nwhole processes (%d runs, the first with the file out of the system's cache):\n", kRuns);
+  const QString floor = QString::asprintf("floor: djpeg -outfile /dev/null, median %.1f ms, worst %.1f ms",
+                                          djpegProc.Median(), djpegProc.Worst());
+  report.Note(QStringLiteral("--floor (libjpeg alone, this program)"),
+              QString::asprintf("median %.1f ms, worst %.1f ms, peak %.1f MB", floorProc.Median(), floorProc.Worst(),
+                                floorPeak / 1024.0));
+  report.Runs(QStringLiteral("--once (the import)"), importProc, "ms", djpegProc.Median(), -1, floor);
+  report.Note(QStringLiteral("--once peak memory"), QString::asprintf("%.1f MB", importPeak / 1024.0));
+  report.Ratio(QStringLiteral("--once / djpeg, medians"), importProc.Median(), djpegProc.Median(), 1.0, floor);
+  report.Ratio(QStringLiteral("--once / djpeg, first runs (file uncached)"), coldImport, coldDjpeg, 1.0,
+               QString::asprintf("%.1f ms against %.1f ms", coldImport, coldDjpeg));
+  return report.Finish();
 }
 
 }  // namespace

@@ -9,10 +9,16 @@
 //   of that time the main thread spent working;
 // - the list's own statement (the same text and parameters) read alone,
 //   beside isql-fb running it on the same file;
-// - a simplified search over the whole catalogue beside isql-fb running the
-//   search's statement.
+// - a simplified search over the whole catalogue, to its tiles in place,
+//   beside isql-fb running the search's statement, and the longest the
+//   event loop waited meanwhile.
+// Each figure as the median and the worst of its runs (the first of the cold
+// runs with the catalogue out of the system's cache); the floor of the
+// thumbnails is libjpeg alone decoding the same files at a thumbnail's size
+// on every core.
 // Goals: first screenful under 1 s, every thumbnail under 3 s, no wait of the
-// event loop over 50 ms, cold and warm; the search within 1.0 x isql-fb.
+// event loop over 50 ms, cold and warm (worst run); the search within
+// 1.0 x isql-fb and no wait over 50 ms. Exits 1 when a goal is missed.
 //
 //   build/bench/image_list_bench [pictures...]   (default 10000 1000000)
 #include <QAbstractEventDispatcher>
@@ -32,6 +38,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "BenchReport.h"
 #include "db/IBSQL.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
@@ -119,24 +126,20 @@ TListRun OpenAlbumList(TfMain* AMain) {
   return r;
 }
 
-// The floor of a cold list: the album's thumbnails made from their files
-// on every core of the thread pool, nothing else done.
-double MakeThumbnailsFloor() {
-  double best = 1e9;
-  for (int run = 0; run < kRuns; ++run) {
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 1; i <= BENCH_BIG_ALBUM_PICTURES; ++i)
-      QThreadPool::globalInstance()->start([file = GetImageFilePath(BenchAlbumFile(i))] {
-        (void)MakeThumbnail(file, THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE);
-      });
-    QThreadPool::globalInstance()->waitForDone();
-    best = std::min(best, ms(clock));
-  }
-  return best;
+// For the record: the album's thumbnails made from their files by the
+// program's own routine on every core of the thread pool, nothing else done.
+double MakeThumbnailsOwn() {
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 1; i <= BENCH_BIG_ALBUM_PICTURES; ++i)
+    QThreadPool::globalInstance()->start([file = GetImageFilePath(BenchAlbumFile(i))] {
+      (void)MakeThumbnail(file, THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE);
+    });
+  QThreadPool::globalInstance()->waitForDone();
+  return ms(clock);
 }
 
-bool Bench(int APictures) {
+bool Bench(TBenchReport& AReport, int APictures) {
   TTestEnv env;
   env.writeMachineKey("ENGLISH");
   InstallBenchCatalogue(env, APictures);
@@ -146,43 +149,59 @@ bool Bench(int APictures) {
   auto main = std::make_unique<TfMain>();
   main->resize(1024, 740);
 
-  std::printf("catalogue of %d pictures, %d albums; the album list of %d pictures (best of %d runs)\n", APictures,
+  std::printf("catalogue of %d pictures, %d albums; the album list of %d pictures (%d runs)\n", APictures,
               BENCH_ALBUMS, BENCH_BIG_ALBUM_PICTURES, kRuns);
-  const double floor = MakeThumbnailsFloor();
-  std::printf("  floor: the %d thumbnails made on %d threads, nothing else %8.1f ms\n", BENCH_BIG_ALBUM_PICTURES,
-              QThreadPool::globalInstance()->maxThreadCount(), floor);
-  bool ok = true;
+  // The floor of a cold list: libjpeg alone decoding the album's files at
+  // the size of a thumbnail on every core.
+  QStringList albumFiles;
+  for (int i = 1; i <= BENCH_BIG_ALBUM_PICTURES; ++i) albumFiles << GetImageFilePath(BenchAlbumFile(i));
+  const int scale = BenchDjpegScale(1024, 768, THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE * 3 / 4);
+  TBenchRuns floor, own;
+  for (int run = 0; run < kRuns; ++run) {
+    floor.Add(BenchDecodeFloorMs(albumFiles, scale));
+    own.Add(MakeThumbnailsOwn());
+  }
+  if (floor.Best() < 0) {
+    std::printf("the floor's decode failed\n");
+    return false;
+  }
+  const QString floorText = QString::asprintf("floor: libjpeg at %d/8, the %d files on %d cores, %.1f ms", scale,
+                                              BENCH_BIG_ALBUM_PICTURES, QThread::idealThreadCount(), floor.Median());
+  AReport.Note(QStringLiteral("the program's thumbnails alone, thread pool"),
+               QString::asprintf("%.1f ms (median, for the record)", own.Median()));
   for (const bool cold : {true, false}) {
-    TListRun best;
-    best.First = best.Shown = best.Filled = 1e9;
+    TBenchRuns first, shown, filled, gap, busy;
+    int tiles = 0;
     for (int run = 0; run < kRuns; ++run) {
       if (cold) {
         // A cache that never held these pictures: the program made anew
-        // on a new cache file.
+        // on a new cache file, the catalogue out of the system's cache.
         main.reset();
         dm.reset();
         QFile::remove(gThumbDataPath);
+        BenchEvictFile(gDatabasePath);
         dm = std::make_unique<TDM>();
         main = std::make_unique<TfMain>();
         main->resize(1024, 740);
       }
       const TListRun r = OpenAlbumList(main.get());
-      best.First = std::min(best.First, r.First);
-      best.Shown = std::min(best.Shown, r.Shown);
-      best.Filled = std::min(best.Filled, r.Filled);
-      best.Gap = std::max(best.Gap, r.Gap);
-      best.Busy = std::max(best.Busy, r.Busy);
-      best.Tiles = r.Tiles;
+      first.Add(r.First);
+      shown.Add(r.Shown);
+      filled.Add(r.Filled);
+      gap.Add(r.Gap);
+      busy.Add(r.Busy * 100);
+      tiles = r.Tiles;
     }
-    const char* what = cold ? "cold" : "warm";
-    std::printf("  %s: first screenful on screen       %8.1f ms   (goal < 1000 ms)\n", what, best.First);
-    std::printf("  %s: all %d tiles in place         %8.1f ms\n", what, best.Tiles, best.Shown);
-    std::printf("  %s: thumbnails all filled in        %8.1f ms   (goal < 3000 ms; %.2f x the floor)\n", what,
-                best.Filled, best.Filled / floor);
-    std::printf("  %s: longest event-loop wait         %8.1f ms   (goal <= 50 ms; worst of the runs)\n", what,
-                best.Gap);
-    std::printf("  %s: main thread busy                %8.0f %%    (worst of the runs)\n", what, best.Busy * 100);
-    ok = ok && best.First < 1000 && best.Filled < 3000 && best.Gap <= 50 && best.Tiles == BENCH_BIG_ALBUM_PICTURES;
+    const QString what = cold ? QStringLiteral("cold") : QStringLiteral("warm");
+    AReport.Runs(what + ": first screenful on screen", first, "ms", 1000, 1000);
+    AReport.Note(what + QStringLiteral(": all %1 tiles in place").arg(tiles),
+                 QString::asprintf("median %.1f ms, worst %.1f ms", shown.Median(), shown.Worst()));
+    AReport.Runs(what + ": thumbnails all filled in", filled, "ms", 3000, 3000, floorText);
+    AReport.Note(what + ": filled in, to the floor", QString::asprintf("%.2f x", filled.Median() / floor.Median()));
+    AReport.Runs(what + ": longest event-loop wait", gap, "ms", 50, 50);
+    AReport.Note(what + ": main thread busy", QString::asprintf("median %.0f %%, worst %.0f %%", busy.Median(), busy.Worst()));
+    AReport.Check(what + ": tiles", QString::number(tiles), QStringLiteral("goal %1").arg(BENCH_BIG_ALBUM_PICTURES),
+                  tiles == BENCH_BIG_ALBUM_PICTURES);
   }
 
   // The list's own statement alone, every row and column read.
@@ -201,7 +220,7 @@ bool Bench(int APictures) {
     return best;
   };
   QString listSql, searchSql;
-  double bestRead = 0, bestSearchRead = 0, bestSearch = 1e9;
+  double bestRead = 0, bestSearchRead = 0;
   int found = 0;
   {
     TfAlbumImageList list(main.get());
@@ -212,16 +231,25 @@ bool Bench(int APictures) {
     list.PrepareListStatement(q);
     listSql = q.SQL.join("\n").replace(":AlbumKey", "1");
   }
+  // The search from the button to its tiles in place, and the longest the
+  // event loop waited meanwhile (a search that runs away from the main
+  // thread is waited for until its tiles are there).
+  TBenchRuns search, searchGap;
   for (int run = 0; run < kRuns; ++run) {
     auto b = std::make_unique<TfBrowser>(main.get());
     b->show();
     QApplication::processEvents();
     b->edSimpText->setText(QStringLiteral("harbour 777"));
+    TBenchLoopProbe probe;
     QElapsedTimer clock;
     clock.start();
+    probe.Start();
     b->btnSearchClick();
     QApplication::processEvents();
-    bestSearch = std::min(bestSearch, ms(clock));
+    while ((b->BtnList().isEmpty() || b->Building()) && clock.elapsed() < 60000)
+      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    searchGap.Add(probe.Stop());
+    search.Add(ms(clock));
     found = int(b->BtnList().size());
     if (run == kRuns - 1) {
       bestSearchRead = timeStatement(*b);
@@ -256,14 +284,13 @@ bool Bench(int APictures) {
   };
   const double isqlBase = isql("SELECT 1 FROM RDB$DATABASE");
   const double isqlList = isql(listSql) - isqlBase, isqlSearch = isql(searchSql) - isqlBase;
-  std::printf("  the list's statement alone              %8.1f ms   isql-fb %8.1f ms   (%.2f x)\n", bestRead, isqlList,
-              bestRead / isqlList);
-  std::printf("  search over the catalogue (%d found)  %8.1f ms   isql-fb %8.1f ms   (%.2f x, goal <= 1.0 x)\n", found,
-              bestSearch, isqlSearch, bestSearch / isqlSearch);
-  std::printf("  the search's statement alone            %8.1f ms\n", bestSearchRead);
-  ok = ok && bestSearch <= isqlSearch;
-  std::printf("  %s\n", ok ? "all goals met" : "SOME GOALS MISSED");
-  return ok;
+  AReport.Note(QStringLiteral("the list's statement alone"),
+               QString::asprintf("%.1f ms, isql-fb's share %.1f ms (%.2f x)", bestRead, isqlList, bestRead / isqlList));
+  const QString peer = QString::asprintf("peer: isql-fb's share of the search's statement, %.1f ms", isqlSearch);
+  AReport.Runs(QStringLiteral("search over the catalogue (%1 found)").arg(found), search, "ms", isqlSearch, -1, peer);
+  AReport.Runs(QStringLiteral("search: longest event-loop wait"), searchGap, "ms", 50, 50);
+  AReport.Note(QStringLiteral("the search's statement alone"), QString::asprintf("%.1f ms", bestSearchRead));
+  return true;
 }
 }  // namespace
 
@@ -274,7 +301,8 @@ int main(int argc, char** argv) {
   QList<int> sizes;
   for (int i = 1; i < argc; ++i) sizes << QByteArray(argv[i]).toInt();
   if (sizes.isEmpty()) sizes = {10000, 1000000};
-  bool ok = true;
-  for (int n : sizes) ok = Bench(n) && ok;
-  return ok ? 0 : 1;
+  TBenchReport report;
+  for (int n : sizes)
+    if (!Bench(report, n)) return 2;
+  return report.Finish();
 }

@@ -2,21 +2,23 @@
 // photographs as the program stores them) in the main window, on a
 // catalogue of 1,000,000 pictures (BenchCatalogue.h; another size as the
 // first argument): rows read, files decoded, frames drawn, controls laid
-// out; beside a bare decode of the same 30 files one after the other with
-// the program's decoder (and djpeg doing the same, as a check of that
-// decoder); then turning between two such pages to see whether memory
-// grows. Target: the page at most 1.5 times the bare decode; memory flat
-// once the first turns are done.
+// out; the first page with nothing in the system's cache, then again warm
+// (median and worst). The floor: libjpeg alone (not the program's decoder)
+// decoding the same 30 files at the size the page shows them on every core.
+// Then turning between two such pages to see whether memory grows. Goals:
+// the page at most 1.5 times the floor, cold and warm; memory flat once the
+// first turns are done. Exits 1 when a goal is missed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "BenchReport.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
 #include "lib/jpeg/JpegCodec.h"
@@ -27,7 +29,9 @@
 
 namespace {
 constexpr int kPictures = 30, kRuns = 5, kTurns = 40;
-double ms(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+// The page within 1.5 times its floor; memory flat: what 40 more turns add
+// stays within what the allocator keeps for reuse.
+constexpr double kRatio = 1.5, kFlatMb = 2;
 
 // Resident memory of the process in kB.
 long ResidentKb() {
@@ -85,22 +89,21 @@ int main(int argc, char** argv) {
   }
   dm->Commit();
 
-  double bestDecode = 1e9;
+  TBenchReport report;
+  QStringList paths;
+  for (const QString& f : files) paths << GetImageFilePath(f);
+  // The floor: the same 30 files decoded by libjpeg alone at the size the
+  // page shows them (156 x 123 out of 1024 x 768) on every core; for the
+  // record, djpeg doing the same as whole processes.
+  const int scale = BenchDjpegScale(1024, 768, 156, 123);
+  TBenchRuns floor, serial;
   for (int run = 0; run < kRuns; ++run) {
-    QElapsedTimer clock;
-    clock.start();
-    for (const QString& f : files) {
-      const QImage img = jpegcodec::DecodeFile(GetImageFilePath(f));
-      if (img.isNull()) std::printf("decode failed\n");
-    }
-    bestDecode = std::min(bestDecode, ms(clock));
+    floor.Add(BenchDecodeFloorMs(paths, scale));
+    serial.Add(BenchDjpegFloorMs(paths, scale));
   }
-  double bestDjpeg = 1e9;
-  for (int run = 0; run < kRuns; ++run) {
-    QElapsedTimer clock;
-    clock.start();
-    for (const QString& f : files) QProcess::execute("djpeg", {"-outfile", "/dev/null", GetImageFilePath(f)});
-    bestDjpeg = std::min(bestDjpeg, ms(clock));
+  if (floor.Best() < 0) {
+    std::printf("the floor's decode failed\n");
+    return 2;
   }
 
   auto w = std::make_unique<TfMain>();
@@ -121,15 +124,28 @@ int main(int argc, char** argv) {
     w->LoadCanvas();
     QApplication::processEvents();
   };
-  double bestPage = 1e9;
+  // The first page of the day: the catalogue and the pictures' files out of
+  // the system's cache, the database's own cache never used for these rows;
+  // beside the floor with the files out of the cache too.
+  for (const QString& f : paths) BenchEvictFile(f);
+  const double coldFloor = BenchDecodeFloorMs(paths, scale);
+  for (const QString& f : paths) BenchEvictFile(f);
+  BenchEvictFile(gDatabasePath);
+  QElapsedTimer clock;
+  clock.start();
+  locate(pages[0]);
+  w->LoadCanvas();
+  QApplication::processEvents();
+  const double coldPage = BenchMs(clock);
+
+  TBenchRuns page;
   for (int run = 0; run < kRuns; ++run) {
     open(pages[1]);
-    QElapsedTimer clock;
-    clock.start();
+    clock.restart();
     locate(pages[0]);
     w->LoadCanvas();
     QApplication::processEvents();
-    bestPage = std::min(bestPage, ms(clock));
+    page.Add(BenchMs(clock));
   }
   const int controls = int(w->ImgList.size());
 
@@ -138,20 +154,25 @@ int main(int argc, char** argv) {
   QElapsedTimer turns;
   turns.start();
   for (int i = 0; i < kTurns; ++i) open(pages[i % 2]);
-  const double perTurn = ms(turns) / kTurns;
+  const double perTurn = BenchMs(turns) / kTurns;
   const long after = ResidentKb();
 
-  std::printf("page of %d pictures of 1024 x 768 on a catalogue of %d pictures (best of %d runs)\n", controls,
-              catalogue, kRuns);
-  std::printf("  bare decode of the 30 files   %8.1f ms   (djpeg, whole processes: %.1f ms)\n", bestDecode,
-              bestDjpeg);
-  std::printf("  page opened (load, decode,    %8.1f ms   ratio %.2f (target 1.5)\n", bestPage,
-              bestPage / bestDecode);
-  std::printf("    frames, controls laid out)\n");
-  std::printf("  one page turn (save + load)   %8.1f ms\n", perTurn);
-  std::printf("  resident memory after 6 turns %8ld kB, after %d more %8ld kB (%+ld kB)\n", before, kTurns, after,
-              after - before);
+  std::printf("page of %d pictures of 1024 x 768 on a catalogue of %d pictures (%d runs)\n", controls, catalogue,
+              kRuns);
+  const QString floorText =
+      QString::asprintf("floor: libjpeg at %d/8, the 30 files on %d cores, %.1f ms (worst %.1f)", scale,
+                        QThread::idealThreadCount(), floor.Median(), floor.Worst());
+  report.Note(QStringLiteral("djpeg the same, whole processes on every core"),
+              QString::asprintf("%.1f ms (median, for the record)", serial.Median()));
+  report.Runs(QStringLiteral("page opened (load, decode, frames, layout)"), page, "ms", kRatio * floor.Median(), -1,
+              floorText);
+  report.Ratio(QStringLiteral("  median page / median floor"), page.Median(), floor.Median(), kRatio, floorText);
+  report.Ratio(QStringLiteral("first page, nothing cached / floor uncached"), coldPage, coldFloor, kRatio,
+               QString::asprintf("%.1f ms against %.1f ms", coldPage, coldFloor));
+  report.Note(QStringLiteral("one page turn (save + load)"), QString::asprintf("%.1f ms", perTurn));
+  report.AtMost(QStringLiteral("memory growth over %1 more turns").arg(kTurns), double(after - before) / 1024,
+                kFlatMb, "MB", QString::asprintf("%ld kB after 6 turns", before));
   w.reset();
   dm.reset();
-  return 0;
+  return report.Finish();
 }

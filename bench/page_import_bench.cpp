@@ -6,8 +6,9 @@
 // The import of each file: the reduced decode, the reduction step, the JPEG
 // written into the images folder, the EXIF/IPTC tags read into TAG rows, the
 // PICTURE row saved with the page, then the thumbnail the catalogue keeps
-// (THUMBNAIL row). The floor: libjpeg alone decoding every pixel of the same
-// files, rows going nowhere. Both run on this thread only.
+// (THUMBNAIL row). The floor: djpeg decoding every pixel of the same files as
+// whole processes, one after the other, as the import runs on one thread.
+// Goal: at least 0.67 times the floor's rate; exits 1 when it is missed.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 
 #include <jpeglib.h>
 
+#include "BenchReport.h"
 #include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
@@ -84,10 +86,18 @@ int main(int argc, char** argv) {
   // Warm the page cache for both runs alike.
   for (const QString& f : files) bareDecode(f);
 
+  // The floor: djpeg decoding every file at full size, one whole process
+  // after the other, as the import works on one core.
+  const double floorMs = BenchDjpegFloorMs(files, 8, 1);
+  if (floorMs < 0) {
+    std::printf("djpeg is needed for the floor (libjpeg-turbo-progs)\n");
+    return 2;
+  }
+  const double floorS = floorMs / 1000;
   QElapsedTimer clock;
   clock.start();
   for (const QString& f : files) bareDecode(f);
-  const double floorS = clock.nsecsElapsed() / 1e9;
+  const double ownS = clock.nsecsElapsed() / 1e9;
 
   // For the record: the reduced decode alone, and the tags alone.
   clock.restart();
@@ -120,10 +130,13 @@ int main(int argc, char** argv) {
   const double importS = clock.nsecsElapsed() / 1e9;
   const int placed = int(w.ImgList.size());
 
-  std::printf("pictures placed: %d\n", placed);
-  std::printf("bare decode:  %6.2f s   %6.2f pictures/s\n", floorS, count / floorS);
-  std::printf("reduced decode alone: %6.2f s\n", reducedS);
-  std::printf("page import:  %6.2f s   %6.2f pictures/s   %.2f x the bare-decode rate (at least 0.67)\n", importS,
-              placed / importS, (placed / importS) / (count / floorS));
-  return placed == count ? 0 : 1;
+  TBenchReport report;
+  report.Check(QStringLiteral("pictures placed"), QString::number(placed), QStringLiteral("goal %1").arg(count),
+               placed == count);
+  report.Note(QStringLiteral("libjpeg alone in this process"), QString::asprintf("%.2f s", ownS));
+  report.Note(QStringLiteral("reduced decode alone"), QString::asprintf("%.2f s", reducedS));
+  report.AtLeast(QStringLiteral("page import, pictures a second"), placed / importS, 0.67 * count / floorS, "/s",
+                 QString::asprintf("floor: djpeg, whole processes one after the other, %.2f pictures/s; goal 0.67 x",
+                                   count / floorS));
+  return report.Finish();
 }

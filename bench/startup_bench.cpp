@@ -9,8 +9,10 @@
 // The filled catalogues are kept in $TMPDIR/pictavo-startup-bench between
 // runs (made once from the installation's own catalogue by one EXECUTE BLOCK
 // in one transaction); the program runs in a copy of the installation.
-// Goals: first window within 1.2 x the empty catalogue's time, memory within
-// the empty catalogue's + 30 MB.
+// Goals: first window within 1.2 x the empty catalogue's time (the median of
+// the runs, the worst beside it, and the first start of the day, its
+// catalogue out of the system's cache, against the empty one's), memory
+// within the empty catalogue's + 30 MB. Exits 1 when a goal is missed.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchReport.h"
 #include "lib/app/AppServices.h"
 #include "support/BenchCatalogue.h"
 
@@ -134,12 +137,6 @@ TRun Launch(const QString& AProgram, const QStringList& AEnv) {
   return run;
 }
 
-template <class T>
-T Median(std::vector<T> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,7 +152,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   InitAppServices();
-  std::printf("start-up to the first window, whole process (median of %d runs)\n", runs);
+  std::printf("start-up to the first window, whole process (%d runs a size)\n", runs);
   const std::vector<int> sizes{0, 100000, 1000000};
   std::vector<QString> folders;
   for (int n : sizes) folders.push_back(CatalogueFolder(install, n));
@@ -181,9 +178,13 @@ int main(int argc, char** argv) {
     env << "QT_QPA_PLATFORM=offscreen";
 
   std::vector<std::vector<TRun>> results(sizes.size());
-  // Round robin, a warm-up launch first, so the file cache treats every size alike.
+  std::vector<TRun> cold(sizes.size());
+  // Round robin so the file cache treats every size alike. The first launch
+  // of each size is the first start of the day: its catalogue out of the
+  // system's cache.
   for (int r = -1; r < runs; ++r)
     for (size_t i = 0; i < sizes.size(); ++i) {
+      if (r < 0) BenchEvictFile(folders[i] + "/PICTAVO.GDB");
       QFile ini(work + "/ZazEvi.ini");
       // DatabaseFolder moves the catalogue (and the thumbnail cache) to the size's folder.
       QStringList lines;
@@ -205,30 +206,34 @@ int main(int argc, char** argv) {
       ini.close();
       const TRun run = Launch(work + "/Pictavo", env);
       if (!run.ok) return 1;
-      if (r >= 0) results[i].push_back(run);
+      if (r >= 0)
+        results[i].push_back(run);
+      else
+        cold[i] = run;
     }
 
-  std::vector<double> ms(sizes.size());
-  std::vector<long> kb(sizes.size());
-  for (size_t i = 0; i < sizes.size(); ++i) {
-    std::vector<double> t;
-    std::vector<long> m;
+  TBenchReport report;
+  std::vector<TBenchRuns> ms(sizes.size()), mb(sizes.size());
+  for (size_t i = 0; i < sizes.size(); ++i)
     for (const TRun& r : results[i]) {
-      t.push_back(r.ms);
-      m.push_back(r.peakKb);
+      ms[i].Add(r.ms);
+      mb[i].Add(double(r.peakKb) / 1024);
     }
-    ms[i] = Median(t);
-    kb[i] = Median(m);
-  }
-  bool ok = true;
   for (size_t i = 0; i < sizes.size(); ++i) {
-    const double ratio = ms[i] / ms[0];
-    const double extraMb = double(kb[i] - kb[0]) / 1024;
-    std::printf("  %8d pictures   first window %7.0f ms (%.2f x empty)   peak memory %6.1f MB (%+.1f MB)\n", sizes[i],
-                ms[i], ratio, double(kb[i]) / 1024, extraMb);
-    if (i > 0 && (ratio > 1.2 || extraMb > 30)) ok = false;
+    std::printf("  %8d pictures\n", sizes[i]);
+    const QString peer = QString::asprintf("peer: the empty catalogue, median %.0f ms", ms[0].Median());
+    if (i == 0) {
+      report.Note(QStringLiteral("first window"), QString::asprintf("median %.0f ms, worst %.0f ms", ms[0].Median(),
+                                                                    ms[0].Worst()));
+      report.Note(QStringLiteral("  first start of the day"), QString::asprintf("%.0f ms", cold[0].ms));
+      report.Note(QStringLiteral("peak memory"), QString::asprintf("median %.1f MB", mb[0].Median()));
+      continue;
+    }
+    report.Runs(QStringLiteral("first window"), ms[i], "ms", 1.2 * ms[0].Median(), -1, peer + ", goal 1.2 x");
+    report.Ratio(QStringLiteral("  first start of the day, to the empty one's"), cold[i].ms, cold[0].ms, 1.2,
+                 QString::asprintf("%.0f ms against %.0f ms", cold[i].ms, cold[0].ms));
+    report.AtMost(QStringLiteral("peak memory over the empty catalogue's"), mb[i].Median() - mb[0].Median(), 30, "MB",
+                  QString::asprintf("%.1f MB against %.1f MB (medians)", mb[i].Median(), mb[0].Median()));
   }
-  std::printf("  goals at every size: <= 1.2 x the empty catalogue's time, <= its memory + 30 MB: %s\n",
-              ok ? "met" : "NOT met");
-  return ok ? 0 : 1;
+  return report.Finish();
 }

@@ -1,9 +1,10 @@
 // The full-screen viewer moving to the next picture, on an album of 30
 // photograph-like pictures stored at the largest import resolution the
 // settings offer (1280 pixels): the time from the command to the new picture
-// painted, beside a bare decode of the same file. Goals: median under 40 ms,
-// worst under 100 ms. Run under a real X server (xvfb-run) to see what the
-// user sees; the offscreen platform is the default.
+// painted, beside djpeg decoding the same file as a whole process. Goals:
+// median under 40 ms, worst under 100 ms; exits 1 when one is missed. Run
+// under a real X server (xvfb-run) to see what the user sees; the offscreen
+// platform is the default.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchReport.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
 #include "lib/jpeg/JpegCodec.h"
@@ -26,11 +28,6 @@
 
 namespace {
 constexpr int kPictures = 30;
-double ms(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,13 +58,13 @@ int main(int argc, char** argv) {
   }
   dm->Commit();
 
-  std::vector<double> decode;
-  for (const QString& f : files) {
-    QElapsedTimer t;
-    t.start();
-    const QImage img = jpegcodec::DecodeFile(f);
-    decode.push_back(ms(t));
-    if (img.isNull()) std::fprintf(stderr, "decode failed\n");
+  // The floor: djpeg decoding each file as a whole process (the viewer
+  // shows them at their own size or larger).
+  TBenchRuns decode;
+  for (const QString& f : files) decode.Add(BenchProcessMs(BenchDjpeg(), {"-outfile", "/dev/null", QFile::encodeName(f).toStdString()}));
+  if (decode.Best() < 0) {
+    std::printf("djpeg is needed for the floor (libjpeg-turbo-progs)\n");
+    return 2;
   }
 
   TfPreviewImage viewer;
@@ -83,8 +80,8 @@ int main(int argc, char** argv) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   viewer.repaint();
   QApplication::processEvents();
-  const double opened = ms(opening);
-  std::vector<double> steps;
+  const double opened = BenchMs(opening);
+  TBenchRuns steps;
   for (int i = 1; i < kPictures; ++i) {
     // The user looks at a picture for a while before moving on.
     QElapsedTimer pause;
@@ -95,19 +92,19 @@ int main(int argc, char** argv) {
     viewer.NextImage();
     viewer.repaint();
     QApplication::processEvents();
-    steps.push_back(ms(t));
+    steps.Add(BenchMs(t));
   }
-  const double worst = *std::max_element(steps.begin(), steps.end());
-  std::printf("viewer, %d pictures of 1280x960, window 1600x1000\n", kPictures);
-  std::printf("  bare decode of one picture      median %6.1f ms\n", median(decode));
-  std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
-  std::printf("  next picture on screen          median %6.1f ms, worst %6.1f ms   (goals: median < 40 ms, worst < 100 ms)\n",
-              median(steps), worst);
-  std::printf("  window opened, first picture on screen %6.1f ms\n", opened);
+  std::printf("viewer, %d pictures of 1280x960, window 1600x1000, platform %s\n", kPictures,
+              qPrintable(QGuiApplication::platformName()));
+  TBenchReport report;
+  const QString floor = QString::asprintf("floor: djpeg, whole process, median %.1f ms", decode.Median());
+  report.Runs(QStringLiteral("next picture on screen"), steps, "ms", 40, 100, floor);
+  report.Note(QStringLiteral("window opened, first picture on screen"), QString::asprintf("%.1f ms", opened));
+  report.Note(QStringLiteral("ratio to the floor"), QString::asprintf("median %.1f x, worst %.1f x",
+                                                                     steps.Median() / decode.Median(),
+                                                                     steps.Worst() / decode.Median()));
   std::printf("  each step (ms):");
-  for (double s : steps) std::printf(" %.0f", s);
+  for (double s : steps.Values) std::printf(" %.0f", s);
   std::printf("\n");
-  std::printf("  ratio to the bare decode        median %6.1fx, worst %6.1fx\n", median(steps) / median(decode),
-              worst / median(decode));
-  return median(steps) < 40 && worst < 100 ? 0 : 1;
+  return report.Finish();
 }

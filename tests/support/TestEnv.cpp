@@ -98,6 +98,18 @@ qint64 TestTimeLimit(qint64 ms) {
 
 QString SourcePath(const QString& rel) {
   QString root = qEnvironmentVariable("PV_SOURCE_DIR");
+  if (root.isEmpty()) {
+    // The build folder names its source tree (tests/ and bench/ sit one
+    // level down in it), wherever the build folder lies.
+    const QString program = QCoreApplication::applicationDirPath();
+    for (const QString& at : {program + QStringLiteral("/../pv-source-dir"), program + QStringLiteral("/pv-source-dir")}) {
+      QFile f(at);
+      if (f.open(QIODevice::ReadOnly)) {
+        root = QString::fromUtf8(f.readAll()).trimmed();
+        break;
+      }
+    }
+  }
   if (root.isEmpty()) root = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath();
   return root + rel;
 }

@@ -921,8 +921,21 @@ QImage IU_ExifOrient(const QImage& APicture, int AOrientation) {
   }
 }
 
-QImage IU_AdjustAngle(QImage& ABitmap, TColor AForeground, double AAngle) {
-  if (ABitmap.isNull() || !std::isfinite(AAngle)) return QImage();
+namespace {
+
+// Rounds half to even as the processor does by default (nearbyint, and
+// delphi::Round), without a call into the maths library: adding and taking
+// away 1.5 x 2^52 leaves the nearest integer (for |v| below 2^51).
+inline double roundHalfEven(double v) {
+  constexpr double kShift = 6755399441055744.0;
+  return (v + kShift) - kShift;
+}
+
+}  // namespace
+
+QImage IU_AdjustAngleOf(const QImage& ASource, TColor AForeground, double AAngle,
+                        const std::function<QImage(int, int)>& AMake) {
+  if (ASource.isNull() || !std::isfinite(AAngle)) return QImage();
   double a = std::fmod(AAngle, 360.0);
   if (a < 0) a += 360.0;
   if (a >= 360.0) a -= 360.0;
@@ -949,7 +962,7 @@ QImage IU_AdjustAngle(QImage& ABitmap, TColor AForeground, double AAngle) {
   const bool cNegative = c < 0 || (c == 0 && s > 0);
   const bool sNegative = s < 0 || (s == 0 && c < 0);
 
-  const int W = ABitmap.width(), H = ABitmap.height();
+  const int W = ASource.width(), H = ASource.height();
   int width, height;
   if (c * s >= 0) {
     width = int(delphi::Round(std::fabs(c * W + s * H)));
@@ -958,37 +971,48 @@ QImage IU_AdjustAngle(QImage& ABitmap, TColor AForeground, double AAngle) {
     width = int(delphi::Round(std::fabs(c * W - s * H)));
     height = int(delphi::Round(std::fabs(s * W - c * H)));
   }
-  if (ABitmap.format() != QImage::Format_BGR888) ABitmap = ABitmap.convertToFormat(QImage::Format_BGR888);
   if (width <= 0 || height <= 0) return QImage();
-  QImage result(width, height, QImage::Format_BGR888);
-  if (result.isNull()) return QImage();
-  result.fill(wincolor::ToQColor(AForeground));
+  // The pixels are read where they are: three bytes a pixel or four, blue
+  // first; any other layout is converted once.
+  const bool packed = ASource.format() == QImage::Format_BGR888;
+  const QImage src = packed || isByteOrder32(ASource) ? ASource : ASource.convertToFormat(QImage::Format_RGB32);
+  const int bpp = packed ? 3 : 4;
+  QImage result = AMake ? AMake(width, height) : QImage(width, height, QImage::Format_RGB32);
+  if (result.isNull() || result.size() != QSize(width, height) || result.format() != QImage::Format_RGB32)
+    return QImage();
+  const QRgb fill = 0xFF000000u | (wincolor::ToQColor(AForeground).rgb() & 0xFFFFFFu);
 
   const int rcx = width / 2, rcy = height / 2;
   const int scx = W / 2 - (cNegative ? 1 : 0);
   const int scy = H / 2 - (sNegative ? 1 : 0);
   uchar* const out = result.bits();
-  const qsizetype outLine = result.bytesPerLine(), inLine = ABitmap.bytesPerLine();
-  const uchar* const in = ABitmap.constBits();
+  const qsizetype outLine = result.bytesPerLine(), inLine = src.bytesPerLine();
+  const uchar* const in = src.constBits();
   inRowBands(height, qsizetype(width) * height, [&](int from, int to) {
     for (int y = from; y < to; ++y) {
-      uchar* d = out + y * outLine;
-      const int py = y - rcy;
-      for (int x = 0; x < width; ++x, d += 3) {
-        const int px = x - rcx;
-        // Rounded half to even, as delphi::Round.
-        const qint64 sx = qint64(std::nearbyint(c * px - s * py)) + scx;
-        const qint64 sy = qint64(std::nearbyint(s * px + c * py)) + scy;
+      auto* d = reinterpret_cast<QRgb*>(out + y * outLine);
+      const double py = y - rcy;
+      const double sPy = s * py, cPy = c * py;
+      for (int x = 0; x < width; ++x) {
+        const double px = x - rcx;
+        const qint64 sx = qint64(roundHalfEven(c * px - sPy)) + scx;
+        const qint64 sy = qint64(roundHalfEven(s * px + cPy)) + scy;
         if (sx >= 0 && sx < W && sy >= 0 && sy < H) {
-          const uchar* p = in + sy * inLine + sx * 3;
-          d[0] = p[0];
-          d[1] = p[1];
-          d[2] = p[2];
+          const uchar* p = in + sy * inLine + sx * bpp;
+          d[x] = 0xFF000000u | (QRgb(p[2]) << 16) | (QRgb(p[1]) << 8) | p[0];
+        } else {
+          d[x] = fill;
         }
       }
     }
   });
-  return result.convertToFormat(QImage::Format_RGB32);
+  return result;
+}
+
+QImage IU_AdjustAngle(QImage& ABitmap, TColor AForeground, double AAngle) {
+  if (ABitmap.isNull() || !std::isfinite(AAngle)) return QImage();
+  if (ABitmap.format() != QImage::Format_BGR888) ABitmap = ABitmap.convertToFormat(QImage::Format_BGR888);
+  return IU_AdjustAngleOf(ABitmap, AForeground, AAngle);
 }
 
 TRect ShowMagnifier(QImage& AControl, const QSize& AControlSize, const QImage& ABuffer, int X, int Y,

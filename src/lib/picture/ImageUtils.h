@@ -208,6 +208,12 @@ QImage IU_ExifOrient(const QImage& APicture, int AOrientation);
 // ABitmap is converted to 24 bits in place. None for an empty picture or an
 // angle that is not a finite number.
 QImage IU_AdjustAngle(QImage& ABitmap, TColor AForeground, double AAngle);
+// The same turn, its source left as it is (a 24- or 32-bit picture is read
+// where it lies): the editor's angle preview turns a camera's picture at
+// each move of its slider. AMake, when given, makes the 32-bit result of the
+// size asked, its pixels undefined (memory the caller recycles).
+QImage IU_AdjustAngleOf(const QImage& ASource, TColor AForeground, double AAngle,
+                        const std::function<QImage(int, int)>& AMake = {});
 
 // Draws the magnifying square into AControl, the picture an image control
 // shows (the same size as ABuffer, displayed at AControlSize); ABuffer is the

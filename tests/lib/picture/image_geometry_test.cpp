@@ -391,6 +391,47 @@ TEST(ImageAdjustAngle, LargePicturesTurnLikeSmallOnes) {
   }
 }
 
+// The rotation as its rule reads, pixel by pixel: each result pixel takes the
+// source pixel nearest to where it came from (rounded half to even), or the
+// fill colour.
+QImage referenceTurn(const QImage& src, QRgb fill, double angle) {
+  double a = std::fmod(angle, 360.0);
+  if (a < 0) a += 360.0;
+  const double c = std::cos(a * M_PI / 180.0), s = std::sin(a * M_PI / 180.0);
+  const int W = src.width(), H = src.height();
+  const int w = int(std::nearbyint(std::fabs(c * s >= 0 ? c * W + s * H : c * W - s * H)));
+  const int h = int(std::nearbyint(std::fabs(c * s >= 0 ? s * W + c * H : s * W - c * H)));
+  QImage r(w, h, QImage::Format_RGB32);
+  const int scx = W / 2 - (c < 0 ? 1 : 0), scy = H / 2 - (s < 0 ? 1 : 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int px = x - w / 2, py = y - h / 2;
+      const long sx = long(std::nearbyint(c * px - s * py)) + scx, sy = long(std::nearbyint(s * px + c * py)) + scy;
+      r.setPixel(x, y, sx >= 0 && sx < W && sy >= 0 && sy < H ? src.pixel(int(sx), int(sy)) : fill);
+    }
+  return r;
+}
+
+TEST(ImageAdjustAngle, AnyAngleTakesTheNearestSourcePixel) {
+  // Large enough to be worked in bands on several threads; every pixel distinct.
+  const QImage src = distinct(700, 420);
+  const QImage src24 = src.convertToFormat(QImage::Format_BGR888);
+  for (double angle : {1.5, -0.01, 0.07, 3.0, -2.29, 45.0, 93.7, 137.3, 181.2, 268.3, 359.99}) {
+    SCOPED_TRACE(angle);
+    const QImage expected = referenceTurn(src, qRgb(0, 0, 255), angle);  // Windows value 0xFF0000: blue
+    const QImage turned = IU_AdjustAngleOf(src, 0xFF0000, angle);
+    ASSERT_EQ(turned.format(), QImage::Format_RGB32);
+    ASSERT_EQ(turned.size(), expected.size());
+    EXPECT_TRUE(turned == expected) << "every pixel, fourth byte included";
+    // A 24-bit source gives the same; the editor's source is left as it was.
+    EXPECT_TRUE(IU_AdjustAngleOf(src24, 0xFF0000, angle) == expected);
+    EXPECT_EQ(src.format(), QImage::Format_RGB32);
+    // The library's own form, which makes its source 24-bit, agrees.
+    QImage own = src;
+    EXPECT_TRUE(IU_AdjustAngle(own, 0xFF0000, angle) == expected);
+  }
+}
+
 TEST(ImageAdjustAngle, UncoveredCornersTakeTheForeground) {
   QImage src(10, 10, QImage::Format_RGB32);
   src.fill(qRgb(0, 0, 0));

@@ -53,7 +53,7 @@ class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
     Wait();
     {
       const std::lock_guard<std::mutex> lock(FLock);
-      if (FClosed || (FSpare && FSpareSize == ASize)) return;
+      if (FClosed || (FSpare && FSpareSize >= ASize && FSpareSize - ASize <= ASize / 4)) return;
     }
     // The document waits for the worker before it lets the pool go.
     FPreparing = std::thread([this, ASize] {
@@ -65,22 +65,26 @@ class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
     });
   }
 
-  // A 32-bit picture of AWidth x AHeight, its pixels undefined.
+  // A 32-bit picture of AWidth x AHeight, its pixels undefined. The buffer
+  // kept serves when it is as large or up to a quarter larger: the angle
+  // tool's previews differ by a few pixels from one angle to the next.
   QImage Take(int AWidth, int AHeight) {
     if (AWidth <= 0 || AHeight <= 0) return QImage();
     Wait();
     const qsizetype line = qsizetype(AWidth) * 4, size = line * AHeight;
     uchar* data = nullptr;
+    qsizetype capacity = size;
     {
       const std::lock_guard<std::mutex> lock(FLock);
-      if (FSpare && FSpareSize == size) {
+      if (FSpare && FSpareSize >= size && FSpareSize - size <= size / 4) {
         data = FSpare;
+        capacity = FSpareSize;
         FSpare = nullptr;
       }
     }
     if (!data) data = static_cast<uchar*>(std::malloc(size_t(size)));
     if (!data) throw std::bad_alloc();
-    auto* block = new TBlock{shared_from_this(), data, size};
+    auto* block = new TBlock{shared_from_this(), data, capacity};
     return QImage(data, AWidth, AHeight, line, QImage::Format_RGB32, &GiveBack, block);
   }
 
@@ -191,6 +195,8 @@ QImage ApplyZoneRule(const QImage& APicture, const TRect& AZone,
 TEditDocument::TEditDocument() : FPool(std::make_shared<TPixelPool>()) {}
 
 TEditDocument::~TEditDocument() { FPool->Close(); }
+
+QImage TEditDocument::TakePicture(int AWidth, int AHeight) { return FPool->Take(AWidth, AHeight); }
 
 void TEditDocument::Load(const QString& AFileName) {
   FFileName = fu_FormatPath(AFileName);
@@ -373,6 +379,10 @@ void TEditDocument::ApplyMove(TPictureMove AMove) {
     IU_QuarterTurnInto(AMove == pmTurn90 ? 90 : 270, FImgBuf, turned);
     // The buffer left goes back to the pool once the window lets it go.
     FImgBuf = std::move(turned);
+    // A turn always needs a second buffer. When none came back (the picture
+    // turned was the loaded one, which the document keeps), the next is
+    // readied now, while the user looks at this one.
+    FPool->Prepare(FImgBuf.sizeInBytes());
     return;
   }
   const bool flip = AMove != pmMirror, mirror = AMove != pmFlip;

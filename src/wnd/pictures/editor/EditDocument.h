@@ -169,6 +169,10 @@ class TEditDocument {
   // A filter result already computed (under the zone rule): one undo entry.
   void ApplyResult(const QImage& AResult);
 
+  // A 32-bit picture of AWidth x AHeight, its pixels undefined, over memory
+  // the document recycles for its moves: a tool's preview is made in it.
+  QImage TakePicture(int AWidth, int AHeight);
+
   // ---- saving
   // Writes the working picture over the file. On success the stacks are
   // emptied and the picture no longer needs saving; on failure nothing

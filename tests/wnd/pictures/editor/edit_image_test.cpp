@@ -264,6 +264,44 @@ TEST_P(EditImageTest, AngleToolReadsHundredthsAndKeepsItsColour) {
   EXPECT_EQ(again.Foreground(), TColor(0x00FF00));
 }
 
+TEST_P(EditImageTest, AnglePreviewsShowTheTurnedPictureAndOkKeepsTheLast) {
+  // Each preview is made in memory the editor recycles: a preview, the one
+  // on screen and the picture kept on OK must never share it.
+  open();
+  env.ui.answer = [](QDialog*) { return int(mrOk); };
+  const QImage before = doc().Picture().copy();
+  QImage last;
+  {
+    TfToolCalibrate t(w.get());
+    t.show();
+    t.SetForeground(0x0000FF);
+    QImage previous;
+    for (int angle : {150, 151, -120, 300, 150, 7, -300, 151}) {
+      SCOPED_TRACE(angle);
+      t.trkAngle->setValue(angle);
+      t.timTimerTimer();
+      const QImage expected = IU_AdjustAngleOf(before, 0x0000FF, angle / 100.0);
+      EXPECT_TRUE(w->ViewPicture() == expected) << "the view shows the turned picture";
+      if (!previous.isNull()) EXPECT_TRUE(previous != w->ViewPicture()) << "a kept copy is not overwritten";
+      previous = w->ViewPicture().copy();
+      last = expected;
+    }
+    t.btnOK->click();
+  }
+  EXPECT_TRUE(doc().Picture() == last);
+  // The picture kept survives the commands that take recycled memory next.
+  w->actRotate90->trigger();
+  w->actRotate90->trigger();
+  w->actRotate270->trigger();
+  EXPECT_TRUE(doc().Picture() == IU_RotateScanLine(90, last));
+  w->actUndo->trigger();
+  w->actUndo->trigger();
+  w->actUndo->trigger();
+  EXPECT_TRUE(doc().Picture() == last);
+  w->actUndo->trigger();
+  EXPECT_TRUE(doc().Picture() == before) << "the tool's step goes back to the picture it turned";
+}
+
 TEST_P(EditImageTest, BalancingChooserOffersSixGradedResults) {
   open();
   const QImage before = doc().Picture();

@@ -19,10 +19,10 @@ QImage HueSaturEffect(const QImage& APicture, const THueSaturParams& AParams) {
   return IU_ModifyHueSaturation(APicture, hue, saturation, lightness);
 }
 
-QImage CalibrateEffect(const QImage& APicture, const TCalibrateParams& AParams) {
+QImage CalibrateEffect(const QImage& APicture, const TCalibrateParams& AParams,
+                       const std::function<QImage(int, int)>& AMake) {
   if (AParams.Angle == 0) return APicture;
-  QImage source = APicture;  // the operation turns its source into 24 bits
-  return IU_AdjustAngle(source, AParams.Foreground, AParams.Angle / 100.0);
+  return IU_AdjustAngleOf(APicture, AParams.Foreground, AParams.Angle / 100.0, AMake);
 }
 
 int AngleToHundredths(double ADegrees) {

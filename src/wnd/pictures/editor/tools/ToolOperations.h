@@ -3,6 +3,7 @@
 // picture and the tool's values and returns the adjusted picture, under the
 // editor's zone rule. No window is involved.
 #include <QImage>
+#include <functional>
 
 #include "lib/picture/ImageUtils.h"
 #include "platform/WinColor.h"
@@ -26,7 +27,9 @@ struct TCalibrateParams {
 QImage ContrastEffect(const QImage& APicture, const TContrastParams& AParams);
 QImage RGBEffect(const QImage& APicture, const TRGBParams& AParams);
 QImage HueSaturEffect(const QImage& APicture, const THueSaturParams& AParams);
-QImage CalibrateEffect(const QImage& APicture, const TCalibrateParams& AParams);
+// AMake, when given, makes the turned picture's memory (IU_AdjustAngleOf).
+QImage CalibrateEffect(const QImage& APicture, const TCalibrateParams& AParams,
+                       const std::function<QImage(int, int)>& AMake = {});
 
 // The contrast level the operation takes for a slider value (truncated
 // toward zero: 255 gives 100, -128 gives -50).

@@ -486,4 +486,11 @@ void TfToolCalibrate::SlidersToEdits() {
   edAngle->setText(QivFloatToText(trkAngle->value() / 100.0));
 }
 
-QImage TfToolCalibrate::Effect(const QImage& APicture) const { return CalibrateEffect(APicture, Params()); }
+QImage TfToolCalibrate::Effect(const QImage& APicture) const {
+  // Each preview is a whole turned picture: its memory is the document's,
+  // given back by the preview before the last, so that a preview touches
+  // no fresh memory (which costs more than the turn on a camera's picture).
+  return CalibrateEffect(APicture, Params(), [this](int AWidth, int AHeight) {
+    return FEditor->Document().TakePicture(AWidth, AHeight);
+  });
+}

@@ -1,0 +1,286 @@
+#pragma once
+// What the bench programs share: their figures printed beside their floor
+// and goal, the median and the worst of repeated runs, floors measured
+// outside the program (djpeg as whole processes), the longest wait of the
+// event loop, and an exit status that fails when any figure misses its goal.
+//
+//   TBenchReport report;
+//   TBenchRuns next;
+//   for (...) next.Add(ms);
+//   report.Runs("next picture on screen", next, "ms", 40, 100, "decode 9.1 ms");
+//   report.AtMost("first picture on screen", first, 100, "ms");
+//   return report.Finish();  // 0 when every goal is met, 1 otherwise
+//
+// The source tree (assets, structure script) is found by SourcePath()
+// (support/TestEnv.h) from any build folder.
+#include <QAbstractEventDispatcher>
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+inline double BenchMs(const QElapsedTimer& AClock) { return double(AClock.nsecsElapsed()) / 1e6; }
+
+// The values of one figure over its runs, in the order they came.
+struct TBenchRuns {
+  std::vector<double> Values;
+  void Add(double AValue) { Values.push_back(AValue); }
+  bool Empty() const { return Values.empty(); }
+  int Count() const { return int(Values.size()); }
+  double First() const { return Values.empty() ? 0 : Values.front(); }
+  double Median() const {
+    if (Values.empty()) return 0;
+    std::vector<double> v = Values;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+  double Worst() const { return Values.empty() ? 0 : *std::max_element(Values.begin(), Values.end()); }
+  double Best() const { return Values.empty() ? 0 : *std::min_element(Values.begin(), Values.end()); }
+};
+
+class TBenchReport {
+ public:
+  // A figure that must not exceed AGoal; AFloor says what it is measured
+  // against (empty when nothing). Returns whether the goal is met.
+  bool AtMost(const QString& AWhat, double AValue, double AGoal, const char* AUnit, const QString& AFloor = QString()) {
+    return Line(AWhat, QString::asprintf("%9.1f %s", AValue, AUnit),
+                QString::asprintf("goal <= %.1f %s", AGoal, AUnit), AFloor, AValue <= AGoal);
+  }
+  // A figure that must reach AGoal (a rate, a quality).
+  bool AtLeast(const QString& AWhat, double AValue, double AGoal, const char* AUnit, const QString& AFloor = QString()) {
+    return Line(AWhat, QString::asprintf("%9.1f %s", AValue, AUnit),
+                QString::asprintf("goal >= %.1f %s", AGoal, AUnit), AFloor, AValue >= AGoal);
+  }
+  // A ratio to a floor or a peer that must not exceed AGoal.
+  bool Ratio(const QString& AWhat, double AValue, double AFloorValue, double AGoal, const QString& AFloor) {
+    const double r = AFloorValue > 0 ? AValue / AFloorValue : 1e9;
+    return Line(AWhat, QString::asprintf("%9.2f x", r), QString::asprintf("goal <= %.2f x", AGoal), AFloor, r <= AGoal);
+  }
+  // Repeated runs: the median beside the worst and the first; the median
+  // must not exceed AGoalMedian and, when AGoalWorst >= 0, the worst AGoalWorst.
+  bool Runs(const QString& AWhat, const TBenchRuns& ARuns, const char* AUnit, double AGoalMedian,
+            double AGoalWorst = -1, const QString& AFloor = QString()) {
+    const bool ok = !ARuns.Empty() && ARuns.Median() <= AGoalMedian && (AGoalWorst < 0 || ARuns.Worst() <= AGoalWorst);
+    QString goal = QString::asprintf("goal median <= %.1f", AGoalMedian);
+    if (AGoalWorst >= 0) goal += QString::asprintf(", worst <= %.1f", AGoalWorst);
+    return Line(AWhat,
+                QString::asprintf("median %7.1f %s, worst %7.1f, first %7.1f (%d runs)", ARuns.Median(), AUnit,
+                                  ARuns.Worst(), ARuns.First(), ARuns.Count()),
+                goal, AFloor, ok);
+  }
+  // A figure with no goal, for the record.
+  void Note(const QString& AWhat, const QString& AValue) {
+    std::printf("  %-44s %s\n", qPrintable(AWhat), qPrintable(AValue));
+    std::fflush(stdout);
+  }
+  // A goal decided by the bench itself (a count, a flat level).
+  bool Check(const QString& AWhat, const QString& AValue, const QString& AGoal, bool AMet) {
+    return Line(AWhat, AValue, AGoal, QString(), AMet);
+  }
+
+  int Missed() const { return int(FMissed.size()); }
+  // Lists the goals missed; the program's exit status.
+  int Finish() const {
+    if (FMissed.isEmpty()) {
+      std::printf("every goal met\n");
+      return 0;
+    }
+    std::printf("GOALS MISSED (%d):\n", int(FMissed.size()));
+    for (const QString& m : FMissed) std::printf("  %s\n", qPrintable(m));
+    return 1;
+  }
+
+ private:
+  bool Line(const QString& AWhat, const QString& AValue, const QString& AGoal, const QString& AFloor, bool AMet) {
+    std::printf("  %-44s %s   %s%s%s   %s\n", qPrintable(AWhat), qPrintable(AValue), qPrintable(AGoal),
+                AFloor.isEmpty() ? "" : "; ", qPrintable(AFloor), AMet ? "met" : "MISSED");
+    std::fflush(stdout);
+    if (!AMet) FMissed << AWhat;
+    return AMet;
+  }
+  QStringList FMissed;
+};
+
+// The first of the programs that is an executable file, or "".
+inline std::string BenchFindProgram(std::initializer_list<const char*> AFiles) {
+  for (const char* f : AFiles)
+    if (access(f, X_OK) == 0) return f;
+  return std::string();
+}
+
+inline std::string BenchDjpeg() { return BenchFindProgram({"/usr/bin/djpeg", "/usr/local/bin/djpeg"}); }
+
+// Starts a program with its output thrown away and returns its pid (0 when
+// it could not start).
+inline pid_t BenchSpawn(const std::string& AProgram, const std::vector<std::string>& AArgs) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(AProgram.c_str()));
+  for (const std::string& a : AArgs) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, AProgram.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : 0;
+}
+
+// The time of AProgram run as a whole process, in ms; < 0 when it failed.
+inline double BenchProcessMs(const std::string& AProgram, const std::vector<std::string>& AArgs) {
+  QElapsedTimer clock;
+  clock.start();
+  const pid_t pid = BenchSpawn(AProgram, AArgs);
+  int status = 0;
+  if (pid == 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return BenchMs(clock);
+}
+
+// The floor of showing AFiles: djpeg decoding each of them as a whole
+// process, AJobs processes at a time (every core when 0), scaled by
+// AScale/8 (1..8; the smallest scale that still covers the size shown);
+// the wall time of them all in ms, < 0 when djpeg is missing or failed.
+inline double BenchDjpegFloorMs(const QStringList& AFiles, int AScale = 8, int AJobs = 0) {
+  const std::string djpeg = BenchDjpeg();
+  if (djpeg.empty() || AFiles.isEmpty()) return -1;
+  const int jobs = AJobs > 0 ? AJobs : std::max(1, QThread::idealThreadCount());
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<pid_t> running;
+  int next = 0;
+  bool ok = true;
+  while (next < AFiles.size() || !running.empty()) {
+    while (int(running.size()) < jobs && next < AFiles.size()) {
+      std::vector<std::string> args;
+      if (AScale != 8) args = {"-scale", std::to_string(AScale) + "/8"};
+      args.insert(args.end(), {"-outfile", "/dev/null", QFile::encodeName(AFiles[next++]).toStdString()});
+      const pid_t pid = BenchSpawn(djpeg, args);
+      if (pid == 0) return -1;
+      running.push_back(pid);
+    }
+    // Only its own processes are waited for: a QProcess of the bench keeps its own.
+    bool ended = false;
+    for (auto it = running.begin(); it != running.end();) {
+      int status = 0;
+      if (waitpid(*it, &status, WNOHANG) == *it) {
+        ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        it = running.erase(it);
+        ended = true;
+      } else {
+        ++it;
+      }
+    }
+    if (!ended) usleep(100);
+  }
+  return ok ? BenchMs(clock) : -1;
+}
+
+// The floor of showing AFiles without process starts: libjpeg alone (not
+// the program's decoder) decoding each file scaled by AScale/8, the rows
+// going nowhere, on every core; the wall time in ms, < 0 when one failed.
+inline double BenchDecodeFloorMs(const QStringList& AFiles, int AScale = 8) {
+  std::atomic<int> next{0};
+  std::atomic<bool> ok{true};
+  const auto work = [&] {
+    for (int i = next++; i < AFiles.size(); i = next++) {
+      std::FILE* f = std::fopen(QFile::encodeName(AFiles[i]).constData(), "rb");
+      if (!f) {
+        ok = false;
+        continue;
+      }
+      jpeg_decompress_struct cinfo;
+      jpeg_error_mgr jerr;
+      cinfo.err = jpeg_std_error(&jerr);
+      jpeg_create_decompress(&cinfo);
+      jpeg_stdio_src(&cinfo, f);
+      jpeg_read_header(&cinfo, TRUE);
+      cinfo.scale_num = unsigned(AScale);
+      cinfo.scale_denom = 8;
+      jpeg_start_decompress(&cinfo);
+      std::vector<unsigned char> row(size_t(cinfo.output_width) * size_t(cinfo.output_components));
+      while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW r = row.data();
+        jpeg_read_scanlines(&cinfo, &r, 1);
+      }
+      jpeg_finish_decompress(&cinfo);
+      jpeg_destroy_decompress(&cinfo);
+      std::fclose(f);
+    }
+  };
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<std::thread> threads;
+  for (int t = 1; t < std::max(1, QThread::idealThreadCount()); ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  return ok ? BenchMs(clock) : -1;
+}
+
+// The smallest djpeg scale (n/8) whose result still covers AShown from a
+// picture of ASource (both sides).
+inline int BenchDjpegScale(int ASourceWidth, int ASourceHeight, int AShownWidth, int AShownHeight) {
+  for (int n = 1; n < 8; ++n)
+    if (ASourceWidth * n / 8 >= AShownWidth && ASourceHeight * n / 8 >= AShownHeight) return n;
+  return 8;
+}
+
+// Takes AFile out of the system's file cache, so that the next read comes
+// from the disc as on a first start of the day.
+inline void BenchEvictFile(const QString& AFile) {
+  const int fd = open(QFile::encodeName(AFile).constData(), O_RDONLY);
+  if (fd < 0) return;
+  fdatasync(fd);
+  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  close(fd);
+}
+
+// The longest the event loop waited for the program: a precise timer that
+// fires every APeriodMs notes the longest gap between two of its turns.
+class TBenchLoopProbe {
+ public:
+  explicit TBenchLoopProbe(int APeriodMs = 2) {
+    FTimer.setTimerType(Qt::PreciseTimer);
+    FTimer.setInterval(APeriodMs);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Turn(); });
+  }
+  void Start() {
+    FLongest = 0;
+    FGap.start();
+    FTimer.start();
+  }
+  // Stops; a wait still under way counts.
+  double Stop() {
+    Turn();
+    FTimer.stop();
+    return FLongest;
+  }
+  double Longest() const { return FLongest; }
+
+ private:
+  void Turn() {
+    FLongest = std::max(FLongest, BenchMs(FGap));
+    FGap.restart();
+  }
+  QTimer FTimer;
+  QElapsedTimer FGap;
+  double FLongest = 0;
+};
