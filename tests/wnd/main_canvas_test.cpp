@@ -247,7 +247,6 @@ TEST_F(MainCanvasTest, APictureUnderTheToolBarsStaysUnderThemUntilTheUserMovesIt
   addAlbum("A");
   const int page = addPage("P");
   openWindow();
-  w->show();
   const int a = addPicture("a.jpg", 10, 30);
   w->LoadCanvas();
   TMovingImage* c = control(a);

@@ -406,6 +406,8 @@ bool Stretched(const QWidget* AWindow) {
   return AWindow->isMaximized() || AWindow->isFullScreen();
 }
 
+const QString kUserPlaceKeeper = QStringLiteral("pvUserPlaceKeeper");
+
 // The kind of window a place is remembered for.
 QString PlaceKind(const QWidget* AWindow) {
   const QString name = AWindow->objectName();
@@ -429,20 +431,28 @@ class TUserPlaceKeeper : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
+    // The window system shows the window (a window covered by its own
+    // controls gets no paint of its own).
+    QWindow* handle = FWindow->windowHandle();
+    if (handle && watched == handle) {
+      if (e->type() == QEvent::Expose && handle->isExposed()) Appear();
+      return false;
+    }
     if (watched != FWindow) return false;
     switch (e->type()) {
       case QEvent::Show:
         // Back from being minimised it is the same appearance.
         if (!e->spontaneous()) FAppeared = false;
+        if (handle && handle != FWatchedHandle) {
+          handle->installEventFilter(this);
+          FWatchedHandle = handle;
+        }
         break;
       case QEvent::Move:
         if (!FAppeared) FOwnPlace = FWindow->frameGeometry().topLeft();
         break;
       case QEvent::Paint:
-        if (!FAppeared && FWindow->isVisible()) {
-          FAppeared = true;
-          FOwnPlace = FWindow->frameGeometry().topLeft();
-        }
+        Appear();
         break;
       case QEvent::Hide:
         if (e->spontaneous()) break;
@@ -458,7 +468,14 @@ class TUserPlaceKeeper : public QObject {
   }
 
  private:
+  void Appear() {
+    if (FAppeared || !FWindow->isVisible()) return;
+    FAppeared = true;
+    FOwnPlace = FWindow->frameGeometry().topLeft();
+  }
+
   QWidget* FWindow;
+  QPointer<QWindow> FWatchedHandle;
   bool FAppeared = false;
   QPoint FOwnPlace;
 };
@@ -466,8 +483,8 @@ class TUserPlaceKeeper : public QObject {
 }  // namespace
 
 void KeepUserPlace(QWidget* AWindow) {
-  if (!AWindow || AWindow->findChild<TUserPlaceKeeper*>(QString(), Qt::FindDirectChildrenOnly)) return;
-  new TUserPlaceKeeper(AWindow);
+  if (!AWindow || AWindow->findChild<QObject*>(kUserPlaceKeeper, Qt::FindDirectChildrenOnly)) return;
+  (new TUserPlaceKeeper(AWindow))->setObjectName(kUserPlaceKeeper);
 }
 
 bool RestoreUserPlace(QWidget* AWindow) {

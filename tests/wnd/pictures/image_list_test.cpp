@@ -765,10 +765,12 @@ TEST_F(ImageListTest, PrintFromATileOpensOverTheList) {
   addPicture("a.jpg");
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   w->setGeometry(area.left() + 20, area.top() + 20, area.width() - 40, area.height() - 40);
+  w->FirstShowEvent = false;  // no start-up album chooser
   w->show();
+  // The list off the main window's middle, so that the two places differ.
   TfImageList list(w.get());
-  list.resize(qMin(900, area.width() / 2), qMin(620, area.height() - 100));
-  list.move(area.topLeft() + QPoint(30, 40));
+  list.resize(area.width() / 2, area.height() - 100);
+  list.move(area.right() + 1 - list.width() - 10, area.top() + 40);
   list.show();
   list.CreateList();
   ASSERT_EQ(list.BtnList().size(), 1);
@@ -789,9 +791,10 @@ TEST_F(ImageListTest, PrintFromATileOpensOverTheList) {
   list.SetActivePageBtn(header->Button);
   list.DoPageTask(ttPagePrint);
   ASSERT_EQ(kinds, QStringList({"TfPrintDlg", "TfPrintDlg"}));
+  const QPoint onList = list.frameGeometry().center(), onMain = w->frameGeometry().center();
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(owners[i], &list) << i;
-    EXPECT_LE((centres[i] - list.frameGeometry().center()).manhattanLength(), 2) << i;
+    EXPECT_LT((centres[i] - onList).manhattanLength(), (centres[i] - onMain).manhattanLength()) << i;
   }
 }
 

@@ -450,8 +450,9 @@ TEST_P(EditImageTest, AToolTheUserMovedReopensWhereItWasLeft) {
   ForgetUserPlaces();
   open();
   const QRect area = w->screen()->availableGeometry();
-  const QPoint userPlace = area.topLeft() + QPoint(37, 23);
+  QPoint userPlace;
   for (bool ok : {false, true}) {
+    userPlace = area.topLeft() + (ok ? QPoint(77, 43) : QPoint(37, 23));
     {
       TfToolRGB t(w.get());
       t.show();
