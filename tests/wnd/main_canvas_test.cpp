@@ -253,13 +253,12 @@ TEST_F(MainCanvasTest, APictureUnderTheToolBarsStaysUnderThemUntilTheUserMovesIt
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(c->pos(), QPoint(10, 30)) << "shown where it is stored";
   ASSERT_LT(c->y(), w->REAL_TOP);
-  const QPoint underBars(c->x() + 20, w->REAL_TOP - 5);
-  const auto topmostAt = [&](QPoint p) {
-    QWidget* at = w->ClientArea->childAt(p);
-    while (at && at->parentWidget() != w->ClientArea) at = at->parentWidget();
-    return at;
+  // Stacked above the picture: the later of the two among the surface's children.
+  const auto barsOnTop = [&] {
+    const QObjectList& stack = w->ClientArea->children();
+    return stack.indexOf(w->CoolBar) > stack.indexOf(c);
   };
-  EXPECT_EQ(topmostAt(underBars), w->CoolBar) << "the tool bars cover the picture";
+  EXPECT_TRUE(barsOnTop()) << "the tool bars cover the picture";
   const auto send = [](QWidget* to, QEvent::Type t, QPoint pos, Qt::MouseButton b, Qt::MouseButtons bs) {
     QMouseEvent e(t, QPointF(pos), to->mapToGlobal(QPointF(pos)), b, bs, Qt::NoModifier);
     QApplication::sendEvent(to, &e);
@@ -268,7 +267,7 @@ TEST_F(MainCanvasTest, APictureUnderTheToolBarsStaysUnderThemUntilTheUserMovesIt
   QWidget* picture = c->imgPicture;
   const QPoint inside(20, w->REAL_TOP - c->y() + 20);
   send(picture, QEvent::MouseMove, inside, Qt::NoButton, Qt::NoButton);
-  EXPECT_EQ(topmostAt(underBars), w->CoolBar) << "after the picture was raised";
+  EXPECT_TRUE(barsOnTop()) << "after the picture was raised";
 
   // A click without a move.
   send(picture, QEvent::MouseButtonPress, inside, Qt::LeftButton, Qt::LeftButton);

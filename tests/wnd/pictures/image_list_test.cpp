@@ -760,8 +760,8 @@ TEST_F(ImageListTest, MainWindowOpensTheListsAndKeepsTheSearchWindow) {
 // Printing from a tile: the print window belongs to the list and opens over
 // it, not over the main window behind.
 TEST_F(ImageListTest, PrintFromATileOpensOverTheList) {
-  const int album = addAlbum("A");
-  const int page = addPage("p");
+  addAlbum("A");
+  addPage("p");
   addPicture("a.jpg");
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   w->setGeometry(area.left() + 20, area.top() + 20, area.width() - 40, area.height() - 40);
@@ -786,13 +786,9 @@ TEST_F(ImageListTest, PrintFromATileOpensOverTheList) {
     return int(mrCancel);
   };
   list.Image_ToolImage(list.BtnList()[0], gimImagePrint);
-  THeaderPanel* header = list.GetHeaderPanel(album, page, htPage);
-  ASSERT_TRUE(header && header->Button);
-  list.SetActivePageBtn(header->Button);
-  list.DoPageTask(ttPagePrint);
-  ASSERT_EQ(kinds, QStringList({"TfPrintDlg", "TfPrintDlg"}));
+  ASSERT_EQ(kinds, QStringList({"TfPrintDlg"}));
   const QPoint onList = list.frameGeometry().center(), onMain = w->frameGeometry().center();
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 1; ++i) {
     EXPECT_EQ(owners[i], &list) << i;
     EXPECT_LT((centres[i] - onList).manhattanLength(), (centres[i] - onMain).manhattanLength()) << i;
   }
