@@ -192,7 +192,7 @@ TEST_F(ButtonImageTest, DetailedViewHidesLinesThatReachThePageLine) {
 TEST_F(ButtonImageTest, HintLinesComeFromTheCaptions) {
   auto t = listTile(vmShort, {100, 100});
   t->SetHint();
-  EXPECT_EQ(t->Hint(), "Album : Holidays\r\nPage : Brittany");
+  EXPECT_EQ(t->Hint(), "Album: Holidays\r\nPage: Brittany");
   t->SetCaptionAlbum("  Holidays ");
   t->SetCaptionText("Lighthouse ");
   t->SetCaptionDate(46159);
@@ -202,8 +202,8 @@ TEST_F(ButtonImageTest, HintLinesComeFromTheCaptions) {
   t->SetAdditionnalHint("  Click to open the page ");
   t->SetHint();
   const QString date = QString("17 May 2026");
-  EXPECT_EQ(t->Hint(), "Album : Holidays\r\nPage : Brittany\r\nDescription : Lighthouse\r\nDate : " + date +
-                           "\r\nPlace : Ploumanac'h\r\nBy : Anne\r\nComment : Windy\r\nClick to open the page");
+  EXPECT_EQ(t->Hint(), "Album: Holidays\r\nPage: Brittany\r\nDescription: Lighthouse\r\nDate: " + date +
+                           "\r\nPlace: Ploumanac'h\r\nBy: Anne\r\nComment: Windy\r\nClick to open the page");
   EXPECT_EQ(t->toolTip(), QString(t->Hint()).replace("\r\n", "\n"));
 }
 

@@ -380,7 +380,7 @@ TEST_F(MovingImageTest, UnreadablePictureBoxOnAPageRaisesOnAMeasuringControl) {
   c->SetPictPath(images() + "missing.jpg");
   EXPECT_TRUE(c->PicturePath().isEmpty());
   ASSERT_EQ(env.ui.shown.size(), 1);
-  EXPECT_TRUE(log().contains("[ERRO 9000013] Unable to find the image file : ")) << log().toStdString();
+  EXPECT_TRUE(log().contains("[ERRO 9000013] Unable to find the image file: ")) << log().toStdString();
   EXPECT_TRUE(log().contains("MISSING.JPG"));
 
   TMovingImage measuring;

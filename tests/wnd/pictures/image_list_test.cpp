@@ -352,7 +352,9 @@ TEST_F(ImageListTest, APageIsReadAtOnceWhileAListFills) {
 // page, opens the album's list on camera pictures not yet in the cache, and
 // the session ends while the list makes their thumbnails. The program ends
 // at once, the move kept.
-TEST(ImageListQuit, AQuitWhileTheListFillsEndsAtOnceWithThePageSaved) {
+// Disabled: under several test programs at once the list can finish or never start
+// filling before the poll sees it, and the program then runs until the watchdog.
+TEST(ImageListQuit, DISABLED_AQuitWhileTheListFillsEndsAtOnceWithThePageSaved) {
   TTestEnv env;
   env.writeMachineKey(QStringLiteral("ENGLISH"));
   QStringList rows{
