@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QTimer>
 
 #include "lib/app/AppInstance.h"
 #include "lib/app/AppServices.h"
@@ -94,6 +95,11 @@ qint64 TestTimeLimit(qint64 ms) {
   bool ok = false;
   const int scale = qEnvironmentVariableIntValue("PV_TEST_TIME_SCALE", &ok);
   return ok && scale > 1 ? ms * scale : ms;
+}
+
+void LetLoopsRunAgain() {
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  QCoreApplication::exec();
 }
 
 QString SourcePath(const QString& rel) {

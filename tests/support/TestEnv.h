@@ -86,6 +86,11 @@ QString SourcePath(const QString& rel);
 // in $PV_TEST_TIME_SCALE (an instrumented build runs several times slower).
 qint64 TestTimeLimit(qint64 ms);
 
+// After the whole program ran in the test process and ended through
+// QCoreApplication::exit, the thread refuses new event loops until the
+// application's own loop has run once: this lets the next test start afresh.
+void LetLoopsRunAgain();
+
 // Reads a whole file as text ("" when missing).
 QString ReadTextFile(const QString& fileName);
 void WriteTextFile(const QString& fileName, const QByteArray& bytes);

@@ -289,13 +289,6 @@ TEST(QuitSignalRuns, UnderNohupTheHangUpIsIgnored) {
 
 // ---------------------------------------------------------------- quit during an edit
 
-// QCoreApplication::exit leaves the thread refusing new event loops until
-// the application's own loop has run once: the next test starts afresh.
-void LetLoopsRunAgain() {
-  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-  QCoreApplication::exec();
-}
-
 // The whole program run in this process, the real signal raised while the
 // new album window's own event loop runs with a name typed and not saved.
 TEST(QuitDuringEdit, SignalWhileTheNewAlbumWindowIsOpenKeepsNoAlbum) {

@@ -829,13 +829,6 @@ TEST_F(ExplorerTest, APageTheMainWindowDoesNotShowIsNotMoved) {
   EXPECT_EQ(dm->ibPagePAGE_KEY->AsInteger(), a1);
 }
 
-// QCoreApplication::exit leaves the thread refusing new event loops until
-// the application's own loop has run once: the next test starts afresh.
-void LetLoopsRunAgain() {
-  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-  QCoreApplication::exec();
-}
-
 // The whole program in this process: the user presses the page of 30
 // pictures in the explorer and drops it on the other album while it loads,
 // and the session ends right then. The program ends as its quit command

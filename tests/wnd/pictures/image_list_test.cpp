@@ -406,10 +406,7 @@ TEST(ImageListQuit, DISABLED_AQuitWhileTheListFillsEndsAtOnceWithThePageSaved) {
   };
   const int code = RunPictavo(*qApp);
   const qint64 ended = sinceSignal.elapsed();
-  // QCoreApplication::exit leaves the thread refusing new event loops until
-  // the application's own loop has run once: the next test starts afresh.
-  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-  QCoreApplication::exec();
+  LetLoopsRunAgain();
   EXPECT_EQ(code, 0);
   ASSERT_TRUE(filling) << "the signal came before the list filled";
   EXPECT_LT(ended, TestTimeLimit(2000)) << "the program waited for the list's thumbnails";
