@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
@@ -123,6 +124,13 @@ int TqivCDBurner::WriterErrno(const QString& AOutput) {
       return ENOSPC;
   }
   return 0;
+}
+
+QString TqivCDBurner::WriterComplaint(const QString& AOutput) {
+  static const QRegularExpression complaint(QStringLiteral("^\\S+\\s*:\\s*(FAILURE|SORRY)\\s*:"));
+  for (const QString& line : AOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    if (complaint.match(line.trimmed()).hasMatch()) return line.trimmed();
+  return QString();
 }
 
 QStringList TqivCDBurner::WriterArguments(const QString& AArea, const QString& ATarget, bool AIsImage) {
@@ -361,14 +369,7 @@ bool TqivCDBurner::Burn() {
   if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
     const QString said = QString::fromLocal8Bit(p.readAllStandardError()) + QLatin1Char('\n') +
                          QString::fromLocal8Bit(p.readAllStandardOutput());
-    // xorriso's last complaint says what went wrong.
-    QString why;
-    const QStringList lines = said.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it)
-      if (it->contains(QLatin1String("FAILURE")) || it->contains(QLatin1String("SORRY"))) {
-        why = it->trimmed();
-        break;
-      }
+    QString why = WriterComplaint(said);
     if (why.isEmpty()) why = QStringLiteral("xorriso ") + QString::number(p.exitCode());
     const int cause = WriterErrno(said);
     if (cause != 0) WriteFailed(FRun.Target, cause);

@@ -105,6 +105,10 @@ class TqivCDBurner : public QObject {
   // printed ("... : No space left on device", an image larger than the free
   // space); 0 when it names none.
   static int WriterErrno(const QString& AOutput);
+  // The complaint that stopped a failed xorriso run, as it worded it: its
+  // first FAILURE or SORRY line (the later ones, its closing "aborting"
+  // line among them, only follow from it); empty when there is none.
+  static QString WriterComplaint(const QString& AOutput);
 
  protected:
   // Announces the end of a run on the GUI thread.

@@ -512,7 +512,6 @@ void TfHTMLProgress::timStartProcTimer() {
     // A site that was not written is a failure the user must see, even
     // when no other line went wrong (a refused pass code).
     if (gErrCnt > 0 || gHTMLStopConfirm || !result) {
-      // A folder that refused a file is told with its cause.
       // A folder that refused a file is told with its cause, which is the
       // whole story: no second, vaguer message follows.
       if (!gWebWriteFile.isEmpty())

@@ -293,3 +293,25 @@ TEST(DiscWriterCause, ReadFromWhatXorrisoSays) {
   };
   for (const auto& c : cases) EXPECT_EQ(TqivCDBurner::WriterErrno(QString::fromUtf8(c.said)), c.cause) << c.said;
 }
+
+// The line the backup log shows for a failed run is the one that says why,
+// not xorriso's closing echo of its abort rule.
+TEST(DiscWriterCause, ComplaintIsTheFirstThatStoppedTheRun) {
+  const struct {
+    const char* said;
+    const char* complaint;
+  } cases[] = {
+      {"xorriso 1.5.4 : RockRidge filesystem manipulator\n"
+       "xorriso : FAILURE : Image size 1440s exceeds free space on media 414s\n"
+       "xorriso : aborting : -abort_on 'FAILURE' encountered 'FAILURE'",
+       "xorriso : FAILURE : Image size 1440s exceeds free space on media 414s"},
+      {"libburn : SORRY : Neither stdio-path nor its directory exist\n"
+       "xorriso : FAILURE : Cannot acquire drive 'stdio:/x/y.iso'\n"
+       "xorriso : aborting : -abort_on 'FAILURE' encountered 'FAILURE'",
+       "libburn : SORRY : Neither stdio-path nor its directory exist"},
+      {"xorriso : NOTE : Tolerated problem event of severity 'FAILURE'\n", ""},
+      {"xorriso : aborting : -abort_on 'FAILURE' encountered 'FAILURE'", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TqivCDBurner::WriterComplaint(QString::fromUtf8(c.said)), QString::fromUtf8(c.complaint)) << c.said;
+}
