@@ -216,7 +216,9 @@ void PlaceText(QLabel* label, const QRect& r) {
   }
   scroller->setGeometry(r);
   int width = r.width();
-  if (label->heightForWidth(width) > r.height()) width -= scroller->verticalScrollBar()->sizeHint().width();
+  // A few pixels between the words and the scroll bar, so a line that fills
+  // the width does not read as cut by it.
+  if (label->heightForWidth(width) > r.height()) width -= scroller->verticalScrollBar()->sizeHint().width() + 4;
   width = qMax(10, width);
   label->resize(width, qMax(r.height(), label->heightForWidth(width)));
 }
