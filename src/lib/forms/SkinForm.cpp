@@ -387,17 +387,22 @@ namespace {
 // the web options by the export's progress window, opens over the one that
 // is); for a window without a shown owner, the active window. Null when no
 // window is on screen.
+// A tool palette (the editor's) is no window of its own: a message one of
+// its buttons brings, owned by it as the active window, opens over the
+// window it serves.
+const QWidget* ServedWindow(const QWidget* AWindow) {
+  while (AWindow && AWindow->windowType() == Qt::Tool && !qobject_cast<const QDialog*>(AWindow) &&
+         AWindow->parentWidget() && AWindow->parentWidget()->window()->isVisible())
+    AWindow = AWindow->parentWidget()->window();
+  return AWindow;
+}
+
 const QWidget* PlacementOwner(const QWidget* AWindow) {
   for (const QWidget* w = AWindow->parentWidget(); w; w = w->parentWidget()) {
     w = w->window();
-    if (w->isVisible() && !w->isMinimized()) return w;
+    if (w->isVisible() && !w->isMinimized()) return ServedWindow(w);
   }
-  const QWidget* active = QApplication::activeWindow();
-  // A tool palette that has the focus (the editor's) is no window of its
-  // own: a message one of its buttons brings opens over the window it serves.
-  while (active && active->windowType() == Qt::Tool && !qobject_cast<const QDialog*>(active) &&
-         active->parentWidget() && active->parentWidget()->window()->isVisible())
-    active = active->parentWidget()->window();
+  const QWidget* active = ServedWindow(QApplication::activeWindow());
   if (active && active != AWindow && !AWindow->isAncestorOf(active) && active->isVisible()) return active;
   return nullptr;
 }

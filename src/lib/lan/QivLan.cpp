@@ -101,6 +101,14 @@ QString LanguageTypography(const QString& AText, TLangCode ALang) {
   for (int i = 0; i < AText.size(); ++i) {
     const QChar c = AText.at(i);
     if (!IsCloseUpSign(c)) {
+      // French guillemets hold what they quote with no-break spaces: a
+      // closing "»" never starts a line, an opening "«" never ends one.
+      if (ALang == lcFrench && c == QLatin1Char(' ') &&
+          ((!out.isEmpty() && out.back() == QChar(0x00AB)) ||
+           (i + 1 < AText.size() && AText.at(i + 1) == QChar(0x00BB)))) {
+        out += QChar(0x00A0);
+        continue;
+      }
       out += c;
       continue;
     }

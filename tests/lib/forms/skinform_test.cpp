@@ -538,6 +538,23 @@ TEST_F(SkinFormTest, WindowsOpenCentredOnTheWindowTheyBelongTo) {
     EXPECT_LE(CentreOffset(f, owner.frameGeometry()).manhattanLength(), 1) << "the active window";
   }
   {
+    // A tool palette of the owner, near the screen's corner, brings a
+    // message: owned by the palette (the active window) or by nobody while
+    // the palette is active, it opens over the window the palette serves.
+    QWidget palette(&owner, Qt::Tool);
+    palette.setGeometry(area.right() - 180, area.top(), 170, 150);
+    palette.show();
+    QApplication::setActiveWindow(&palette);
+    for (const bool owned : {true, false}) {
+      TPlainForm f(owned ? &palette : nullptr);
+      f.resize(200, 150);
+      f.show();
+      EXPECT_LE(CentreOffset(f, owner.frameGeometry()).manhattanLength(), 1) << (owned ? "owned" : "not owned");
+    }
+    palette.hide();
+    QApplication::setActiveWindow(&owner);
+  }
+  {
     // Larger than the room the owner leaves: kept on the screen.
     TPlainForm f(&owner);
     f.resize(area.width() - 100, area.height() - 100);

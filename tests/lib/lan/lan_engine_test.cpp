@@ -260,8 +260,8 @@ TEST(LanImport, CompleteFileAnswersTrueAndMissingFileFails) {
   EXPECT_TRUE(f.env.ui.messages[0].startsWith(kLan113));
 }
 
-// Each language's spacing before ":", "?", "!" and ";", whichever spacing the
-// dictionary row was written with.
+// Each language's spacing before ":", "?", "!" and ";", and inside French
+// guillemets, whichever spacing the dictionary row was written with.
 TEST(LanTypography, EachLanguageSetsItsOwnSpaceBeforeTheSigns) {
   const QString nb(QChar(0x00A0));
   struct Case {
@@ -283,7 +283,9 @@ TEST(LanTypography, EachLanguageSetsItsOwnSpaceBeforeTheSigns) {
       {lcFrench, "Voulez-vous supprimer la page ?", "Voulez-vous supprimer la page" + nb + "?"},
       {lcFrench, "Bienvenue!", "Bienvenue" + nb + "!"},
       {lcFrench, "Quoi ?!", "Quoi" + nb + "?!"},
-      {lcFrench, "Importer sous « %s » ?", "Importer sous « %s »" + nb + "?"},
+      {lcFrench, "Importer sous « %s » ?", "Importer sous «" + nb + "%s" + nb + "»" + nb + "?"},
+      {lcFrench, "L'adresse « a b » n'est pas", "L'adresse «" + nb + "a b" + nb + "» n'est pas"},
+      {lcEnglish, "The address « a » is", "The address « a » is"},
       {lcFrench, "Lisez ceci ; puis", "Lisez ceci" + nb + "; puis"},
       {lcFrench, "Déjà" + nb + ":", "Déjà" + nb + ":"},
       {lcFrench, "https://www.pictavo.net/fr", "https://www.pictavo.net/fr"},

@@ -620,49 +620,6 @@ class TPromptUi : public TRecordingUi {
   }
 };
 
-TEST_F(MailTest, WithoutSecretStoreThePasswordIsAskedOnceAndKeptForTheRun) {
-  TPromptUi ui;
-  ui.answer = env.ui.answer;
-  seams::SetUi(&ui);
-  TestSecrets().available = false;
-  const TTestCertificates& certs = TTestCertificates::Get();
-  ASSERT_FALSE(certs.CaFile.isEmpty());
-  THtmlSmtpCli::SetTrustedCaFile(certs.CaFile);
-  server.Tls = TSmtpListener::tlsStartTls;
-  server.AuthMechanisms = "PLAIN";
-  server.RequireAuth = true;
-  // The window asks, saying the answer is kept for this run only; cancelling sends nothing.
-  {
-    auto w = window(mmImage);
-    w->cboTo->setEditText("bob@example.org");
-    w->btnSendClick();
-    EXPECT_EQ(server.Connections, 0);
-    EXPECT_TRUE(w->btnSend->isEnabled());
-  }
-  EXPECT_EQ(ui.prompts, QStringList{delphi::Format(gQivLang.Text(2902), {"anne@example.org", server.HostPort()})});
-  ui.passCodes = QStringList{"typed-pw"};
-  {
-    auto w = window(mmImage);
-    send(*w, "bob@example.org");
-    EXPECT_EQ(w->result(), int(mrOk)) << boxes.join("\n").toStdString();
-  }
-  EXPECT_EQ(server.AuthPassword, "typed-pw");
-  EXPECT_TRUE(ui.passCodes.isEmpty());
-  // The next mail of the same run is not asked about again.
-  server.AuthPassword.clear();
-  {
-    auto w = window(mmImage);
-    send(*w, "bob@example.org");
-    EXPECT_EQ(w->result(), int(mrOk));
-  }
-  EXPECT_EQ(server.AuthPassword, "typed-pw");
-  EXPECT_EQ(ui.prompts.size(), 2);
-  QString kept;
-  EXPECT_EQ(ReadMailPassword(MailAccountKey("anne@example.org", server.HostPort()), kept), mpSession);
-  EXPECT_TRUE(TestSecrets().entries.isEmpty());
-  THtmlSmtpCli::SetTrustedCaFile(QString());
-}
-
 // A desktop store that answers but takes nothing, as a locked keyring does:
 // it holds no password, whatever was given to it.
 class TLockedSecrets : public TSecretSeam {
@@ -672,9 +629,12 @@ class TLockedSecrets : public TSecretSeam {
   bool Remove(const QString&) override { return true; }
 };
 
-// A password that no store took is kept until the program closes; the next
-// run asks for it at its first mail, page or picture, once, and logs in with it.
-TEST_F(MailTest, PasswordKeptNowhereIsAskedAgainAtTheFirstMailOfTheNextRun) {
+// The login's password over two runs of the program. A store that holds it
+// gives it each time; where no store keeps it (none answers, or one answers
+// without taking it) the password set in the settings serves until the
+// program closes, and the next run asks for it at its first mail, page or
+// picture, once, and logs in with it. Cancelling the question sends nothing.
+TEST_F(MailTest, ThePasswordComesFromTheStoreElseIsAskedOnceEachRun) {
   const TTestCertificates& certs = TTestCertificates::Get();
   ASSERT_FALSE(certs.CaFile.isEmpty());
   THtmlSmtpCli::SetTrustedCaFile(certs.CaFile);
@@ -684,6 +644,8 @@ TEST_F(MailTest, PasswordKeptNowhereIsAskedAgainAtTheFirstMailOfTheNextRun) {
   // The settings dialog takes no shorter wait than this.
   RunTestSql(db, {"UPDATE SETTING SET SMTP_DELAY = 30"});
   dm->ibSetting.Refresh();
+  const QString key = MailAccountKey("anne@example.org", server.HostPort());
+  const QString question = delphi::Format(gQivLang.Text(2902), {"anne@example.org", server.HostPort()});
   TLockedSecrets locked;
   TPromptUi ui;
   ui.answer = [this](QDialog* d) {
@@ -691,20 +653,32 @@ TEST_F(MailTest, PasswordKeptNowhereIsAskedAgainAtTheFirstMailOfTheNextRun) {
     return int(mrOk);
   };
   seams::SetUi(&ui);
-  for (TSecretSeam* store : {static_cast<TSecretSeam*>(&TestSecrets()), static_cast<TSecretSeam*>(&locked)}) {
-    const std::string name = store == &locked ? "locked store" : "no store";
-    TestSecrets().available = false;
-    seams::SetSecrets(store);
+  const struct {
+    const char* name;
+    TSecretSeam* store;
+    bool available;  // for the tests' own store
+    bool asked;      // at the first mail of each run
+  } cases[] = {
+      {"a store that keeps it", &TestSecrets(), true, false},
+      {"no store", &TestSecrets(), false, true},
+      {"a locked store", &locked, false, true},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.name;
+    TestSecrets().entries.clear();
+    TestSecrets().available = c.available;
+    seams::SetSecrets(c.store);
     ForgetSessionMailPasswords();
     QFile::remove(TRegistry::RootFile(TRegRoot::CurrentUser));
     ui.prompts.clear();
+    ui.passCodes.clear();
     boxes.clear();
     {
       TfSettings settings;
       settings.edMailPass->setText("Set-In-Settings-1");
       settings.btnSaveClick();
     }
-    ASSERT_EQ(boxes, QStringList{gQivLang.Text(2900)}) << name;
+    EXPECT_EQ(boxes, (c.asked ? QStringList{gQivLang.Text(2900)} : QStringList{})) << name;
     auto sendOne = [&](TMailMode mode) {
       server.AuthPassword.clear();
       auto w = window(mode);
@@ -720,19 +694,33 @@ TEST_F(MailTest, PasswordKeptNowhereIsAskedAgainAtTheFirstMailOfTheNextRun) {
     ForgetSessionMailPasswords();
     {
       TfSettings settings;
-      EXPECT_EQ(settings.edMailPass->text(), "") << name;
+      EXPECT_EQ(settings.edMailPass->text(), c.asked ? "" : "Set-In-Settings-1") << name;
       settings.btnSaveClick();
     }
-    ui.passCodes = QStringList{"Typed-After-Restart-2"};
-    EXPECT_EQ(sendOne(mmPage), "Typed-After-Restart-2") << name;
-    EXPECT_EQ(ui.prompts, QStringList{delphi::Format(gQivLang.Text(2902), {"anne@example.org", server.HostPort()})})
-        << name;
-    EXPECT_EQ(sendOne(mmImage), "Typed-After-Restart-2") << name;
-    EXPECT_EQ(ui.prompts.size(), 1) << name;
-    // Nor is it written anywhere: the registry notes only that one is asked for.
+    if (c.asked) {
+      // Cancelled: no connection, the window waits for another try.
+      const int connections = server.Connections;
+      auto w = window(mmPage);
+      w->cboTo->setEditText("bob@example.org");
+      w->btnSendClick();
+      EXPECT_EQ(server.Connections, connections) << name;
+      EXPECT_TRUE(w->btnSend->isEnabled()) << name;
+      EXPECT_EQ(ui.prompts, QStringList{question}) << name;
+      ui.passCodes = QStringList{"Typed-After-Restart-2"};
+    }
+    const QString expected = c.asked ? "Typed-After-Restart-2" : "Set-In-Settings-1";
+    EXPECT_EQ(sendOne(mmPage), expected) << name;
+    EXPECT_EQ(sendOne(mmImage), expected) << name;
+    EXPECT_EQ(ui.prompts, (c.asked ? QStringList{question, question} : QStringList{})) << name;
+    EXPECT_TRUE(ui.passCodes.isEmpty()) << name;
+    QString kept;
+    EXPECT_EQ(ReadMailPassword(key, kept), c.asked ? mpSession : mpStore) << name;
+    EXPECT_EQ(kept, expected) << name;
+    // Nor is it written anywhere else: the registry notes only that one is asked for.
+    if (c.asked) EXPECT_TRUE(TestSecrets().entries.isEmpty()) << name;
     const QString registry = ReadTextFile(TRegistry::RootFile(TRegRoot::CurrentUser));
-    EXPECT_FALSE(registry.contains("Typed-After-Restart-2"));
-    EXPECT_FALSE(registry.contains("Set-In-Settings-1"));
+    EXPECT_FALSE(registry.contains("Typed-After-Restart-2")) << name;
+    EXPECT_FALSE(registry.contains("Set-In-Settings-1")) << name;
   }
   seams::SetSecrets(&TestSecrets());
   THtmlSmtpCli::SetTrustedCaFile(QString());
