@@ -480,6 +480,13 @@ void TfSendMail::btnSendClick() {
     SendPage();
   else
     SendImage();
+  if (!FRunning && result() == 0) GiveBackAfterFailure();
+}
+
+void TfSendMail::GiveBackAfterFailure() {
+  if (btnSend->isEnabled()) return;
+  StopAnimation();
+  EnableControls(true);
 }
 
 bool TfSendMail::ValidWebBasedMail() {
@@ -547,6 +554,7 @@ void TfSendMail::SendPage() {
   int error = 0;
   if (!composer.ComposePage(FRecordKey, chkShowBackground->isChecked(), FTempFolder, error)) {
     if (error == 385) {
+      GiveBackAfterFailure();
       ShowTips(TYPE_MSG_ERROR, gQivLang.Text(385), MSG_MAIL_PAGE_LOGO, false);
       AddLog(gQivLang.Text(355));
       ShowTips(TYPE_MSG_ERROR, gQivLang.Text(355), MSG_MAIL_PAGE_NOT_PREPARED, false);
@@ -554,6 +562,7 @@ void TfSendMail::SendPage() {
     }
     AddLog(gQivLang.Text(error), false);
     AddLog(gQivLang.Text(356), true);
+    GiveBackAfterFailure();
     ShowTips(TYPE_MSG_ERROR, gQivLang.Text(356), MSG_MAIL_PAGE_GENERATOR, false);
     return;
   }
@@ -580,6 +589,7 @@ void TfSendMail::SendImage() {
   int error = 0;
   if (!composer.ComposePicture(FRecordKey, meMessage->Text(), FTempFolder, error)) {
     if (error == 385) {
+      GiveBackAfterFailure();
       ShowTips(TYPE_MSG_ERROR, gQivLang.Text(385), MSG_MAIL_PICT_LOGO, false);
       AddLog(gQivLang.Text(355));
       ShowTips(TYPE_MSG_ERROR, gQivLang.Text(355), MSG_MAIL_PICT_NOT_PREPARED, false);
@@ -587,6 +597,7 @@ void TfSendMail::SendImage() {
     }
     AddLog(gQivLang.Text(error), false);
     AddLog(gQivLang.Text(356), true);
+    GiveBackAfterFailure();
     ShowTips(TYPE_MSG_ERROR, gQivLang.Text(356), MSG_MAIL_PICT_GENERATOR, false);
     return;
   }
@@ -663,6 +674,7 @@ void TfSendMail::ProcessSMTP(const QString& pFolder, const QString& pHtmlFile) {
     HostTimer->stop();
     FRunning = false;
     FSendingProcessing = false;
+    GiveBackAfterFailure();
     ShowTips(TYPE_MSG_ERROR, gQivLang.Text(341) + QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what()),
              MSG_MAIL_PREPARE_FAILED, false);
   }

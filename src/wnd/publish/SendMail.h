@@ -186,6 +186,9 @@ class TfSendMail : public TfSkinFormHBand {
  private:
   void CreateComponents();
   void EnableControls(bool AEnabled);
+  // A mail that could not be prepared or handed over: the window is given
+  // back as it was, so the user can mend and send again.
+  void GiveBackAfterFailure();
   void StopAnimation();
   bool FShown = false;
   bool FClosed = false;

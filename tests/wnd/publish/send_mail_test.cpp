@@ -350,6 +350,59 @@ TEST_F(MailTest, UnknownAnswerEndsWithTheFailureMessage) {
   EXPECT_TRUE(ReadTextFile(env.path(PV_LOG_FILE)).contains("[ERRO 9000021]"));
 }
 
+// A mail that cannot be prepared or handed to the client: one message, shown
+// without the busy cursor, and the window is the user's again to mend and
+// send once more.
+TEST_F(MailTest, AMailThatCannotBePreparedGivesTheWindowBack) {
+  const struct {
+    TMailMode mode;
+    bool noTemplates;  // else no mail server
+    QString box;
+  } cases[] = {
+      {mmPage, true, gQivLang.Text(356)},
+      {mmImage, true, gQivLang.Text(356)},
+      {mmPage, false, gQivLang.Text(341)},
+      {mmImage, false, gQivLang.Text(341)},
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(int(c.mode)) + (c.noTemplates ? " templates" : " server");
+    const QString templates = env.path("HTML");
+    if (c.noTemplates) {
+      ASSERT_TRUE(QDir().rename(templates, templates + ".away"));
+    } else {
+      RunTestSql(db, {"UPDATE SETTING SET SMTP = ''"});
+      dm->ibSetting.Refresh();
+    }
+    QList<bool> busyAtBox;
+    env.ui.answer = [&](QDialog* d) {
+      if (auto* box = qobject_cast<TfKnowMsg*>(d)) boxes << box->lblWarning->text();
+      busyAtBox << (QApplication::overrideCursor() != nullptr);
+      return int(mrOk);
+    };
+    boxes.clear();
+    auto w = window(c.mode);
+    send(*w, "bob@example.org");
+    ASSERT_EQ(boxes.size(), 1) << name << boxes.join("\n").toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(c.box)) << name << boxes[0].toStdString();
+    EXPECT_EQ(busyAtBox, QList<bool>{false}) << name;
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << name;
+    EXPECT_TRUE(w->btnSend->isEnabled()) << name;
+    EXPECT_TRUE(w->panBottom->isEnabled()) << name;
+    EXPECT_EQ(w->result(), 0) << name;
+
+    // Mended, the same window sends.
+    if (c.noTemplates) {
+      ASSERT_TRUE(QDir().rename(templates + ".away", templates));
+    } else {
+      RunTestSql(db, {QString("UPDATE SETTING SET SMTP = '%1'").arg(server.HostPort())});
+      dm->ibSetting.Refresh();
+    }
+    boxes.clear();
+    send(*w, "bob@example.org");
+    EXPECT_EQ(w->result(), int(mrOk)) << name << boxes.join("\n").toStdString();
+  }
+}
+
 TEST_F(MailTest, SilentServerTimesOut) {
   server.Greeting.clear();
   RunTestSql(db, {"UPDATE SETTING SET SMTP_DELAY = 1"});
