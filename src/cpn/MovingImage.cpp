@@ -346,7 +346,10 @@ void TMovingImage::Self_OnResize() {
   } else {
     lblDesc->setVisible(false);
   }
-  if (parentWidget() && (!DetailShowing || !underMouse())) SetWindowRegion(l.InnerRegion);
+  // Under the pointer while the panel slides out, the whole control shows,
+  // at its new size: a pointer already resting there when the control
+  // appeared (the frame chooser opens under it) sends no enter of its own.
+  if (parentWidget()) SetWindowRegion(DetailShowing && underMouse() ? rect() : l.InnerRegion);
 }
 
 void TMovingImage::SetWindowRegion(const QRect& ARect) { setMask(QRegion(ARect)); }
