@@ -621,6 +621,10 @@ void TMovingImage::TimerProc() {
         Timer->setInterval(FShowDetDelay);
         FreezePictSize = false;
         Self_OnResize();
+        // The panel's lines were laid out while the control was still
+        // growing: drawn once more, or a band of what lay there before stays
+        // over them.
+        panDetail->update();
         if (!FDetailShow) {
           SetNewSize();
         } else if (!FLockHideDetail) {
