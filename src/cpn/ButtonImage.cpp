@@ -172,6 +172,9 @@ TButtonImage::TButtonImage(QWidget* parent) : QFrame(parent) {
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setFont(CaptionFont(9, false));
+    // The album line ends on the tile's frame: its letters start at the top
+    // of the line so that their descenders stay inside.
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetWidgetFontColor(l, kLineColor);
     l->installEventFilter(this);
     l->hide();

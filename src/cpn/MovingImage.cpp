@@ -346,7 +346,10 @@ void TMovingImage::Self_OnResize() {
   } else {
     lblDesc->setVisible(false);
   }
-  if (parentWidget() && (!DetailShowing || !underMouse())) SetWindowRegion(l.InnerRegion);
+  // Under the pointer while the panel slides out, the whole control shows,
+  // at its new size: a pointer already resting there when the control
+  // appeared (the frame chooser opens under it) sends no enter of its own.
+  if (parentWidget()) SetWindowRegion(DetailShowing && underMouse() ? rect() : l.InnerRegion);
 }
 
 void TMovingImage::SetWindowRegion(const QRect& ARect) { setMask(QRegion(ARect)); }
@@ -618,6 +621,10 @@ void TMovingImage::TimerProc() {
         Timer->setInterval(FShowDetDelay);
         FreezePictSize = false;
         Self_OnResize();
+        // The panel's lines were laid out while the control was still
+        // growing: drawn once more, or a band of what lay there before stays
+        // over them.
+        panDetail->update();
         if (!FDetailShow) {
           SetNewSize();
         } else if (!FLockHideDetail) {

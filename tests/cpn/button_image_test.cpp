@@ -189,6 +189,27 @@ TEST_F(ButtonImageTest, DetailedViewHidesLinesThatReachThePageLine) {
   EXPECT_GE(by.bottom() + 1, t->LabelAlbum()->y() - 2) << "the hidden line would have reached the page line";
 }
 
+// The page and album lines sit at the bottom of a detailed tile: their
+// letters, descenders included, stay inside the tile's frame.
+TEST_F(ButtonImageTest, DetailedPageAndAlbumLinesAreNotCutByTheFrame) {
+  auto t = listTile(vmDetailed, {375, 100});
+  t->SetCaptionAlbum("Holidays in Brittany with the family");
+  t->SetCaptionPage("Gypsy pages");
+  t->SetGlyphByFile(Picture(640, 480));
+  t->show();
+  for (QLabel* l : {t->LabelPage(), t->LabelAlbum()}) {
+    QImage ink(l->size(), QImage::Format_ARGB32);
+    ink.fill(Qt::transparent);
+    l->render(&ink, QPoint(), QRegion(), QWidget::DrawChildren);
+    int lowest = -1;
+    for (int y = 0; y < ink.height(); ++y)
+      for (int x = 0; x < ink.width(); ++x)
+        if (qAlpha(ink.pixel(x, y)) > 0) lowest = y;
+    ASSERT_GE(lowest, 0) << l->text().toStdString();
+    EXPECT_LE(l->y() + lowest, t->contentsRect().bottom()) << l->text().toStdString();
+  }
+}
+
 TEST_F(ButtonImageTest, HintLinesComeFromTheCaptions) {
   auto t = listTile(vmShort, {100, 100});
   t->SetHint();

@@ -1,6 +1,8 @@
 // The frame chooser over the shipped frames: its list, the preview, and the
 // custom colours that count only while their box is ticked.
+#include <QEnterEvent>
 #include <QListWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "cpn/FrameList.h"
@@ -157,6 +159,30 @@ TEST_F(FrameListTest, OkDoubleClickAndCancel) {
   TfFrameList w3;
   w3.btnCancel->click();
   EXPECT_EQ(w3.result(), int(mrCancel));
+}
+
+// The chooser opens where the user clicked its button, so the pointer often
+// rests on the preview from the start, or comes onto it while the sample's
+// place and author slide out: both lines show whole all the same.
+TEST_F(FrameListTest, TheSamplePlaceAndAuthorShowUnderARestingPointer) {
+  for (const bool enteredWhileSliding : {false, true}) {
+    SCOPED_TRACE(enteredWhileSliding ? "pointer came while sliding" : "pointer resting from the start");
+    TfFrameList w;
+    TMovingImage* p = w.findChild<TMovingImage*>(QStringLiteral("FMovingImage"));
+    ASSERT_NE(p, nullptr);
+    p->setAttribute(Qt::WA_UnderMouse);
+    w.show();
+    if (enteredWhileSliding) {
+      QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), p->mapToGlobal(QPointF(20, 20)));
+      QApplication::sendEvent(p, &enter);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([p] { return p->IsDetailVisible(); }, 5000));
+    for (QLabel* l : {p->lblPlaceTitle, p->lblPlace, p->lblByTitle, p->lblBy}) {
+      EXPECT_TRUE(l->isVisible()) << l->objectName().toStdString();
+      const QRect onControl(l->mapTo(p, QPoint(0, 0)), l->size());
+      EXPECT_TRUE(p->mask().contains(onControl)) << l->objectName().toStdString() << " cut by the control's shape";
+    }
+  }
 }
 
 }  // namespace

@@ -756,11 +756,12 @@ TEST_F(ImageListTest, MainWindowOpensTheListsAndKeepsTheSearchWindow) {
   EXPECT_EQ(first->parent(), w.get());
 }
 
-// Printing from a tile: the print window belongs to the list and opens over
-// it, not over the main window behind.
-TEST_F(ImageListTest, PrintFromATileOpensOverTheList) {
-  addAlbum("A");
-  addPage("p");
+// Printing from the list, a picture from its tile or a page from its
+// heading's menu: the print window belongs to the list and opens over it, not
+// over the main window behind.
+TEST_F(ImageListTest, PrintFromTheListOpensOverTheList) {
+  const int album = addAlbum("A");
+  const int page = addPage("p");
   addPicture("a.jpg");
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   w->setGeometry(area.left() + 20, area.top() + 20, area.width() - 40, area.height() - 40);
@@ -773,23 +774,36 @@ TEST_F(ImageListTest, PrintFromATileOpensOverTheList) {
   list.show();
   list.CreateList();
   ASSERT_EQ(list.BtnList().size(), 1);
-  QStringList kinds;
-  QList<QWidget*> owners;
-  QList<QPoint> centres;
-  env.ui.answer = [&](QDialog* d) {
-    kinds << d->metaObject()->className();
-    owners << d->parentWidget();
-    d->show();
-    centres << d->frameGeometry().center();
-    d->hide();
-    return int(mrCancel);
+  list.cboSort->setCurrentIndex(1);  // by page, with headers
+  list.cboSortClick();
+  THeaderPanel* header = list.GetHeaderPanel(album, page, htPage);
+  ASSERT_TRUE(header && header->Button);
+  const std::pair<const char*, std::function<void()>> commands[] = {
+      {"picture", [&] { list.Image_ToolImage(list.BtnList()[0], gimImagePrint); }},
+      {"page", [&] {
+         list.SetActivePageBtn(header->Button);
+         list.DoPageTask(ttPagePrint);
+       }},
   };
-  list.Image_ToolImage(list.BtnList()[0], gimImagePrint);
-  ASSERT_EQ(kinds, QStringList({"TfPrintDlg"}));
-  const QPoint onList = list.frameGeometry().center(), onMain = w->frameGeometry().center();
-  for (int i = 0; i < 1; ++i) {
-    EXPECT_EQ(owners[i], &list) << i;
-    EXPECT_LT((centres[i] - onList).manhattanLength(), (centres[i] - onMain).manhattanLength()) << i;
+  for (const auto& [what, run] : commands) {
+    SCOPED_TRACE(what);
+    QStringList kinds;
+    QWidget* owner = nullptr;
+    QPoint centre;
+    env.ui.answer = [&](QDialog* d) {
+      kinds << d->metaObject()->className();
+      owner = d->parentWidget();
+      d->show();
+      centre = d->frameGeometry().center();
+      d->hide();
+      return int(mrCancel);
+    };
+    run();
+    ASSERT_EQ(kinds, QStringList({"TfPrintDlg"}));
+    EXPECT_EQ(owner, &list);
+    const QPoint onList = list.frameGeometry().center(), onMain = w->frameGeometry().center();
+    EXPECT_LT((centre - onList).manhattanLength(), (centre - onMain).manhattanLength());
+    EXPECT_TRUE(list.isVisible()) << "the list stays open";
   }
 }
 
