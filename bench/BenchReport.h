@@ -207,37 +207,42 @@ inline double BenchDjpegFloorMs(const QStringList& AFiles, int AScale = 8, int A
   return ok ? BenchMs(clock) : -1;
 }
 
-// The floor of showing AFiles without process starts: libjpeg alone (not
-// the program's decoder) decoding each file scaled by AScale/8, the rows
-// going nowhere, on every core; the wall time in ms, < 0 when one failed.
+// libjpeg alone (not the program's decoder) decoding AFile scaled by
+// AScale/8, three bytes a pixel, each row into the same buffer, as djpeg
+// does when it writes to /dev/null; false when the file cannot be read.
+inline bool BenchDecodeFile(const QString& AFile, int AScale = 8) {
+  std::FILE* f = std::fopen(QFile::encodeName(AFile).constData(), "rb");
+  if (!f) return false;
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_decompress(&cinfo);
+  jpeg_stdio_src(&cinfo, f);
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.scale_num = unsigned(AScale);
+  cinfo.scale_denom = 8;
+  cinfo.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&cinfo);
+  std::vector<unsigned char> row(size_t(cinfo.output_width) * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW r = row.data();
+    jpeg_read_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  std::fclose(f);
+  return true;
+}
+
+// The floor of showing AFiles without process starts: BenchDecodeFile on
+// each, scaled by AScale/8, on every core; the wall time in ms, < 0 when
+// one failed.
 inline double BenchDecodeFloorMs(const QStringList& AFiles, int AScale = 8) {
   std::atomic<int> next{0};
   std::atomic<bool> ok{true};
   const auto work = [&] {
-    for (int i = next++; i < AFiles.size(); i = next++) {
-      std::FILE* f = std::fopen(QFile::encodeName(AFiles[i]).constData(), "rb");
-      if (!f) {
-        ok = false;
-        continue;
-      }
-      jpeg_decompress_struct cinfo;
-      jpeg_error_mgr jerr;
-      cinfo.err = jpeg_std_error(&jerr);
-      jpeg_create_decompress(&cinfo);
-      jpeg_stdio_src(&cinfo, f);
-      jpeg_read_header(&cinfo, TRUE);
-      cinfo.scale_num = unsigned(AScale);
-      cinfo.scale_denom = 8;
-      jpeg_start_decompress(&cinfo);
-      std::vector<unsigned char> row(size_t(cinfo.output_width) * size_t(cinfo.output_components));
-      while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW r = row.data();
-        jpeg_read_scanlines(&cinfo, &r, 1);
-      }
-      jpeg_finish_decompress(&cinfo);
-      jpeg_destroy_decompress(&cinfo);
-      std::fclose(f);
-    }
+    for (int i = next++; i < AFiles.size(); i = next++)
+      if (!BenchDecodeFile(AFiles[i], AScale)) ok = false;
   };
   QElapsedTimer clock;
   clock.start();
