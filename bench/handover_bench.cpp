@@ -59,7 +59,8 @@ int FinalFiles() {
 }
 
 struct TRun {
-  double placed = 0;  // launch to picture committed
+  double received = 0;  // launch to the hand-over taken by the running program
+  double placed = 0;    // launch to picture committed
   double exited = 0;  // launch to the later start's end
 };
 
@@ -80,6 +81,7 @@ TRun HandOver(const QString& AProgram, const QString& APhoto, TfMain& AMain) {
       if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         Fail(QStringLiteral("the later start ended with %1").arg(p.exitCode()));
     }
+    if (run.received == 0 && HandOverPending()) run.received = BenchMs(clock);
     if (run.placed == 0 && FinalFiles() > before && int(AMain.ImgList.size()) > controls) run.placed = BenchMs(clock);
     if (clock.elapsed() > 60000) Fail(QStringLiteral("the picture was not placed within a minute"));
   }
@@ -146,12 +148,14 @@ int main(int argc, char** argv) {
   if (window->ImgList.size() != 0 || DM->ibPage.IsEmpty()) Fail(QStringLiteral("the page did not open"));
 
   std::printf("a picture handed to the running program (4000 x 3000), whole processes, %d runs\n", runs);
-  TBenchRuns placed, exited, djpeg;
+  TBenchRuns received, placing, placed, exited, djpeg;
   // Round robin, a warm-up of each first, so the file cache treats both alike.
   for (int r = -1; r < runs; ++r) {
     const TRun run = HandOver(program, photo, *window);
     const double peer = Djpeg(photo);
     if (r < 0) continue;
+    received.Add(run.received);
+    placing.Add(run.placed - run.received);
     placed.Add(run.placed);
     exited.Add(run.exited);
     djpeg.Add(peer);
@@ -162,6 +166,8 @@ int main(int argc, char** argv) {
   const QString peer = QString::asprintf("peer: djpeg of the same file, median %.1f ms, worst %.1f ms",
                                          djpeg.Median(), djpeg.Worst());
   report.Runs(QStringLiteral("launch to picture placed"), placed, "ms", peer);
+  report.Runs(QStringLiteral("  of which launch to hand-over taken"), received, "ms");
+  report.Runs(QStringLiteral("  of which hand-over taken to placed"), placing, "ms");
   report.Runs(QStringLiteral("launch to the later start's end"), exited, "ms");
   report.Ratio(QStringLiteral("placed / djpeg, medians"), placed.Median(), djpeg.Median(), kMedianGoal,
                QStringLiteral("djpeg"));
