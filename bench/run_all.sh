@@ -37,18 +37,18 @@ export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" FIREBIRD_L
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$FIREBIRD_LOCK"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-# The installation the launching benches start, made once when one needs it.
-install=""
-installed() {
-  if [ -z "$install" ]; then
-    install="$work/install"
-    if ! PV_BUILD_DIR="$build" "$here/../scripts/install.sh" "$install" > "$logs/install.log" 2>&1; then
-      echo "the installation failed: $logs/install.log" >&2
-      return 1
-    fi
-  fi
-  echo "$install"
-}
+# The installation the launching benches start, made once when one of them runs.
+install="$work/install"
+install_failed=""
+for b in "${benches[@]}"; do
+  case "$b" in
+    startup_bench | handover_bench)
+      if ! PV_BUILD_DIR="$build" "$here/../scripts/install.sh" "$install" > "$logs/install.log" 2>&1; then
+        install_failed="see $logs/install.log"
+      fi
+      break ;;
+  esac
+done
 
 failed=()
 missed=()
@@ -58,8 +58,8 @@ for b in "${benches[@]}"; do
   args=()
   case "$b" in
     startup_bench | handover_bench)
-      dir="$(installed)" || { failed+=("$b (no installation)"); continue; }
-      args=("$dir") ;;
+      [ -z "$install_failed" ] || { failed+=("$b (the installation failed, $install_failed)"); continue; }
+      args=("$install") ;;
   esac
   echo "==== $b   (load $(cut -d' ' -f1-3 /proc/loadavg), $(date '+%H:%M:%S'))"
   "$program" "${args[@]}" 2> "$logs/$b.err" | tee "$logs/$b.log"
