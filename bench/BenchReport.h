@@ -22,7 +22,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <execinfo.h>
 #include <fcntl.h>
+#include <malloc.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,7 +36,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +93,12 @@ class TBenchReport {
                 QString::asprintf("median %7.1f %s, worst %7.1f, first %7.1f (%d runs)", ARuns.Median(), AUnit,
                                   ARuns.Worst(), ARuns.First(), ARuns.Count()),
                 goal, AFloor, ok);
+  }
+  // Repeated runs with no goal of their own (a ratio of them has one).
+  void Runs(const QString& AWhat, const TBenchRuns& ARuns, const char* AUnit, const QString& AFloor = QString()) {
+    Note(AWhat, QString::asprintf("median %7.1f %s, worst %7.1f, first %7.1f (%d runs)", ARuns.Median(), AUnit,
+                                  ARuns.Worst(), ARuns.First(), ARuns.Count()) +
+                    (AFloor.isEmpty() ? QString() : QStringLiteral("   ") + AFloor));
   }
   // A figure with no goal, for the record.
   void Note(const QString& AWhat, const QString& AValue) {
@@ -194,37 +207,42 @@ inline double BenchDjpegFloorMs(const QStringList& AFiles, int AScale = 8, int A
   return ok ? BenchMs(clock) : -1;
 }
 
-// The floor of showing AFiles without process starts: libjpeg alone (not
-// the program's decoder) decoding each file scaled by AScale/8, the rows
-// going nowhere, on every core; the wall time in ms, < 0 when one failed.
+// libjpeg alone (not the program's decoder) decoding AFile scaled by
+// AScale/8, three bytes a pixel, each row into the same buffer, as djpeg
+// does when it writes to /dev/null; false when the file cannot be read.
+inline bool BenchDecodeFile(const QString& AFile, int AScale = 8) {
+  std::FILE* f = std::fopen(QFile::encodeName(AFile).constData(), "rb");
+  if (!f) return false;
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_decompress(&cinfo);
+  jpeg_stdio_src(&cinfo, f);
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.scale_num = unsigned(AScale);
+  cinfo.scale_denom = 8;
+  cinfo.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&cinfo);
+  std::vector<unsigned char> row(size_t(cinfo.output_width) * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW r = row.data();
+    jpeg_read_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  std::fclose(f);
+  return true;
+}
+
+// The floor of showing AFiles without process starts: BenchDecodeFile on
+// each, scaled by AScale/8, on every core; the wall time in ms, < 0 when
+// one failed.
 inline double BenchDecodeFloorMs(const QStringList& AFiles, int AScale = 8) {
   std::atomic<int> next{0};
   std::atomic<bool> ok{true};
   const auto work = [&] {
-    for (int i = next++; i < AFiles.size(); i = next++) {
-      std::FILE* f = std::fopen(QFile::encodeName(AFiles[i]).constData(), "rb");
-      if (!f) {
-        ok = false;
-        continue;
-      }
-      jpeg_decompress_struct cinfo;
-      jpeg_error_mgr jerr;
-      cinfo.err = jpeg_std_error(&jerr);
-      jpeg_create_decompress(&cinfo);
-      jpeg_stdio_src(&cinfo, f);
-      jpeg_read_header(&cinfo, TRUE);
-      cinfo.scale_num = unsigned(AScale);
-      cinfo.scale_denom = 8;
-      jpeg_start_decompress(&cinfo);
-      std::vector<unsigned char> row(size_t(cinfo.output_width) * size_t(cinfo.output_components));
-      while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW r = row.data();
-        jpeg_read_scanlines(&cinfo, &r, 1);
-      }
-      jpeg_finish_decompress(&cinfo);
-      jpeg_destroy_decompress(&cinfo);
-      std::fclose(f);
-    }
+    for (int i = next++; i < AFiles.size(); i = next++)
+      if (!BenchDecodeFile(AFiles[i], AScale)) ok = false;
   };
   QElapsedTimer clock;
   clock.start();
@@ -253,6 +271,85 @@ inline void BenchEvictFile(const QString& AFile) {
   close(fd);
 }
 
+// A line of /proc/self/status in kB (AKey "VmRSS:", "VmHWM:"), -1 when missing.
+inline long BenchStatusKb(const char* AKey) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray key(AKey);
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').first().toLong();
+  return -1;
+}
+
+inline long BenchResidentKb() { return BenchStatusKb("VmRSS:"); }
+
+// The memory the program's objects hold, in kB: the allocator's blocks in
+// use in every arena and its own mappings of large blocks. Unlike the
+// resident size, it leaves out the free memory the allocator keeps for
+// later, so a level that climbs here is memory still held.
+inline long BenchHeapInUseKb() {
+  const struct mallinfo2 m = mallinfo2();
+  return long((m.uordblks + m.hblkhd) / 1024);
+}
+
+// What the main thread is doing while its event loop waits: with
+// PV_BENCH_STALLS set (to a number of ms, 40 when empty), a watch thread
+// interrupts the main thread every 10 ms of a wait longer than that and
+// prints its stack to stderr ("module(+offset)": addr2line -f -C -e MODULE
+// OFFSET names the function). For finding what to move off the main thread;
+// the figures it disturbs are not the ones to report.
+class TBenchStallWatch {
+ public:
+  TBenchStallWatch() {
+    if (!qEnvironmentVariableIsSet("PV_BENCH_STALLS")) return;
+    FThresholdMs = qEnvironmentVariableIntValue("PV_BENCH_STALLS");
+    if (FThresholdMs <= 0) FThresholdMs = 40;
+    FMain = pthread_self();
+    void* frames[2];
+    backtrace(frames, 2);  // loads the unwinder before any signal needs it
+    struct sigaction sa {};
+    sa.sa_handler = [](int) {
+      void* frames[48];
+      const int n = backtrace(frames, 48);
+      static const char kHead[] = "---- main thread stack\n";
+      (void)!write(STDERR_FILENO, kHead, sizeof kHead - 1);
+      backtrace_symbols_fd(frames, n, STDERR_FILENO);
+    };
+    sigaction(SIGUSR2, &sa, nullptr);
+    FThread = std::thread([this] {
+      while (!FEnd) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const qint64 last = FLastTurnNs.load();
+        if (FActive && last > 0 && Now() - last > qint64(FThresholdMs) * 1000000) {
+          std::fprintf(stderr, "---- main thread away from its loop for %.0f ms\n", double(Now() - last) / 1e6);
+          pthread_kill(FMain, SIGUSR2);
+        }
+      }
+    });
+  }
+  ~TBenchStallWatch() {
+    FEnd = true;
+    if (FThread.joinable()) FThread.join();
+  }
+  void Turn() { FLastTurnNs = Now(); }
+  void SetActive(bool AActive) {
+    Turn();
+    FActive = AActive;
+  }
+
+ private:
+  static qint64 Now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+  }
+  int FThresholdMs = 0;
+  pthread_t FMain{};
+  std::thread FThread;
+  std::atomic<bool> FEnd{false}, FActive{false};
+  std::atomic<qint64> FLastTurnNs{0};
+};
+
 // The longest the event loop waited for the program: a precise timer that
 // fires every APeriodMs notes the longest gap between two of its turns.
 class TBenchLoopProbe {
@@ -266,21 +363,31 @@ class TBenchLoopProbe {
     FLongest = 0;
     FGap.start();
     FTimer.start();
+    FWatch.SetActive(true);
   }
   // Stops; a wait still under way counts.
   double Stop() {
     Turn();
     FTimer.stop();
+    FWatch.SetActive(false);
     return FLongest;
   }
   double Longest() const { return FLongest; }
+  // A turn made by the bench itself (a check of its own between events).
+  void Turn() {
+    const double gap = BenchMs(FGap);
+    FLongest = std::max(FLongest, gap);
+    FGap.restart();
+    FWatch.Turn();
+    if (OnTurn) OnTurn(gap);
+  }
+  // Called at each turn with the wait that ended (a bench's own look at the
+  // window between events).
+  std::function<void(double)> OnTurn;
 
  private:
-  void Turn() {
-    FLongest = std::max(FLongest, BenchMs(FGap));
-    FGap.restart();
-  }
   QTimer FTimer;
   QElapsedTimer FGap;
   double FLongest = 0;
+  TBenchStallWatch FWatch;
 };

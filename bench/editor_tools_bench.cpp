@@ -47,14 +47,6 @@ constexpr int kWidth = 1024, kHeight = 768, kRuns = 15;
 constexpr int kBigWidth = 3264, kBigHeight = 2448;
 constexpr double kPreviewGoal = 30, kCommandGoal = 30, kChooserGoal = 300;
 
-long rssKb() {
-  QFile f("/proc/self/status");
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-  return 0;
-}
-
 template <class F>
 void preview(TBenchReport& AReport, const QString& AName, const QImage& APhoto, const TRect& AZone, F AEffect) {
   TBenchRuns v;
@@ -252,7 +244,7 @@ int main(int argc, char** argv) {
 
   // Undo and redo: 20 commands, then 20 undos and 20 redos.
   const double pictureMb = double(photo.sizeInBytes()) / (1024 * 1024);
-  const long before = rssKb();
+  const long before = BenchResidentKb();
   long peak = before;
   size_t peakBuffers = 0;
   {
@@ -264,7 +256,7 @@ int main(int argc, char** argv) {
       for (const TEditStep& s : doc.RedoList()) buffers.insert(s.Picture.constBits());
       buffers.erase(nullptr);  // a flip's step holds no picture
       peakBuffers = std::max(peakBuffers, buffers.size());
-      peak = std::max(peak, rssKb());
+      peak = std::max(peak, BenchResidentKb());
     };
     QElapsedTimer t;
     t.start();

@@ -143,14 +143,6 @@ QString CatalogueFolder(int APictures) {
   return folder;
 }
 
-long PeakKb() {
-  QFile f("/proc/self/status");
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
-  return 0;
-}
-
 // One start of the program on the catalogue of AFolder; prints "name value"
 // lines for the parent.
 int Child(const QString& AFolder, bool AExplorer) {
@@ -202,7 +194,7 @@ int Child(const QString& AFolder, bool AExplorer) {
   while (since.elapsed() < kStillMs) QApplication::processEvents(QEventLoop::AllEvents, 10);
   measure();  // a wait that outlasted the measure
   turn.stop();
-  const long peak = PeakKb();
+  const long peak = BenchStatusKb("VmHWM:");
   std::printf("show %.1f\ngap %.1f\ngapend %.1f\npeak %ld\n", shown, worstGap, worstEnd, peak);
   if (AExplorer) {
     if (!w->FExplorer || !w->FExplorer->Builded()) {

@@ -23,12 +23,11 @@
 #include <QProcess>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
+#include "BenchReport.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppInstance.h"
 #include "lib/app/AppServices.h"
@@ -45,8 +44,6 @@ namespace {
 
 constexpr double kMedianGoal = 2.0, kWorstGoal = 3.0;
 
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
 [[noreturn]] void Fail(const QString& AWhy) {
   std::fprintf(stderr, "handover_bench: %s\n", qPrintable(AWhy));
   std::exit(2);
@@ -62,7 +59,8 @@ int FinalFiles() {
 }
 
 struct TRun {
-  double placed = 0;  // launch to picture committed
+  double received = 0;  // launch to the hand-over taken by the running program
+  double placed = 0;    // launch to picture committed
   double exited = 0;  // launch to the later start's end
 };
 
@@ -79,11 +77,12 @@ TRun HandOver(const QString& AProgram, const QString& APhoto, TfMain& AMain) {
   while (run.placed == 0 || run.exited == 0) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     if (run.exited == 0 && p.state() == QProcess::NotRunning) {
-      run.exited = ms(clock);
+      run.exited = BenchMs(clock);
       if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         Fail(QStringLiteral("the later start ended with %1").arg(p.exitCode()));
     }
-    if (run.placed == 0 && FinalFiles() > before && int(AMain.ImgList.size()) > controls) run.placed = ms(clock);
+    if (run.received == 0 && HandOverPending()) run.received = BenchMs(clock);
+    if (run.placed == 0 && FinalFiles() > before && int(AMain.ImgList.size()) > controls) run.placed = BenchMs(clock);
     if (clock.elapsed() > 60000) Fail(QStringLiteral("the picture was not placed within a minute"));
   }
   // The next start finds the program idle again.
@@ -92,18 +91,10 @@ TRun HandOver(const QString& AProgram, const QString& APhoto, TfMain& AMain) {
 }
 
 double Djpeg(const QString& APhoto) {
-  QElapsedTimer clock;
-  clock.start();
-  if (QProcess::execute(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), APhoto}) != 0)
-    Fail(QStringLiteral("djpeg failed (libjpeg-turbo-progs)"));
-  return ms(clock);
+  const double t = BenchProcessMs(BenchDjpeg(), {"-outfile", "/dev/null", QFile::encodeName(APhoto).toStdString()});
+  if (t < 0) Fail(QStringLiteral("djpeg failed (libjpeg-turbo-progs)"));
+  return t;
 }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-double Worst(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 }  // namespace
 
@@ -157,30 +148,33 @@ int main(int argc, char** argv) {
   if (window->ImgList.size() != 0 || DM->ibPage.IsEmpty()) Fail(QStringLiteral("the page did not open"));
 
   std::printf("a picture handed to the running program (4000 x 3000), whole processes, %d runs\n", runs);
-  std::vector<double> placed, exited, djpeg;
+  TBenchRuns received, placing, placed, exited, djpeg;
   // Round robin, a warm-up of each first, so the file cache treats both alike.
   for (int r = -1; r < runs; ++r) {
     const TRun run = HandOver(program, photo, *window);
     const double peer = Djpeg(photo);
     if (r < 0) continue;
-    placed.push_back(run.placed);
-    exited.push_back(run.exited);
-    djpeg.push_back(peer);
+    received.Add(run.received);
+    placing.Add(run.placed - run.received);
+    placed.Add(run.placed);
+    exited.Add(run.exited);
+    djpeg.Add(peer);
   }
   if (int(window->ImgList.size()) != runs + 1) Fail(QStringLiteral("%1 pictures placed").arg(window->ImgList.size()));
 
-  const double medPlaced = Median(placed), worstPlaced = Worst(placed);
-  const double medPeer = Median(djpeg), worstPeer = Worst(djpeg);
-  std::printf("  %-44s median %8.1f ms   worst %8.1f ms\n", "launch to picture placed", medPlaced, worstPlaced);
-  std::printf("  %-44s median %8.1f ms   worst %8.1f ms\n", "launch to the later start's end", Median(exited),
-              Worst(exited));
-  std::printf("  %-44s median %8.1f ms   worst %8.1f ms\n", "peer: djpeg of the same file", medPeer, worstPeer);
-  const bool medOk = medPlaced <= kMedianGoal * medPeer, worstOk = worstPlaced <= kWorstGoal * worstPeer;
-  std::printf("  median %.2f x djpeg (goal %.1f x): %s;  worst %.2f x djpeg's worst (goal %.1f x): %s\n",
-              medPlaced / medPeer, kMedianGoal, medOk ? "met" : "MISSED", worstPlaced / worstPeer, kWorstGoal,
-              worstOk ? "met" : "MISSED");
+  TBenchReport report;
+  const QString peer = QString::asprintf("peer: djpeg of the same file, median %.1f ms, worst %.1f ms",
+                                         djpeg.Median(), djpeg.Worst());
+  report.Runs(QStringLiteral("launch to picture placed"), placed, "ms", peer);
+  report.Runs(QStringLiteral("  of which launch to hand-over taken"), received, "ms");
+  report.Runs(QStringLiteral("  of which hand-over taken to placed"), placing, "ms");
+  report.Runs(QStringLiteral("launch to the later start's end"), exited, "ms");
+  report.Ratio(QStringLiteral("placed / djpeg, medians"), placed.Median(), djpeg.Median(), kMedianGoal,
+               QStringLiteral("djpeg"));
+  report.Ratio(QStringLiteral("placed / djpeg, worst runs"), placed.Worst(), djpeg.Worst(), kWorstGoal,
+               QStringLiteral("djpeg"));
   window->hide();
   window.reset();
   dm.reset();
-  return medOk && worstOk ? 0 : 1;
+  return report.Finish();
 }

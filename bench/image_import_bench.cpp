@@ -73,35 +73,6 @@ void importOnce(const QString& in, const QString& out, const QString& thumb) {
     throw EJpegError(-1, QStringLiteral("cannot write %1").arg(thumb));
 }
 
-// The floor: the library alone decoding every pixel, each row into the same
-// buffer, as djpeg does when it writes to /dev/null.
-bool bareDecode(const char* file) {
-  std::FILE* f = std::fopen(file, "rb");
-  if (!f) return false;
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, f);
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_EXT_BGR;
-  jpeg_start_decompress(&cinfo);
-  std::vector<unsigned char> row(size_t(cinfo.output_width) * 3);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW r = row.data();
-    jpeg_read_scanlines(&cinfo, &r, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  std::fclose(f);
-  return true;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 struct TProcessRun {
   double ms = 0;
   long peakKb = 0;
@@ -195,22 +166,22 @@ int builtInRun() {
   const std::string fileName = QFile::encodeName(file).toStdString();
 
   // Inside this process, run for run.
-  std::vector<double> floorMs, importMs, fullMs;
+  TBenchRuns floorMs, importMs, fullMs;
   QImage fullPathResult;
   for (int i = 0; i < kRuns; ++i) {
     QElapsedTimer clock;
     clock.start();
-    bareDecode(fileName.c_str());
-    floorMs.push_back(clock.nsecsElapsed() / 1e6);
+    BenchDecodeFile(file);
+    floorMs.Add(BenchMs(clock));
     clock.restart();
     importOnce(file, out, thumb);
-    importMs.push_back(clock.nsecsElapsed() / 1e6);
+    importMs.Add(BenchMs(clock));
     // For the record: the same import decoding the full picture first.
     clock.restart();
     const QImage full = jpegcodec::DecodeFile(file);
     const QSize size = IU_ImportSize(full.size(), IU_DEFAULT_MAX_RESOLUTION);
     fullPathResult = IU_BitmapResize(full, size.width(), size.height());
-    fullMs.push_back(clock.nsecsElapsed() / 1e6);
+    fullMs.Add(BenchMs(clock));
   }
   const QImage reduced = IU_JpegFileDecodeReduced(file, IU_DEFAULT_MAX_RESOLUTION);
   std::printf("imported picture: %d x %d; against a full decode then reduced: PSNR %.1f dB\n", reduced.width(),
@@ -230,10 +201,10 @@ int builtInRun() {
                 Psnr(jpegcodec::Decode(halved), ideal), (long long)halved.size());
   }
   std::printf("\nin this process (median of %d):\n", kRuns);
-  std::printf("  bare decode to nothing (floor)    %8.1f ms\n", median(floorMs));
-  std::printf("  import (decode, encode, thumbnail)%8.1f ms   %.2f x the floor\n", median(importMs),
-              median(importMs) / median(floorMs));
-  std::printf("  full decode then reduce (for the record) %.1f ms\n", median(fullMs));
+  std::printf("  bare decode to nothing (floor)    %8.1f ms\n", floorMs.Median());
+  std::printf("  import (decode, encode, thumbnail)%8.1f ms   %.2f x the floor\n", importMs.Median(),
+              importMs.Median() / floorMs.Median());
+  std::printf("  full decode then reduce (for the record) %.1f ms\n", fullMs.Median());
 
   // Whole processes, run for run; the first of each with the file out of
   // the system's cache, as a picture just copied from a card is not.
@@ -296,7 +267,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--floor") == 0) {
-      const bool ok = bareDecode(argv[2]);
+      const bool ok = BenchDecodeFile(QFile::decodeName(argv[2]));
       reportPeak();
       return ok ? 0 : 1;
     }

@@ -16,6 +16,8 @@
 // runs with the catalogue out of the system's cache); the floor of the
 // thumbnails is libjpeg alone decoding the same files at a thumbnail's size
 // on every core.
+// PV_BENCH_TRACE prints each wait over 50 ms, PV_BENCH_STALLS=40 the main
+// thread's stack during each (BenchReport.h).
 // Goals: first screenful under 1 s, every thumbnail under 3 s, no wait of the
 // event loop over 50 ms, cold and warm (worst run); the search within
 // 1.0 x isql-fb and no wait over 50 ms. Exits 1 when a goal is missed.
@@ -56,7 +58,6 @@ constexpr int kRuns = 3, kPhotos = 20;
 // gap between two looks; between them it sleeps, so the main thread's own
 // work is what its processor time measures.
 constexpr int kProbeMs = 2;
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 double ThreadCpuMs() {
   timespec t{};
@@ -73,35 +74,30 @@ struct TListRun {
 // activated, the list built by its timer, the thumbnails filled in.
 TListRun OpenAlbumList(TfMain* AMain) {
   TListRun r;
-  QElapsedTimer gap, clock;
-  double worst = 0, first = -1;
+  QElapsedTimer clock;
+  double first = -1;
   bool screenFull = false;
   std::unique_ptr<TfAlbumImageList> list;
-  QTimer probe;
-  probe.setTimerType(Qt::PreciseTimer);
-  probe.setInterval(kProbeMs);
+  TBenchLoopProbe probe(kProbeMs);
   // It also notes when the tiles first fill the visible part of the list:
   // at the look after the one that found them there, so that they have
   // been painted.
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    worst = std::max(worst, ms(gap));
-    if (qEnvironmentVariableIsSet("PV_BENCH_TRACE") && ms(gap) > 50)
-      std::printf("    wait of %.1f ms ending at %.1f ms (building %d, tiles %d, filling %d)\n", ms(gap), ms(clock),
+  probe.OnTurn = [&](double AGap) {
+    if (qEnvironmentVariableIsSet("PV_BENCH_TRACE") && AGap > 50)
+      std::printf("    wait of %.1f ms ending at %.1f ms (building %d, tiles %d, filling %d)\n", AGap, BenchMs(clock),
                   list && list->Building(), list ? int(list->BtnList().size()) : -1, list && list->Filling());
-    gap.restart();
     if (first >= 0 || !list) return;
     if (screenFull) {
-      first = ms(clock);
+      first = BenchMs(clock);
       return;
     }
     int bottom = -1;
     for (TButtonImage* b : list->BtnList())
       if (b->parentWidget() == list->Grid && b->isVisible()) bottom = std::max(bottom, b->geometry().bottom());
     screenFull = bottom >= 0 && (bottom >= list->ImageList->viewport()->height() || !list->Building());
-  });
+  };
   clock.start();
-  gap.start();
-  probe.start();
+  probe.Start();
   const double cpu0 = ThreadCpuMs();
   list = std::make_unique<TfAlbumImageList>(AMain);
   list->SetAlbumKey(1);
@@ -113,14 +109,14 @@ TListRun OpenAlbumList(TfMain* AMain) {
   auto spin = [] { QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); };
   while (list->BtnList().isEmpty() || list->Building()) spin();
   r.Tiles = int(list->BtnList().size());
-  r.Shown = ms(clock);
+  r.Shown = BenchMs(clock);
   while (first < 0) spin();
   r.First = first;
   while (list->Filling()) spin();
-  probe.stop();
-  r.Filled = ms(clock);
+  r.Gap = probe.Stop();
+  r.Filled = BenchMs(clock);
   r.Busy = (ThreadCpuMs() - cpu0) / r.Filled;
-  r.Gap = worst;
+  probe.OnTurn = nullptr;
   list->close();
   list.reset();
   return r;
@@ -136,7 +132,7 @@ double MakeThumbnailsOwn() {
       (void)MakeThumbnail(file, THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE);
     });
   QThreadPool::globalInstance()->waitForDone();
-  return ms(clock);
+  return BenchMs(clock);
 }
 
 bool Bench(TBenchReport& AReport, int APictures) {
@@ -215,7 +211,7 @@ bool Bench(TBenchReport& AReport, int APictures) {
       for (q.ExecQuery(); !q.Eof(); q.Next())
         for (int i = 0; i < q.FieldCount(); ++i) (void)q.Fields(i).AsString();
       q.Close();
-      best = std::min(best, ms(clock));
+      best = std::min(best, BenchMs(clock));
     }
     return best;
   };
@@ -249,7 +245,7 @@ bool Bench(TBenchReport& AReport, int APictures) {
     while ((b->BtnList().isEmpty() || b->Building()) && clock.elapsed() < 60000)
       QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     searchGap.Add(probe.Stop());
-    search.Add(ms(clock));
+    search.Add(BenchMs(clock));
     found = int(b->BtnList().size());
     if (run == kRuns - 1) {
       bestSearchRead = timeStatement(*b);
@@ -278,7 +274,7 @@ bool Bench(TBenchReport& AReport, int APictures) {
       QProcess p;
       p.start("isql-fb", {"-q", "-user", "SYSDBA", "-i", file, gDatabasePath});
       p.waitForFinished(-1);
-      best = std::min(best, ms(clock));
+      best = std::min(best, BenchMs(clock));
     }
     return best;
   };

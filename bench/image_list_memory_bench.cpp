@@ -3,18 +3,26 @@
 // a catalogue of 10,000 pictures unless given) opened, filled and closed 20
 // times in the main window, as a user opens it again and again; the first
 // opening makes the thumbnails (cold), the others read them from the cache.
-// The resident memory is read after each closing.
-// Goal: flat from the second closing on (at most 2 MB above it at the 20th).
-// Exits 1 when the goal is missed.
+// After each closing the bench reads the memory the program's objects hold
+// (the allocator's blocks in use, every arena) and the resident size. The
+// resident size also counts the free memory the allocator keeps for later,
+// which it gives back to the system only when asked (shown at the end, once
+// the cycles are over, as the resident size after malloc_trim).
+// Goal: the memory in use flat from the second closing on (at most 2 MB
+// above it at any later closing). Exits 1 when the goal is missed.
 //
 //   build/bench/image_list_memory_bench [pictures]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
+#include "BenchReport.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
 #include "lib/lan/QivLan.h"
@@ -27,25 +35,6 @@ namespace {
 constexpr int kCycles = 20, kPhotos = 20;
 constexpr long kGoalKb = 2048;
 
-// Run from a build folder outside the checkout, the source tree is the one
-// the build folder was configured from.
-void FindSourceTree() {
-  if (!qEnvironmentVariableIsEmpty("PV_SOURCE_DIR")) return;
-  QFile cache(QCoreApplication::applicationDirPath() + QStringLiteral("/../CMakeCache.txt"));
-  if (!cache.open(QIODevice::ReadOnly)) return;
-  for (const QByteArray& line : cache.readAll().split('\n'))
-    if (line.startsWith("CMAKE_HOME_DIRECTORY:INTERNAL=")) qputenv("PV_SOURCE_DIR", line.mid(line.indexOf('=') + 1));
-}
-
-// Resident memory of the process in kB.
-long ResidentKb() {
-  QFile f("/proc/self/status");
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-  return -1;
-}
-
 // Runs the event loop for AMs: what the closing left for later is done.
 void Settle(int AMs) {
   QElapsedTimer t;
@@ -57,7 +46,6 @@ void Settle(int AMs) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  FindSourceTree();
   const int catalogue = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
   TTestEnv env;
   env.writeMachineKey("ENGLISH");
@@ -73,9 +61,9 @@ int main(int argc, char** argv) {
 
   std::printf("the album list of %d pictures opened, filled and closed %d times (catalogue of %d pictures)\n",
               BENCH_BIG_ALBUM_PICTURES, kCycles, catalogue);
-  const long start = ResidentKb();
-  QList<long> closed;
-  long open = 0;
+  const long startRss = BenchResidentKb(), startUsed = BenchHeapInUseKb();
+  QList<long> rss, used;
+  long openRss = 0, openUsed = 0;
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     auto list = std::make_unique<TfAlbumImageList>(main.get());
     list->SetAlbumKey(1);
@@ -84,23 +72,36 @@ int main(int argc, char** argv) {
     list->activateWindow();
     while (list->BtnList().isEmpty() || list->Building() || list->Filling())
       QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    open = std::max(open, ResidentKb());
+    openRss = std::max(openRss, BenchResidentKb());
+    openUsed = std::max(openUsed, BenchHeapInUseKb());
     list->close();
     list.reset();
     Settle(100);
-    closed << ResidentKb();
+    rss << BenchResidentKb();
+    used << BenchHeapInUseKb();
   }
-  std::printf("  resident before the first opening   %8ld kB\n", start);
-  std::printf("  resident with the list open (most)  %8ld kB\n", open);
+  TBenchReport report;
+  report.Note(QStringLiteral("before the first opening"),
+              QString::asprintf("in use %8ld kB, resident %8ld kB", startUsed, startRss));
+  report.Note(QStringLiteral("with the list open (most)"),
+              QString::asprintf("in use %8ld kB, resident %8ld kB", openUsed, openRss));
   for (int cycle : {1, 2, 5, 10, 15, 20})
-    std::printf("  resident after closing %2d           %8ld kB\n", cycle, closed[cycle - 1]);
-  long worst = 0;
-  for (int cycle = 2; cycle <= kCycles; ++cycle) worst = std::max(worst, closed[cycle - 1] - closed[1]);
-  std::printf("  growth from the 2nd closing on      %+8ld kB   worst %+ld kB   (goal <= %ld kB)\n",
-              closed.last() - closed[1], worst, kGoalKb);
-  const bool ok = worst <= kGoalKb;
-  std::printf("  %s\n", ok ? "goal met" : "GOAL MISSED");
+    report.Note(QStringLiteral("after closing %1").arg(cycle),
+                QString::asprintf("in use %8ld kB, resident %8ld kB", used[cycle - 1], rss[cycle - 1]));
+  long worstUsed = 0, worstRss = 0;
+  for (int cycle = 2; cycle <= kCycles; ++cycle) {
+    worstUsed = std::max(worstUsed, used[cycle - 1] - used[1]);
+    worstRss = std::max(worstRss, rss[cycle - 1] - rss[1]);
+  }
+  report.Note(QStringLiteral("resident, growth from the 2nd closing on"),
+              QString::asprintf("%+ld kB at the 20th, worst %+ld kB", rss.last() - rss[1], worstRss));
+  // What the allocator kept free, given back: what is left is held.
+  malloc_trim(0);
+  report.Note(QStringLiteral("resident after the 20th, free memory given back"),
+              QString::asprintf("%8ld kB (malloc_trim)", BenchResidentKb()));
+  report.AtMost(QStringLiteral("in use, growth from the 2nd closing on (worst)"), double(worstUsed), double(kGoalKb),
+                "kB", QString::asprintf("%+ld kB at the 20th", used.last() - used[1]));
   main.reset();
   dm.reset();
-  return ok ? 0 : 1;
+  return report.Finish();
 }

@@ -32,16 +32,6 @@ constexpr int kPictures = 30, kRuns = 5, kTurns = 40;
 // The page within 1.5 times its floor; memory flat: what 40 more turns add
 // stays within what the allocator keeps for reuse.
 constexpr double kRatio = 1.5, kFlatMb = 2;
-
-// Resident memory of the process in kB.
-long ResidentKb() {
-  QFile f("/proc/self/status");
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-  return -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,12 +140,12 @@ int main(int argc, char** argv) {
   const int controls = int(w->ImgList.size());
 
   for (int i = 0; i < 6; ++i) open(pages[i % 2]);
-  const long before = ResidentKb();
+  const long before = BenchResidentKb();
   QElapsedTimer turns;
   turns.start();
   for (int i = 0; i < kTurns; ++i) open(pages[i % 2]);
   const double perTurn = BenchMs(turns) / kTurns;
-  const long after = ResidentKb();
+  const long after = BenchResidentKb();
 
   std::printf("page of %d pictures of 1024 x 768 on a catalogue of %d pictures (%d runs)\n", controls, catalogue,
               kRuns);

@@ -19,8 +19,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "BenchReport.h"
 #include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
@@ -31,32 +29,6 @@
 #include "support/TestEnv.h"
 #include "support/TestPictures.h"
 #include "wnd/Main.h"
-
-namespace {
-
-bool bareDecode(const QString& file) {
-  std::FILE* f = std::fopen(QFile::encodeName(file).constData(), "rb");
-  if (!f) return false;
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, f);
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_EXT_BGR;
-  jpeg_start_decompress(&cinfo);
-  std::vector<unsigned char> row(size_t(cinfo.output_width) * 3);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW r = row.data();
-    jpeg_read_scanlines(&cinfo, &r, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  std::fclose(f);
-  return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -84,7 +56,7 @@ int main(int argc, char** argv) {
     files << f;
   }
   // Warm the page cache for both runs alike.
-  for (const QString& f : files) bareDecode(f);
+  for (const QString& f : files) BenchDecodeFile(f);
 
   // The floor: djpeg decoding every file at full size, one whole process
   // after the other, as the import works on one core.
@@ -96,7 +68,7 @@ int main(int argc, char** argv) {
   const double floorS = floorMs / 1000;
   QElapsedTimer clock;
   clock.start();
-  for (const QString& f : files) bareDecode(f);
+  for (const QString& f : files) BenchDecodeFile(f);
   const double ownS = clock.nsecsElapsed() / 1e9;
 
   // For the record: the reduced decode alone, and the tags alone.

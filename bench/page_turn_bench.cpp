@@ -23,11 +23,11 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "BenchReport.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
 #include "lib/lan/QivLan.h"
@@ -41,26 +41,6 @@
 namespace {
 constexpr int kPagePictures = 30, kRuns = 3, kTurnsPerRun = 8, kCameraPhotos = 8;
 constexpr double kGoal = 1.5;
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
-// Run from a build folder outside the checkout, the source tree is the one
-// the build folder was configured from.
-void FindSourceTree() {
-  if (!qEnvironmentVariableIsEmpty("PV_SOURCE_DIR")) return;
-  QFile cache(QCoreApplication::applicationDirPath() + QStringLiteral("/../CMakeCache.txt"));
-  if (!cache.open(QIODevice::ReadOnly)) return;
-  for (const QByteArray& line : cache.readAll().split('\n'))
-    if (line.startsWith("CMAKE_HOME_DIRECTORY:INTERNAL=")) qputenv("PV_SOURCE_DIR", line.mid(line.indexOf('=') + 1));
-}
-
-double Median(QList<double> AValues) {
-  std::sort(AValues.begin(), AValues.end());
-  const qsizetype n = AValues.size();
-  return n == 0 ? 0 : n % 2 ? AValues[n / 2] : (AValues[n / 2 - 1] + AValues[n / 2]) / 2;
-}
-
-double Worst(const QList<double>& AValues) { return AValues.isEmpty() ? 0 : *std::max_element(AValues.begin(), AValues.end()); }
-
 struct TBench {
   TTestEnv Env;
   std::unique_ptr<TDM> Dm;
@@ -130,7 +110,7 @@ struct TBench {
     }
     Main->LoadCanvas();
     QApplication::processEvents();
-    const double t = ms(clock);
+    const double t = BenchMs(clock);
     if (Main->ImgList.size() != kPagePictures) {
       std::printf("the page shows %d pictures instead of %d\n", int(Main->ImgList.size()), kPagePictures);
       std::exit(2);
@@ -144,7 +124,6 @@ struct TBench {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  FindSourceTree();
   const int catalogue = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
   TBench b;
   b.Env.writeMachineKey("ENGLISH");
@@ -160,9 +139,9 @@ int main(int argc, char** argv) {
   // The first turns read the catalogue's pages and the files into the
   // system's caches; each side then makes the same turns.
   for (int i = 0; i < 4; ++i) b.TurnPage();
-  QList<double> alone, beside;
+  TBenchRuns alone, beside;
   for (int run = 0; run < kRuns; ++run)
-    for (int i = 0; i < kTurnsPerRun; ++i) alone << b.TurnPage();
+    for (int i = 0; i < kTurnsPerRun; ++i) alone.Add(b.TurnPage());
 
   int made = 0;
   for (int run = 0; run < kRuns; ++run) {
@@ -181,7 +160,7 @@ int main(int argc, char** argv) {
       QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     const qint64 done = TfImageList::FillCounts().Done;
     for (int i = 0; i < kTurnsPerRun; ++i) {
-      beside << b.TurnPage();
+      beside.Add(b.TurnPage());
       // The list's own turns of the event loop between two page turns.
       QElapsedTimer pause;
       pause.start();
@@ -196,17 +175,12 @@ int main(int argc, char** argv) {
     list.reset();
   }
 
-  const double medianAlone = Median(alone), medianBeside = Median(beside);
-  const double ratio = medianBeside / medianAlone;
-  std::printf("  turn alone                  median %8.1f ms   worst %8.1f ms   (%d turns)\n", medianAlone,
-              Worst(alone), int(alone.size()));
-  std::printf("  turn beside a filling list  median %8.1f ms   worst %8.1f ms   (%d turns, %d thumbnails made "
-              "meanwhile)\n",
-              medianBeside, Worst(beside), int(beside.size()), made);
-  std::printf("  ratio of the medians        %8.2f x          (goal <= %.1f x; worst to worst %.2f x)\n", ratio,
-              kGoal, Worst(beside) / Worst(alone));
-  const bool ok = ratio <= kGoal;
-  std::printf("  %s\n", ok ? "goal met" : "GOAL MISSED");
+  TBenchReport report;
+  report.Runs(QStringLiteral("turn alone"), alone, "ms");
+  report.Runs(QStringLiteral("turn beside a filling list"), beside, "ms",
+              QStringLiteral("%1 thumbnails made meanwhile").arg(made));
+  report.Ratio(QStringLiteral("beside / alone, medians"), beside.Median(), alone.Median(), kGoal,
+               QString::asprintf("worst to worst %.2f x", beside.Worst() / alone.Worst()));
   b.Close();
-  return ok ? 0 : 1;
+  return report.Finish();
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchReport.h"
 #include "db/IBSQL.h"
 #include "dm/DataMod.h"
 #include "dm/PictureTags.h"
@@ -124,7 +125,8 @@ int main(int argc, char** argv) {
     count.ExecQuery();
     std::printf("TAG rows at the end: %d\n", count.Fields(0).AsInteger());
   }
-  const double ratio = buckets.back() / buckets.front();
-  std::printf("last thousand / first thousand: %.2f (limit 1.20) %s\n", ratio, ratio <= 1.2 ? "PASS" : "FAIL");
-  return ratio <= 1.2 ? 0 : 1;
+  TBenchReport report;
+  report.Ratio(QStringLiteral("last thousand / first thousand, a picture"), buckets.back(), buckets.front(), 1.2,
+               QString::asprintf("first thousand %.3f ms a picture", buckets.front()));
+  return report.Finish();
 }

@@ -69,7 +69,6 @@ class TfBrowser : public TfImageList {
   void resizeEvent(QResizeEvent* e) override;
   QString CriteriaFilter() const override;
   void BindCriteria(TIBSQL& AQuery) const override;
-  bool ReadsRowsAway() const override { return true; }
 
  private:
   void CreateSearchComponents();

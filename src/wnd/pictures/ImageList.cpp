@@ -454,23 +454,7 @@ int TfImageList::CreateList() {
   FPlacedWidth = -1;
   FFillIndex = -1;
   FFillTimer->stop();
-  // The progress runs over the album's pictures, counted through its
-  // index. A search over the catalogue gets back only the pictures that meet
-  // its criteria, so it has no maximum to show (counting the catalogue would
-  // cost as much as the search).
   FMaximumProgress = 0;
-  if (ListedAlbum() >= 0) {
-    TIBSQL count;
-    count.SetDatabase(&dm.PictavoDatabase);
-    count.SetTransaction(&dm.PictavoTransaction);
-    // Read from the album's pages, as the list's statement does.
-    count.SetSQL(QStringLiteral("SELECT COUNT(*) AS Total FROM \"PAGE\" P LEFT JOIN PICTURE I ON I.PICTPAGE_KEY = P.PAGE_KEY "
-                                "WHERE P.PAGEALBUM_KEY = :AlbumKey AND I.PICT_KEY IS NOT NULL"));
-    count.ParamByName(QStringLiteral("AlbumKey")).SetAsInteger(ListedAlbum());
-    count.ExecQuery();
-    FMaximumProgress = count.FieldByName(QStringLiteral("Total")).AsInteger();
-    count.Close();
-  }
   StatusBar->Counts->clear();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   FBuilding = true;
@@ -498,20 +482,11 @@ int TfImageList::CreateList() {
     const QColor back = ImageList->palette().color(QPalette::Window);
     FPumpClock.start();
     // The rows first, all of them: reading is quick next to making tiles.
-    QList<TRow> rows;
-    if (FMaximumProgress > 0) rows.reserve(FMaximumProgress);
-    if (ReadsRowsAway()) {
-      rows = ReadRowsAway();
-    } else {
-      TIBSQL q;
-      PrepareListStatement(q);
-      for (q.ExecQuery(); !q.Eof() && !FCanceled && !FClosing; q.Next()) {
-        if (!FIgnoreSecurity && !q.Fields(4).AsString().isEmpty()) continue;
-        rows << ReadRow(q);
-        if (FAutoUpdate) PumpMessages();
-      }
-      q.Close();
-    }
+    QList<TRow> rows = ReadRowsAway();
+    // The progress runs over the album's pictures. A search over the
+    // catalogue gets back only the pictures its statement lets through, so it
+    // has no maximum to show.
+    if (ListedAlbum() >= 0) FMaximumProgress = int(rows.size());
     // Album, page order (pages without one first, as the engine sorts a
     // missing value), page, picture.
     std::stable_sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) {
@@ -648,9 +623,10 @@ TfImageList::TRow TfImageList::ReadRow(const TIBSQL& q) {
 }
 
 // A statement over the whole catalogue keeps the engine busy for as long as
-// it takes to walk every picture, before its first row as after: it runs on
-// a connection and a thread of its own, and the window stays with its event
-// loop meanwhile (Stop, Escape, closing, painting). It sees what the
+// it takes to walk every picture, before its first row as after, and even
+// one album's rows come from the disc on the day's first opening: the rows
+// are read on a connection and a thread of their own, and the window stays
+// with its event loop meanwhile (Stop, Escape, closing, painting). It sees what the
 // catalogue has committed, which is all a user has done: every change is
 // committed as it is made.
 struct TfImageList::TRowFetch {

@@ -249,9 +249,6 @@ class TfImageList : public TfSkinForm {
   virtual QString CriteriaFilter() const { return QString(); }
   // Gives the filter's parameters their values.
   virtual void BindCriteria(class TIBSQL&) const {}
-  // The rows are read on a connection and a thread of their own, the window
-  // answering meanwhile: for a statement that walks the whole catalogue.
-  virtual bool ReadsRowsAway() const { return false; }
 
   virtual void FormActivate();
   void FormDeactivate();
@@ -305,8 +302,9 @@ class TfImageList : public TfSkinForm {
   void CreateComponents();
   void CreateActions();
   struct TRowFetch;
-  // The list's rows read away from the window's thread (ReadsRowsAway);
-  // those read before a stop or a close when either comes.
+  // The list's rows, read on a connection and a thread of their own while
+  // the window answers; those read before a stop or a close when either
+  // comes.
   QList<TRow> ReadRowsAway();
   TButtonImage* NewTile();
   THeaderPanel* CreateAlbumPanel(int AAlbumID, bool ACanBeEdited, const QString& AName);

@@ -444,6 +444,29 @@ TEST_F(ImageListTest, StopMidwayLaysOutWhatWasFound) {
   for (TButtonImage* b : list.BtnList()) EXPECT_TRUE(b->isVisibleTo(list.Grid));
 }
 
+// The progress runs over the album's own pictures, its two pages together,
+// whatever the other albums hold.
+TEST_F(ImageListTest, AlbumProgressRunsOverItsOwnPictures) {
+  addAlbum("Other");
+  addPage("o");
+  for (int i = 0; i < 3; ++i) addPicture(QString("o%1.jpg").arg(i));
+  const int album = addAlbum("Four");
+  addPage("a");
+  addPicture("a0.jpg");
+  addPicture("a1.jpg");
+  addPage("b");
+  addPicture("b0.jpg");
+  addPicture("b1.jpg");
+
+  THooked<TfAlbumImageList> list(w.get());
+  list.SetAlbumKey(album);
+  QList<int> seen;
+  list.at = 3;
+  list.hook = [&seen](THooked<TfAlbumImageList>* l) { seen << l->StatusBar->Progress->Position(); };
+  EXPECT_EQ(list.CreateList(), 4);
+  EXPECT_EQ(seen, QList<int>{50}) << "two rows of four read when the third is examined";
+}
+
 TEST_F(ImageListTest, ClosingWhileBuildingStopsTheList) {
   const int album = addAlbum("Many");
   addPage("p");
