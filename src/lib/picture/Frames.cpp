@@ -1,6 +1,8 @@
 #include "lib/picture/Frames.h"
 
+#include <QCollator>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStringList>
 #include <algorithm>
 #include <stdexcept>
@@ -334,8 +336,11 @@ void TFramesList::LoadFrames() {
                false);
     }
   }
-  std::stable_sort(FFrameList.begin(), FFrameList.end(), [](const TEntry& a, const TEntry& b) {
-    return QString::compare(a.DisplayName, b.DisplayName, Qt::CaseInsensitive) < 0;
+  // In the shown language's order, so "Ébène" sorts among the E's.
+  QCollator order(QLocale(gQivLang.LangCode() == lcFrench ? QLocale::French : QLocale::English));
+  order.setCaseSensitivity(Qt::CaseInsensitive);
+  std::stable_sort(FFrameList.begin(), FFrameList.end(), [&order](const TEntry& a, const TEntry& b) {
+    return order.compare(a.DisplayName, b.DisplayName) < 0;
   });
 }
 

@@ -89,21 +89,24 @@ TEST(FramesList, NamesInTheDictionaryLanguageSortedOnce) {
   WriteFrame(folder, "a.ini", "a.bmp", FrameText("Zebra", "Abeille"));
   WriteFrame(folder, "b.ini", "b.bmp", FrameText("apple", "Zinc"));
   WriteFrame(folder, "c.ini", "c.bmp", FrameText("Mango", "mangue"));
+  WriteFrame(folder, "d.ini", "d.bmp", FrameText("Ebony", "\xc3\x89" "b\xc3\xa8" "ne"));  // "Ébène" among the E's
 
   gQivLang.SetLangCode(lcEnglish);
   {
     TFramesList list;
-    ASSERT_EQ(list.Count(), 3);
+    ASSERT_EQ(list.Count(), 4);
     EXPECT_EQ(list.GetFrameName(0), "apple");
-    EXPECT_EQ(list.GetFrameName(1), "Mango");
-    EXPECT_EQ(list.GetFrameName(2), "Zebra");
-    EXPECT_EQ(list.GetFrameCode(2), "A");
+    EXPECT_EQ(list.GetFrameName(1), "Ebony");
+    EXPECT_EQ(list.GetFrameName(2), "Mango");
+    EXPECT_EQ(list.GetFrameName(3), "Zebra");
+    EXPECT_EQ(list.GetFrameCode(3), "A");
   }
   gQivLang.SetLangCode(lcFrench);
   TFramesList list;
   EXPECT_EQ(list.GetFrameName(0), "Abeille");
-  EXPECT_EQ(list.GetFrameName(1), "mangue");
-  EXPECT_EQ(list.GetFrameName(2), "Zinc");
+  EXPECT_EQ(list.GetFrameName(1), QString::fromUtf8("\xc3\x89" "b\xc3\xa8" "ne"));
+  EXPECT_EQ(list.GetFrameName(2), "mangue");
+  EXPECT_EQ(list.GetFrameName(3), "Zinc");
   EXPECT_TRUE(env.ui.shown.isEmpty());
 }
 
