@@ -293,6 +293,11 @@ int RunPictavo(QApplication& app, const QStringList& AParams) {
   // its quit command does, without the question; the run below checks the
   // flag between its steps.
   mQuitRequested = false;
+  // The request belongs to this run: whatever runs in the process after it
+  // (another run, the windows the test programs make) starts without it.
+  struct TRunOver {
+    ~TRunOver() { mQuitRequested = false; }
+  } runOver;
   TQuitSignals quitSignals;
   mQuitSignals = &quitSignals;
   struct TSignalsGone {

@@ -12,9 +12,15 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 #include "cpn/MovingImage.h"
@@ -55,6 +61,64 @@ class THooked : public TBase {
     return TBase::IsCriteriaImage();
   }
   void Escape() { this->DoEscapePress(); }
+};
+
+// Thumbnail work of the test, handed over as a list hands its own, that holds
+// every thread it is given until it is let go: what a list hands over
+// meanwhile waits in the queue behind it, as it does behind a busy machine,
+// and can neither end before the test looks nor be made before the test
+// lets it. Let go at the latest after a while, so that a fault that never
+// lets it go (or a page read that waits for it) still ends.
+class THeldThumbnailWork {
+ public:
+  explicit THeldThumbnailWork(qint64 ALastResortMs = 60000) {
+    ThumbnailPool().waitForDone();
+    // As many as either pool has threads: all of them are held, whichever
+    // pool the work goes to.
+    const int threads = std::max(ThumbnailPool().maxThreadCount(), QThreadPool::globalInstance()->maxThreadCount());
+    for (int i = 0; i < threads; ++i)
+      StartThumbnailWork([this] {
+        FStarted.release();
+        FGate.acquire();
+        FGate.release();
+      });
+    FStarted.acquire(std::min(ThumbnailPool().maxThreadCount(), QThreadPool::globalInstance()->maxThreadCount()));
+    FLastResort = std::thread([this, ALastResortMs] {
+      std::unique_lock<std::mutex> lock(FLock);
+      if (!FLetGo.wait_for(lock, std::chrono::milliseconds(TestTimeLimit(ALastResortMs)), [this] { return FReleased; }))
+        FByLastResort = true;
+      lock.unlock();
+      Release();
+    });
+  }
+  ~THeldThumbnailWork() {
+    Release();
+    FLastResort.join();
+    ThumbnailPool().waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      if (FReleased) return;
+      FReleased = true;
+    }
+    FLetGo.notify_all();
+    FGate.release();
+  }
+  // Let go only because the test never did.
+  bool ReleasedByLastResort() {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FByLastResort;
+  }
+
+ private:
+  QSemaphore FStarted, FGate;
+  std::mutex FLock;
+  std::condition_variable FLetGo;
+  bool FReleased = false;
+  bool FByLastResort = false;
+  std::thread FLastResort;
 };
 
 struct ImageListTest : ::testing::Test {
@@ -325,8 +389,9 @@ TEST_F(ImageListTest, AListFreedWhileMakingAThumbnailWaitsForIt) {
   QApplication::processEvents();
 }
 
-// The main window reads a page's pictures while a list is making its
-// thumbnails: the page is read at once, not after the list's work.
+// The main window reads a page's pictures while a list's thumbnails wait for
+// threads that the thumbnail work holds: the page is read at once, not after
+// the list's work.
 TEST_F(ImageListTest, APageIsReadAtOnceWhileAListFills) {
   constexpr int kPictures = 300;
   const int pageAlbum = addAlbum("Page");
@@ -336,25 +401,25 @@ TEST_F(ImageListTest, APageIsReadAtOnceWhileAListFills) {
     addPicture(QString("page%1.jpg").arg(i), "none");
   }
   const int album = addCameraAlbum(kPictures);
+  THeldThumbnailWork held(20000);
   auto list = fillingList(album);
   ASSERT_TRUE(dm->ibAlbum.Locate("ALBUM_KEY", pageAlbum));
   ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", page));
-  const qint64 done = TfImageList::FillCounts().Done;
   w->LoadCanvas();
-  const qint64 madeMeanwhile = TfImageList::FillCounts().Done - done;
+  EXPECT_FALSE(held.ReleasedByLastResort()) << "the page waited for the thumbnail work";
   ASSERT_EQ(w->ImgList.size(), 3);
   for (TMovingImage* c : w->ImgList) EXPECT_FALSE(c->Glyph().isNull());
-  EXPECT_LT(madeMeanwhile, kPictures / 3) << "the page waited for the list's thumbnails";
   EXPECT_TRUE(list->Filling());
+  held.Release();
 }
 
 // The whole program run in this process: the user moves a picture of the
 // page, opens the album's list on camera pictures not yet in the cache, and
-// the session ends while the list makes their thumbnails. The program ends
-// at once, the move kept.
-// Disabled: under several test programs at once the list can finish or never start
-// filling before the poll sees it, and the program then runs until the watchdog.
-TEST(ImageListQuit, DISABLED_AQuitWhileTheListFillsEndsAtOnceWithThePageSaved) {
+// the session ends while the list's thumbnails wait for the pool. The
+// program ends at once, the move kept, and none of the thumbnails the list
+// had queued is made once the quit has closed it, even when the pool's
+// threads reach them before the list is freed.
+TEST(ImageListQuit, AQuitWhileTheListFillsEndsAtOnceWithThePageSaved) {
   TTestEnv env;
   env.writeMachineKey(QStringLiteral("ENGLISH"));
   QStringList rows{
@@ -374,17 +439,38 @@ TEST(ImageListQuit, DISABLED_AQuitWhileTheListFillsEndsAtOnceWithThePageSaved) {
   const auto stored = [&catalogue] {
     return QueryTestScalar(catalogue, "SELECT \"LEFT\" || ',' || \"TOP\" FROM PICTURE WHERE PICT_KEY = 101").toString();
   };
+  THeldThumbnailWork held;
   QElapsedTimer sinceSignal;
-  bool filling = false;
+  qint64 doneAtSignal = -1;
+  int queuedAtSignal = 0;
   QTimer user;
   user.setInterval(20);
+  // The user clicks the list's command once it is there to click: not while
+  // the page is still being read, which keeps the commands off.
   QObject::connect(&user, &QTimer::timeout, [&] {
-    if (!fMain || !fMain->isVisible() || fMain->ImgList.size() != 1 || QApplication::activeModalWidget()) return;
+    if (!fMain || !fMain->isVisible() || fMain->ImgList.size() != 1 || QApplication::activeModalWidget() ||
+        !fMain->actAlbum_ImageList->isEnabled())
+      return;
     user.stop();
-    fMain->actAlbum_ImageListExecute();
+    fMain->actAlbum_ImageList->trigger();
   });
+  // The quit hides the list. Once it has (its own hide done), the pool gets
+  // its threads back, and they run whatever the list left queued before
+  // the list goes on to be freed.
+  struct TLetGoOnHide : QObject {
+    THeldThumbnailWork& Held;
+    explicit TLetGoOnHide(THeldThumbnailWork& AHeld) : Held(AHeld) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() != QEvent::HideToParent) return false;
+      Held.Release();
+      const QDeadlineTimer deadline(TestTimeLimit(20000));
+      while (TfImageList::FillCounts().UnderWay > 0 && !deadline.hasExpired()) QThread::msleep(1);
+      return false;
+    }
+  } letGo(held);
   QTimer signal;
   signal.setInterval(5);
+  QString lastState;
   env.ui.answer = [&](QDialog* d) {
     if (auto* chooser = qobject_cast<TfAlbumListOpenApp*>(d)) {
       chooser->btnOpenClick();
@@ -393,23 +479,46 @@ TEST(ImageListQuit, DISABLED_AQuitWhileTheListFillsEndsAtOnceWithThePageSaved) {
     }
     auto* list = qobject_cast<TfAlbumImageList*>(d);
     if (!list) return int(mrCancel);  // the splash, the tips
-    QObject::connect(&signal, &QTimer::timeout, [&, list] {
-      if (!list->Filling() || TfImageList::FillCounts().UnderWay == 0) return;
+    list->installEventFilter(&letGo);
+    // The list built, its thumbnails handed to the pool and waiting there.
+    QObject::connect(&signal, &QTimer::timeout, list, [&, list] {
+      lastState = QString("building %1, filling %2, under way %3")
+                      .arg(list->Building())
+                      .arg(list->Filling())
+                      .arg(TfImageList::FillCounts().UnderWay);
+      if (list->Building() || !list->Filling() || TfImageList::FillCounts().UnderWay == 0) return;
       signal.stop();
-      filling = true;
       fMain->ImgList[0]->SetBounds(300, 200, 126, 86);
+      doneAtSignal = TfImageList::FillCounts().Done;
+      queuedAtSignal = TfImageList::FillCounts().UnderWay;
       sinceSignal.start();
       ::kill(::getpid(), SIGTERM);
     });
     signal.start();
     return d->exec();
   };
+  // Only a fault gets here: the run ends, and says where it was.
+  QString gaveUp;
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, [&] {
+    gaveUp = QString("list opened: %1; %2").arg(!lastState.isEmpty()).arg(lastState);
+    ::kill(::getpid(), SIGTERM);
+  });
+  giveUp.start(int(TestTimeLimit(60000)));
   const int code = RunPictavo(*qApp);
-  const qint64 ended = sinceSignal.elapsed();
+  const qint64 ended = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
+  giveUp.stop();
+  signal.stop();
+  held.Release();
   LetLoopsRunAgain();
   EXPECT_EQ(code, 0);
-  ASSERT_TRUE(filling) << "the signal came before the list filled";
+  ASSERT_TRUE(gaveUp.isEmpty()) << "no fill to quit in: " << gaveUp.toStdString();
+  ASSERT_GE(doneAtSignal, 0);
+  EXPECT_GT(queuedAtSignal, 0);
   EXPECT_LT(ended, TestTimeLimit(2000)) << "the program waited for the list's thumbnails";
+  EXPECT_EQ(TfImageList::FillCounts().Done, doneAtSignal)
+      << "thumbnails queued before the quit were made after it";
   EXPECT_EQ(TfImageList::FillCounts().UnderWay, 0);
   EXPECT_EQ(stored(), "300,200");
 }
