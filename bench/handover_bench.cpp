@@ -59,9 +59,10 @@ int FinalFiles() {
 }
 
 struct TRun {
-  double received = 0;  // launch to the hand-over taken by the running program
+  double received = 0;  // launch to the hand-over message received by the running program
   double placed = 0;    // launch to picture committed
   double exited = 0;  // launch to the later start's end
+  double gap = 0;     // the running program's longest wait of its event loop
 };
 
 TRun HandOver(const QString& AProgram, const QString& APhoto, TfMain& AMain) {
@@ -70,10 +71,18 @@ TRun HandOver(const QString& AProgram, const QString& APhoto, TfMain& AMain) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedChannels);
   QElapsedTimer clock;
+  TBenchLoopProbe probe;
   clock.start();
+  probe.Start();
   p.start(AProgram, {QStringLiteral("/ADD=IMAGE"), APhoto});
-  if (!p.waitForStarted(10000)) Fail(QStringLiteral("cannot start ") + AProgram);
   TRun run;
+  // The hand-over's message reaching the running program (the window takes
+  // it first, then places the picture from its next turn of the loop).
+  const QMetaObject::Connection message =
+      QObject::connect(AppInstanceListener(), &TAppInstanceListener::MessageReceived, [&] {
+        if (run.received == 0) run.received = BenchMs(clock);
+      });
+  if (!p.waitForStarted(10000)) Fail(QStringLiteral("cannot start ") + AProgram);
   while (run.placed == 0 || run.exited == 0) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     if (run.exited == 0 && p.state() == QProcess::NotRunning) {
@@ -81,10 +90,11 @@ TRun HandOver(const QString& AProgram, const QString& APhoto, TfMain& AMain) {
       if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         Fail(QStringLiteral("the later start ended with %1").arg(p.exitCode()));
     }
-    if (run.received == 0 && HandOverPending()) run.received = BenchMs(clock);
     if (run.placed == 0 && FinalFiles() > before && int(AMain.ImgList.size()) > controls) run.placed = BenchMs(clock);
     if (clock.elapsed() > 60000) Fail(QStringLiteral("the picture was not placed within a minute"));
   }
+  run.gap = probe.Stop();
+  QObject::disconnect(message);
   // The next start finds the program idle again.
   while (HandOverPending() || AMain.timParams->isActive()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   return run;
@@ -148,7 +158,7 @@ int main(int argc, char** argv) {
   if (window->ImgList.size() != 0 || DM->ibPage.IsEmpty()) Fail(QStringLiteral("the page did not open"));
 
   std::printf("a picture handed to the running program (4000 x 3000), whole processes, %d runs\n", runs);
-  TBenchRuns received, placing, placed, exited, djpeg;
+  TBenchRuns received, placing, placed, exited, gaps, djpeg;
   // Round robin, a warm-up of each first, so the file cache treats both alike.
   for (int r = -1; r < runs; ++r) {
     const TRun run = HandOver(program, photo, *window);
@@ -157,6 +167,7 @@ int main(int argc, char** argv) {
     received.Add(run.received);
     placing.Add(run.placed - run.received);
     placed.Add(run.placed);
+    gaps.Add(run.gap);
     exited.Add(run.exited);
     djpeg.Add(peer);
   }
@@ -166,9 +177,10 @@ int main(int argc, char** argv) {
   const QString peer = QString::asprintf("peer: djpeg of the same file, median %.1f ms, worst %.1f ms",
                                          djpeg.Median(), djpeg.Worst());
   report.Runs(QStringLiteral("launch to picture placed"), placed, "ms", peer);
-  report.Runs(QStringLiteral("  of which launch to hand-over taken"), received, "ms");
-  report.Runs(QStringLiteral("  of which hand-over taken to placed"), placing, "ms");
+  report.Runs(QStringLiteral("  of which launch to the message received"), received, "ms");
+  report.Runs(QStringLiteral("  of which message received to placed"), placing, "ms");
   report.Runs(QStringLiteral("launch to the later start's end"), exited, "ms");
+  report.Runs(QStringLiteral("the running window's longest event-loop wait"), gaps, "ms");
   report.Ratio(QStringLiteral("placed / djpeg, medians"), placed.Median(), djpeg.Median(), kMedianGoal,
                QStringLiteral("djpeg"));
   report.Ratio(QStringLiteral("placed / djpeg, worst runs"), placed.Worst(), djpeg.Worst(), kWorstGoal,

@@ -1090,7 +1090,11 @@ bool TMovingImage::LoadPicture(const QString& AFileName, bool AUserGUID) {
             AddPendingImage(newName);
             QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                               QFileDevice::ReadGroup | QFileDevice::ReadOther);
-            SetPictPath(folder + newName);
+            // Shown from memory: what was just encoded into the file is this
+            // picture, and reading the file back would decode it a second
+            // time while the user waits.
+            if (picture.format() != QImage::Format_BGR888) picture = picture.convertToFormat(QImage::Format_BGR888);
+            SetPictPath(folder + newName, TPictureRead{picture, picture.size(), QString()});
             FPictureID = 0;
             result = true;
             if (!previousName.isEmpty() && IsBareFileName(previousName)) {
