@@ -420,8 +420,16 @@ QString PlaceKind(const QWidget* AWindow) {
   return name.isEmpty() ? kind : kind + QLatin1Char('/') + name;
 }
 
-QHash<QString, QPoint>& UserPlaces() {
-  static QHash<QString, QPoint> places;
+// Where the user left a window, and the frame it had there: a window shown
+// again may not know its own frame yet, and its owner's (a maximised main
+// window has no side border) would shift it.
+struct TUserPlace {
+  QPoint Frame;
+  QMargins Margins;
+};
+
+QHash<QString, TUserPlace>& UserPlaces() {
+  static QHash<QString, TUserPlace> places;
   return places;
 }
 
@@ -463,7 +471,8 @@ class TUserPlaceKeeper : public QObject {
         if (e->spontaneous()) break;
         // A maximised window has no place of its own to keep.
         if (FAppeared && !Stretched(FWindow) && FWindow->frameGeometry().topLeft() != FOwnPlace)
-          UserPlaces().insert(PlaceKind(FWindow), FWindow->frameGeometry().topLeft());
+          UserPlaces().insert(PlaceKind(FWindow),
+                              TUserPlace{FWindow->frameGeometry().topLeft(), WindowFrameMargins(FWindow, nullptr)});
         FAppeared = false;
         break;
       default:
@@ -496,11 +505,13 @@ bool RestoreUserPlace(QWidget* AWindow) {
   if (!AWindow || Stretched(AWindow)) return false;
   const auto at = UserPlaces().constFind(PlaceKind(AWindow));
   if (at == UserPlaces().constEnd()) return false;
-  const QScreen* screen = QGuiApplication::screenAt(*at);
+  const QScreen* screen = QGuiApplication::screenAt(at->Frame);
   if (!screen) screen = AWindow->screen();
   if (!screen) screen = QGuiApplication::primaryScreen();
-  const QMargins margins = WindowFrameMargins(AWindow, PlacementOwner(AWindow));
-  QRect frame(*at, AWindow->size().grownBy(margins));
+  QMargins margins = WindowFrameMargins(AWindow, nullptr);
+  if (margins.isNull()) margins = at->Margins;
+  if (margins.isNull()) margins = WindowFrameMargins(AWindow, PlacementOwner(AWindow));
+  QRect frame(at->Frame, AWindow->size().grownBy(margins));
   if (screen) {
     // The screen may have changed since (a smaller one, another size of the
     // window): the whole window stays on it.
