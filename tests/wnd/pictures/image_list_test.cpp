@@ -355,11 +355,12 @@ TEST_F(ImageListTest, AListClosedOrHiddenWhileFillingStopsItsThumbnailWork) {
   for (const bool close : {true, false}) {
     SCOPED_TRACE(close ? "closed" : "hidden");
     auto list = fillingList(album);
-    const qint64 done = TfImageList::FillCounts().Done;
     if (close)
       list->close();
     else
       list->hide();
+    // Counted once stopped: only the thumbnails being made then may still end.
+    const qint64 done = TfImageList::FillCounts().Done;
     EXPECT_FALSE(list->Filling()) << "results kept for a list no one sees";
     // The pool only ends the thumbnails its threads were making.
     EXPECT_TRUE(waitFor([] { return TfImageList::FillCounts().UnderWay == 0; }, 20000));
