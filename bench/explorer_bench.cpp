@@ -352,8 +352,20 @@ int main(int argc, char** argv) {
   std::vector<double> peakWith(sizes.size()), peakWithout(sizes.size());
   for (size_t i = 0; i < sizes.size(); ++i) {
     const bool big = i + 1 == sizes.size();
-    // The goals stand at the largest catalogue; the smaller one is its peer.
-    const double gapGoal = big ? 50 : 1e9, openGoal = big ? 500 : 1e9, expandGoal = big ? 50 : 1e9;
+    // The goals stand at the largest catalogue; the smaller one is its peer,
+    // printed without goals.
+    const auto runs = [&](const QString& AWhat, const TBenchRuns& ARuns, double AGoal, const QString& ANote = {}) {
+      if (big)
+        report.Runs(AWhat, ARuns, "ms", AGoal, -1, ANote);
+      else
+        report.Runs(AWhat, ARuns, "ms", ANote);
+    };
+    const auto atMost = [&](const QString& AWhat, double AValue, double AGoal) {
+      if (big)
+        report.AtMost(AWhat, AValue, AGoal, "ms");
+      else
+        report.Note(AWhat, QString::asprintf("%.1f ms", AValue));
+    };
     std::printf("  %8d pictures (%6d pages)%s\n", sizes[i], sizes[i] / kPicturesPerPage,
                 big ? "" : "   (for comparison; the goals stand at the largest)");
     const std::map<QString, double>& c = cold[i];
@@ -363,19 +375,18 @@ int main(int argc, char** argv) {
     const TBenchRuns gaps = firstOf(with[i], "gap");
     for (const auto& m : with[i])
       if (m.at("gap") == gaps.Median()) gapEnd = m.at("gapend");
-    report.Runs(QStringLiteral("longest event-loop wait, shown -> still"), gaps, "ms", gapGoal, -1,
-                QString::asprintf("ended %.0f ms after the showing", gapEnd));
-    report.AtMost(QStringLiteral("  the same, first start of the day"), c.at("gap"), gapGoal, "ms");
+    runs(QStringLiteral("longest event-loop wait, shown -> still"), gaps, 50,
+         QString::asprintf("ended %.0f ms after the showing", gapEnd));
+    atMost(QStringLiteral("  the same, first start of the day"), c.at("gap"), 50);
     report.Note(QStringLiteral("  the same without the explorer"),
                 QString::asprintf("median %.1f ms", firstOf(without[i], "gap").Median()));
-    report.Runs(QStringLiteral("first explorer of the start, built"), firstOf(with[i], "firstopen"), "ms", openGoal);
-    report.AtMost(QStringLiteral("  the same, first start of the day"), c.at("firstopen"), openGoal, "ms");
-    report.Runs(QStringLiteral("explorer opened again, tree built"), runsOf(with[i], "open"), "ms", openGoal);
-    const TBenchRuns expand = runsOf(with[i], "expand");
-    report.Runs(QStringLiteral("album of %1 pages expanded").arg(firstOf(with[i], "nodes").Median()), expand, "ms",
-                expandGoal);
-    report.Runs(QStringLiteral("  its first expansion in each start"), firstOf(with[i], "expand0"), "ms", expandGoal);
-    report.AtMost(QStringLiteral("  the same, first start of the day"), c.at("expand0"), expandGoal, "ms");
+    runs(QStringLiteral("first explorer of the start, built"), firstOf(with[i], "firstopen"), 500);
+    atMost(QStringLiteral("  the same, first start of the day"), c.at("firstopen"), 500);
+    runs(QStringLiteral("explorer opened again, tree built"), runsOf(with[i], "open"), 500);
+    runs(QStringLiteral("album of %1 pages expanded").arg(firstOf(with[i], "nodes").Median()), runsOf(with[i], "expand"),
+         50);
+    runs(QStringLiteral("  its first expansion in each start"), firstOf(with[i], "expand0"), 50);
+    atMost(QStringLiteral("  the same, first start of the day"), c.at("expand0"), 50);
     peakWith[i] = firstOf(with[i], "peak").Median() / 1024;
     peakWithout[i] = firstOf(without[i], "peak").Median() / 1024;
     report.Note(QStringLiteral("peak memory 3 s after the main window"),
