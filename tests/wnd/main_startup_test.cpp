@@ -28,6 +28,7 @@
 #include "lib/lan/QivLan.h"
 #include "lib/photo/PhotoFixtures.h"
 #include "platform/IniFile.h"
+#include "support/StartupChooser.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
 #include "wnd/HandOver.h"
@@ -113,13 +114,7 @@ struct MainStartupTest : ::testing::Test {
   // album it offers, and waits until the window is active.
   void showWindow() {
     openWindow();
-    env.ui.answer = [](QDialog* d) {
-      if (auto* chooser = qobject_cast<TfAlbumListOpenApp*>(d)) {
-        chooser->btnOpenClick();
-        return chooser->result();
-      }
-      return int(mrOk);
-    };
+    env.ui.answer = [](QDialog* d) { return OpenTheOfferedAlbum(d).value_or(int(mrOk)); };
     w->show();
     ASSERT_TRUE(WaitFor([this] { return w->FWindowActivated; })) << "the shown window is activated";
   }
@@ -417,13 +412,7 @@ TEST_F(MainStartupTest, TheCommandLineRunsOnceTheWindowIsShownActiveOrNot) {
   EXPECT_TRUE(stored(page).isEmpty());
   EXPECT_TRUE(w->timParams->isActive()) << "it waits, and tries again";
 
-  env.ui.answer = [](QDialog* d) {
-    if (auto* chooser = qobject_cast<TfAlbumListOpenApp*>(d)) {
-      chooser->btnOpenClick();
-      return chooser->result();
-    }
-    return int(mrOk);
-  };
+  env.ui.answer = [](QDialog* d) { return OpenTheOfferedAlbum(d).value_or(int(mrOk)); };
   w->show();
   ASSERT_TRUE(WaitFor([&] { return !stored(page).isEmpty(); })) << "the picture was dropped";
   expectPictureStored(page);

@@ -22,6 +22,7 @@
 #include "lib/lan/QivLan.h"
 #include "platform/CoolBar.h"
 #include "platform/IniFile.h"
+#include "support/StartupChooser.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
 #include "platform/ProgramLocale.h"
@@ -567,12 +568,7 @@ TEST_F(MainWindowTest, FirstShowOpensTheCurrentAlbum) {
   addPage("Grandma");
   openWindow();
   // The start-up chooser: open the album it offers.
-  env.ui.answer = [](QDialog* d) {
-    auto* chooser = qobject_cast<TfAlbumListOpenApp*>(d);
-    if (!chooser) return int(mrCancel);
-    chooser->btnOpenClick();
-    return chooser->result();
-  };
+  env.ui.answer = [](QDialog* d) { return OpenTheOfferedAlbum(d).value_or(int(mrCancel)); };
   w->show();
   EXPECT_EQ(w->FCurAlbKey, dm->ibAlbumALBUM_KEY->AsInteger());
   EXPECT_EQ(w->FCurPageKey, dm->ibPagePAGE_KEY->AsInteger());

@@ -32,6 +32,7 @@
 #include "wnd/HandOver.h"
 #include "wnd/Logo.h"
 #include "lib/jpeg/JpegCodec.h"
+#include "support/StartupChooser.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
@@ -433,11 +434,10 @@ TEST_P(QuitAfterAMove, KeepsTheMoveAndEndsWithZero) {
     ::kill(::getpid(), GetParam());
   });
   env.ui.answer = [&user](QDialog* d) {
-    auto* chooser = qobject_cast<TfAlbumListOpenApp*>(d);
-    if (!chooser) return int(mrCancel);  // the splash
-    chooser->btnOpenClick();
+    const std::optional<int> opened = OpenTheOfferedAlbum(d);
+    if (!opened) return int(mrCancel);  // the splash
     user.start();
-    return chooser->result();
+    return *opened;
   };
   const int code = RunPictavo(*qApp);
   LetLoopsRunAgain();

@@ -29,6 +29,7 @@
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
+#include "support/StartupChooser.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
@@ -878,11 +879,10 @@ TEST(ExplorerQuit, ASignalDuringADropWhileThePageLoadsEndsWithZero) {
     QTest::mousePress(e->lstExplore->viewport(), Qt::LeftButton, {}, e->lstExplore->visualItemRect(page).center());
   });
   env.ui.answer = [&user](QDialog* d) {
-    auto* chooser = qobject_cast<TfAlbumListOpenApp*>(d);
-    if (!chooser) return int(mrCancel);  // the splash
-    chooser->btnOpenClick();
+    const std::optional<int> opened = OpenTheOfferedAlbum(d);
+    if (!opened) return int(mrCancel);  // the splash
     user.start();
-    return chooser->result();
+    return *opened;
   };
   int code = -1;
   {

@@ -35,6 +35,7 @@
 #include "lib/picture/ThumbnailPool.h"
 #include "lib/picture/Thumbnails.h"
 #include "platform/Delphi.h"
+#include "support/StartupChooser.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
@@ -473,10 +474,9 @@ TEST(ImageListQuit, AQuitWhileTheListFillsEndsAtOnceWithThePageSaved) {
   signal.setInterval(5);
   QString lastState;
   env.ui.answer = [&](QDialog* d) {
-    if (auto* chooser = qobject_cast<TfAlbumListOpenApp*>(d)) {
-      chooser->btnOpenClick();
+    if (const std::optional<int> opened = OpenTheOfferedAlbum(d)) {
       user.start();
-      return chooser->result();
+      return *opened;
     }
     auto* list = qobject_cast<TfAlbumImageList*>(d);
     if (!list) return int(mrCancel);  // the splash, the tips
