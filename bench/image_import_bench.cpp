@@ -68,8 +68,9 @@ void importOnce(const QString& in, const QString& out, const QString& thumb) {
   const QImage picture =
       IU_ExifOrient(IU_JpegFileDecodeReduced(in, IU_DEFAULT_MAX_RESOLUTION), dEXIF::ExifOrientation(in));
   jpegcodec::EncodeStoredFile(picture, out);
-  const QImage small = MakeThumbnail(out, THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE);
-  if (!small.convertToFormat(QImage::Format_RGB32).save(thumb, "BMP"))
+  const QByteArray bitmap = ThumbnailBitmap(MakeThumbnail(out, THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE));
+  QFile file(thumb);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bitmap) != bitmap.size())
     throw EJpegError(-1, QStringLiteral("cannot write %1").arg(thumb));
 }
 

@@ -294,3 +294,8 @@ void SetUi(TUiSeam* s) { gUi = s ? s : &gRealUi; }
 void SetClock(TClockSeam* s) { gClock = s ? s : &gRealClock; }
 void SetFiles(TFileSeam* s) { gFiles = s ? s : &gRealFiles; }
 }  // namespace seams
+
+// The launcher's meta-object code goes with the seams that own it, not with
+// the area's other objects: a program that only reads and writes pictures
+// through the seams would otherwise link the mail client and the network.
+#include "moc_DesktopLaunches.cpp"

@@ -1,12 +1,15 @@
 #include "lib/picture/Thumbnails.h"
 
+#include <QtEndian>
+
 #include <algorithm>
+#include <limits>
 
 #include "lib/picture/ImageUtils.h"
 #include "platform/Delphi.h"
 
-// The thumbnail picture alone, apart from the cache's rows, so that what
-// only makes pictures does not bring the database in.
+// The thumbnail picture and its bitmap alone, apart from the cache's rows,
+// so that what only makes pictures does not bring the database in.
 
 namespace {
 
@@ -50,3 +53,55 @@ QImage MakeThumbnail(const QString& AFileName, int AMaximumWidth, int AMaximumHe
   return StretchDraw(smooth, target.width(), target.height()).convertToFormat(QImage::Format_BGR888);
 }
 
+// Written here rather than by QImage::save: Qt's writer first loads every
+// image format plugin to ask whether one of them takes bitmaps, which costs
+// more than the thumbnail itself the first time a process stores one. The
+// bytes are the ones Qt's writer gives for a 32-bit picture without alpha:
+// a 24-bit bottom-up Windows bitmap with its rows padded to four bytes.
+QByteArray ThumbnailBitmap(const QImage& AThumbnail) {
+  const QImage picture = AThumbnail.convertToFormat(QImage::Format_RGB32);
+  if (picture.isNull()) throw EBitmapError(QStringLiteral("Cannot store the thumbnail bitmap."));
+  constexpr qint64 kFileHeader = 14, kInfoHeader = 40;
+  const int width = picture.width(), height = picture.height();
+  const qint64 rowBytes = (qint64(width) * 24 + 31) / 32 * 4;
+  const qint64 total = kFileHeader + kInfoHeader + rowBytes * height;
+  if (total > std::numeric_limits<qint32>::max()) throw EBitmapError(QStringLiteral("Cannot store the thumbnail bitmap."));
+  QByteArray bytes(int(total), '\0');
+  uchar* out = reinterpret_cast<uchar*>(bytes.data());
+  const auto put16 = [&out](quint16 v) {
+    qToLittleEndian(v, out);
+    out += 2;
+  };
+  const auto put32 = [&out](quint32 v) {
+    qToLittleEndian(v, out);
+    out += 4;
+  };
+  *out++ = 'B';
+  *out++ = 'M';
+  put32(quint32(total));
+  put16(0);
+  put16(0);
+  put32(quint32(kFileHeader + kInfoHeader));
+  put32(quint32(kInfoHeader));
+  put32(quint32(width));
+  put32(quint32(height));
+  put16(1);   // planes
+  put16(24);  // bits a pixel
+  put32(0);   // no compression
+  put32(quint32(rowBytes * height));
+  // 72 dpi where the picture says nothing, as Qt's writer does.
+  put32(quint32(picture.dotsPerMeterX() ? picture.dotsPerMeterX() : 2834));
+  put32(quint32(picture.dotsPerMeterY() ? picture.dotsPerMeterY() : 2834));
+  put32(0);  // colours used
+  put32(0);  // colours that matter
+  for (int y = height - 1; y >= 0; --y, out += rowBytes) {
+    const QRgb* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    uchar* p = out;
+    for (int x = 0; x < width; ++x) {
+      *p++ = uchar(qBlue(in[x]));
+      *p++ = uchar(qGreen(in[x]));
+      *p++ = uchar(qRed(in[x]));
+    }
+  }
+  return bytes;
+}

@@ -1,6 +1,5 @@
 #include "lib/picture/Thumbnails.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QVariantList>
 #include <algorithm>
@@ -48,16 +47,6 @@ bool RowMatches(TIBCustomDataSet* ATable, const QString& AFileName, const QDateT
 }
 
 }  // namespace
-
-QByteArray ThumbnailBitmap(const QImage& AThumbnail) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  // The bitmap writer stores 32-bit pictures without alpha at 24 bits.
-  if (!AThumbnail.convertToFormat(QImage::Format_RGB32).save(&buffer, "BMP"))
-    throw EBitmapError(QStringLiteral("Cannot store the thumbnail bitmap."));
-  return bytes;
-}
 
 void SetThumbnail(TIBCustomDataSet* ATable, int AKey, const QString& AType, const QString& AFileName,
                   int AMaximumWidth, int AMaximumHeight) {

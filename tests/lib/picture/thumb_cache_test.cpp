@@ -9,6 +9,7 @@
 #include "db/IBDatabase.h"
 #include "db/IBTable.h"
 #include "lib/jpeg/JpegCodec.h"
+#include "lib/picture/ImageUtils.h"
 #include "lib/picture/Thumbnails.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
@@ -153,6 +154,41 @@ TEST_F(ThumbCache, ThumbnailLooksLikeItsPicture) {
   EXPECT_LT(tl.green(), 20);
   EXPECT_GT(br.green(), 230);
   EXPECT_NEAR(t.pixelColor(100, 75).blue(), 90, 12);
+}
+
+// Rows written before keep being read, and rows written now read the same
+// everywhere: the stored bitmap is byte for byte the one Qt's writer gives.
+TEST(ThumbnailBitmapFile, IsTheBitmapQtWrites) {
+  struct Case {
+    int w, h;
+    QImage::Format format;
+    int dpm;  // 0: the picture's own
+  };
+  const Case cases[] = {
+      {1, 1, QImage::Format_RGB32, 0},     {2, 3, QImage::Format_BGR888, 0},     // rows padded
+      {3, 2, QImage::Format_RGB32, 0},     {5, 7, QImage::Format_ARGB32, 0},     // alpha dropped
+      {125, 83, QImage::Format_BGR888, 0}, {200, 133, QImage::Format_RGB32, 3937},
+  };
+  for (const Case& c : cases) {
+    QImage img(c.w, c.h, c.format);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x)
+        img.setPixel(x, y, qRgba((x * 37 + y) & 255, (y * 53 + x * 3) & 255, (x * y * 7) & 255, (x * 11) & 255));
+    if (c.dpm) {
+      img.setDotsPerMeterX(c.dpm);
+      img.setDotsPerMeterY(c.dpm + 1);
+    }
+    QByteArray qt;
+    QBuffer buffer(&qt);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(img.convertToFormat(QImage::Format_RGB32).save(&buffer, "BMP"));
+    const QByteArray ours = ThumbnailBitmap(img);
+    EXPECT_EQ(ours.toHex().toStdString(), qt.toHex().toStdString()) << c.w << "x" << c.h << " format " << c.format << " dpm " << c.dpm;
+    const QImage back = QImage::fromData(ours, "BMP");
+    EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), img.convertToFormat(QImage::Format_RGB32))
+        << c.w << "x" << c.h;
+  }
+  EXPECT_THROW(ThumbnailBitmap(QImage()), EBitmapError);
 }
 
 TEST_F(ThumbCache, UnchangedFileIsServedFromTheRow) {
