@@ -12,6 +12,7 @@
 //   image_import_bench --floor IN           a bare libjpeg decode of IN at full
 //                                           size whose rows go nowhere
 //   image_import_bench --make-photo OUT     writes the built-in run's picture
+//   image_import_bench --start              starts and ends, doing nothing
 //
 // --once and --floor do one thing and exit, so they can be timed as whole
 // processes beside `djpeg -outfile /dev/null IN` and
@@ -26,6 +27,11 @@
 // `djpeg -outfile /dev/null`), with their peak memory; the first run of each
 // with the file out of the system's cache. The import should take no longer
 // than djpeg (median and first run).
+//
+// Beside them, each program's start alone (this one with --start, djpeg
+// -version), as both sides pay it: a program built on Qt loads its libraries
+// before it can do anything, while no import in the running program waits
+// for that.
 //
 // It also measures what the stored picture keeps: its PSNR against an ideal
 // resize of the original (ImageMagick's `convert -resize`, from the full
@@ -217,6 +223,7 @@ int builtInRun() {
     return 2;
   }
   double coldDjpeg = 0, coldImport = 0;
+  TBenchRuns startProc, djpegStartProc;
   for (int i = 0; i < kRuns; ++i) {
     if (i == 0) BenchEvictFile(file);
     const double d = BenchProcessMs(djpeg, {"-outfile", "/dev/null", fileName});
@@ -234,6 +241,10 @@ int builtInRun() {
       std::printf("a process run failed\n");
       return 1;
     }
+    const TProcessRun s = runSelf({"--start"}, QString());
+    const double ds = BenchProcessMs(djpeg, {"-version"});
+    if (s.ok) startProc.Add(s.ms);
+    if (ds >= 0) djpegStartProc.Add(ds);
     if (i == 0) {
       coldDjpeg = d;
       coldImport = m.ms;
@@ -252,6 +263,8 @@ int builtInRun() {
                                 floorPeak / 1024.0));
   report.Runs(QStringLiteral("--once (the import)"), importProc, "ms", djpegProc.Median(), -1, floor);
   report.Note(QStringLiteral("--once peak memory"), QString::asprintf("%.1f MB", importPeak / 1024.0));
+  report.Note(QStringLiteral("start alone: --start / djpeg -version"),
+              QString::asprintf("median %.1f ms / %.1f ms", startProc.Median(), djpegStartProc.Median()));
   report.Ratio(QStringLiteral("--once / djpeg, medians"), importProc.Median(), djpegProc.Median(), 1.0, floor);
   report.Ratio(QStringLiteral("--once / djpeg, first runs (file uncached)"), coldImport, coldDjpeg, 1.0,
                QString::asprintf("%.1f ms against %.1f ms", coldImport, coldDjpeg));
@@ -272,6 +285,7 @@ int main(int argc, char** argv) {
       reportPeak();
       return ok ? 0 : 1;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--start") == 0) return 0;
     if (argc == 3 && std::strcmp(argv[1], "--make-photo") == 0) {
       const QByteArray jpeg = EncodeJpegAs(MakePhotoLike(kWidth, kHeight), kQuality, 2, 1);
       QFile f(QFile::decodeName(argv[2]));
@@ -283,6 +297,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(stderr,
-               "usage: image_import_bench [--once IN OUT THUMB | --floor IN | --make-photo OUT]\n");
+               "usage: image_import_bench [--once IN OUT THUMB | --floor IN | --make-photo OUT | --start]\n");
   return 2;
 }

@@ -1,25 +1,13 @@
 #include "platform/Seams.h"
 
-#include "platform/DesktopLaunches.h"
 #include "platform/FileWrites.h"
-#include "platform/FileDialogs.h"
 
-#include <QColorDialog>
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QInputDialog>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QThread>
-#include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -30,85 +18,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-int TUiSeam::ExecModal(QDialog* dlg) { return dlg->exec(); }
-
-void TUiSeam::ShowMessage(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok);
-  box.exec();
-}
-
-QString TUiSeam::GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                 const QString& filter) {
-  return filedialogs::Run(parent, caption, dir, filter, filedialogs::TDialogKind::Open).value(0);
-}
-
-QStringList TUiSeam::GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
-                                      const QString& filter) {
-  return filedialogs::Run(parent, caption, dir, filter, filedialogs::TDialogKind::OpenMany);
-}
-
-QString TUiSeam::GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                 const QString& filter) {
-  return filedialogs::Run(parent, caption, dir, filter, filedialogs::TDialogKind::Save).value(0);
-}
-
-QString TUiSeam::GetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
-  return filedialogs::Run(parent, caption, dir, QString(), filedialogs::TDialogKind::Folder).value(0);
-}
-
-bool TUiSeam::ChooseColor(QWidget* parent, QColor& color) {
-  const QColor c = QColorDialog::getColor(color, parent);
-  if (!c.isValid()) return false;
-  color = c;
-  return true;
-}
-
-QString TUiSeam::PromptPassCode(QWidget* parent, const QString& caption, const QString& prompt, bool* ok) {
-  QInputDialog dlg(parent);
-  dlg.setWindowTitle(caption);
-  dlg.setLabelText(prompt);
-  dlg.setTextEchoMode(QLineEdit::Password);
-  // A prompt of a few sentences wraps instead of stretching the window.
-  for (QLabel* l : dlg.findChildren<QLabel*>()) l->setWordWrap(true);
-  if (prompt.size() > 60) dlg.resize(440, dlg.sizeHint().height());
-  const bool accepted = dlg.exec() == QDialog::Accepted;
-  if (ok) *ok = accepted;
-  return accepted ? dlg.textValue() : QString();
-}
-
-bool TUiSeam::OpenDocument(const QString& fileOrUrl) {
-  const QUrl url = fileOrUrl.contains(QLatin1String("://")) || fileOrUrl.startsWith(QLatin1String("mailto:"))
-                       ? QUrl(fileOrUrl)
-                       : QUrl::fromLocalFile(fileOrUrl);
-  const QString scheme = url.scheme().toLower();
-  const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-  if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || launcher.isEmpty()) {
-    const bool opened = QDesktopServices::openUrl(url);
-    if (opened && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-      emit seams::Launches().Finished(fileOrUrl, true);
-    return opened;
-  }
-  // xdg-open ends with a non-zero code when no browser took the address, at
-  // times only after seconds; on a plain desktop it stays as long as the
-  // browser it started. It is left running (and owned by no one) when the
-  // program ends first.
-  auto* process = new QProcess;
-  process->setProgram(launcher);
-  process->setArguments({url.toString(QUrl::FullyEncoded)});
-  process->setStandardOutputFile(QProcess::nullDevice());
-  process->setStandardErrorFile(QProcess::nullDevice());
-  QObject::connect(process, &QProcess::finished, process, [process, fileOrUrl](int code, QProcess::ExitStatus status) {
-    emit seams::Launches().Finished(fileOrUrl, status == QProcess::NormalExit && code == 0);
-    process->deleteLater();
-  });
-  process->start();
-  if (!process->waitForStarted()) {
-    delete process;
-    return false;
-  }
-  return true;
-}
 
 QDateTime TClockSeam::Now() { return QDateTime::currentDateTime(); }
 
@@ -275,27 +184,14 @@ void TFileSeam::CopyFile(const QString& fromName, const QString& toName) {
 
 namespace seams {
 namespace {
-TUiSeam gRealUi;
 TClockSeam gRealClock;
 TFileSeam gRealFiles;
-TUiSeam* gUi = &gRealUi;
 TClockSeam* gClock = &gRealClock;
 TFileSeam* gFiles = &gRealFiles;
 }  // namespace
 
-TUiSeam& Ui() { return *gUi; }
 TClockSeam& Clock() { return *gClock; }
 TFileSeam& Files() { return *gFiles; }
-TDesktopLaunches& Launches() {
-  static TDesktopLaunches launches;
-  return launches;
-}
-void SetUi(TUiSeam* s) { gUi = s ? s : &gRealUi; }
 void SetClock(TClockSeam* s) { gClock = s ? s : &gRealClock; }
 void SetFiles(TFileSeam* s) { gFiles = s ? s : &gRealFiles; }
 }  // namespace seams
-
-// The launcher's meta-object code goes with the seams that own it, not with
-// the area's other objects: a program that only reads and writes pictures
-// through the seams would otherwise link the mail client and the network.
-#include "moc_DesktopLaunches.cpp"

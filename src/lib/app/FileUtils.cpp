@@ -203,8 +203,6 @@ bool fu_MoveFile(const QString& AExistingFileName, const QString& ANewFileName) 
   return QFile::rename(AExistingFileName, ANewFileName);
 }
 
-void fu_ShellExecute(const QString&, const QString& AFileName) { seams::Ui().OpenDocument(AFileName); }
-
 bool fu_IsWebAddress(const QString& AAddress) {
   const QUrl url(AAddress.trimmed(), QUrl::StrictMode);
   if (!url.isValid() || url.host().isEmpty()) return false;
