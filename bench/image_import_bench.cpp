@@ -265,6 +265,9 @@ int builtInRun() {
   report.Note(QStringLiteral("--once peak memory"), QString::asprintf("%.1f MB", importPeak / 1024.0));
   report.Note(QStringLiteral("start alone: --start / djpeg -version"),
               QString::asprintf("median %.1f ms / %.1f ms", startProc.Median(), djpegStartProc.Median()));
+  report.Note(QStringLiteral("--once / djpeg, medians less each start"),
+              QString::asprintf("%.2f x", (importProc.Median() - startProc.Median()) /
+                                              (djpegProc.Median() - djpegStartProc.Median())));
   report.Ratio(QStringLiteral("--once / djpeg, medians"), importProc.Median(), djpegProc.Median(), 1.0, floor);
   report.Ratio(QStringLiteral("--once / djpeg, first runs (file uncached)"), coldImport, coldDjpeg, 1.0,
                QString::asprintf("%.1f ms against %.1f ms", coldImport, coldDjpeg));
