@@ -1,6 +1,8 @@
 #include "wnd/pictures/editor/EditDocument.h"
 
 #include <QFileInfo>
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -32,20 +34,35 @@ void Push(std::deque<TEditStep>& AList, TEditStep AStep) {
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// Pixel memory straight from the system with every page mapped at once. A
+// picture's pages first touched one by one cost a fault each, which on a
+// camera's picture costs many times the move or preview written into them
+// (on a virtual machine, a hundred times more than mapping them in one go).
+uchar* MapPixels(qsizetype ASize) {
+  int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#ifdef MAP_POPULATE
+  flags |= MAP_POPULATE;
+#endif
+  void* p = mmap(nullptr, size_t(ASize), PROT_READ | PROT_WRITE, flags, -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<uchar*>(p);
+}
+
+void UnmapPixels(uchar* AData, qsizetype ASize) {
+  if (AData) munmap(AData, size_t(ASize));
+}
+
 }  // namespace
 
 void SetPictureWriter(TPictureWriter AWriter) { Writer() = std::move(AWriter); }
 
-// Pixel buffers the document hands out for its moves. A buffer comes back
-// when the last copy of its picture goes, and the next move of a picture of
-// the same byte size (turned or not) takes it. Fresh memory is what makes a
-// move of a camera picture slow: the C library maps a block that large
-// straight from the system and unmaps it when freed, so every page of a new
-// picture is faulted in on first touch, which costs many times the move
-// itself. One buffer is kept, the one that came back last; the rest are freed.
+// Pixel buffers the document hands out for its moves and its tools'
+// previews. A buffer comes back when the last copy of its picture goes, and
+// the next picture of the same byte size (turned or not) takes it. One
+// buffer is kept, the one that came back last; the rest are given back to
+// the system.
 class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
  public:
-  ~TPixelPool() { std::free(FSpare); }
+  ~TPixelPool() { UnmapPixels(FSpare, FSpareSize); }
 
   // Readies a buffer of ASize bytes on a worker thread, so that the first
   // move after a picture is opened finds one already mapped.
@@ -57,11 +74,7 @@ class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
     }
     // The document waits for the worker before it lets the pool go.
     FPreparing = std::thread([this, ASize] {
-      auto* data = static_cast<uchar*>(std::malloc(size_t(ASize)));
-      if (!data) return;
-      // One write a page maps it.
-      for (qsizetype i = 0; i < ASize; i += 4096) data[i] = 0;
-      Keep(data, ASize);
+      if (uchar* data = MapPixels(ASize)) Keep(data, ASize);
     });
   }
 
@@ -82,7 +95,7 @@ class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
         FSpare = nullptr;
       }
     }
-    if (!data) data = static_cast<uchar*>(std::malloc(size_t(size)));
+    if (!data) data = MapPixels(size);
     if (!data) throw std::bad_alloc();
     auto* block = new TBlock{shared_from_this(), data, capacity};
     return QImage(data, AWidth, AHeight, line, QImage::Format_RGB32, &GiveBack, block);
@@ -93,7 +106,7 @@ class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
     Wait();
     const std::lock_guard<std::mutex> lock(FLock);
     FClosed = true;
-    std::free(FSpare);
+    UnmapPixels(FSpare, FSpareSize);
     FSpare = nullptr;
   }
 
@@ -112,10 +125,10 @@ class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
   void Keep(uchar* AData, qsizetype ASize) {
     const std::lock_guard<std::mutex> lock(FLock);
     if (FClosed) {
-      std::free(AData);
+      UnmapPixels(AData, ASize);
       return;
     }
-    std::free(FSpare);
+    UnmapPixels(FSpare, FSpareSize);
     FSpare = AData;
     FSpareSize = ASize;
   }
