@@ -455,6 +455,31 @@ TEST(EditDocument, ASaveReplacesTheFileAndEmptiesTheStacks) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"pict.jpg"}) << "no temporary file left";
 }
 
+// A file's working picture is its decoded pixels in 32 bits, made in memory
+// the moves recycle: turn after turn, and back to the loaded picture, no
+// picture is written over while kept.
+TEST(EditDocument, ALoadedFileIsItsDecodedPictureThroughTurnsAndRestore) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("pict.jpg");
+  jpegcodec::EncodeFile(Pattern(64, 48), file);
+  const QImage decoded = jpegcodec::DecodeFile(file);
+  const QImage decoded32 = decoded.convertToFormat(QImage::Format_RGB32);
+  TEditDocument doc;
+  doc.Load(file);
+  EXPECT_TRUE(doc.Picture() == decoded32);
+  QImage expected = decoded32;
+  for (int turn = 1; turn <= 3; ++turn) {
+    doc.Rotate(90);
+    expected = IU_RotateScanLine(90, expected);
+    EXPECT_TRUE(doc.Picture() == expected) << "turn " << turn;
+  }
+  doc.DoUndo();
+  EXPECT_TRUE(doc.Picture() == IU_RotateScanLine(180, decoded32));
+  EXPECT_TRUE(doc.Original() == decoded) << "the loaded picture is kept as decoded";
+  doc.RestoreOriginal();
+  EXPECT_TRUE(doc.Picture() == decoded32);
+}
+
 TEST(EditDocument, AFailedSaveLeavesTheFileAndTheStacksAsTheyWere) {
   QTemporaryDir dir;
   const QString file = dir.filePath("pict.jpg");
