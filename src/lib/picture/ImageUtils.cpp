@@ -2,9 +2,16 @@
 
 #include <QFileInfo>
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -48,6 +55,22 @@ QImage workCopy32(const QImage& src) {
   return isByteOrder32(src) ? src.copy() : src.convertToFormat(QImage::Format_RGB32);
 }
 
+// The threads the picture operations share their bands of rows with: kept
+// from one operation to the next, so that a preview or a move starts no
+// thread, and apart from the application's pools, so that it never waits
+// behind a page's or a list's pictures.
+QThreadPool& bandPool() {
+  // Freed at the program's end, after the last operation.
+  static QThreadPool pool;
+  static const bool sized = [] {
+    pool.setObjectName(QStringLiteral("PictureBands"));
+    pool.setMaxThreadCount(std::max(1, std::min(8, QThread::idealThreadCount()) - 1));
+    return true;
+  }();
+  (void)sized;
+  return pool;
+}
+
 // Runs ABody(from, to) over the rows [0, ARows) of a picture of APixels
 // pixels, in bands on several threads when the picture is large enough to
 // repay them; the editor's previews keep up with a slider that way. A row
@@ -55,17 +78,39 @@ QImage workCopy32(const QImage& src) {
 template <class F>
 void inRowBands(int ARows, qsizetype APixels, F ABody) {
   constexpr qsizetype kParallelPixels = 200000;
-  const int bands = int(std::min<unsigned>(8, std::max(1u, std::thread::hardware_concurrency())));
-  if (APixels < kParallelPixels || bands < 2 || ARows < 2 * bands) {
+  const int threads = std::min(8, QThread::idealThreadCount());
+  if (APixels < kParallelPixels || threads < 2 || ARows < 2 * threads) {
     ABody(0, ARows);
     return;
   }
-  const int step = (ARows + bands - 1) / bands;
-  std::vector<std::thread> workers;
-  for (int top = step; top < ARows; top += step)
-    workers.emplace_back([&ABody, top, end = std::min(ARows, top + step)] { ABody(top, end); });
-  ABody(0, step);
-  for (std::thread& t : workers) t.join();
+  // Four bands a thread, taken in turn by whichever thread is free: on a
+  // busy machine a thread the system leaves waiting holds up one small band
+  // at most, and one that starts late finds nothing left and touches nothing.
+  struct TBands {
+    int Count = 0, Step = 0, Rows = 0;
+    std::atomic<int> Next{0}, Done{0};
+    std::function<void(int, int)> Body;  // valid until Done reaches Count
+    std::mutex Lock;
+    std::condition_variable Finished;
+  };
+  auto bands = std::make_shared<TBands>();
+  bands->Rows = ARows;
+  bands->Step = (ARows + threads * 4 - 1) / (threads * 4);
+  bands->Count = (ARows + bands->Step - 1) / bands->Step;
+  bands->Body = [&ABody](int from, int to) { ABody(from, to); };
+  const auto work = [](TBands& b) {
+    for (int i = b.Next.fetch_add(1); i < b.Count; i = b.Next.fetch_add(1)) {
+      b.Body(i * b.Step, std::min(b.Rows, (i + 1) * b.Step));
+      if (b.Done.fetch_add(1) + 1 == b.Count) {
+        const std::lock_guard<std::mutex> lock(b.Lock);
+        b.Finished.notify_all();
+      }
+    }
+  };
+  for (int i = 1; i < threads; ++i) bandPool().start([bands, work] { work(*bands); });
+  work(*bands);
+  std::unique_lock<std::mutex> lock(bands->Lock);
+  bands->Finished.wait(lock, [&] { return bands->Done.load() == bands->Count; });
 }
 
 // The part APart of a result of ASize, cut to the result; ATarget must be

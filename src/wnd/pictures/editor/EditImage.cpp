@@ -685,8 +685,10 @@ void TfEditImage::ShowPreview(std::shared_ptr<TPartialResult> APreview) {
 }
 
 QRect TfEditImage::PictureInSight(const QSize& APicture) const {
-  // A margin round what is in sight: a small scroll then finds its pixels ready.
-  constexpr int kMargin = 64;
+  // A margin round what is in sight: a small scroll or resize then finds its
+  // pixels ready. Kept narrow, as the margin costs on every preview and the
+  // view cannot be scrolled while a tool is open.
+  constexpr int kMargin = 16;
   const QRect seen = QRect(-ImageView->pos(), panView->size()).intersected(ImageView->rect());
   if (seen.isEmpty()) return QRect();
   // View pixels to picture pixels, rounded outwards: a scaled view may draw
