@@ -2,9 +2,16 @@
 
 #include <QFileInfo>
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -48,6 +55,22 @@ QImage workCopy32(const QImage& src) {
   return isByteOrder32(src) ? src.copy() : src.convertToFormat(QImage::Format_RGB32);
 }
 
+// The threads the picture operations share their bands of rows with: kept
+// from one operation to the next, so that a preview or a move starts no
+// thread, and apart from the application's pools, so that it never waits
+// behind a page's or a list's pictures.
+QThreadPool& bandPool() {
+  // Freed at the program's end, after the last operation.
+  static QThreadPool pool;
+  static const bool sized = [] {
+    pool.setObjectName(QStringLiteral("PictureBands"));
+    pool.setMaxThreadCount(std::max(1, std::min(8, QThread::idealThreadCount()) - 1));
+    return true;
+  }();
+  (void)sized;
+  return pool;
+}
+
 // Runs ABody(from, to) over the rows [0, ARows) of a picture of APixels
 // pixels, in bands on several threads when the picture is large enough to
 // repay them; the editor's previews keep up with a slider that way. A row
@@ -55,40 +78,95 @@ QImage workCopy32(const QImage& src) {
 template <class F>
 void inRowBands(int ARows, qsizetype APixels, F ABody) {
   constexpr qsizetype kParallelPixels = 200000;
-  const int bands = int(std::min<unsigned>(8, std::max(1u, std::thread::hardware_concurrency())));
-  if (APixels < kParallelPixels || bands < 2 || ARows < 2 * bands) {
+  const int threads = std::min(8, QThread::idealThreadCount());
+  if (APixels < kParallelPixels || threads < 2 || ARows < 2 * threads) {
     ABody(0, ARows);
     return;
   }
-  const int step = (ARows + bands - 1) / bands;
-  std::vector<std::thread> workers;
-  for (int top = step; top < ARows; top += step)
-    workers.emplace_back([&ABody, top, end = std::min(ARows, top + step)] { ABody(top, end); });
-  ABody(0, step);
-  for (std::thread& t : workers) t.join();
-}
-
-// Calls f(r, g, b) with references to the channels of every pixel of a
-// 32-bit working copy; the new values are limited to 0..255.
-template <class F>
-QImage mapPixels(const QImage& src, F f) {
-  QImage r = workCopy32(src);
-  const int w = r.width(), h = r.height();
-  if (r.isNull()) return r;
-  uchar* const bits = r.bits();
-  const qsizetype line = r.bytesPerLine();
-  inRowBands(h, qsizetype(w) * h, [&](int from, int to) {
-    for (int y = from; y < to; ++y) {
-      uchar* p = bits + y * line;
-      for (int x = 0; x < w; ++x, p += 4) {
-        int red = p[2], green = p[1], blue = p[0];
-        f(red, green, blue);
-        p[2] = uchar(clamp255(red));
-        p[1] = uchar(clamp255(green));
-        p[0] = uchar(clamp255(blue));
+  // Four bands a thread, taken in turn by whichever thread is free: on a
+  // busy machine a thread the system leaves waiting holds up one small band
+  // at most, and one that starts late finds nothing left and touches nothing.
+  struct TBands {
+    int Count = 0, Step = 0, Rows = 0;
+    std::atomic<int> Next{0}, Done{0};
+    std::function<void(int, int)> Body;  // valid until Done reaches Count
+    std::mutex Lock;
+    std::condition_variable Finished;
+  };
+  auto bands = std::make_shared<TBands>();
+  bands->Rows = ARows;
+  bands->Step = (ARows + threads * 4 - 1) / (threads * 4);
+  bands->Count = (ARows + bands->Step - 1) / bands->Step;
+  bands->Body = [&ABody](int from, int to) { ABody(from, to); };
+  const auto work = [](TBands& b) {
+    for (int i = b.Next.fetch_add(1); i < b.Count; i = b.Next.fetch_add(1)) {
+      b.Body(i * b.Step, std::min(b.Rows, (i + 1) * b.Step));
+      if (b.Done.fetch_add(1) + 1 == b.Count) {
+        const std::lock_guard<std::mutex> lock(b.Lock);
+        b.Finished.notify_all();
       }
     }
+  };
+  for (int i = 1; i < threads; ++i) bandPool().start([bands, work] { work(*bands); });
+  work(*bands);
+  std::unique_lock<std::mutex> lock(bands->Lock);
+  bands->Finished.wait(lock, [&] { return bands->Done.load() == bands->Count; });
+}
+
+// The part APart of a result of ASize, cut to the result; ATarget must be
+// a 32-bit picture of that size, made by the caller.
+QRect resultPart(const QImage& ATarget, const QSize& ASize, const QRect& APart) {
+  // A target of the wrong shape would be written out of bounds.
+  if (!isByteOrder32(ATarget) || ATarget.size() != ASize)
+    throw std::invalid_argument("part: target of the wrong size or format");
+  return APart.intersected(QRect(QPoint(0, 0), ASize));
+}
+
+// The picture read as four-byte pixels: itself when it is, else converted.
+QImage readable32(const QImage& src) {
+  return src.isNull() || isByteOrder32(src) ? src : src.convertToFormat(QImage::Format_RGB32);
+}
+
+// Runs ABody(out, in, width) over the rows of APart of the 32-bit pictures
+// dst and src (of the same size), in bands on several threads when the part
+// is large: out and in are the part's first pixel on a row.
+template <class F>
+void forPartRows(const QImage& src, QImage& dst, const QRect& APart, F ABody) {
+  if (APart.isEmpty()) return;
+  const int left = APart.left(), top = APart.top(), w = APart.width();
+  uchar* const out = dst.bits();
+  const uchar* const in = src.constBits();
+  const qsizetype outLine = dst.bytesPerLine(), inLine = src.bytesPerLine();
+  inRowBands(APart.height(), qsizetype(w) * APart.height(), [&](int from, int to) {
+    for (int y = top + from; y < top + to; ++y) ABody(out + y * outLine + left * 4, in + y * inLine + left * 4, w);
   });
+}
+
+// Calls f(r, g, b) with the channels of every pixel of APart of src (a
+// 32-bit picture) and writes the new values, limited to 0..255, at the same
+// place in dst; the fourth byte is copied.
+template <class F>
+void mapPixelsPart(const QImage& src, QImage& dst, const QRect& APart, F f) {
+  forPartRows(src, dst, APart, [&](uchar* d, const uchar* s, int w) {
+    for (int x = 0; x < w; ++x, d += 4, s += 4) {
+      int red = s[2], green = s[1], blue = s[0];
+      f(red, green, blue);
+      d[3] = s[3];
+      d[2] = uchar(clamp255(red));
+      d[1] = uchar(clamp255(green));
+      d[0] = uchar(clamp255(blue));
+    }
+  });
+}
+
+// The same over the whole picture, into a new 32-bit picture.
+template <class F>
+QImage mapPixels(const QImage& src, F f) {
+  const QImage in = readable32(src);
+  if (in.isNull()) return QImage();
+  QImage r(in.size(), in.format());
+  if (r.isNull()) return r;
+  mapPixelsPart(in, r, r.rect(), f);
   return r;
 }
 
@@ -111,18 +189,25 @@ TChannelTable composed(const TChannelTable& first, const TChannelTable& then) {
   return t;
 }
 
+void mapChannelsPart(const QImage& src, QImage& dst, const QRect& APart, const TChannelTable& red,
+                     const TChannelTable& green, const TChannelTable& blue) {
+  forPartRows(src, dst, APart, [&](uchar* d, const uchar* s, int w) {
+    for (int x = 0; x < w; ++x, d += 4, s += 4) {
+      d[3] = s[3];
+      d[2] = red.v[s[2]];
+      d[1] = green.v[s[1]];
+      d[0] = blue.v[s[0]];
+    }
+  });
+}
+
 QImage mapChannels(const QImage& src, const TChannelTable& red, const TChannelTable& green,
                    const TChannelTable& blue) {
-  QImage r = workCopy32(src);
-  const int w = r.width(), h = r.height();
-  for (int y = 0; y < h; ++y) {
-    uchar* p = r.scanLine(y);
-    for (int x = 0; x < w; ++x, p += 4) {
-      p[2] = red.v[p[2]];
-      p[1] = green.v[p[1]];
-      p[0] = blue.v[p[0]];
-    }
-  }
+  const QImage in = readable32(src);
+  if (in.isNull()) return QImage();
+  QImage r(in.size(), in.format());
+  if (r.isNull()) return r;
+  mapChannelsPart(in, r, r.rect(), red, green, blue);
   return r;
 }
 
@@ -586,6 +671,11 @@ QImage IU_ModifyRGB(const QImage& pBitmap, int pRed, int pGreen, int pBlue) {
   return mapChannels(pBitmap, offsetTable(pRed), offsetTable(pGreen), offsetTable(pBlue));
 }
 
+void IU_ModifyRGBPart(const QImage& pBitmap, int pRed, int pGreen, int pBlue, QImage& ATarget, const QRect& APart) {
+  const QRect part = resultPart(ATarget, pBitmap.size(), APart);
+  mapChannelsPart(readable32(pBitmap), ATarget, part, offsetTable(pRed), offsetTable(pGreen), offsetTable(pBlue));
+}
+
 QImage IU_ModifyContrast(const QImage& pBitmap, int pLevel) {
   const TChannelTable t = contrastTable(pLevel);
   return mapChannels(pBitmap, t, t, t);
@@ -601,8 +691,18 @@ QImage IU_ModifyContrastBrightness(const QImage& pBitmap, int pContrastLevel, in
   return mapChannels(pBitmap, t, t, t);
 }
 
-QImage IU_ModifyHueSaturation(const QImage& pBitmap, float pHue, float pSaturation, float pLightness) {
-  return mapPixels(pBitmap, [=](int& r, int& g, int& b) {
+void IU_ModifyContrastBrightnessPart(const QImage& pBitmap, int pContrastLevel, int pBrightness, QImage& ATarget,
+                                     const QRect& APart) {
+  const QRect part = resultPart(ATarget, pBitmap.size(), APart);
+  const TChannelTable t = composed(contrastTable(pContrastLevel), brightnessTable(pBrightness));
+  mapChannelsPart(readable32(pBitmap), ATarget, part, t, t, t);
+}
+
+namespace {
+
+// The hue, saturation and lightness change of one pixel.
+auto hueSaturation(float pHue, float pSaturation, float pLightness) {
+  return [=](int& r, int& g, int& b) {
     float h, s, l;
     rgbToHsl(r, g, b, h, s, l);
     // Hue is an angle: a shift goes round the colour circle.
@@ -610,7 +710,19 @@ QImage IU_ModifyHueSaturation(const QImage& pBitmap, float pHue, float pSaturati
     s = limitUnit(s + pSaturation);
     l = limitUnit(l + pLightness);
     hslToRgb(h, s, l, r, g, b);
-  });
+  };
+}
+
+}  // namespace
+
+QImage IU_ModifyHueSaturation(const QImage& pBitmap, float pHue, float pSaturation, float pLightness) {
+  return mapPixels(pBitmap, hueSaturation(pHue, pSaturation, pLightness));
+}
+
+void IU_ModifyHueSaturationPart(const QImage& pBitmap, float pHue, float pSaturation, float pLightness,
+                                QImage& ATarget, const QRect& APart) {
+  const QRect part = resultPart(ATarget, pBitmap.size(), APart);
+  mapPixelsPart(readable32(pBitmap), ATarget, part, hueSaturation(pHue, pSaturation, pLightness));
 }
 
 QImage IU_ChangeBackground(const QImage& pBitmap, TColor pNewColor) {
@@ -933,9 +1045,18 @@ inline double roundHalfEven(double v) {
 
 }  // namespace
 
-QImage IU_AdjustAngleOf(const QImage& ASource, TColor AForeground, double AAngle,
-                        const std::function<QImage(int, int)>& AMake) {
-  if (ASource.isNull() || !std::isfinite(AAngle)) return QImage();
+namespace {
+
+// A free rotation: where a result pixel takes its source pixel from.
+struct TAngleTurn {
+  double c = 1, s = 0;
+  int Width = 0, Height = 0;  // the result's size; 0 when there is none
+  int scx = 0, scy = 0;       // the source's centre as the turn rounds it
+};
+
+TAngleTurn angleTurn(const QSize& ASource, double AAngle) {
+  TAngleTurn t;
+  if (ASource.isEmpty() || !std::isfinite(AAngle)) return t;
   double a = std::fmod(AAngle, 360.0);
   if (a < 0) a += 360.0;
   if (a >= 360.0) a -= 360.0;
@@ -961,7 +1082,6 @@ QImage IU_AdjustAngleOf(const QImage& ASource, TColor AForeground, double AAngle
   }
   const bool cNegative = c < 0 || (c == 0 && s > 0);
   const bool sNegative = s < 0 || (s == 0 && c < 0);
-
   const int W = ASource.width(), H = ASource.height();
   int width, height;
   if (c * s >= 0) {
@@ -971,29 +1091,40 @@ QImage IU_AdjustAngleOf(const QImage& ASource, TColor AForeground, double AAngle
     width = int(delphi::Round(std::fabs(c * W - s * H)));
     height = int(delphi::Round(std::fabs(s * W - c * H)));
   }
-  if (width <= 0 || height <= 0) return QImage();
-  // The pixels are read where they are: three bytes a pixel or four, blue
-  // first; any other layout is converted once.
-  const bool packed = ASource.format() == QImage::Format_BGR888;
-  const QImage src = packed || isByteOrder32(ASource) ? ASource : ASource.convertToFormat(QImage::Format_RGB32);
-  const int bpp = packed ? 3 : 4;
-  QImage result = AMake ? AMake(width, height) : QImage(width, height, QImage::Format_RGB32);
-  if (result.isNull() || result.size() != QSize(width, height) || result.format() != QImage::Format_RGB32)
-    return QImage();
-  const QRgb fill = 0xFF000000u | (wincolor::ToQColor(AForeground).rgb() & 0xFFFFFFu);
+  if (width <= 0 || height <= 0) return t;
+  t.c = c;
+  t.s = s;
+  t.Width = width;
+  t.Height = height;
+  t.scx = W / 2 - (cNegative ? 1 : 0);
+  t.scy = H / 2 - (sNegative ? 1 : 0);
+  return t;
+}
 
-  const int rcx = width / 2, rcy = height / 2;
-  const int scx = W / 2 - (cNegative ? 1 : 0);
-  const int scy = H / 2 - (sNegative ? 1 : 0);
+// The source as the turn reads it: three bytes a pixel or four, blue first;
+// any other layout is converted once.
+QImage turnSource(const QImage& ASource) {
+  return ASource.format() == QImage::Format_BGR888 ? ASource : readable32(ASource);
+}
+
+// The part APart of the turned picture into result (32 bits, of the turn's size).
+void turnPart(const QImage& src, const TAngleTurn& t, TColor AForeground, QImage& result, const QRect& APart) {
+  if (APart.isEmpty()) return;
+  const QRgb fill = 0xFF000000u | (wincolor::ToQColor(AForeground).rgb() & 0xFFFFFFu);
+  const int W = src.width(), H = src.height();
+  const int bpp = src.format() == QImage::Format_BGR888 ? 3 : 4;
+  const double c = t.c, s = t.s;
+  const int rcx = t.Width / 2, rcy = t.Height / 2, scx = t.scx, scy = t.scy;
+  const int left = APart.left(), right = APart.right() + 1, top = APart.top();
   uchar* const out = result.bits();
   const qsizetype outLine = result.bytesPerLine(), inLine = src.bytesPerLine();
   const uchar* const in = src.constBits();
-  inRowBands(height, qsizetype(width) * height, [&](int from, int to) {
-    for (int y = from; y < to; ++y) {
+  inRowBands(APart.height(), qsizetype(APart.width()) * APart.height(), [&](int from, int to) {
+    for (int y = top + from; y < top + to; ++y) {
       auto* d = reinterpret_cast<QRgb*>(out + y * outLine);
       const double py = y - rcy;
       const double sPy = s * py, cPy = c * py;
-      for (int x = 0; x < width; ++x) {
+      for (int x = left; x < right; ++x) {
         const double px = x - rcx;
         const qint64 sx = qint64(roundHalfEven(c * px - sPy)) + scx;
         const qint64 sy = qint64(roundHalfEven(s * px + cPy)) + scy;
@@ -1006,7 +1137,33 @@ QImage IU_AdjustAngleOf(const QImage& ASource, TColor AForeground, double AAngle
       }
     }
   });
+}
+
+}  // namespace
+
+QImage IU_AdjustAngleOf(const QImage& ASource, TColor AForeground, double AAngle,
+                        const std::function<QImage(int, int)>& AMake) {
+  const TAngleTurn t = angleTurn(ASource.size(), AAngle);
+  if (t.Width <= 0) return QImage();
+  const QImage src = turnSource(ASource);
+  QImage result = AMake ? AMake(t.Width, t.Height) : QImage(t.Width, t.Height, QImage::Format_RGB32);
+  if (result.isNull() || result.size() != QSize(t.Width, t.Height) || result.format() != QImage::Format_RGB32)
+    return QImage();
+  turnPart(src, t, AForeground, result, result.rect());
   return result;
+}
+
+QSize IU_AdjustAngleSize(const QSize& ASource, double AAngle) {
+  const TAngleTurn t = angleTurn(ASource, AAngle);
+  return t.Width > 0 ? QSize(t.Width, t.Height) : QSize();
+}
+
+void IU_AdjustAngleOfPart(const QImage& ASource, TColor AForeground, double AAngle, QImage& ATarget,
+                          const QRect& APart) {
+  const TAngleTurn t = angleTurn(ASource.size(), AAngle);
+  if (t.Width <= 0) return;
+  const QRect part = resultPart(ATarget, QSize(t.Width, t.Height), APart);
+  turnPart(turnSource(ASource), t, AForeground, ATarget, part);
 }
 
 QImage IU_AdjustAngle(QImage& ABitmap, TColor AForeground, double AAngle) {

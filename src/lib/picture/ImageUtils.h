@@ -10,6 +10,7 @@
 // source alone (IU_AdjustAngle alone turns its source into 24 bits). "None"
 // is a null QImage.
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <cstdint>
@@ -107,6 +108,18 @@ QImage IU_ModifyHueSaturation(const QImage& pBitmap, float pHue, float pSaturati
 QImage IU_ChangeBackground(const QImage& pBitmap, TColor pNewColor);
 QImage IU_GrayScale(const QImage& pBitmap);
 QImage IU_AntiAlias(const QImage& pBitmap);
+// The part forms: an editor's preview works out only the part of a result
+// that its window shows. Each writes the part APart (in the result's pixels,
+// cut to the result) of what the operation above gives into ATarget, a
+// 32-bit picture (Format_RGB32 or ARGB32) of the result's size that the
+// caller made; its pixels outside the part are left as they were, and a
+// target of another size or format raises std::invalid_argument. Any part is
+// the same as that part of the whole result.
+void IU_ModifyRGBPart(const QImage& pBitmap, int pRed, int pGreen, int pBlue, QImage& ATarget, const QRect& APart);
+void IU_ModifyContrastBrightnessPart(const QImage& pBitmap, int pContrastLevel, int pBrightness, QImage& ATarget,
+                                     const QRect& APart);
+void IU_ModifyHueSaturationPart(const QImage& pBitmap, float pHue, float pSaturation, float pLightness,
+                                QImage& ATarget, const QRect& APart);
 // Red := min(green, blue) inside the ellipse inscribed in the picture.
 QImage IU_RemoveRedEyes(const QImage& pImage);
 // FILTER_NEUTRAL..FILTER_BALANCE_LANDSCAPE; none for any other identifier.
@@ -214,6 +227,14 @@ QImage IU_AdjustAngle(QImage& ABitmap, TColor AForeground, double AAngle);
 // size asked, its pixels undefined (memory the caller recycles).
 QImage IU_AdjustAngleOf(const QImage& ASource, TColor AForeground, double AAngle,
                         const std::function<QImage(int, int)>& AMake = {});
+// The size of that turned picture for a source of ASource's size; empty when
+// there is none.
+QSize IU_AdjustAngleSize(const QSize& ASource, double AAngle);
+// Its part form, as the colour changes' above: ATarget of
+// IU_AdjustAngleSize(ASource.size(), AAngle); nothing is written when there is
+// no turned picture.
+void IU_AdjustAngleOfPart(const QImage& ASource, TColor AForeground, double AAngle, QImage& ATarget,
+                          const QRect& APart);
 
 // Draws the magnifying square into AControl, the picture an image control
 // shows (the same size as ABuffer, displayed at AControlSize); ABuffer is the

@@ -432,6 +432,36 @@ TEST(ImageAdjustAngle, AnyAngleTakesTheNearestSourcePixel) {
   }
 }
 
+// The turn worked out part by part, as the editor's preview does: every part
+// is the whole turned picture's, fill colour included, and the parts leave
+// the rest of the target alone.
+TEST(ImageAdjustAngle, PartsMakeUpTheWholeTurn) {
+  const QImage src = distinct(300, 260);
+  const QRgb untouched = qRgb(1, 2, 3);
+  for (double angle : {1.5, -2.29, 0.0, 45.0, 93.7, 181.2}) {
+    SCOPED_TRACE(angle);
+    const QImage whole = IU_AdjustAngleOf(src, 0xFF0000, angle);
+    ASSERT_EQ(IU_AdjustAngleSize(src.size(), angle), whole.size());
+    QImage target(whole.size(), QImage::Format_RGB32);
+    target.fill(untouched);
+    const QRect corner(0, 0, 23, 17), middle(whole.width() / 2 - 40, whole.height() / 2 - 30, 81, 61);
+    IU_AdjustAngleOfPart(src, 0xFF0000, angle, target, corner);
+    IU_AdjustAngleOfPart(src, 0xFF0000, angle, target, middle);
+    EXPECT_TRUE(target.copy(corner) == whole.copy(corner));
+    EXPECT_TRUE(target.copy(middle) == whole.copy(middle));
+    EXPECT_EQ(target.pixel(corner.right() + 1, 0), untouched);
+    EXPECT_EQ(target.pixel(middle.left() - 1, middle.top()), untouched);
+    // The rest in bands of uneven heights, the last reaching past the picture.
+    for (int top = 0; top < whole.height(); top += 37)
+      IU_AdjustAngleOfPart(src, 0xFF0000, angle, target, QRect(-5, top, whole.width() + 10, 37));
+    EXPECT_TRUE(target == whole);
+  }
+  EXPECT_TRUE(IU_AdjustAngleSize(src.size(), std::nan("")).isEmpty());
+  EXPECT_TRUE(IU_AdjustAngleSize(QSize(), 1.5).isEmpty());
+  QImage small(10, 10, QImage::Format_RGB32);
+  EXPECT_THROW(IU_AdjustAngleOfPart(src, 0, 1.5, small, QRect(0, 0, 5, 5)), std::invalid_argument);
+}
+
 TEST(ImageAdjustAngle, UncoveredCornersTakeTheForeground) {
   QImage src(10, 10, QImage::Format_RGB32);
   src.fill(qRgb(0, 0, 0));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <tuple>
 
 #include "lib/picture/ImageUtils.h"
@@ -276,6 +277,51 @@ TEST(ImageColours, LargePicturesEqualTheirRowsWorkedAlone) {
       EXPECT_EQ(whole.copy(rows), op(src.copy(rows))) << "operation " << i << " rows from " << top;
     }
     ++i;
+  }
+}
+
+// The part forms write exactly the whole result's pixels of their part,
+// whatever the part's size and place, and nothing else: worked part by part,
+// or in one part large enough for bands of rows, the result is the whole one.
+TEST(ImageColours, PartsMakeUpTheWholeResult) {
+  QImage src(640, 420, QImage::Format_ARGB32);
+  for (int y = 0; y < src.height(); ++y)
+    for (int x = 0; x < src.width(); ++x)
+      src.setPixel(x, y, qRgba((x * 7 + y) & 255, (y * 5 + x * 3) & 255, (x + y * 11) & 255, (x ^ y) & 255));
+  using TPart = std::function<void(const QImage&, QImage&, const QRect&)>;
+  const struct {
+    const char* name;
+    QImage whole;
+    TPart part;
+  } ops[] = {
+      {"red, green, blue", IU_ModifyRGB(src, 30, -20, 10),
+       [](const QImage& s, QImage& t, const QRect& r) { IU_ModifyRGBPart(s, 30, -20, 10, t, r); }},
+      {"contrast and brightness", IU_ModifyContrastBrightness(src, 40, -60),
+       [](const QImage& s, QImage& t, const QRect& r) { IU_ModifyContrastBrightnessPart(s, 40, -60, t, r); }},
+      {"hue, saturation, lightness", IU_ModifyHueSaturation(src, 0.05f, 0.2f, -0.02f),
+       [](const QImage& s, QImage& t, const QRect& r) { IU_ModifyHueSaturationPart(s, 0.05f, 0.2f, -0.02f, t, r); }},
+  };
+  const QRgb untouched = qRgba(1, 2, 3, 4);
+  for (const auto& op : ops) {
+    SCOPED_TRACE(op.name);
+    QImage target(src.size(), op.whole.format());
+    target.fill(untouched);
+    const QRect first(37, 11, 200, 150);
+    op.part(src, target, first);
+    EXPECT_EQ(target.copy(first), op.whole.copy(first));
+    for (const QPoint& p : {QPoint(36, 11), QPoint(37, 10), QPoint(237, 160), QPoint(100, 161)})
+      EXPECT_EQ(target.pixel(p), untouched) << "outside the part at " << p.x() << "," << p.y();
+    // The rest in parts of odd sizes, some reaching past the picture.
+    const int xs[] = {0, 37, 237, 401, 700}, ys[] = {0, 11, 161, 300, 500};
+    for (int i = 0; i + 1 < 5; ++i)
+      for (int j = 0; j + 1 < 5; ++j) op.part(src, target, QRect(QPoint(xs[i], ys[j]), QPoint(xs[i + 1] - 1, ys[j + 1] - 1)));
+    EXPECT_EQ(target, op.whole);
+    QImage inOne(src.size(), op.whole.format());
+    op.part(src, inOne, inOne.rect());
+    EXPECT_EQ(inOne, op.whole);
+    QImage small(10, 10, QImage::Format_RGB32), grey(src.size(), QImage::Format_Grayscale8);
+    EXPECT_THROW(op.part(src, small, QRect(0, 0, 5, 5)), std::invalid_argument);
+    EXPECT_THROW(op.part(src, grey, QRect(0, 0, 5, 5)), std::invalid_argument);
   }
 }
 

@@ -1,10 +1,15 @@
 #include "wnd/pictures/editor/EditDocument.h"
 
 #include <QFileInfo>
+#include <sys/mman.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "lib/app/FileUtils.h"
 #include "lib/forms/WriteFailure.h"
@@ -32,60 +37,83 @@ void Push(std::deque<TEditStep>& AList, TEditStep AStep) {
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// Pixel memory straight from the system with every page mapped at once. A
+// picture's pages first touched one by one cost a fault each, which on a
+// camera's picture costs many times the move or preview written into them
+// (on a virtual machine, a hundred times more than mapping them in one go).
+uchar* MapPixels(qsizetype ASize) {
+  int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#ifdef MAP_POPULATE
+  flags |= MAP_POPULATE;
+#endif
+  void* p = mmap(nullptr, size_t(ASize), PROT_READ | PROT_WRITE, flags, -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<uchar*>(p);
+}
+
+void UnmapPixels(uchar* AData, qsizetype ASize) {
+  if (AData) munmap(AData, size_t(ASize));
+}
+
 }  // namespace
 
 void SetPictureWriter(TPictureWriter AWriter) { Writer() = std::move(AWriter); }
 
-// Pixel buffers the document hands out for its moves. A buffer comes back
-// when the last copy of its picture goes, and the next move of a picture of
-// the same byte size (turned or not) takes it. Fresh memory is what makes a
-// move of a camera picture slow: the C library maps a block that large
-// straight from the system and unmaps it when freed, so every page of a new
-// picture is faulted in on first touch, which costs many times the move
-// itself. One buffer is kept, the one that came back last; the rest are freed.
+// Pixel buffers the document hands out for its pictures, moves and its
+// tools' previews. A buffer comes back when the last copy of its picture
+// goes, and the next picture of about the same byte size (turned or not)
+// takes it. Two buffers are kept at most, those that came back last; the
+// rest are given back to the system.
 class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
  public:
-  ~TPixelPool() { std::free(FSpare); }
-
-  // Readies a buffer of ASize bytes on a worker thread, so that the first
-  // move after a picture is opened finds one already mapped.
-  void Prepare(qsizetype ASize) {
-    Wait();
-    {
-      const std::lock_guard<std::mutex> lock(FLock);
-      if (FClosed || (FSpare && FSpareSize >= ASize && FSpareSize - ASize <= ASize / 4)) return;
-    }
-    // The document waits for the worker before it lets the pool go.
-    FPreparing = std::thread([this, ASize] {
-      auto* data = static_cast<uchar*>(std::malloc(size_t(ASize)));
-      if (!data) return;
-      // One write a page maps it.
-      for (qsizetype i = 0; i < ASize; i += 4096) data[i] = 0;
-      Keep(data, ASize);
-    });
+  ~TPixelPool() {
+    for (const TSpare& s : FSpares) UnmapPixels(s.Data, s.Size);
   }
 
-  // A 32-bit picture of AWidth x AHeight, its pixels undefined. The buffer
+  // Readies ACount buffers of ASize bytes, counting those already kept, on
+  // worker threads, so that the first moves after a picture is opened find
+  // them written to once: memory no one wrote to for a while costs on its
+  // first write as much as a quarter turn of a camera's picture, and more on
+  // a virtual machine. Nothing is started while a preparation runs.
+  void Prepare(qsizetype ASize, int ACount) {
+    if (FRunning > 0) return;
+    Wait();
+    int need = ACount;
+    {
+      const std::lock_guard<std::mutex> lock(FLock);
+      if (FClosed) return;
+      for (const TSpare& s : FSpares)
+        if (Fits(s.Size, ASize)) --need;
+    }
+    // The document waits for the workers before it lets the pool go.
+    const qsizetype capacity = Capacity(ASize);
+    for (int i = 0; i < need; ++i) {
+      ++FRunning;
+      FPreparing.emplace_back([this, capacity] {
+        if (uchar* data = MapPixels(capacity)) {
+          for (qsizetype at = 0; at < capacity; at += 4096) data[at] = 0;
+          Keep(data, capacity);
+        }
+        --FRunning;
+      });
+    }
+  }
+
+  // A 32-bit picture of AWidth x AHeight, its pixels undefined. A buffer
   // kept serves when it is as large or up to a quarter larger: the angle
   // tool's previews differ by a few pixels from one angle to the next.
   QImage Take(int AWidth, int AHeight) {
     if (AWidth <= 0 || AHeight <= 0) return QImage();
-    Wait();
     const qsizetype line = qsizetype(AWidth) * 4, size = line * AHeight;
-    uchar* data = nullptr;
-    qsizetype capacity = size;
-    {
-      const std::lock_guard<std::mutex> lock(FLock);
-      if (FSpare && FSpareSize >= size && FSpareSize - size <= size / 4) {
-        data = FSpare;
-        capacity = FSpareSize;
-        FSpare = nullptr;
-      }
+    TSpare taken = TakeSpare(size);
+    if (!taken.Data && !FPreparing.empty()) {
+      // One being readied is worth waiting for.
+      Wait();
+      taken = TakeSpare(size);
     }
-    if (!data) data = static_cast<uchar*>(std::malloc(size_t(size)));
-    if (!data) throw std::bad_alloc();
-    auto* block = new TBlock{shared_from_this(), data, capacity};
-    return QImage(data, AWidth, AHeight, line, QImage::Format_RGB32, &GiveBack, block);
+    if (!taken.Data) taken = {MapPixels(Capacity(size)), Capacity(size)};
+    if (!taken.Data) throw std::bad_alloc();
+    auto* block = new TBlock{shared_from_this(), taken.Data, taken.Size};
+    return QImage(taken.Data, AWidth, AHeight, line, QImage::Format_RGB32, &GiveBack, block);
   }
 
   // The document goes: buffers that come back from now on are freed.
@@ -93,31 +121,56 @@ class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
     Wait();
     const std::lock_guard<std::mutex> lock(FLock);
     FClosed = true;
-    std::free(FSpare);
-    FSpare = nullptr;
+    for (const TSpare& s : FSpares) UnmapPixels(s.Data, s.Size);
+    FSpares.clear();
   }
 
  private:
+  static constexpr size_t kKept = 2;
+  struct TSpare {
+    uchar* Data = nullptr;
+    qsizetype Size = 0;
+  };
   struct TBlock {
     std::shared_ptr<TPixelPool> Pool;
     uchar* Data;
     qsizetype Size;
   };
 
+  static bool Fits(qsizetype ASpare, qsizetype ASize) { return ASpare >= ASize && ASpare - ASize <= ASize / 4; }
+  // A buffer is made an eighth larger than asked: the picture turned by the
+  // angle tool (up to three degrees) still fits in it.
+  static qsizetype Capacity(qsizetype ASize) { return ASize + ASize / 8; }
+
+  TSpare TakeSpare(qsizetype ASize) {
+    const std::lock_guard<std::mutex> lock(FLock);
+    // The one that came back last first: its memory is the most likely in use.
+    for (auto s = FSpares.rbegin(); s != FSpares.rend(); ++s)
+      if (Fits(s->Size, ASize)) {
+        const TSpare taken = *s;
+        FSpares.erase(std::next(s).base());
+        return taken;
+      }
+    return {};
+  }
+
   // Prepare and Take run in the document's thread only.
   void Wait() {
-    if (FPreparing.joinable()) FPreparing.join();
+    for (std::thread& t : FPreparing) t.join();
+    FPreparing.clear();
   }
 
   void Keep(uchar* AData, qsizetype ASize) {
     const std::lock_guard<std::mutex> lock(FLock);
     if (FClosed) {
-      std::free(AData);
+      UnmapPixels(AData, ASize);
       return;
     }
-    std::free(FSpare);
-    FSpare = AData;
-    FSpareSize = ASize;
+    FSpares.push_back({AData, ASize});
+    if (FSpares.size() > kKept) {
+      UnmapPixels(FSpares.front().Data, FSpares.front().Size);
+      FSpares.erase(FSpares.begin());
+    }
   }
 
   // The last copy of a picture may go in any thread.
@@ -127,9 +180,9 @@ class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
   }
 
   std::mutex FLock;
-  std::thread FPreparing;
-  uchar* FSpare = nullptr;
-  qsizetype FSpareSize = 0;
+  std::vector<std::thread> FPreparing;
+  std::atomic<int> FRunning{0};
+  std::vector<TSpare> FSpares;
   bool FClosed = false;
 };
 
@@ -137,6 +190,21 @@ TPictureMove InverseMove(TPictureMove AMove) {
   if (AMove == pmTurn90) return pmTurn270;
   if (AMove == pmTurn270) return pmTurn90;
   return AMove;
+}
+
+void CopyAs32(const QImage& APicture, QImage& ATarget) {
+  if (APicture.format() == QImage::Format_BGR888) {
+    // The decoder's layout, converted here without an intermediate picture.
+    for (int y = 0; y < APicture.height(); ++y) {
+      const uchar* s = APicture.constScanLine(y);
+      auto* d = reinterpret_cast<quint32*>(ATarget.scanLine(y));
+      for (int x = 0; x < APicture.width(); ++x, s += 3) d[x] = 0xFF000000u | (quint32(s[2]) << 16) | (quint32(s[1]) << 8) | s[0];
+    }
+    return;
+  }
+  const QImage converted = Picture32(APicture);
+  for (int y = 0; y < APicture.height(); ++y)
+    std::memcpy(ATarget.scanLine(y), converted.constScanLine(y), size_t(APicture.width()) * 4);
 }
 
 QImage Picture32(const QImage& APicture) {
@@ -200,14 +268,29 @@ QImage TEditDocument::TakePicture(int AWidth, int AHeight) { return FPool->Take(
 
 void TEditDocument::Load(const QString& AFileName) {
   FFileName = fu_FormatPath(AFileName);
+  // The working picture's buffer and the first move's are readied while the
+  // file is decoded.
+  try {
+    const QSize size = jpegcodec::TJpegReader(FFileName).Size();
+    if (!size.isEmpty()) FPool->Prepare(qsizetype(size.width()) * 4 * size.height(), 2);
+  } catch (const std::exception&) {
+    // The decoding tells what is wrong with the file.
+  }
   SetPicture(jpegcodec::DecodeFile(FFileName));
 }
 
 void TEditDocument::SetPicture(const QImage& APicture) {
   FOriginalImage = APicture;
-  FImgBuf = Picture32(APicture);
-  // The first move needs a second buffer: the loaded picture stays as it is.
-  if (!FImgBuf.isNull()) FPool->Prepare(FImgBuf.sizeInBytes());
+  if (APicture.isNull() || APicture.format() == QImage::Format_RGB32) {
+    FImgBuf = APicture;
+  } else {
+    // The working picture in one of the pool's buffers: the first move
+    // leaves it to the next.
+    FImgBuf = FPool->Take(APicture.width(), APicture.height());
+    CopyAs32(APicture, FImgBuf);
+  }
+  // The first move needs a buffer of its own: the loaded picture stays as it is.
+  if (!FImgBuf.isNull()) FPool->Prepare(FImgBuf.sizeInBytes(), 1);
   ReleaseUndo();
   ReleaseRedo();
   ResetSelection();
@@ -382,7 +465,7 @@ void TEditDocument::ApplyMove(TPictureMove AMove) {
     // A turn always needs a second buffer. When none came back (the picture
     // turned was the loaded one, which the document keeps), the next is
     // readied now, while the user looks at this one.
-    FPool->Prepare(FImgBuf.sizeInBytes());
+    FPool->Prepare(FImgBuf.sizeInBytes(), 1);
     return;
   }
   const bool flip = AMove != pmMirror, mirror = AMove != pmFlip;

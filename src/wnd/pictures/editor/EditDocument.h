@@ -202,3 +202,5 @@ class TEditDocument {
 
 // Makes a 32-bit copy that shares nothing with its source.
 QImage Picture32(const QImage& APicture);
+// APicture's pixels as 32 bits into ATarget, a Format_RGB32 picture of its size.
+void CopyAs32(const QImage& APicture, QImage& ATarget);

@@ -32,6 +32,7 @@
 #include "wnd/album/About.h"
 #include "wnd/pictures/editor/EditorGlyphs.h"
 #include "wnd/pictures/editor/PreviewSelect.h"
+#include "wnd/pictures/editor/tools/ToolOperations.h"
 #include "wnd/pictures/editor/tools/ToolWindows.h"
 
 TfEditImage* fEditImage = nullptr;
@@ -654,18 +655,67 @@ void TfEditImage::DrawCoordinates(QImage& APicture, const QPoint& ACorner) const
 }
 
 void TfEditImage::ShowPicture(const QImage& APicture) {
+  FPreview.reset();
   FViewImage = Picture32(APicture);
   DrawSelectionOn(FViewImage);
   FPriorRect = Rect(-1, -1, -1, -1);
   ImageView->SetPicture(FViewImage);
+  FitView(FViewImage.size());
+}
+
+void TfEditImage::FitView(const QSize& APicture) {
   // A preview may differ in size from the working picture (the angle tool's
   // turned picture is larger): the view follows what it shows.
-  const QSize viewSize(int(qint64(FViewImage.width()) * FDoc.ScaleHundredths() / 100),
-                       int(qint64(FViewImage.height()) * FDoc.ScaleHundredths() / 100));
+  const QSize viewSize(int(qint64(APicture.width()) * FDoc.ScaleHundredths() / 100),
+                       int(qint64(APicture.height()) * FDoc.ScaleHundredths() / 100));
   if (ImageView->size() != viewSize) {
     ImageView->resize(viewSize);
     SetScrollBars();
   }
+}
+
+void TfEditImage::ShowPreview(std::shared_ptr<TPartialResult> APreview) {
+  FPreview = std::move(APreview);
+  if (!FPreview || FPreview->IsNull()) {
+    RefreshView();
+    return;
+  }
+  FitView(FPreview->Size());
+  ShowPreviewPart(true);
+}
+
+QRect TfEditImage::PictureInSight(const QSize& APicture) const {
+  // A margin round what is in sight: a small scroll or resize then finds its
+  // pixels ready. Kept narrow, as the margin costs on every preview and the
+  // view cannot be scrolled while a tool is open.
+  constexpr int kMargin = 16;
+  const QRect seen = QRect(-ImageView->pos(), panView->size()).intersected(ImageView->rect());
+  if (seen.isEmpty()) return QRect();
+  // View pixels to picture pixels, rounded outwards: a scaled view may draw
+  // a pixel from either side of a border.
+  const qint64 scale = FDoc.ScaleHundredths();
+  const auto down = [scale](int v) { return int(qint64(v) * 100 / scale); };
+  const auto up = [scale](int v) { return int((qint64(v) * 100 + scale - 1) / scale); };
+  return QRect(QPoint(down(seen.left()) - kMargin, down(seen.top()) - kMargin),
+               QPoint(up(seen.right() + 1) + kMargin, up(seen.bottom() + 1) + kMargin))
+      .intersected(QRect(QPoint(0, 0), APicture));
+}
+
+void TfEditImage::ShowPreviewPart(bool AShow) {
+  if (!FPreview) return;
+  const QRect sight = PictureInSight(FPreview->Size());
+  if (!FPreview->Covers(sight)) {
+    // The view lets go of the result while its memory is written.
+    FViewImage = QImage();
+    ImageView->SetPicture(QImage());
+    FPreview->Cover(sight);
+    AShow = true;
+  }
+  if (!AShow) return;
+  FViewImage = FPreview->Picture();
+  DrawSelectionOn(FViewImage);
+  FPriorRect = Rect(-1, -1, -1, -1);
+  ImageView->SetPicture(FViewImage);
 }
 
 void TfEditImage::ReleaseView() {
@@ -692,6 +742,7 @@ void TfEditImage::SetScrollBars() {
   apply(ScrollHor, h);
   apply(ScrollVer, v);
   ImageView->move(h.Offset, v.Offset);
+  ShowPreviewPart(false);
 }
 
 void TfEditImage::ScrollChanged() { SetScrollBars(); }
@@ -933,6 +984,7 @@ void TfEditImage::ViewMouseMove(Qt::MouseButtons AButtons, int X, int Y) {
       ScrollVer->setValue(ImageView->height() / 2 + top - panView->height() / 2);
     }
     FIsUpdatingMove = false;
+    ShowPreviewPart(false);
   }
   if (mode == smBoundaries) {
     const QPoint corner = FDoc.MarkerMove(X, Y);

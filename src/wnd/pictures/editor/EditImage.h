@@ -8,6 +8,7 @@
 // file cannot be decoded), shows it modally and reads Modified and
 // RespectRatio.
 #include <functional>
+#include <memory>
 
 #include <QImage>
 #include <QPoint>
@@ -28,6 +29,7 @@ class TqivImage_PV;
 class TqivStatusBar_PV;
 class TqivToolBar_PV;
 class TfFloatingToolBar;
+class TPartialResult;
 
 enum TSelectionMode { smNormal = 0, smBoundaries = 1, smMagnifier = 2 };
 
@@ -65,6 +67,10 @@ class TfEditImage : public TfSkinForm {
   void ShowPicture(const QImage& APicture);
   // The view shows the working picture again.
   void RefreshView() { ShowPicture(FDoc.Picture()); }
+  // The view shows a tool's result as it is worked out: the part in sight
+  // (and a margin round it) now, any other part as it comes into sight, the
+  // zone drawn over it; until the next ShowPicture.
+  void ShowPreview(std::shared_ptr<TPartialResult> APreview);
   // The view lets go of its copies of the working picture, so that a flip,
   // mirror or turn works in the picture's own buffer; nothing is painted
   // before the next RefreshView.
@@ -152,6 +158,14 @@ class TfEditImage : public TfSkinForm {
   void Guard(F ABody);
   void SetScrollBars();
   void ScrollChanged();
+  // The view takes the size of a picture of APicture's size at the scale.
+  void FitView(const QSize& APicture);
+  // The pixels of a picture of APicture's size that the view shows, with a
+  // margin, within the picture.
+  QRect PictureInSight(const QSize& APicture) const;
+  // The preview's part now in sight worked out and shown; AShow shows it
+  // also when nothing was left to work out.
+  void ShowPreviewPart(bool AShow);
   void DrawSelectionOn(QImage& APicture) const;
   void DrawCoordinates(QImage& APicture, const QPoint& ACorner) const;
   void ApplyViewToggles();
@@ -175,6 +189,7 @@ class TfEditImage : public TfSkinForm {
   bool FClosingAsked = false;
   QString FDetail;  // what a tool reports in the information panel
   QImage FViewImage;  // what the view shows
+  std::shared_ptr<TPartialResult> FPreview;  // the tool's result it shows, if any
   bool FPlaced = false;
   bool FPalettePending = false;
   bool CloseQuery();

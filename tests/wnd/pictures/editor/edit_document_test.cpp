@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "lib/jpeg/JpegCodec.h"
 #include "wnd/pictures/editor/EditDocument.h"
 #include "wnd/pictures/editor/tools/ToolOperations.h"
@@ -452,6 +455,31 @@ TEST(EditDocument, ASaveReplacesTheFileAndEmptiesTheStacks) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"pict.jpg"}) << "no temporary file left";
 }
 
+// A file's working picture is its decoded pixels in 32 bits, made in memory
+// the moves recycle: turn after turn, and back to the loaded picture, no
+// picture is written over while kept.
+TEST(EditDocument, ALoadedFileIsItsDecodedPictureThroughTurnsAndRestore) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("pict.jpg");
+  jpegcodec::EncodeFile(Pattern(64, 48), file);
+  const QImage decoded = jpegcodec::DecodeFile(file);
+  const QImage decoded32 = decoded.convertToFormat(QImage::Format_RGB32);
+  TEditDocument doc;
+  doc.Load(file);
+  EXPECT_TRUE(doc.Picture() == decoded32);
+  QImage expected = decoded32;
+  for (int turn = 1; turn <= 3; ++turn) {
+    doc.Rotate(90);
+    expected = IU_RotateScanLine(90, expected);
+    EXPECT_TRUE(doc.Picture() == expected) << "turn " << turn;
+  }
+  doc.DoUndo();
+  EXPECT_TRUE(doc.Picture() == IU_RotateScanLine(180, decoded32));
+  EXPECT_TRUE(doc.Original() == decoded) << "the loaded picture is kept as decoded";
+  doc.RestoreOriginal();
+  EXPECT_TRUE(doc.Picture() == decoded32);
+}
+
 TEST(EditDocument, AFailedSaveLeavesTheFileAndTheStacksAsTheyWere) {
   QTemporaryDir dir;
   const QString file = dir.filePath("pict.jpg");
@@ -509,6 +537,68 @@ TEST(ToolOperations, EffectsOnAPicture) {
   EXPECT_GT(turned.width(), p.width());
   EXPECT_EQ(turned.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu) << "uncovered corners in the fill colour";
   EXPECT_EQ(p.format(), QImage::Format_RGB32) << "the source is left alone";
+}
+
+// A tool's result worked out only where it is looked at is, wherever it was
+// worked out, the whole effect under the zone rule, and so is the whole.
+TEST(ToolOperations, PartialResultsAreTheWholeEffectWhereverWorkedOut) {
+  const QImage photo = Pattern(300, 200);
+  const struct {
+    const char* name;
+    TToolEffect part;
+    std::function<QImage(const QImage&)> whole;
+  } effects[] = {
+      {"contrast", ContrastPartEffect({40, 60}), [](const QImage& p) { return ContrastEffect(p, {40, 60}); }},
+      {"rgb", RGBPartEffect({30, -20, 10}), [](const QImage& p) { return RGBEffect(p, {30, -20, 10}); }},
+      {"hue", HueSaturPartEffect({50, 40, -20}), [](const QImage& p) { return HueSaturEffect(p, {50, 40, -20}); }},
+      {"angle", CalibratePartEffect({150, 0x00FF00}),
+       [](const QImage& p) { return CalibrateEffect(p, {150, 0x00FF00}); }},
+      {"no angle", CalibratePartEffect({0, 0x00FF00}), [](const QImage& p) { return CalibrateEffect(p, {0, 0x00FF00}); }},
+  };
+  // No zone, a zone inside, a zone reaching past the picture's corner.
+  const TRect zones[] = {Rect(-1, -1, -1, -1), Rect(180, 150, 40, 30), Rect(250, 150, 400, 300)};
+  const QRect seen(60, 40, 90, 70);
+  for (const TRect& zone : zones)
+    for (const auto& e : effects) {
+      SCOPED_TRACE(std::string(e.name) + " zone " + std::to_string(zone.Left));
+      const QImage expected = ApplyZoneRule(photo, zone, e.whole);
+      TPartialResult r;
+      ASSERT_TRUE(r.Start(photo, zone, e.part));
+      ASSERT_EQ(r.Size(), expected.size());
+      r.Cover(seen);
+      EXPECT_TRUE(r.Picture().copy(seen) == expected.copy(seen));
+      EXPECT_TRUE(r.Covers(seen));
+      EXPECT_FALSE(r.Cover(seen)) << "nothing is worked out twice";
+      EXPECT_TRUE(r.Whole() == expected);
+    }
+  // A zone with nothing inside the picture gives no result and keeps the last.
+  TPartialResult r;
+  ASSERT_TRUE(r.Start(photo, Rect(-1, -1, -1, -1), RGBPartEffect({30, 0, 0})));
+  const QImage last = r.Whole();
+  EXPECT_FALSE(r.Start(photo, Rect(310, 20, 400, 90), RGBPartEffect({90, 0, 0})));
+  EXPECT_FALSE(r.Start(photo, Rect(20, 20, 20, 90), RGBPartEffect({90, 0, 0})));
+  EXPECT_TRUE(r.Picture() == last);
+}
+
+// Each result is made over the memory of the one before only once nothing
+// else holds that one: a preview kept (on screen, on OK) is never written over.
+TEST(ToolOperations, APartialResultHeldElsewhereIsNotWrittenOver) {
+  const QImage photo = Pattern(300, 200);
+  TPartialResult r;
+  ASSERT_TRUE(r.Start(photo, Rect(-1, -1, -1, -1), RGBPartEffect({80, 0, 0})));
+  const QImage held = r.Whole();
+  ASSERT_TRUE(r.Start(photo, Rect(-1, -1, -1, -1), RGBPartEffect({-80, 0, 0})));
+  r.Whole();
+  EXPECT_TRUE(held == RGBEffect(photo, {80, 0, 0}));
+  // Let go, its memory serves the next result.
+  const uchar* memory = r.Picture().constBits();
+  ASSERT_TRUE(r.Start(photo, Rect(-1, -1, -1, -1), CalibratePartEffect({0, 0})));
+  EXPECT_EQ(r.Picture().constBits(), memory);
+  const QImage turned = r.Whole();
+  EXPECT_TRUE(turned == photo);
+  ASSERT_TRUE(r.Start(photo, Rect(-1, -1, -1, -1), CalibratePartEffect({300, 0})));
+  EXPECT_TRUE(turned == photo) << "the result held is left alone";
+  EXPECT_TRUE(r.Whole() == CalibrateEffect(photo, {300, 0}));
 }
 
 TEST(ToolOperations, BalancingResultsAreTheFilterAppliedOneToSixTimes) {

@@ -302,6 +302,79 @@ TEST_P(EditImageTest, AnglePreviewsShowTheTurnedPictureAndOkKeepsTheLast) {
   EXPECT_TRUE(doc().Picture() == before) << "the tool's step goes back to the picture it turned";
 }
 
+// A camera's picture is larger than the window: a preview works out what is
+// in sight, and what comes into sight on scrolling, never showing the pixels
+// of an earlier preview there; OK keeps the whole result.
+struct EditLargePictureTest : ::testing::Test, EditorFixture {
+  void SetUp() override { prepare("ENGLISH", QSize(1400, 1000)); }
+  void TearDown() override { release(); }
+  // The picture's pixels in the window (the scale is 100 %).
+  QRect inSight() const {
+    return QRect(-w->ImageView->pos(), w->panView->size()).intersected(w->ImageView->rect());
+  }
+  void scrollTo(int AHorizontal, int AVertical) {
+    w->ScrollHor->setValue(AHorizontal);
+    w->ScrollVer->setValue(AVertical);
+  }
+  // What the view paints where the picture is in sight is AExpected's.
+  void expectInSight(const QImage& AExpected, const char* AWhere) {
+    const QRect r = inSight();
+    ASSERT_FALSE(r.isEmpty()) << AWhere;
+    EXPECT_TRUE(w->ViewPicture().copy(r) == AExpected.copy(r)) << AWhere;
+  }
+};
+
+TEST_F(EditLargePictureTest, PreviewsShowTheResultWhereverScrolledAndOkKeepsTheWhole) {
+  open();
+  const QImage before = doc().Picture().copy();
+  ASSERT_LT(inSight().width(), before.width());
+  ASSERT_LT(inSight().height(), before.height());
+  {
+    TfToolRGB t(w.get());
+    t.show();
+    t.trkRed->setValue(80);
+    t.timTimerTimer();
+    expectInSight(IU_ModifyRGB(before, 80, 0, 0), "first preview");
+    scrollTo(w->ScrollHor->maximum(), w->ScrollVer->maximum());
+    expectInSight(IU_ModifyRGB(before, 80, 0, 0), "first preview, a corner");
+    scrollTo(0, 0);
+    // The next preview is made over the same memory: the corner seen before
+    // must not show the first preview's pixels.
+    t.trkRed->setValue(-120);
+    t.timTimerTimer();
+    const QImage expected = IU_ModifyRGB(before, -120, 0, 0);
+    expectInSight(expected, "second preview");
+    for (const QPoint& at : {QPoint(w->ScrollHor->maximum(), w->ScrollVer->maximum()),
+                             QPoint(w->ScrollHor->minimum(), w->ScrollVer->minimum()),
+                             QPoint(w->ScrollHor->minimum(), w->ScrollVer->maximum())}) {
+      scrollTo(at.x(), at.y());
+      expectInSight(expected, "second preview, scrolled");
+    }
+    // As painted on screen.
+    const QRect r = inSight();
+    EXPECT_TRUE(w->ImageView->grab(r).toImage().convertToFormat(QImage::Format_RGB32) == expected.copy(r));
+    t.btnOK->click();
+    EXPECT_TRUE(doc().Picture() == expected) << "OK keeps the whole result";
+  }
+  const QImage coloured = doc().Picture().copy();
+  {
+    // The turned picture is larger: the view takes its size, and shows it,
+    // fill colour included, wherever scrolled to.
+    TfToolCalibrate t(w.get());
+    t.show();
+    t.SetForeground(0x00FF00);
+    t.trkAngle->setValue(250);
+    t.timTimerTimer();
+    const QImage expected = IU_AdjustAngleOf(coloured, 0x00FF00, 2.5);
+    EXPECT_EQ(w->ImageView->size(), expected.size());
+    expectInSight(expected, "turned");
+    scrollTo(w->ScrollHor->minimum(), w->ScrollVer->minimum());
+    expectInSight(expected, "turned, a corner");
+    t.btnOK->click();
+    EXPECT_TRUE(doc().Picture() == expected) << "OK keeps the whole turned picture";
+  }
+}
+
 TEST_P(EditImageTest, BalancingChooserOffersSixGradedResults) {
   open();
   const QImage before = doc().Picture();

@@ -42,8 +42,12 @@ TfToolImgEdit::TfToolImgEdit(TfEditImage* AEditor)
       FEditor(AEditor) {
   KeepUserPlace(this);
   FBackImage = FEditor->Document().Picture();
-  FResultImage = FBackImage;
   FSelRec = FEditor->Document().Zone();
+  // The previews are made in memory the document recycles, so that a
+  // preview touches no fresh memory (which costs more than the effect on
+  // the part of a camera's picture a window shows).
+  FPreview = std::make_shared<TPartialResult>(
+      [editor = FEditor](int AWidth, int AHeight) { return editor->Document().TakePicture(AWidth, AHeight); });
   timTimer = new QTimer(this);
   timTimer->setObjectName(QStringLiteral("timTimer"));
   timTimer->setSingleShot(true);
@@ -190,11 +194,26 @@ void TfToolImgEdit::timTimerTimer() {
   EditsToSliders();
   UpdateStatus();
   // The preview always starts from the picture as it was when the tool
-  // opened: results never accumulate.
-  const QImage result = ApplyZoneRule(FBackImage, FSelRec, [this](const QImage& p) { return Effect(p); });
-  if (result.isNull()) return;
-  FResultImage = result;
-  FEditor->ShowPicture(FResultImage);
+  // opened: results never accumulate. Only what the window shows is worked
+  // out now, the rest as it comes into sight and all of it on OK. The view
+  // lets the last preview go first, so that its memory serves this one.
+  FEditor->ReleaseView();
+  bool started = false;
+  try {
+    started = FPreview->Start(FBackImage, FSelRec, Effect());
+  } catch (...) {
+    FEditor->RefreshView();
+    throw;
+  }
+  if (!started) {
+    // No result for these values: the view goes on showing what it showed.
+    if (FPreview->IsNull())
+      FEditor->RefreshView();
+    else
+      FEditor->ShowPreview(FPreview);
+    return;
+  }
+  FEditor->ShowPreview(FPreview);
   SetModified(true);
 }
 
@@ -203,7 +222,10 @@ void TfToolImgEdit::btnOKClick() {
   FDone = true;
   // What the user saw is what is kept: a change not yet previewed is dropped.
   timTimer->stop();
-  FEditor->CommitToolResult(FResultImage, FBackImage);
+  FEditor->ReleaseView();
+  const QImage result = FPreview->IsNull() ? FBackImage : FPreview->Whole();
+  FPreview->Clear();
+  FEditor->CommitToolResult(result, FBackImage);
   done(1);
 }
 
@@ -212,6 +234,7 @@ void TfToolImgEdit::btnCancelClick() {
   FDone = true;
   timTimer->stop();
   FEditor->RefreshView();
+  FPreview->Clear();
   FEditor->UpdateMenuStates();
   FEditor->UpdateStatusBar(QString());
   done(2);
@@ -298,7 +321,7 @@ void TfToolContrast::SlidersToEdits() {
   edContrast->setValue(trkContrast->value());
 }
 
-QImage TfToolContrast::Effect(const QImage& APicture) const { return ContrastEffect(APicture, Params()); }
+TToolEffect TfToolContrast::Effect() const { return ContrastPartEffect(Params()); }
 
 // ------------------------------------------------------------ red, green, blue
 
@@ -347,7 +370,7 @@ void TfToolRGB::SlidersToEdits() {
   edBlue->setValue(trkBlue->value());
 }
 
-QImage TfToolRGB::Effect(const QImage& APicture) const { return RGBEffect(APicture, Params()); }
+TToolEffect TfToolRGB::Effect() const { return RGBPartEffect(Params()); }
 
 // ------------------------------------------------------------ hue, saturation, lightness
 
@@ -398,7 +421,7 @@ void TfToolHueSatur::SlidersToEdits() {
   edLightness->setValue(trkLightness->value());
 }
 
-QImage TfToolHueSatur::Effect(const QImage& APicture) const { return HueSaturEffect(APicture, Params()); }
+TToolEffect TfToolHueSatur::Effect() const { return HueSaturPartEffect(Params()); }
 
 // ------------------------------------------------------------ angle
 
@@ -486,11 +509,4 @@ void TfToolCalibrate::SlidersToEdits() {
   edAngle->setText(QivFloatToText(trkAngle->value() / 100.0));
 }
 
-QImage TfToolCalibrate::Effect(const QImage& APicture) const {
-  // Each preview is a whole turned picture: its memory is the document's,
-  // given back by the preview before the last, so that a preview touches
-  // no fresh memory (which costs more than the turn on a camera's picture).
-  return CalibrateEffect(APicture, Params(), [this](int AWidth, int AHeight) {
-    return FEditor->Document().TakePicture(AWidth, AHeight);
-  });
-}
+TToolEffect TfToolCalibrate::Effect() const { return CalibratePartEffect(Params()); }

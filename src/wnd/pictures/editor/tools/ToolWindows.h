@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QTimer>
+#include <memory>
 
 #include "lib/picture/ImageUtils.h"
 #include "wnd/pictures/editor/tools/ToolOperations.h"
@@ -33,7 +34,6 @@ class TfToolImgEdit : public QDialog {
 
   bool Modified() const { return FModified; }
   void SetModified(bool v);
-  const QImage& ResultImage() const { return FResultImage; }
   const QImage& BackImage() const { return FBackImage; }
   QTimer* Timer() { return timTimer; }
 
@@ -59,8 +59,8 @@ class TfToolImgEdit : public QDialog {
   virtual void EditsToSliders() = 0;
   // Each edit shows its slider's value.
   virtual void SlidersToEdits() = 0;
-  // The tool's effect on a whole picture.
-  virtual QImage Effect(const QImage& APicture) const = 0;
+  // The tool's effect for its values now.
+  virtual TToolEffect Effect() const = 0;
   // Builds the base's controls around a client area of the given height.
   void BuildBase(int AClientWidth, int AToolHeight);
   void RestartTimer();
@@ -87,7 +87,8 @@ class TfToolImgEdit : public QDialog {
   bool FModified = false;
   QImage FBackImage;
   TRect FSelRec{-1, -1, -1, -1};
-  QImage FResultImage;
+  // The last preview: worked out where the editor's window shows it.
+  std::shared_ptr<TPartialResult> FPreview;
   bool FDone = false;
   int FClientWidth = 360;
 };
@@ -104,7 +105,7 @@ class TfToolContrast : public TfToolImgEdit {
   void UpdateStatus() override;
   void EditsToSliders() override;
   void SlidersToEdits() override;
-  QImage Effect(const QImage& APicture) const override;
+  TToolEffect Effect() const override;
 };
 
 class TfToolRGB : public TfToolImgEdit {
@@ -119,7 +120,7 @@ class TfToolRGB : public TfToolImgEdit {
   void UpdateStatus() override;
   void EditsToSliders() override;
   void SlidersToEdits() override;
-  QImage Effect(const QImage& APicture) const override;
+  TToolEffect Effect() const override;
 };
 
 class TfToolHueSatur : public TfToolImgEdit {
@@ -134,7 +135,7 @@ class TfToolHueSatur : public TfToolImgEdit {
   void UpdateStatus() override;
   void EditsToSliders() override;
   void SlidersToEdits() override;
-  QImage Effect(const QImage& APicture) const override;
+  TToolEffect Effect() const override;
 };
 
 class TfToolCalibrate : public TfToolImgEdit {
@@ -156,7 +157,7 @@ class TfToolCalibrate : public TfToolImgEdit {
   void UpdateStatus() override;
   void EditsToSliders() override;
   void SlidersToEdits() override;
-  QImage Effect(const QImage& APicture) const override;
+  TToolEffect Effect() const override;
   void showEvent(QShowEvent* e) override;
 
  private:
