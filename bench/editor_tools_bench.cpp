@@ -21,6 +21,7 @@
 #include <QSlider>
 #include <QThread>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -66,6 +67,12 @@ std::unique_ptr<TfEditImage> openEditor(const QString& AFile) {
   e->SetImagePath(AFile);
   e->LoadImage();
   e->show();
+  // A user presses nothing before the window is on the screen: on a real
+  // display it is mapped and first painted some events later.
+  QElapsedTimer shown;
+  shown.start();
+  while (!(e->windowHandle() && e->windowHandle()->isExposed()) && shown.elapsed() < 2000)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
   QApplication::processEvents();
   return e;
 }
