@@ -735,20 +735,24 @@ TEST_F(MovingImageTest, ToolButtonsTakeTheOwnersGlyphsAndReportTheirAction) {
   c->OnToolHint = [&](TMovingImage*, TGlyphImageType t) { hints << int(t); };
   int got = 0;
   c->OnGetControl = [&](TMovingImage*) { ++got; };
+  c->ShowToolButtons();
+  EXPECT_TRUE(c->ToolButtons().isEmpty()) << "a control never activated shows no tool buttons";
   c->ActiveControl();
   EXPECT_EQ(got, 1);
   EXPECT_EQ(c->palette().color(QPalette::Window), wincolor::ToQColor(0xA00000));
-  EXPECT_EQ(asked, (QList<int>{8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13}));
-  const QList<TButtonImage*> tools = c->ToolButtons();
-  ASSERT_EQ(tools.size(), 7);
-  EXPECT_EQ(tools[0]->toolTip(), "hint 8");
-  EXPECT_EQ(QColor(tools[0]->HotGlyph().pixel(0, 0)), QColor(90, 0, 0));
-  for (TButtonImage* b : tools) EXPECT_TRUE(b->isHidden());
+  EXPECT_TRUE(asked.isEmpty()) << "the buttons are made when they first show";
+  EXPECT_TRUE(c->ToolButtons().isEmpty());
 
   surface.show();
   c->show();
   ASSERT_EQ(c->width(), 200);
   c->ShowToolButtons();
+  EXPECT_EQ(asked, (QList<int>{8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13}));
+  const QList<TButtonImage*> tools = c->ToolButtons();
+  ASSERT_EQ(tools.size(), 7);
+  EXPECT_EQ(tools[0]->toolTip(), "hint 8");
+  EXPECT_EQ(QColor(tools[0]->HotGlyph().pixel(0, 0)), QColor(90, 0, 0));
+  for (TButtonImage* b : tools) EXPECT_FALSE(b->isHidden());
   // Reading order: properties, editor, zoom in, zoom out, real size, ratio, print.
   EXPECT_EQ(tools[1]->pos(), QPoint(6, 6));
   EXPECT_EQ(tools[0]->pos(), QPoint(32, 6));
