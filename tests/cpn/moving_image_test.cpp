@@ -166,6 +166,45 @@ TEST_F(MovingImageTest, PictureReadAtTheSizeShownIsReadAgainWhenTheControlGrows)
   EXPECT_EQ(c->Glyph().size(), QSize(500, 400));
 }
 
+// A page's reads also stretch each picture to the box its control draws it
+// in: the box is the one the control lays out, and the control draws that
+// picture as it was read; once the box changes it stretches its own again.
+TEST_F(MovingImageTest, APictureStretchedWithItsReadIsDrawnAsRead) {
+  const QString f = writeJpeg("s.jpg", 1200, 900);
+  const struct {
+    QSize control;
+    bool caption;
+  } boxes[] = {{{206, 166}, true}, {{206, 166}, false}, {{10, 10}, true}, {{400, 25}, true}};
+  for (const auto& b : boxes) {
+    TMovingImage* c = pageControl();
+    c->SetDesc(b.caption ? "caption" : "");
+    c->SetBounds(0, 0, b.control.width(), b.control.height());
+    EXPECT_EQ(PictureBoxFor(b.control, b.caption), c->imgPicture->size())
+        << b.control.width() << "x" << b.control.height() << " caption " << b.caption;
+    delete c;
+  }
+
+  const QSize box = PictureBoxFor(QSize(206, 166), true);
+  const TPictureRead read = ReadPictureFile(f, QSize(206, 166), box);
+  ASSERT_EQ(read.Shown.size(), box);
+  EXPECT_TRUE(ReadPictureFile(f, QSize(206, 166)).Shown.isNull()) << "stretched only when asked";
+  TMovingImage* c = pageControl();
+  c->SetCanUpdateGraphic(false);
+  c->SetPictPath(f, read);
+  c->SetBounds(0, 0, 206, 166);
+  c->SetDesc("caption");
+  c->SetCanUpdateGraphic(true);
+  c->UpdateGraphic();
+  EXPECT_EQ(c->imgPicture->Bitmap().cacheKey(), read.Shown.cacheKey()) << "not stretched a second time";
+
+  c->SetDesc("");
+  c->UpdateGraphic();
+  const QImage& shown = c->imgPicture->Bitmap();
+  ASSERT_EQ(shown.size(), c->imgPicture->size()) << "the larger box without caption";
+  EXPECT_GT(shown.pixelColor(10, 10).red(), 200);
+  EXPECT_GT(shown.pixelColor(10, shown.height() - 10).blue(), 200);
+}
+
 TEST_F(MovingImageTest, ZoomRatioAndMinimumSize) {
   const QString f = writeJpeg("p.jpg", 400, 300);
   TMovingImage* c = pageControl();
