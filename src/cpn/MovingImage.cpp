@@ -145,7 +145,12 @@ QImage LoadPictureFile(const QString& AFileName) {
   return img;
 }
 
-TPictureRead ReadPictureFile(const QString& AFileName, const QSize& AShown) {
+QSize PictureBoxFor(const QSize& ASize, bool ACaptionShown) {
+  // As the control lays itself out (Self_OnResize): never under 20 pixels.
+  return movinggeo::Layout(qMax(ASize.width(), 20), qMax(ASize.height(), 20), ACaptionShown, 0).Picture.size();
+}
+
+TPictureRead ReadPictureFile(const QString& AFileName, const QSize& AShown, const QSize& ABox) {
   TPictureRead read;
   try {
     if (!AShown.isEmpty() && IsJpegExt(UpperExt(AFileName)) && QFileInfo(AFileName).isFile()) {
@@ -159,6 +164,8 @@ TPictureRead ReadPictureFile(const QString& AFileName, const QSize& AShown) {
     read = TPictureRead();
     read.Error = QString::fromUtf8(e.what());
   }
+  if (!read.Picture.isNull() && !ABox.isEmpty())
+    read.Shown = IU_BitmapResize(read.Picture, ABox.width(), ABox.height()).convertToFormat(QImage::Format_RGB32);
   return read;
 }
 
@@ -447,6 +454,7 @@ void TMovingImage::SetPictPath(const QString& value, const TPictureRead& ARead) 
     return;
   }
   SetGlyph(ARead.Picture, ARead.FullSize);
+  FShown = ARead.Shown;
   imgPicture->setVisible(true);
   // The new picture's path is known to the layout and the events that follow.
   FPictPath = value;
@@ -529,7 +537,9 @@ void TMovingImage::DoUpdate() {
 void TMovingImage::PaintBackground(TColor AColor) { SetBackgroundColor(this, AColor); }
 
 void TMovingImage::ActiveControl() {
-  if (!FToolInfoLoaded) LoadToolInfos();
+  // The tool buttons are made the first time they show: a page would
+  // otherwise build seven for each of its pictures before it appears.
+  FToolsWanted = true;
   if (OnGetControl) OnGetControl(this);
   FActive = true;
   PaintBackground(FActiveColor);
@@ -742,6 +752,7 @@ void TMovingImage::SetEditState(TEditState value) {
 
 void TMovingImage::SetGlyph(const QImage& APicture, const QSize& AFullSize) {
   FGlyph = APicture;
+  FShown = QImage();
   FPictureSize = AFullSize.isEmpty() ? APicture.size() : AFullSize;
 }
 
@@ -762,12 +773,16 @@ void TMovingImage::UpdateGraphic() {
   if (w <= 0 || h <= 0) {
     bmp = QImage();
   } else {
-    bmp = QImage(w, h, QImage::Format_RGB32);
-    bmp.fill(wincolor::ToQColor(kInactiveColor));
-    if (!FGlyph.isNull()) {
-      QPainter p(&bmp);
-      p.setRenderHint(QPainter::SmoothPixmapTransform);
-      p.drawImage(QRect(0, 0, w, h), FGlyph);
+    // Stretched here rather than by a painter, whose smooth drawing hands
+    // its rows to Qt's thread pool and waits for it: behind a page's reads
+    // and a busy machine, that wait outlasted the drawing many times over.
+    if (!FGlyph.isNull())
+      bmp = FShown.size() == QSize(w, h) ? FShown
+                                         : IU_BitmapResize(FGlyph, w, h).convertToFormat(QImage::Format_RGB32);
+    FShown = QImage();
+    if (bmp.isNull()) {
+      bmp = QImage(w, h, QImage::Format_RGB32);
+      bmp.fill(wincolor::ToQColor(kInactiveColor));
     }
     if (FEditState == esCut) {
       QPainter p(&bmp);
@@ -1370,6 +1385,7 @@ void TMovingImage::LoadToolInfos() {
 }
 
 void TMovingImage::ShowToolButtons() {
+  if (FToolsWanted) LoadToolInfos();
   if (!FToolInfoLoaded) return;
   const QList<TButtonImage*> order = {FToolProperty, FToolEditor, FToolZoomIn, FToolZoomOut,
                                       FToolRealSize, FToolRatio,  FToolPrint};

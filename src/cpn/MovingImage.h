@@ -408,7 +408,12 @@ class TMovingImage : public QFrame {
   int Xdn = 0;
   int Ydn = 0;
   bool FToolInfoLoaded = false;
+  // Activated once: the tool buttons are made when they first show.
+  bool FToolsWanted = false;
   QImage FGlyph;
+  // The glyph already stretched for the next drawing (read with the
+  // picture); dropped once used or when the glyph changes.
+  QImage FShown;
   QSize FPictureSize;
   TEditState FEditState = esBrowse;
   bool FLockHideDetail = false;
@@ -468,12 +473,19 @@ QImage LoadPictureFile(const QString& AFileName);
 // a JPEG decoded no larger than it takes to cover AShown (IU_CoverSize), a
 // bitmap whole; FullSize is the picture's own size. A file that cannot be
 // read gives no picture and the reason in Error.
+// With ABox (PictureBoxFor of the control), Shown is also the picture
+// stretched over that box in 32 bits, as the control draws it, so that the
+// window has no stretching left to do.
 struct TPictureRead {
   QImage Picture;
   QSize FullSize;
   QString Error;
+  QImage Shown;
 };
-TPictureRead ReadPictureFile(const QString& AFileName, const QSize& AShown);
+TPictureRead ReadPictureFile(const QString& AFileName, const QSize& AShown, const QSize& ABox = QSize());
+// The picture's box in a control of ASize with or without its caption line,
+// the detail panel closed.
+QSize PictureBoxFor(const QSize& ASize, bool ACaptionShown);
 // True for a file of a kind the picture import takes (JPEG and BMP, by name).
 bool IsPictureImportFile(const QString& AFileName);
 // The file-dialog filter of those kinds.

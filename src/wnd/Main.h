@@ -565,6 +565,7 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void CreateWizard();
   void InstallSurfaceEvents();
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void KeepUnderToolBars(QWidget* APicture);
   void LayoutClient();
   // Puts on the tool bars the buttons the cool bar's width holds, in order;
   // the others go to btnToolsMore's menu.

@@ -31,6 +31,7 @@
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "lib/lan/Typography.h"
+#include "lib/picture/PageReadPool.h"
 #include "platform/CoolBar.h"
 #include "platform/Delphi.h"
 #include "platform/Seams.h"
@@ -138,12 +139,10 @@ void TfMain::InstallSurfaceEvents() {
 }
 
 bool TfMain::eventFilter(QObject* watched, QEvent* event) {
-  // The page starts below the tool bars: they stay above its pictures,
-  // whichever picture was raised last.
   const QEvent::Type type = event->type();
   if ((type == QEvent::ZOrderChange || type == QEvent::ParentChange || type == QEvent::Show) &&
       qobject_cast<TMovingImage*>(watched) && static_cast<QWidget*>(watched)->parentWidget() == ClientArea && CoolBar)
-    CoolBar->raise();
+    KeepUnderToolBars(static_cast<QWidget*>(watched));
   if (event->type() == QEvent::MouseMove && (watched == ClientArea || watched == imgBackground)) {
     try {
       LostAllFocus(false, false);
@@ -152,6 +151,28 @@ bool TfMain::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+void TfMain::KeepUnderToolBars(QWidget* APicture) {
+  // The page starts below the tool bars: they stay above its pictures,
+  // whichever picture was raised last. A hidden picture is placed when it
+  // shows, at its final place.
+  if (APicture->isHidden()) return;
+  const auto topmost = [this] {
+    const QObjectList& children = ClientArea->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+      if ((*it)->isWidgetType()) return static_cast<QWidget*>(*it);
+    return static_cast<QWidget*>(nullptr);
+  };
+  QWidget* top = topmost();
+  if (top == CoolBar) return;
+  // Putting the picture under the bars redraws the picture's place only;
+  // raising the bars would redraw them whole, for every picture of a page.
+  if (top == APicture) {
+    APicture->stackUnder(CoolBar);
+    if (topmost() == CoolBar) return;
+  }
+  CoolBar->raise();
 }
 
 // ------------------------------------------------------------------ load, save, clear
@@ -221,7 +242,7 @@ void TfMain::LoadCanvas() {
   const bool readOnly = ReadOnlyAlbum();
   const int realTop = GetImageRealTop();
   const int count = int(rows.size());
-  // The pictures are read in the thread pool, each no larger than its
+  // The pictures are read in their own pool, each no larger than its
   // control shows it, while the controls are made.
   QList<QFuture<TPictureRead>> reads;
   QStringList readFiles;
@@ -234,8 +255,11 @@ void TfMain::LoadCanvas() {
     reads << promise->future();
     readFiles << file;
     promise->start();
-    QThreadPool::globalInstance()->start([promise, file, shown = QSize(r.Width, r.Height)] {
-      promise->addResult(file.isEmpty() ? TPictureRead() : ReadPictureFile(file, shown));
+    // Stretched there too, to the box the control will draw it in.
+    const bool caption = !r.Desc.isEmpty() || (r.ShowDate == QLatin1String("T") && DateToDay(r.Date) != 0);
+    const QSize shown(r.Width, r.Height), box = PictureBoxFor(shown, caption);
+    PageReadPool().start([promise, file, shown, box] {
+      promise->addResult(file.isEmpty() ? TPictureRead() : ReadPictureFile(file, shown, box));
       promise->finish();
     });
   }
@@ -277,6 +301,8 @@ void TfMain::LoadCanvas() {
     c->SetTagKey(r.TagKey);
     c->SetInfoFrame(r.Frame);
     c->SetInfoDate(r.ShowDate == QLatin1String("T") ? DateToDay(r.Date) : 0);
+    // Under the tool bars at its own place, before it shows (or the window does).
+    if (CoolBar) c->stackUnder(CoolBar);
     c->setVisible(!FLockView);
     c->SetCanUpdateGraphic(true);
     c->UpdateGraphic();

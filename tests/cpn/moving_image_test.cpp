@@ -166,6 +166,45 @@ TEST_F(MovingImageTest, PictureReadAtTheSizeShownIsReadAgainWhenTheControlGrows)
   EXPECT_EQ(c->Glyph().size(), QSize(500, 400));
 }
 
+// A page's reads also stretch each picture to the box its control draws it
+// in: the box is the one the control lays out, and the control draws that
+// picture as it was read; once the box changes it stretches its own again.
+TEST_F(MovingImageTest, APictureStretchedWithItsReadIsDrawnAsRead) {
+  const QString f = writeJpeg("s.jpg", 1200, 900);
+  const struct {
+    QSize control;
+    bool caption;
+  } boxes[] = {{{206, 166}, true}, {{206, 166}, false}, {{10, 10}, true}, {{400, 25}, true}};
+  for (const auto& b : boxes) {
+    TMovingImage* c = pageControl();
+    c->SetDesc(b.caption ? "caption" : "");
+    c->SetBounds(0, 0, b.control.width(), b.control.height());
+    EXPECT_EQ(PictureBoxFor(b.control, b.caption), c->imgPicture->size())
+        << b.control.width() << "x" << b.control.height() << " caption " << b.caption;
+    delete c;
+  }
+
+  const QSize box = PictureBoxFor(QSize(206, 166), true);
+  const TPictureRead read = ReadPictureFile(f, QSize(206, 166), box);
+  ASSERT_EQ(read.Shown.size(), box);
+  EXPECT_TRUE(ReadPictureFile(f, QSize(206, 166)).Shown.isNull()) << "stretched only when asked";
+  TMovingImage* c = pageControl();
+  c->SetCanUpdateGraphic(false);
+  c->SetPictPath(f, read);
+  c->SetBounds(0, 0, 206, 166);
+  c->SetDesc("caption");
+  c->SetCanUpdateGraphic(true);
+  c->UpdateGraphic();
+  EXPECT_EQ(c->imgPicture->Bitmap().cacheKey(), read.Shown.cacheKey()) << "not stretched a second time";
+
+  c->SetDesc("");
+  c->UpdateGraphic();
+  const QImage& shown = c->imgPicture->Bitmap();
+  ASSERT_EQ(shown.size(), c->imgPicture->size()) << "the larger box without caption";
+  EXPECT_GT(shown.pixelColor(10, 10).red(), 200);
+  EXPECT_GT(shown.pixelColor(10, shown.height() - 10).blue(), 200);
+}
+
 TEST_F(MovingImageTest, ZoomRatioAndMinimumSize) {
   const QString f = writeJpeg("p.jpg", 400, 300);
   TMovingImage* c = pageControl();
@@ -735,20 +774,24 @@ TEST_F(MovingImageTest, ToolButtonsTakeTheOwnersGlyphsAndReportTheirAction) {
   c->OnToolHint = [&](TMovingImage*, TGlyphImageType t) { hints << int(t); };
   int got = 0;
   c->OnGetControl = [&](TMovingImage*) { ++got; };
+  c->ShowToolButtons();
+  EXPECT_TRUE(c->ToolButtons().isEmpty()) << "a control never activated shows no tool buttons";
   c->ActiveControl();
   EXPECT_EQ(got, 1);
   EXPECT_EQ(c->palette().color(QPalette::Window), wincolor::ToQColor(0xA00000));
-  EXPECT_EQ(asked, (QList<int>{8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13}));
-  const QList<TButtonImage*> tools = c->ToolButtons();
-  ASSERT_EQ(tools.size(), 7);
-  EXPECT_EQ(tools[0]->toolTip(), "hint 8");
-  EXPECT_EQ(QColor(tools[0]->HotGlyph().pixel(0, 0)), QColor(90, 0, 0));
-  for (TButtonImage* b : tools) EXPECT_TRUE(b->isHidden());
+  EXPECT_TRUE(asked.isEmpty()) << "the buttons are made when they first show";
+  EXPECT_TRUE(c->ToolButtons().isEmpty());
 
   surface.show();
   c->show();
   ASSERT_EQ(c->width(), 200);
   c->ShowToolButtons();
+  EXPECT_EQ(asked, (QList<int>{8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13}));
+  const QList<TButtonImage*> tools = c->ToolButtons();
+  ASSERT_EQ(tools.size(), 7);
+  EXPECT_EQ(tools[0]->toolTip(), "hint 8");
+  EXPECT_EQ(QColor(tools[0]->HotGlyph().pixel(0, 0)), QColor(90, 0, 0));
+  for (TButtonImage* b : tools) EXPECT_FALSE(b->isHidden());
   // Reading order: properties, editor, zoom in, zoom out, real size, ratio, print.
   EXPECT_EQ(tools[1]->pos(), QPoint(6, 6));
   EXPECT_EQ(tools[0]->pos(), QPoint(32, 6));

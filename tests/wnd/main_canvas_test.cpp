@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include "cpn/MovingImage.h"
@@ -486,7 +489,74 @@ TEST_F(MainCanvasTest, PictureCommandsHaveBodiesAndToolButtonsTheirGlyphs) {
   w->Image_ToolInfo(c, glyph, gimImageMail, hint);
   EXPECT_TRUE(glyph.isNull());
   EXPECT_TRUE(hint.isEmpty());
-  EXPECT_EQ(c->ToolButtons().size(), 7) << "the tool buttons exist once the control was activated";
+  EXPECT_TRUE(c->ToolButtons().isEmpty()) << "a page builds no tool buttons before they are wanted";
+  c->ShowToolButtons();
+  EXPECT_EQ(c->ToolButtons().size(), 7) << "an activated picture makes its tool buttons when they first show";
+}
+
+// Qt's own picture work (smooth scaling, conversions) splits itself over
+// the application's global thread pool and waits for it: a page must never
+// need that pool, or it waits behind whatever fills it (its own reads once
+// did). Each picture still shows at its control's size, an unreadable one
+// as its grey box.
+TEST_F(MainCanvasTest, APageShowsItsPicturesWhileQtsThreadPoolIsHeldBusy) {
+  addAlbum("A");
+  addPage("P");
+  openWindow();
+  writeJpeg(GetImageFilePath("big.jpg"), Qt::blue, QSize(800, 600));
+  QFile broken(GetImageFilePath("broken.jpg"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write(QByteArray("\xFF\xD8\xFF\xE0 not a picture", 20));
+  broken.close();
+  QList<int> keys;
+  for (const QString& file : {QStringLiteral("big.jpg"), QStringLiteral("broken.jpg")}) {
+    dm->ibPicture.Append();
+    dm->ibPicturePICTPATH->SetAsString(file);
+    dm->ibPictureLEFT->SetAsInteger(10 + 420 * keys.size());
+    dm->ibPictureTOP->SetAsInteger(100);
+    dm->ibPictureWIDTH->SetAsInteger(400);
+    dm->ibPictureHEIGHT->SetAsInteger(300);
+    dm->ibPictureDESCRIPTION->SetAsString("caption");
+    dm->ibPictureSHOWDATE->SetAsString("F");
+    dm->ibPicture.Post();
+    keys << dm->ibPicturePICT_KEY->AsInteger();
+  }
+  dm->Commit();
+
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  QSemaphore started, release;
+  std::atomic<int> gaveUp{0};
+  for (int i = 0; i < threads; ++i)
+    pool->start([&] {
+      started.release();
+      if (!release.tryAcquire(1, 5000)) ++gaveUp;
+    });
+  ASSERT_TRUE(started.tryAcquire(threads, 5000));
+  w->LoadCanvas();
+  const int gaveUpDuringLoad = gaveUp;
+  release.release(threads);
+  pool->waitForDone();
+  EXPECT_EQ(gaveUpDuringLoad, 0) << "the page waited for the busy pool";
+
+  ASSERT_EQ(w->ImgList.size(), 2);
+  TMovingImage* big = control(keys[0]);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->geometry(), QRect(10, 100, 400, 300));
+  const QImage& shown = big->imgPicture->Bitmap();
+  EXPECT_EQ(shown.size(), big->imgPicture->size()) << "drawn at the size it is shown";
+  EXPECT_GT(big->imgPicture->height(), 200);
+  EXPECT_GT(shown.pixelColor(shown.width() / 2, shown.height() / 2).blue(), 200);
+  EXPECT_LT(shown.pixelColor(shown.width() / 2, shown.height() / 2).red(), 60);
+
+  TMovingImage* none = control(keys[1]);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->geometry(), QRect(430, 100, 400, 300)) << "an unreadable picture keeps its place";
+  EXPECT_TRUE(none->Glyph().isNull());
+  const QImage& grey = none->imgPicture->Bitmap();
+  ASSERT_EQ(grey.size(), none->imgPicture->size());
+  EXPECT_EQ(grey.pixelColor(grey.width() / 2, grey.height() / 2), QColor(0xC0, 0xC0, 0xC0));
+  EXPECT_TRUE(shownKey("9000013")) << "and is reported";
 }
 
 TEST_F(MainCanvasTest, LosingTheFocusWaitsForTheDetailPanelsWithinABound) {

@@ -1,7 +1,7 @@
 #pragma once
 // The thread pool the thumbnail lists decode and make their thumbnails in,
-// apart from the application's global pool where a page reads its pictures:
-// a page never waits behind a list's thumbnails.
+// apart from the pool where a page reads its pictures (PageReadPool.h): a
+// page never waits behind a list's thumbnails.
 #include <functional>
 
 class QThreadPool;
