@@ -10,8 +10,9 @@
 // - the list's own statement (the same text and parameters) read alone,
 //   beside isql-fb running it on the same file;
 // - a simplified search over the whole catalogue, to its tiles in place,
-//   beside isql-fb running the search's statement, and the longest the
-//   event loop waited meanwhile.
+//   and the longest the event loop waited meanwhile; its statement read
+//   alone by the program beside isql-fb running the same statement, the
+//   program and isql-fb taking turns.
 // Each figure as the median and the worst of its runs (the first of the cold
 // runs with the catalogue out of the system's cache); the floor of the
 // thumbnails is libjpeg alone decoding the same files at a thumbnail's size
@@ -19,8 +20,9 @@
 // PV_BENCH_TRACE prints each wait over 50 ms, PV_BENCH_STALLS=40 the main
 // thread's stack during each (BenchReport.h).
 // Goals: first screenful under 1 s, every thumbnail under 3 s, no wait of the
-// event loop over 50 ms, cold and warm (worst run); the search within
-// 1.0 x isql-fb and no wait over 50 ms. Exits 1 when a goal is missed.
+// event loop over 50 ms, cold and warm (worst run); the search's statement
+// within 1.0 x isql-fb (medians) and no wait over 50 ms during the search.
+// Exits 1 when a goal is missed.
 //
 //   build/bench/image_list_bench [pictures...]   (default 10000 1000000)
 #include <QAbstractEventDispatcher>
@@ -137,9 +139,7 @@ double MakeThumbnailsOwn() {
 
 bool Bench(TBenchReport& AReport, int APictures) {
   TTestEnv env;
-  env.writeMachineKey("ENGLISH");
-  InstallBenchCatalogue(env, APictures);
-  LinkBenchAlbumFiles(kPhotos, QSize(1024, 768));
+  SetUpBenchFolder(env, APictures, kPhotos, QSize(1024, 768));
   auto dm = std::make_unique<TDM>();
   gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
   auto main = std::make_unique<TfMain>();
@@ -200,66 +200,21 @@ bool Bench(TBenchReport& AReport, int APictures) {
                   tiles == BENCH_BIG_ALBUM_PICTURES);
   }
 
-  // The list's own statement alone, every row and column read.
-  auto timeStatement = [&](TfImageList& AList) {
-    double best = 1e9;
-    for (int run = 0; run < kRuns; ++run) {
-      QElapsedTimer clock;
-      clock.start();
-      TIBSQL q;
-      AList.PrepareListStatement(q);
-      for (q.ExecQuery(); !q.Eof(); q.Next())
-        for (int i = 0; i < q.FieldCount(); ++i) (void)q.Fields(i).AsString();
-      q.Close();
-      best = std::min(best, BenchMs(clock));
-    }
-    return best;
-  };
-  QString listSql, searchSql;
-  double bestRead = 0, bestSearchRead = 0;
-  int found = 0;
-  {
-    TfAlbumImageList list(main.get());
-    list.SetAlbumKey(1);
-    list.SetIgnoreSecurity(true);
-    bestRead = timeStatement(list);
-    TIBSQL q;
-    list.PrepareListStatement(q);
-    listSql = q.SQL.join("\n").replace(":AlbumKey", "1");
-  }
-  // The search from the button to its tiles in place, and the longest the
-  // event loop waited meanwhile (a search that runs away from the main
-  // thread is waited for until its tiles are there).
-  TBenchRuns search, searchGap;
-  for (int run = 0; run < kRuns; ++run) {
-    auto b = std::make_unique<TfBrowser>(main.get());
-    b->show();
-    QApplication::processEvents();
-    b->edSimpText->setText(QStringLiteral("harbour 777"));
-    TBenchLoopProbe probe;
+  // A statement of the program alone, every row and column read, through
+  // the program's query object on the data module's connection.
+  auto readStatement = [](TfImageList& AList) {
     QElapsedTimer clock;
     clock.start();
-    probe.Start();
-    b->btnSearchClick();
-    QApplication::processEvents();
-    while ((b->BtnList().isEmpty() || b->Building()) && clock.elapsed() < 60000)
-      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    searchGap.Add(probe.Stop());
-    search.Add(BenchMs(clock));
-    found = int(b->BtnList().size());
-    if (run == kRuns - 1) {
-      bestSearchRead = timeStatement(*b);
-      TIBSQL q;
-      b->PrepareListStatement(q);
-      searchSql = q.SQL.join("\n").replace(":CritDesc", "'harbour 777'");
-    }
-    b->close();
-  }
-  // isql-fb on the same file once the program has let it go: each
-  // statement's run less a run of a statement that reads nothing, so both
-  // sides leave out starting and connecting.
-  main.reset();
-  dm.reset();
+    TIBSQL q;
+    AList.PrepareListStatement(q);
+    for (q.ExecQuery(); !q.Eof(); q.Next())
+      for (int i = 0; i < q.FieldCount(); ++i) (void)q.Fields(i).AsString();
+    q.Close();
+    return BenchMs(clock);
+  };
+  // isql-fb on the same file, once the program has let it go: its run of a
+  // statement less its run of one that reads nothing, so that starting and
+  // connecting are left out.
   QTemporaryDir scripts;
   auto isql = [&](const QString& AStatement) {
     const QString file = scripts.filePath("s.sql");
@@ -267,25 +222,90 @@ bool Bench(TBenchReport& AReport, int APictures) {
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(("SET HEADING OFF;\nOUTPUT /dev/null;\n" + AStatement + ";\nOUTPUT;\nQUIT;\n").toUtf8());
     f.close();
-    double best = 1e9;
-    for (int run = 0; run < kRuns; ++run) {
+    QElapsedTimer clock;
+    clock.start();
+    QProcess p;
+    p.start("isql-fb", {"-q", "-user", "SYSDBA", "-i", file, gDatabasePath});
+    p.waitForFinished(-1);
+    return BenchMs(clock);
+  };
+  auto isqlShare = [&](const QString& AStatement) { return isql(AStatement) - isql("SELECT 1 FROM RDB$DATABASE"); };
+
+  TBenchRuns listRead, listIsql;
+  QString listSql;
+  for (int run = 0; run < kRuns; ++run) {
+    {
+      TfAlbumImageList list(main.get());
+      list.SetAlbumKey(1);
+      list.SetIgnoreSecurity(true);
+      listRead.Add(readStatement(list));
+      TIBSQL q;
+      list.PrepareListStatement(q);
+      listSql = q.SQL.join("\n").replace(":AlbumKey", "1");
+    }
+    main.reset();
+    dm.reset();
+    listIsql.Add(isqlShare(listSql));
+    dm = std::make_unique<TDM>();
+    main = std::make_unique<TfMain>();
+    main->resize(1024, 740);
+  }
+  AReport.Note(QStringLiteral("the list's statement alone"),
+               QString::asprintf("median %.1f ms, isql-fb's share %.1f ms (%.2f x)", listRead.Median(),
+                                 listIsql.Median(), listRead.Median() / listIsql.Median()));
+
+  // The search from the button to its tiles in place and the longest the
+  // event loop waited meanwhile (a search that runs away from the main
+  // thread is waited for until its tiles are there); then its statement
+  // alone, the same text and parameters; then isql-fb on that statement.
+  // The three take turns, each round on a program started again, so that
+  // the load of the machine weighs on each side alike.
+  TBenchRuns search, searchGap, searchRead, searchIsql;
+  int found = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    QString searchSql;
+    {
+      auto b = std::make_unique<TfBrowser>(main.get());
+      b->show();
+      QApplication::processEvents();
+      b->edSimpText->setText(QStringLiteral("harbour 777"));
+      TBenchLoopProbe probe;
       QElapsedTimer clock;
       clock.start();
-      QProcess p;
-      p.start("isql-fb", {"-q", "-user", "SYSDBA", "-i", file, gDatabasePath});
-      p.waitForFinished(-1);
-      best = std::min(best, BenchMs(clock));
+      probe.Start();
+      b->btnSearchClick();
+      QApplication::processEvents();
+      while ((b->BtnList().isEmpty() || b->Building()) && clock.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+      searchGap.Add(probe.Stop());
+      search.Add(BenchMs(clock));
+      found = int(b->BtnList().size());
+      searchRead.Add(readStatement(*b));
+      TIBSQL q;
+      b->PrepareListStatement(q);
+      searchSql = q.SQL.join("\n").replace(":CritDesc", "'harbour 777'");
+      b->close();
     }
-    return best;
-  };
-  const double isqlBase = isql("SELECT 1 FROM RDB$DATABASE");
-  const double isqlList = isql(listSql) - isqlBase, isqlSearch = isql(searchSql) - isqlBase;
-  AReport.Note(QStringLiteral("the list's statement alone"),
-               QString::asprintf("%.1f ms, isql-fb's share %.1f ms (%.2f x)", bestRead, isqlList, bestRead / isqlList));
-  const QString peer = QString::asprintf("peer: isql-fb's share of the search's statement, %.1f ms", isqlSearch);
-  AReport.Runs(QStringLiteral("search over the catalogue (%1 found)").arg(found), search, "ms", isqlSearch, -1, peer);
+    main.reset();
+    dm.reset();
+    searchIsql.Add(isqlShare(searchSql));
+    if (run + 1 < kRuns) {
+      dm = std::make_unique<TDM>();
+      main = std::make_unique<TfMain>();
+      main->resize(1024, 740);
+    }
+  }
+  const QString peer = QString::asprintf("peer: isql-fb's share of the same statement, median %.1f ms, worst %.1f ms",
+                                         searchIsql.Median(), searchIsql.Worst());
+  AReport.Runs(QStringLiteral("the search's statement alone"), searchRead, "ms", peer);
+  AReport.Ratio(QStringLiteral("the search's statement / isql-fb, medians"), searchRead.Median(), searchIsql.Median(),
+                1.0, QStringLiteral("isql-fb's share"));
+  // More work than isql-fb's share (its own connection, the rows checked,
+  // the tiles): given beside it; search_bench sets its goal against
+  // isql-fb's whole process.
+  AReport.Runs(QStringLiteral("search over the catalogue (%1 found)").arg(found), search, "ms",
+               QString::asprintf("%.2f x isql-fb's share of its statement", search.Median() / searchIsql.Median()));
   AReport.Runs(QStringLiteral("search: longest event-loop wait"), searchGap, "ms", 50, 50);
-  AReport.Note(QStringLiteral("the search's statement alone"), QString::asprintf("%.1f ms", bestSearchRead));
   return true;
 }
 }  // namespace
@@ -294,11 +314,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   std::printf("%d processors\n", QThread::idealThreadCount());
-  QList<int> sizes;
-  for (int i = 1; i < argc; ++i) sizes << QByteArray(argv[i]).toInt();
-  if (sizes.isEmpty()) sizes = {10000, 1000000};
   TBenchReport report;
-  for (int n : sizes)
+  for (int n : BenchSizes(argc, argv, {10000, 1000000}))
     if (!Bench(report, n)) return 2;
   return report.Finish();
 }

@@ -48,9 +48,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int catalogue = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
   TTestEnv env;
-  env.writeMachineKey("ENGLISH");
-  InstallBenchCatalogue(env, catalogue);
-  LinkBenchAlbumFiles(kPhotos, QSize(1024, 768));
+  SetUpBenchFolder(env, catalogue, kPhotos, QSize(1024, 768));
   auto dm = std::make_unique<TDM>();
   gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
   QFile::remove(gThumbDataPath);

@@ -126,9 +126,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int catalogue = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
   TBench b;
-  b.Env.writeMachineKey("ENGLISH");
-  InstallBenchCatalogue(b.Env, catalogue);
-  LinkBenchAlbumFiles(kCameraPhotos, QSize(3000, 2000));
+  SetUpBenchFolder(b.Env, catalogue, kCameraPhotos, QSize(3000, 2000));
   gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
   b.Open();
   b.AddPages();

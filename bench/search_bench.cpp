@@ -114,10 +114,8 @@ TBenchRuns Isql(const QString& AFile, const QString& AStatement) {
 
 void Bench(TBenchReport& AReport, int APictures) {
   TTestEnv env;
-  env.writeMachineKey("ENGLISH");
-  const QString catalogue = InstallBenchCatalogue(env, APictures);
   // The found pictures are listed only when their files are there.
-  LinkBenchAlbumFiles(kPhotos, QSize(1024, 768));
+  const QString catalogue = SetUpBenchFolder(env, APictures, kPhotos, QSize(1024, 768));
   auto dm = std::make_unique<TDM>();
   gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
   auto main = std::make_unique<TfMain>();
@@ -168,10 +166,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   std::printf("%d processors\n", QThread::idealThreadCount());
-  QList<int> sizes;
-  for (int i = 1; i < argc; ++i) sizes << QByteArray(argv[i]).toInt();
-  if (sizes.isEmpty()) sizes = {10000, 1000000};
   TBenchReport report;
-  for (int n : sizes) Bench(report, n);
+  for (int n : BenchSizes(argc, argv, {10000, 1000000})) Bench(report, n);
   return report.Finish();
 }

@@ -70,6 +70,10 @@ TDM::TDM() {
                                QStringLiteral("nowait")};
   ThumbDatabase.SetDefaultTransaction(&ThumbTransaction);
   ThumbTransaction.SetDefaultDatabase(&ThumbDatabase);
+  // The cache's rows are also written by the thumbnail writer's own
+  // connection, which never waits for a row; a row it is writing is
+  // waited for here.
+  ThumbTransaction.Params = TThumbnailWriter::ReaderTransactionParams;
 
   for (TIBCustomDataSet* t : std::initializer_list<TIBCustomDataSet*>{
            &ibAlbum, &ibPage, &ibPicture, &ibTag, &tSchPage, &tSchPicture, &tSchTag, &ibTpl, &ibTplEle, &ibSetting,
@@ -220,6 +224,12 @@ TDM::~TDM() {
            &ibPicture, &ibPage, &ibAlbum, &ibTag, &tSchPage, &tSchPicture, &tSchTag, &ibTpl, &ibTplEle, &ibSetting,
            &ibDictionary, &ibEmail, &QueryX, &ibThumbnail, &ibThumbsInit})
     t->Close();
+  // The thumbnails handed over are written before the cache closes.
+  if (FThumbnailWriter) {
+    FThumbnailWriter->Flush();
+    for (const QString& e : FThumbnailWriter->TakeErrors()) LogAppend(e);
+    FThumbnailWriter.reset();
+  }
   try {
     if (ThumbTransaction.InTransaction()) ThumbTransaction.Commit();
     ThumbDatabase.Close();
@@ -467,6 +477,12 @@ QImage TDM::GetThumbnail(int AKey, const QString& AType, const QString& AFileNam
 
 std::unique_ptr<TThumbnailBatch> TDM::NewThumbnailBatch(const QString& AType) {
   return std::make_unique<TThumbnailBatch>(&ibThumbnail, AType);
+}
+
+TThumbnailWriter& TDM::ThumbnailWriter() {
+  if (!FThumbnailWriter)
+    FThumbnailWriter = std::make_unique<TThumbnailWriter>(ThumbDatabase.DatabaseName(), ThumbDatabase.Params);
+  return *FThumbnailWriter;
 }
 
 void TDM::DeleteThumb(int AKey, const QString& AType) {

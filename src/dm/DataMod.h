@@ -135,6 +135,10 @@ class TDM {
   // decode and make thumbnails away from the GUI thread; the batch is
   // freed before the data module.
   std::unique_ptr<TThumbnailBatch> NewThumbnailBatch(const QString& AType);
+  // The rows of the thumbnails the lists make, written on a connection and
+  // a thread of their own (Thumbnails.h); made at its first use, and done
+  // writing before the cache is closed.
+  TThumbnailWriter& ThumbnailWriter();
   void LockThumbnail() { FLockedThumbnail = true; }
   void UnlockThumbnail() { FLockedThumbnail = false; }
   bool LockedThumbnail() const { return FLockedThumbnail; }
@@ -191,6 +195,7 @@ class TDM {
   void PictureAfterPost();
 
   bool FLockedThumbnail = false;
+  std::unique_ptr<TThumbnailWriter> FThumbnailWriter;
   int FPageKeyBeforeDelete = 0;
   int FAlbumKeyBeforeDelete = 0;
   IExplorerHeaders* FHeaders = nullptr;

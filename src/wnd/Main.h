@@ -331,7 +331,9 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   // of -1 names a page background (no picture thumbnail to refresh).
   bool OpenPictureEditor(const QString& AFileName, int APictKey, bool* ARespectRatio);
 
-  void CreateExplorer();
+  // AInSteps: the explorer's tree is filled at the next turns of the event
+  // loop (TfExplorer's ABuildLater).
+  void CreateExplorer(bool AInSteps = false);
   void ReleaseExplorer();
   // PICT_KEY of the active picture control; -1 when none is active.
   int ActivePictKey() const;

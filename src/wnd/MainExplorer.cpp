@@ -19,9 +19,9 @@ namespace {
 constexpr int kParkedOrder = 9999999;
 }  // namespace
 
-void TfMain::CreateExplorer() {
+void TfMain::CreateExplorer(bool AInSteps) {
   if (FExplorer) return;
-  FExplorer = new TfExplorer(this);
+  FExplorer = new TfExplorer(this, AInSteps);
   FExplorerBuilt = true;
   // Narrow beside a small window, but never narrower than its own texts.
   const int w = qMax(width() < 900 ? 148 : (width() >= 1100 ? 168 : 158), FExplorer->FittingWidth());
@@ -31,7 +31,7 @@ void TfMain::CreateExplorer() {
   const int coolBarBottom = CoolBar ? CoolBar->y() + CoolBar->height() : 0;
   FExplorer->move(origin.x() + width() - w - 10, origin.y() + coolBarBottom + 50);
   FExplorer->show();
-  FExplorer->SetNodeFocus();
+  if (!AInSteps) FExplorer->SetNodeFocus();
 }
 
 void TfMain::ReleaseExplorer() {

@@ -88,8 +88,9 @@ void TfMain::timParamsTimer() {
     }
   } next{this};
 
-  // Created only when missing: a hand-over passes here again.
-  if (actView_VisibleExplorer->isChecked()) CreateExplorer();
+  // Created only when missing: a hand-over passes here again. Its tree
+  // comes at the next turns, after this one's work.
+  if (actView_VisibleExplorer->isChecked()) CreateExplorer(true);
 
   TIniFile ini(GetSettingsFile());
   if (!ini.ReadBool(kDocSection, kTutorialShown, false)) {

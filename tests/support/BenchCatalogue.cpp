@@ -143,3 +143,16 @@ void LinkBenchAlbumFiles(int APhotos, const QSize& ASize) {
       Fail(QStringLiteral("cannot make ") + file);
   }
 }
+
+QString SetUpBenchFolder(TTestEnv& env, int APictures, int APhotos, const QSize& ASize) {
+  env.writeMachineKey("ENGLISH");
+  const QString file = InstallBenchCatalogue(env, APictures);
+  LinkBenchAlbumFiles(APhotos, ASize);
+  return file;
+}
+
+QList<int> BenchSizes(int argc, char** argv, const QList<int>& ADefault) {
+  QList<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes << QByteArray(argv[i]).toInt();
+  return sizes.isEmpty() ? ADefault : sizes;
+}

@@ -8,6 +8,7 @@
 // project's structure script by one EXECUTE BLOCK and kept in
 // $TMPDIR/pictavo-bench between runs; each bench works on a copy in its own
 // program folder.
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -35,3 +36,12 @@ QStringList BenchPhotos(int ACount, const QSize& ASize);
 // Puts the first album's 1,000 files into the images folder: links to
 // BenchPhotos(APhotos, ASize), each file its own name.
 void LinkBenchAlbumFiles(int APhotos, const QSize& ASize);
+
+// A bench's program folder on the catalogue of APictures pictures: the
+// machine key of an English installation, the catalogue installed
+// (InstallBenchCatalogue) and the first album's files linked to APhotos
+// photographs of ASize (LinkBenchAlbumFiles). Returns the catalogue's file.
+QString SetUpBenchFolder(TTestEnv& env, int APictures, int APhotos, const QSize& ASize);
+
+// The catalogue sizes named on a bench's command line, ADefault when none.
+QList<int> BenchSizes(int argc, char** argv, const QList<int>& ADefault);

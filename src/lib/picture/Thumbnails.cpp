@@ -3,8 +3,13 @@
 #include <QFileInfo>
 #include <QVariantList>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "db/IBCustomDataSet.h"
+#include "db/IBDatabase.h"
 #include "db/IBSQL.h"
 #include "db/IBTable.h"
 #include "lib/app/FileUtils.h"
@@ -153,6 +158,30 @@ std::unique_ptr<TIBSQL> Statement(TIBCustomDataSet* ATable, const QString& AText
   return s;
 }
 
+
+// The row of a made thumbnail, new or rebuilt (a rebuilt one keeps its
+// creation and its count).
+QString WriteRowText() {
+  return QStringLiteral(
+      "MERGE INTO THUMBNAIL T USING RDB$DATABASE ON T.THUMB_KEY = :K AND T.THUMB_TYPE = :T "
+      "WHEN MATCHED THEN UPDATE SET THUMB_TIMESTAMP = :STAMP, THUMB_MODIFIED = :NOW, THUMB_ACCESSED = :NOW, "
+      "THUMB_FILENAME = :FILENAME, THUMB_IMAGE = :IMAGE "
+      "WHEN NOT MATCHED THEN INSERT (THUMB_KEY, THUMB_TYPE, THUMB_CREATED, THUMB_COUNTER, THUMB_TIMESTAMP, "
+      "THUMB_MODIFIED, THUMB_ACCESSED, THUMB_FILENAME, THUMB_IMAGE) VALUES (:K, :T, :NOW, 0, :STAMP, :NOW, "
+      ":NOW, :FILENAME, :IMAGE)");
+}
+
+void WriteRow(TIBSQL& AStatement, const QString& AType, const TThumbnailBatch::TMade& AMade, const QDateTime& ANow) {
+  AStatement.ParamByName(QStringLiteral("K")).SetAsInteger(AMade.Key);
+  AStatement.ParamByName(QStringLiteral("T")).SetAsString(AType);
+  AStatement.ParamByName(QStringLiteral("STAMP")).SetAsDateTime(AMade.Time);
+  AStatement.ParamByName(QStringLiteral("NOW")).SetAsDateTime(ANow);
+  AStatement.ParamByName(QStringLiteral("FILENAME")).SetAsString(QFileInfo(AMade.FileName).fileName());
+  AStatement.ParamByName(QStringLiteral("IMAGE")).SetAsBlob(AMade.Bitmap);
+  AStatement.ExecQuery();
+  AStatement.Close();
+}
+
 }  // namespace
 
 TThumbnailBatch::TThumbnailBatch(TIBCustomDataSet* ATable, const QString& AType) : FTable(ATable), FType(AType) {}
@@ -215,31 +244,144 @@ QHash<int, QByteArray> TThumbnailBatch::Take(const QList<TSource>& ASources) {
 int TThumbnailBatch::Store(const QList<TMade>& AMade, QDeadlineTimer ADeadline) {
   if (AMade.isEmpty()) return 0;
   CancelPending(FTable);
-  if (!FWrite)
-    FWrite = Statement(
-        FTable,
-        QStringLiteral(
-            "MERGE INTO THUMBNAIL T USING RDB$DATABASE ON T.THUMB_KEY = :K AND T.THUMB_TYPE = :T "
-            "WHEN MATCHED THEN UPDATE SET THUMB_TIMESTAMP = :STAMP, THUMB_MODIFIED = :NOW, THUMB_ACCESSED = :NOW, "
-            "THUMB_FILENAME = :FILENAME, THUMB_IMAGE = :IMAGE "
-            "WHEN NOT MATCHED THEN INSERT (THUMB_KEY, THUMB_TYPE, THUMB_CREATED, THUMB_COUNTER, THUMB_TIMESTAMP, "
-            "THUMB_MODIFIED, THUMB_ACCESSED, THUMB_FILENAME, THUMB_IMAGE) VALUES (:K, :T, :NOW, 0, :STAMP, :NOW, "
-            ":NOW, :FILENAME, :IMAGE)"));
+  if (!FWrite) FWrite = Statement(FTable, WriteRowText());
   const QDateTime now = seams::Clock().Now();
   QList<int> keys;
   for (const TMade& m : AMade) {
-    FWrite->ParamByName(QStringLiteral("K")).SetAsInteger(m.Key);
-    FWrite->ParamByName(QStringLiteral("T")).SetAsString(FType);
-    FWrite->ParamByName(QStringLiteral("STAMP")).SetAsDateTime(m.Time);
-    FWrite->ParamByName(QStringLiteral("NOW")).SetAsDateTime(now);
-    FWrite->ParamByName(QStringLiteral("FILENAME")).SetAsString(QFileInfo(m.FileName).fileName());
-    FWrite->ParamByName(QStringLiteral("IMAGE")).SetAsBlob(m.Bitmap);
-    FWrite->ExecQuery();
-    FWrite->Close();
+    WriteRow(*FWrite, FType, m, now);
     keys << m.Key;
     if (ADeadline.hasExpired()) break;
   }
   FTable->Transaction()->CommitRetaining();
   Forget(keys);
   return int(keys.size());
+}
+
+// ------------------------------------------------------------------ writer
+
+struct TThumbnailWriter::TImpl {
+  struct TRow {
+    QString Type;
+    TThumbnailBatch::TMade Made;
+    QDateTime Now;
+  };
+  QString DatabaseName;
+  QStringList Params;
+  std::mutex Lock;
+  std::condition_variable Wake, Written;
+  std::deque<TRow> Rows;
+  quint64 Given = 0, Done = 0;
+  bool Ending = false;
+  QStringList Errors;
+  std::thread Thread;
+
+  void Note(const QString& AError) {
+    std::lock_guard<std::mutex> lock(Lock);
+    Errors << AError;
+  }
+
+  void Run() {
+    TIBDatabase db;
+    TIBTransaction tr;
+    db.SetDefaultTransaction(&tr);
+    tr.SetDefaultDatabase(&db);
+    db.SetDatabaseName(DatabaseName);
+    db.LoginPrompt = false;
+    db.Params = Params;
+    // A row the GUI thread's connection is changing (counting it as served,
+    // deleting it) is not waited for: the cache makes it again.
+    tr.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
+    std::unique_ptr<TIBSQL> write;
+    for (;;) {
+      std::vector<TRow> batch;
+      {
+        std::unique_lock<std::mutex> lock(Lock);
+        Wake.wait(lock, [this] { return Ending || !Rows.empty(); });
+        if (Rows.empty()) break;
+        while (!Rows.empty() && int(batch.size()) < TThumbnailBatch::MAX_TAKE) {
+          batch.push_back(std::move(Rows.front()));
+          Rows.pop_front();
+        }
+      }
+      try {
+        if (!db.Connected()) db.Open();
+        if (!write) {
+          write = std::make_unique<TIBSQL>();
+          write->SetDatabase(&db);
+          write->SetTransaction(&tr);
+          write->SetSQL(WriteRowText());
+        }
+        if (!tr.InTransaction()) tr.StartTransaction();
+        for (const TRow& r : batch) {
+          try {
+            WriteRow(*write, r.Type, r.Made, r.Now);
+          } catch (const std::exception& e) {
+            Note(QStringLiteral("Thumbnail %1 not stored: %2").arg(r.Made.Key).arg(QString::fromUtf8(e.what())));
+          }
+        }
+        tr.Commit();
+      } catch (const std::exception& e) {
+        Note(QStringLiteral("Thumbnails not stored: ") + QString::fromUtf8(e.what()));
+        try {
+          if (tr.InTransaction()) tr.Rollback();
+        } catch (const std::exception&) {
+        }
+      }
+      {
+        std::lock_guard<std::mutex> lock(Lock);
+        Done += batch.size();
+      }
+      Written.notify_all();
+    }
+    write.reset();
+    try {
+      if (tr.InTransaction()) tr.Commit();
+      db.Close();
+    } catch (const std::exception& e) {
+      Note(QString::fromUtf8(e.what()));
+    }
+  }
+};
+
+const QStringList TThumbnailWriter::ReaderTransactionParams = {
+    QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("wait")};
+
+TThumbnailWriter::TThumbnailWriter(const QString& ADatabaseName, const QStringList& AParams)
+    : F(std::make_unique<TImpl>()) {
+  F->DatabaseName = ADatabaseName;
+  F->Params = AParams;
+  F->Thread = std::thread([this] { F->Run(); });
+}
+
+TThumbnailWriter::~TThumbnailWriter() {
+  {
+    std::lock_guard<std::mutex> lock(F->Lock);
+    F->Ending = true;
+  }
+  F->Wake.notify_all();
+  F->Thread.join();
+}
+
+void TThumbnailWriter::Add(const QString& AType, const QList<TThumbnailBatch::TMade>& AMade) {
+  if (AMade.isEmpty()) return;
+  const QDateTime now = seams::Clock().Now();
+  {
+    std::lock_guard<std::mutex> lock(F->Lock);
+    for (const TThumbnailBatch::TMade& m : AMade) F->Rows.push_back(TImpl::TRow{AType, m, now});
+    F->Given += AMade.size();
+  }
+  F->Wake.notify_all();
+}
+
+void TThumbnailWriter::Flush() {
+  std::unique_lock<std::mutex> lock(F->Lock);
+  const quint64 given = F->Given;
+  F->Written.wait(lock, [this, given] { return F->Done >= given; });
+}
+
+QStringList TThumbnailWriter::TakeErrors() {
+  std::lock_guard<std::mutex> lock(F->Lock);
+  QStringList errors;
+  errors.swap(F->Errors);
+  return errors;
 }

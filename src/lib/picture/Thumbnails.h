@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class TIBCustomDataSet;
@@ -108,6 +109,36 @@ class TThumbnailBatch {
   TIBCustomDataSet* FTable;
   QString FType;
   std::unique_ptr<TIBSQL> FRead, FCount, FWrite;
+};
+
+// The rows of the thumbnails a list makes, written to the cache on a
+// connection and a thread of their own, so that the list never waits while
+// the cache file grows. Rows are written in the order they are given, each
+// batch committed; a row that another connection holds at that moment is
+// left out (it is made again when next asked for). Flush returns once every
+// row given so far is written; the writer's end writes what is still
+// waiting, so a list closed or a program ended mid-fill loses none of the
+// rows it handed over. The same rows TThumbnailBatch::Store writes.
+class TThumbnailWriter {
+ public:
+  // The transaction the readers of the cache work in beside a writer: they
+  // see its rows as soon as they are committed (a snapshot would not, and
+  // would fail to count them as served).
+  static const QStringList ReaderTransactionParams;
+  // The cache file and the login of the connection the rows are read on.
+  TThumbnailWriter(const QString& ADatabaseName, const QStringList& AParams);
+  ~TThumbnailWriter();
+  TThumbnailWriter(const TThumbnailWriter&) = delete;
+  TThumbnailWriter& operator=(const TThumbnailWriter&) = delete;
+  // GUI thread: the rows to write, of type AType, stamped now.
+  void Add(const QString& AType, const QList<TThumbnailBatch::TMade>& AMade);
+  void Flush();
+  // The writes that failed since the last call, for the log.
+  QStringList TakeErrors();
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> F;
 };
 
 // True when the row of (AKey, AType) exists and was made from AFileName as

@@ -41,6 +41,10 @@ constexpr int kImgCategory = 81;
 constexpr int kImgAlbum = 77;
 constexpr int kImgLocked = 68;
 constexpr int kImgPage = 78;
+// The pictures of this many pages are counted a turn of the event loop: on a
+// catalogue just read from the disc each page's pictures are a read of
+// their own.
+constexpr int kCountStep = 10;
 constexpr int kImgPrevious = 82;
 constexpr int kImgNext = 83;
 constexpr int kStatusCategory = 1397;
@@ -170,7 +174,7 @@ void TExplorerTree::keyPressEvent(QKeyEvent* e) {
 
 // ------------------------------------------------------------------ window
 
-TfExplorer::TfExplorer(QWidget* parent) : TfSkinForm(parent) {
+TfExplorer::TfExplorer(QWidget* parent, bool ABuildLater) : TfSkinForm(parent), FBuildLater(ABuildLater) {
   setObjectName(QStringLiteral("fExplorer"));
   TDM& dm = *DM;
   ibAlbum.Name = QStringLiteral("ibAlbum");
@@ -370,7 +374,10 @@ void TfExplorer::FormCreate() {
   FCanEdit = true;
   edSearchExit();
   panTopResize();
-  Refresh();
+  if (FBuildLater)
+    BuildLater();
+  else
+    Refresh();
 }
 
 void TfExplorer::FormDestroy() {
@@ -533,7 +540,7 @@ void TfExplorer::OpenTables() {
   ibPicture.FetchAll();
 }
 
-void TfExplorer::Refresh() {
+bool TfExplorer::ReadAlbums() {
   try {
     FBuilded = false;
     FIsLoading = true;
@@ -541,14 +548,48 @@ void TfExplorer::Refresh() {
     ClearList();
     LoadData();
     if (ViewIndex() == 1) LoadTreeCategory();
-    LoadTreeView();
-    FIsLoading = false;
-    FBuilded = true;
-    SetNodeFocus();
+    return true;
   } catch (const std::exception& e) {
     FIsLoading = false;
     seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
+    return false;
   }
+}
+
+void TfExplorer::FillAlbums() {
+  LoadTreeView();
+  FIsLoading = false;
+  FBuilded = true;
+}
+
+void TfExplorer::Refresh() {
+  if (!ReadAlbums()) return;
+  FillAlbums();
+  try {
+    SetNodeFocus();
+  } catch (const std::exception& e) {
+    seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
+  }
+}
+
+void TfExplorer::BuildLater() {
+  // The window is made and shown in one turn; the albums are read in the
+  // next, their nodes made in the one after, and the current album and page
+  // found in the last. A refresh made meanwhile has built it already.
+  QTimer::singleShot(0, this, [this] {
+    if (FBuilded || !ReadAlbums()) return;
+    QTimer::singleShot(0, this, [this] {
+      if (FBuilded) return;
+      FillAlbums();
+      QTimer::singleShot(0, this, [this] {
+        try {
+          SetNodeFocus();
+        } catch (const std::exception& e) {
+          seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
+        }
+      });
+    });
+  });
 }
 
 void TfExplorer::LoadData() {
@@ -852,28 +893,51 @@ void TfExplorer::lstExploreChanging(QTreeWidgetItem* ANode) {
   if (FPendingDrop) QTimer::singleShot(0, this, [this] { RunPendingDrop(); });
 }
 
-void TfExplorer::CountPictures(QTreeWidgetItem* AAlbumNode) {
-  const TRecordDataCommon* rec = RecordOf(AAlbumNode);
-  if (!rec || rec->RecordType() != RECORD_ALBUM || AAlbumNode->childCount() == 0) return;
+int TfExplorer::CountPictures(QTreeWidgetItem* AAlbumNode, int AFrom) {
+  QList<TRecordPage*> pages;
+  int next = AFrom;
+  for (; next < AAlbumNode->childCount() && pages.size() < kCountStep; ++next) {
+    TRecordDataCommon* child = RecordOf(AAlbumNode->child(next));
+    if (child && child->RecordType() == RECORD_PAGE) pages << static_cast<TRecordPage*>(child);
+  }
+  if (pages.isEmpty()) return next;
+  // The slots a shorter step leaves repeat its first page, so one text
+  // serves every step.
+  QStringList keys;
+  for (int i = 0; i < kCountStep; ++i) keys << QStringLiteral(":K%1").arg(i);
   TIBQuery q;
   q.SetDatabase(&DM->PictavoDatabase);
   q.SetTransaction(&DM->PictavoTransaction);
-  // The outer join makes the album's pages the driving side: with an inner
-  // join the engine walks the whole picture index in page order.
-  q.SetSQL(QStringLiteral(
-      "SELECT P.PAGE_KEY, COUNT(I.PICT_KEY) FROM \"PAGE\" P LEFT JOIN PICTURE I ON I.PICTPAGE_KEY = P.PAGE_KEY "
-      "WHERE P.PAGEALBUM_KEY = :ALBUM_KEY GROUP BY P.PAGE_KEY"));
-  q.ParamByName(QStringLiteral("ALBUM_KEY")).SetAsInteger(static_cast<const TRecordAlbum*>(rec)->Key);
+  // The pictures are counted here as their rows come: grouped by the page
+  // key, the engine walks the whole page index in its order to group them.
+  q.SetSQL(QStringLiteral("SELECT PICTPAGE_KEY FROM PICTURE WHERE PICTPAGE_KEY IN (") +
+           keys.join(QStringLiteral(", ")) + QLatin1Char(')'));
+  for (int i = 0; i < kCountStep; ++i)
+    q.ParamByName(QStringLiteral("K%1").arg(i)).SetAsInteger(pages[i < pages.size() ? i : 0]->Key);
   q.Open();
   QHash<int, int> counts;
-  for (q.First(); !q.Eof(); q.Next()) counts.insert(q.Fields(0)->AsInteger(), q.Fields(1)->AsInteger());
+  for (q.First(); !q.Eof(); q.Next()) ++counts[q.Fields(0)->AsInteger()];
   q.Close();
-  for (int i = 0; i < AAlbumNode->childCount(); ++i) {
-    TRecordDataCommon* child = RecordOf(AAlbumNode->child(i));
-    if (!child || child->RecordType() != RECORD_PAGE) continue;
-    auto* page = static_cast<TRecordPage*>(child);
-    page->ImageCount = counts.value(page->Key);
-  }
+  for (TRecordPage* page : pages) page->ImageCount = counts.value(page->Key);
+  return next;
+}
+
+void TfExplorer::CountPicturesLater(int AAlbumKey, int AFrom) {
+  QTimer::singleShot(0, this, [this, AAlbumKey, AFrom] {
+    try {
+      QTreeWidgetItem* album = FindAlbumNode(AAlbumKey);
+      if (!album) return;
+      const int next = CountPictures(album, AFrom);
+      if (next < album->childCount()) {
+        CountPicturesLater(AAlbumKey, next);
+        return;
+      }
+      QTreeWidgetItem* current = lstExplore->currentItem();
+      if (current && current->parent() == album) SetInfo(RecordOf(current));
+    } catch (const std::exception& e) {
+      seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
+    }
+  });
 }
 
 void TfExplorer::lstExploreExpanded(QTreeWidgetItem* ANode) {
@@ -887,18 +951,7 @@ void TfExplorer::lstExploreExpanded(QTreeWidgetItem* ANode) {
   }
   // The counts show on a page's line only: they are read once the expanded
   // album is on screen, a shown page having counted its own already.
-  const int key = static_cast<const TRecordAlbum*>(rec)->Key;
-  QTimer::singleShot(0, this, [this, key] {
-    try {
-      QTreeWidgetItem* album = FindAlbumNode(key);
-      if (!album) return;
-      CountPictures(album);
-      QTreeWidgetItem* current = lstExplore->currentItem();
-      if (current && current->parent() == album) SetInfo(RecordOf(current));
-    } catch (const std::exception& e) {
-      seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
-    }
-  });
+  CountPicturesLater(static_cast<const TRecordAlbum*>(rec)->Key, 0);
 }
 
 void TfExplorer::SetInfo(TRecordDataCommon* ARecord) {

@@ -100,7 +100,10 @@ class TExplorerTree : public QTreeWidget {
 class TfExplorer : public TfSkinForm {
   Q_OBJECT
  public:
-  explicit TfExplorer(QWidget* parent = nullptr);
+  // ABuildLater: the window comes up empty and its tree is read and filled
+  // at the next turns of the event loop, one step a turn (Builded() once
+  // it is filled), so that opening it never holds the loop up for long.
+  explicit TfExplorer(QWidget* parent = nullptr, bool ABuildLater = false);
   ~TfExplorer() override;
 
   // ---- components
@@ -187,6 +190,13 @@ class TfExplorer : public TfSkinForm {
   bool FSteppedAside = false;
   bool FStepAsidePending = false;
   void ClearList();
+  // The tree built in two halves: the albums read (and the categories'
+  // nodes made), false when the reading failed (the user has been told);
+  // then the albums' nodes made.
+  bool ReadAlbums();
+  void FillAlbums();
+  void BuildLater();
+  bool FBuildLater = false;
   void LoadData();
   void LoadTreeCategory();
   void LoadTreeView();
@@ -196,8 +206,12 @@ class TfExplorer : public TfSkinForm {
   // panel's width, whole on hover.
   void ShowHeading(const QString& AName);
   QString FHeading;
-  // Counts the pictures of every page under AAlbumNode in one keyed read.
-  void CountPictures(QTreeWidgetItem* AAlbumNode);
+  // Counts the pictures of a step of pages under AAlbumNode, from its child
+  // AFrom on, in one keyed read; returns the child after the step.
+  int CountPictures(QTreeWidgetItem* AAlbumNode, int AFrom);
+  // The album's pages counted from AFrom on, a step at each turn of the
+  // event loop; the current page's line shown again at the end.
+  void CountPicturesLater(int AAlbumKey, int AFrom);
   // Makes the page nodes of an album whose pages were not read yet.
   void ReadPages(QTreeWidgetItem* AAlbumNode);
   // Drops an album's page nodes: they are read again when next needed.

@@ -818,38 +818,22 @@ void TfImageList::FillTiles(const QList<TButtonImage*>& ATiles) {
 }
 
 void TfImageList::ApplyFillResults(QElapsedTimer& ASlice) {
-  // The made thumbnails are written first, as many as the slice allows:
-  // a row can take the engine a good part of the slice while the cache
-  // file grows. The results wait in order, so the tiles are filled as
-  // their rows are written.
-  int stored = 0;
+  // The tiles are filled as the slice allows; the thumbnails made for them
+  // go to the cache's writer, which stores them on its own thread while
+  // the list goes on.
   QList<TThumbnailBatch::TMade> made;
-  for (const TFillResult& r : FFillResults) {
-    if (made.size() == TThumbnailBatch::MAX_TAKE) break;
-    if (r.Made && !r.Bitmap.isEmpty()) made << TThumbnailBatch::TMade{r.Key, r.File, r.Time, r.Bitmap};
-  }
-  try {
-    if (!made.isEmpty()) {
-      if (!FThumbs) FThumbs = DM->NewThumbnailBatch(QStringLiteral("P"));
-      stored = FThumbs->Store(made, QDeadlineTimer(qMax<qint64>(1, FillSliceMs() - ASlice.elapsed())));
-    }
-  } catch (const std::exception& ex) {
-    // Shown all the same; the rows are made again when next asked for.
-    LogAppend(QString::fromUtf8(ex.what()));
-    stored = int(made.size());
-  }
-  // The results up to the last row written, and those that need none.
   while (!FFillResults.isEmpty()) {
     const TFillResult& r = FFillResults.first();
-    const bool row = r.Made && !r.Bitmap.isEmpty();
-    if (row && stored == 0) break;
-    if (row) --stored;
+    if (r.Made && !r.Bitmap.isEmpty()) made << TThumbnailBatch::TMade{r.Key, r.File, r.Time, r.Bitmap};
     if (!r.Error.isEmpty()) LogAppend(r.Error);
     if (r.Tile && !r.Image.isNull()) r.Tile->SetGlyphByFile(r.Image);
     FFillOut.remove(r.Key);
     FFillResults.removeFirst();
-    if (stored == 0 && ASlice.elapsed() >= FillSliceMs()) break;
+    if (ASlice.elapsed() >= FillSliceMs()) break;
   }
+  TThumbnailWriter& writer = DM->ThumbnailWriter();
+  writer.Add(QStringLiteral("P"), made);
+  for (const QString& e : writer.TakeErrors()) LogAppend(e);
 }
 
 QList<TButtonImage*> TfImageList::NextFillBatch(int AMax) {

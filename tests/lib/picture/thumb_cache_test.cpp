@@ -31,6 +31,7 @@ class ThumbCache : public ::testing::Test {
     db.Params = DatabaseLoginParams();
     db.Open();
     tr.SetDefaultDatabase(&db);
+    tr.Params = TThumbnailWriter::ReaderTransactionParams;  // as the data module's
     tr.StartTransaction();
     table.SetDatabase(&db);
     table.SetTransaction(&tr);
@@ -342,4 +343,54 @@ TEST_F(ThumbCache, BatchesReadAndWriteTheRowsGetThumbnailServes) {
   EXPECT_EQ(Committed(2, "P").counter, 3);
   EXPECT_THROW(batch.Take(QList<TThumbnailBatch::TSource>(TThumbnailBatch::MAX_TAKE + 1, {1, a, {}})),
                std::invalid_argument);
+}
+
+// The writer stores on its own connection the rows a batch then serves on
+// the table's, a row the table's connection holds is left out rather than
+// waited for, and the rows still waiting when the writer ends are written.
+TEST_F(ThumbCache, TheWriterStoresRowsBesideTheReadersAndWritesTheRestAtItsEnd) {
+  const QString a = Jpeg("a.jpg", 400, 300), b = Jpeg("b.jpg", 300, 400);
+  const QByteArray bitmapA = ThumbnailBitmap(MakeThumbnail(a, 200, 200)),
+                   bitmapB = ThumbnailBitmap(MakeThumbnail(b, 200, 200));
+  const QDateTime first = env.clock.now;
+  GetThumbnail(&table, 1, "P", a);
+  GetThumbnail(&table, 5, "P", a);
+  TThumbnailBatch batch(&table, "P");
+  // The table's transaction has read before the writer writes.
+  EXPECT_TRUE(batch.Take({{2, b, ThumbnailSourceTime(b)}}).isEmpty());
+  constexpr int kMany = 2 * TThumbnailBatch::MAX_TAKE + 3;
+  {
+    TThumbnailWriter writer(env.path("THUMBNAILS.GDB"), DatabaseLoginParams());
+    env.clock.now = first.addSecs(60);
+    writer.Add("P", {{1, a, ThumbnailSourceTime(a), bitmapA}, {2, b, ThumbnailSourceTime(b), bitmapB}});
+    writer.Flush();
+    EXPECT_TRUE(writer.TakeErrors().isEmpty());
+    const QHash<int, QByteArray> taken = batch.Take({{1, a, ThumbnailSourceTime(a)}, {2, b, ThumbnailSourceTime(b)}});
+    EXPECT_EQ(taken.size(), 2) << "the written rows are served on the table's connection";
+    EXPECT_EQ(DecodeThumbnail(taken.value(2)).size(), QSize(150, 200));
+    const Row one = Committed(1, "P"), two = Committed(2, "P");
+    EXPECT_EQ(one.created, first) << "a rebuilt row keeps its creation";
+    EXPECT_EQ(one.counter, 2);
+    EXPECT_EQ(two.created, first.addSecs(60));
+    EXPECT_EQ(two.fileName, "b.jpg");
+
+    // Row 5 being changed on the table's connection, not yet committed.
+    ASSERT_TRUE(table.Locate(QStringLiteral("THUMB_KEY;THUMB_TYPE"), QVariantList{5, "P"}));
+    table.Edit();
+    table.FieldByName("THUMB_COUNTER")->SetAsInteger(7);
+    table.Post();
+    writer.Add("P", {{5, b, ThumbnailSourceTime(b), bitmapB}, {6, b, ThumbnailSourceTime(b), bitmapB}});
+    writer.Flush();
+    const QStringList errors = writer.TakeErrors();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Thumbnail 5 not stored")) << errors[0].toStdString();
+    tr.CommitRetaining();
+    EXPECT_EQ(Committed(5, "P").fileName, "a.jpg");
+    EXPECT_TRUE(Committed(6, "P").found);
+
+    QList<TThumbnailBatch::TMade> many;
+    for (int key = 100; key < 100 + kMany; ++key) many.append({key, a, ThumbnailSourceTime(a), bitmapA});
+    writer.Add("P", many);
+  }
+  for (int key = 100; key < 100 + kMany; ++key) ASSERT_TRUE(Committed(key, "P").found) << key;
 }

@@ -424,6 +424,57 @@ TEST_F(ExplorerTest, PicturesAreCountedWhenTheirAlbumIsExpanded) {
   }
 }
 
+// Opened by the start-up, the window shows at once and its tree comes at
+// the next turns of the event loop, ending on the current page; an explorer
+// closed before then reads nothing.
+TEST_F(ExplorerTest, OpenedInStepsTheWindowComesFirstAndThenItsTree) {
+  addAlbum("Other");
+  addPage("o1");
+  addAlbum("Shown");
+  addPage("s1");
+  addPicture("p");
+  openWindow();
+  TIniFile(env.path("ZazEvi.ini")).WriteInteger(PV_EXPLORER_SECTION, "cboSortView", 0);
+  w->CreateExplorer(true);
+  w->ReleaseExplorer();
+  QCoreApplication::processEvents();
+
+  w->CreateExplorer(true);
+  TfExplorer* e = w->FExplorer;
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->isVisible());
+  EXPECT_FALSE(e->Builded());
+  EXPECT_EQ(e->lstExplore->topLevelItemCount(), 0) << "nothing read in the turn that made the window";
+  QTreeWidget* t = e->lstExplore;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return e->Builded() && t->currentItem() && t->currentItem()->text(0) == "s1"; }));
+  EXPECT_EQ(tree(t), (QStringList{"Other", "Shown", "  s1"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return e->lblData2->text().endsWith(" 1 picture"); }))
+      << e->lblData2->text().toStdString();
+}
+
+// An album of more pages than are counted in one turn: every page gets its
+// own count, the last step a short one.
+TEST_F(ExplorerTest, AnAlbumOfManyPagesIsCountedPageByPage) {
+  addAlbum("Big");
+  QList<QPair<QString, int>> expected;
+  for (int i = 1; i <= 23; ++i) {
+    const QString name = QString("b%1").arg(i);
+    addPage(name);
+    for (int k = 0; k < i % 4; ++k) addPicture("p");
+    expected << qMakePair(name, i % 4);
+  }
+  addAlbum("Shown");
+  addPage("s1");
+  TfExplorer* e = openExplorer(0);
+  QTreeWidget* t = e->lstExplore;
+  auto count = [t](const QString& page) {
+    return static_cast<TRecordPage*>(TfExplorer::RecordOf(node(t, page)))->ImageCount;
+  };
+  node(t, "Big")->setExpanded(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return count("b23") != TRecordPage::kNotCounted; }));
+  for (const auto& [name, pictures] : expected) EXPECT_EQ(count(name), pictures) << name.toStdString();
+}
+
 // A catalogue has many albums: the tree is built from the albums alone, and
 // an album's pages are read when it is expanded, when the main window shows
 // it, or when a search or a drop reaches it.

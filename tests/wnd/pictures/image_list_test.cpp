@@ -15,6 +15,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
+#include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <condition_variable>
@@ -317,6 +318,7 @@ TEST_F(ImageListTest, ThumbnailsComeInEachToItsOwnTileAndStopWithTheList) {
     EXPECT_EQ(list.CreateList(), kPictures);
     waitFilled(list);
     ASSERT_FALSE(list.Filling());
+    dm->ThumbnailWriter().Flush();
     for (TButtonImage* b : list.BtnList()) {
       const QImage g = b->Glyph();
       ASSERT_EQ(g.size(), QSize(160, 120)) << qPrintable(b->ImageFile());
@@ -341,10 +343,67 @@ TEST_F(ImageListTest, ThumbnailsComeInEachToItsOwnTileAndStopWithTheList) {
   ASSERT_TRUE(list->Filling());
   list->close();
   list.reset();
+  dm->ThumbnailWriter().Flush();
   const int written = CountThumbnailRows(*dm);
   ThumbnailPool().waitForDone();
   QApplication::processEvents();
+  dm->ThumbnailWriter().Flush();
   EXPECT_EQ(CountThumbnailRows(*dm), written) << "the freed list writes no more rows";
+}
+
+// The thumbnails a list has shown are stored on the writer's own thread;
+// a program that ends while the list fills loses none of them, and the
+// cache it leaves serves each from its row at the next start.
+TEST_F(ImageListTest, ThumbnailsShownBeforeTheEndAreInTheCacheAtTheNextStart) {
+  const int album = addAlbum("Colours");
+  addPage("p");
+  constexpr int kPictures = 80;
+  for (int i = 0; i < kPictures; ++i) {
+    const QString name = QString("c%1.jpg").arg(i);
+    QImage img(640, 480, QImage::Format_BGR888);
+    img.fill(QColor::fromHsv(i * 4, 220, 200));
+    jpegcodec::EncodeFile(img, GetImageFilePath(name), 90);
+    addPicture(name, "none");
+  }
+  auto list = std::make_unique<TfAlbumImageList>(w.get());
+  list->SetAlbumKey(album);
+  list->SetIgnoreSecurity(true);
+  list->show();
+  list->CreateList();
+  const QSize placeholder = list->BtnList()[0]->Glyph().size();
+  const auto shown = [&] {
+    QList<TThumbnailBatch::TSource> filled;
+    for (TButtonImage* b : list->BtnList())
+      if (b->Glyph().size() != placeholder) {
+        const QString file = GetImageFilePath(b->ImageFile());
+        filled << TThumbnailBatch::TSource{b->PictureID(), file, ThumbnailSourceTime(file)};
+      }
+    return filled;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown().size() >= 10; }, 60000));
+  // The end of the program: the list closed mid-fill, then the data module.
+  list->close();
+  const QList<TThumbnailBatch::TSource> filled = shown();
+  ASSERT_LT(filled.size(), kPictures) << "the list had filled every tile";
+  list.reset();
+  w.reset();
+  dm.reset();
+
+  dm = std::make_unique<TDM>();
+  TIBSQL q;
+  q.SetDatabase(&dm->ThumbDatabase);
+  q.SetTransaction(&dm->ThumbTransaction);
+  q.SetSQL("SELECT THUMB_IMAGE FROM THUMBNAIL");
+  for (q.ExecQuery(); !q.Eof(); q.Next())
+    EXPECT_EQ(DecodeThumbnail(q.Fields(0).Value.toByteArray()).size(), QSize(160, 120));
+  q.Close();
+  auto batch = dm->NewThumbnailBatch("P");
+  for (int i = 0; i < filled.size(); i += TThumbnailBatch::MAX_TAKE)
+    EXPECT_EQ(batch->Take(filled.mid(i, TThumbnailBatch::MAX_TAKE)).size(),
+              qMin<qsizetype>(TThumbnailBatch::MAX_TAKE, filled.size() - i))
+        << "every thumbnail shown is served from its row";
+  batch.reset();
+  w = std::make_unique<TfMain>();
 }
 
 // A list closed or hidden while its thumbnails are being made stops that
