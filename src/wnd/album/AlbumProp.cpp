@@ -58,6 +58,23 @@ void Guarded(F&& f) {
 
 // ================================================================== TfAlbumProp
 
+namespace {
+// A new album or page has nothing to tell yet: no heading over empty lines,
+// and the buttons come up under the last control above them.
+void ShowInformationIfAny(QWidget* AForm, QWidget* AHeading, const QList<TqivLabel_PV*>& ALines,
+                          const QWidget* AAbove, QWidget* ASave, QWidget* ACancel) {
+  const bool informed = std::any_of(ALines.begin(), ALines.end(), [](const QLabel* l) { return !l->text().isEmpty(); });
+  if (AHeading->isHidden() != informed) return;
+  AHeading->setVisible(informed);
+  for (TqivLabel_PV* l : ALines) l->setVisible(informed);
+  const int buttonsTop = informed ? ALines.last()->geometry().bottom() + 15 : AAbove->geometry().bottom() + 11;
+  const int bottomMargin = AForm->height() - ASave->geometry().bottom() - 1;
+  ASave->move(ASave->x(), buttonsTop);
+  ACancel->move(ACancel->x(), buttonsTop);
+  AForm->resize(AForm->width(), buttonsTop + ASave->height() + bottomMargin);
+}
+}  // namespace
+
 TfAlbumProp::TfAlbumProp(QWidget* parent) : TfSkinFormVBand(parent) {
   setObjectName(QStringLiteral("fAlbumProp"));
   QivBuildComponents(this, [this] { CreateComponents(); });
@@ -135,20 +152,9 @@ void TfAlbumProp::FormCreate() {
 }
 
 void TfAlbumProp::showEvent(QShowEvent* e) {
-  // A new album has nothing to tell yet: no heading over empty lines, and
-  // the buttons come up under the comment.
-  const QList<TqivLabel_PV*> lines = {lblInformation1, lblInformation2, lblInformation3};
-  const bool informed = std::any_of(lines.begin(), lines.end(), [](const QLabel* l) { return !l->text().isEmpty(); });
-  if (!e->spontaneous() && lblInformation->isHidden() == informed) {
-    lblInformation->setVisible(informed);
-    for (TqivLabel_PV* l : lines) l->setVisible(informed);
-    const int buttonsTop = informed ? lblInformation3->geometry().bottom() + 15
-                                    : dxAlbumDesc->geometry().bottom() + 11;
-    const int bottomMargin = height() - btnSave->geometry().bottom() - 1;
-    btnSave->move(btnSave->x(), buttonsTop);
-    btnCancel->move(btnCancel->x(), buttonsTop);
-    resize(width(), buttonsTop + btnSave->height() + bottomMargin);
-  }
+  if (!e->spontaneous())
+    ShowInformationIfAny(this, lblInformation, {lblInformation1, lblInformation2, lblInformation3}, dxAlbumDesc,
+                         btnSave, btnCancel);
   TfSkinFormVBand::showEvent(e);
   dxAlbumName->setFocus();
   FShown = true;
@@ -319,6 +325,9 @@ void TfPageProp::FormCreate() {
 }
 
 void TfPageProp::showEvent(QShowEvent* e) {
+  if (!e->spontaneous())
+    ShowInformationIfAny(this, lblInformation, {lblInformation1, lblInformation2, lblInformation3}, panBackground,
+                         btnSave, btnCancel);
   TfSkinFormVBand::showEvent(e);
   Guarded([this] {
     SetBackgroundControls();

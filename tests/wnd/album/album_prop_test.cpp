@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <functional>
 
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
@@ -178,12 +179,14 @@ TEST_F(AlbumPropTest, CancelGivesTheAlbumBack) {
   EXPECT_EQ(dm->ibAlbum.RecordCount(), 3);
 }
 
-// A new album has nothing to tell under "Information": the heading goes and
-// the buttons come up under the comment; an album with its lines keeps them.
-TEST_F(AlbumPropTest, TheInformationHeadingOnlyOverInformation) {
-  addAlbum("Known");
+// A new album or page has nothing to tell under "Information": the heading
+// goes and the buttons come up under the controls above it; one with its
+// lines keeps them.
+template <class TForm>
+void ExpectInformationOnlyWhenTold(const char* AName, const std::function<const QWidget*(TForm&)>& AAbove) {
+  SCOPED_TRACE(AName);
   {
-    TfAlbumProp d;
+    TForm d;
     d.lblInformation1->setText("Modified on 01-02-2026");
     d.lblInformation2->setText("Pages 3");
     d.show();
@@ -192,16 +195,28 @@ TEST_F(AlbumPropTest, TheInformationHeadingOnlyOverInformation) {
     EXPECT_GT(d.btnSave->y(), d.lblInformation3->geometry().bottom());
     d.reject();
   }
-  dm->ibAlbum.Append();
-  TfAlbumProp d;
+  TForm d;
   d.show();
   EXPECT_FALSE(d.lblInformation->isVisible());
   for (QLabel* l : {d.lblInformation1, d.lblInformation2, d.lblInformation3}) EXPECT_FALSE(l->isVisible());
-  EXPECT_GT(d.btnSave->y(), d.dxAlbumDesc->geometry().bottom());
-  EXPECT_LT(d.btnSave->y(), d.dxAlbumDesc->geometry().bottom() + 20) << "no empty band above the buttons";
+  const int above = AAbove(d)->geometry().bottom();
+  EXPECT_GT(d.btnSave->y(), above);
+  EXPECT_LT(d.btnSave->y(), above + 20) << "no empty band above the buttons";
+  EXPECT_EQ(d.btnCancel->y(), d.btnSave->y());
   EXPECT_GT(d.height(), d.btnSave->geometry().bottom());
   EXPECT_LT(d.height(), d.btnSave->geometry().bottom() + 20);
   d.reject();
+}
+
+TEST_F(AlbumPropTest, TheInformationHeadingOnlyOverInformation) {
+  addAlbum("Known");
+  addPage("Known page");
+  dm->ibAlbum.Append();
+  ExpectInformationOnlyWhenTold<TfAlbumProp>("album", [](TfAlbumProp& d) { return d.dxAlbumDesc; });
+  dm->ibAlbum.Cancel();
+  dm->ibPage.Append();
+  ExpectInformationOnlyWhenTold<TfPageProp>("page", [](TfPageProp& d) { return d.panBackground; });
+  dm->ibPage.Cancel();
 }
 
 TEST_F(AlbumPropTest, ReadOnlyViewingCannotSave) {
