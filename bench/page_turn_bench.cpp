@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
   b.Open();
   b.AddPages();
 
-  std::printf("%d processors, %d thumbnail threads\n", QThread::idealThreadCount(), ThumbnailPool().maxThreadCount());
+  std::printf("%d processors, %d thumbnail threads\n", QThread::idealThreadCount(), ThumbnailPool().MaxThreads());
   std::printf("page turns between two pages of %d pictures of 1024 x 768 on a catalogue of %d pictures\n",
               kPagePictures, catalogue);
   // The first turns read the catalogue's pages and the files into the

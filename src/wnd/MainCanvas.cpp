@@ -258,7 +258,7 @@ void TfMain::LoadCanvas() {
     // Stretched there too, to the box the control will draw it in.
     const bool caption = !r.Desc.isEmpty() || (r.ShowDate == QLatin1String("T") && DateToDay(r.Date) != 0);
     const QSize shown(r.Width, r.Height), box = PictureBoxFor(shown, caption);
-    PageReadPool().start([promise, file, shown, box] {
+    PageReadPool().Start([promise, file, shown, box] {
       promise->addResult(file.isEmpty() ? TPictureRead() : ReadPictureFile(file, shown, box));
       promise->finish();
     });

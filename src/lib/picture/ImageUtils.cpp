@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +23,7 @@
 
 #include "lib/app/FileUtils.h"
 #include "lib/jpeg/JpegCodec.h"
+#include "platform/BackgroundWork.h"
 #include "platform/Delphi.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
@@ -59,15 +59,9 @@ QImage workCopy32(const QImage& src) {
 // from one operation to the next, so that a preview or a move starts no
 // thread, and apart from the application's pools, so that it never waits
 // behind a page's or a list's pictures.
-QThreadPool& bandPool() {
+TWorkPool& bandPool() {
   // Freed at the program's end, after the last operation.
-  static QThreadPool pool;
-  static const bool sized = [] {
-    pool.setObjectName(QStringLiteral("PictureBands"));
-    pool.setMaxThreadCount(std::max(1, std::min(8, QThread::idealThreadCount()) - 1));
-    return true;
-  }();
-  (void)sized;
+  static TWorkPool pool(QStringLiteral("PictureBands"), std::max(1, std::min(8, QThread::idealThreadCount()) - 1));
   return pool;
 }
 
@@ -107,7 +101,7 @@ void inRowBands(int ARows, qsizetype APixels, F ABody) {
       }
     }
   };
-  for (int i = 1; i < threads; ++i) bandPool().start([bands, work] { work(*bands); });
+  for (int i = 1; i < threads; ++i) bandPool().Start([bands, work] { work(*bands); });
   work(*bands);
   std::unique_lock<std::mutex> lock(bands->Lock);
   bands->Finished.wait(lock, [&] { return bands->Done.load() == bands->Count; });

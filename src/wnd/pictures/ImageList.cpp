@@ -794,7 +794,7 @@ void TfImageList::FillTiles(const QList<TButtonImage*>& ATiles) {
       ++FFillTasks->Running;
     }
     ++gFillUnderWay;
-    StartThumbnailWork([promise, bytes = stored.value(s.Key), file = s.FileName, stop, tasks = FFillTasks] {
+    ThumbnailPool().Start([promise, bytes = stored.value(s.Key), file = s.FileName, stop, tasks = FFillTasks] {
       // Counted out on every way out, or the list's end would wait for ever.
       struct TEnd {
         TFillTasks& t;
@@ -847,7 +847,7 @@ QList<TButtonImage*> TfImageList::NextFillBatch(int AMax) {
 int TfImageList::FillSliceMs() const { return FBuilding ? kFillSliceMs / 3 : kFillSliceMs; }
 
 int TfImageList::FillRoom() const {
-  return kFillPerThread * ThumbnailPool().maxThreadCount() - FFillPending - int(FFillResults.size());
+  return kFillPerThread * ThumbnailPool().MaxThreads() - FFillPending - int(FFillResults.size());
 }
 
 void TfImageList::FillStep() {
@@ -895,7 +895,7 @@ void TfImageList::FinishFilling() {
       slice.start();
       ApplyFillResults(slice);
     }
-    if (FFillPending > 0) ThumbnailPool().waitForDone(10);
+    if (FFillPending > 0) ThumbnailPool().Pool().waitForDone(10);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     FFillTimer->stop();
   }

@@ -74,17 +74,17 @@ class THooked : public TBase {
 class THeldThumbnailWork {
  public:
   explicit THeldThumbnailWork(qint64 ALastResortMs = 60000) {
-    ThumbnailPool().waitForDone();
+    ThumbnailPool().Pool().waitForDone();
     // As many as either pool has threads: all of them are held, whichever
     // pool the work goes to.
-    const int threads = std::max(ThumbnailPool().maxThreadCount(), QThreadPool::globalInstance()->maxThreadCount());
+    const int threads = std::max(ThumbnailPool().MaxThreads(), QThreadPool::globalInstance()->maxThreadCount());
     for (int i = 0; i < threads; ++i)
-      StartThumbnailWork([this] {
+      ThumbnailPool().Start([this] {
         FStarted.release();
         FGate.acquire();
         FGate.release();
       });
-    FStarted.acquire(std::min(ThumbnailPool().maxThreadCount(), QThreadPool::globalInstance()->maxThreadCount()));
+    FStarted.acquire(std::min(ThumbnailPool().MaxThreads(), QThreadPool::globalInstance()->maxThreadCount()));
     FLastResort = std::thread([this, ALastResortMs] {
       std::unique_lock<std::mutex> lock(FLock);
       if (!FLetGo.wait_for(lock, std::chrono::milliseconds(TestTimeLimit(ALastResortMs)), [this] { return FReleased; }))
@@ -96,7 +96,7 @@ class THeldThumbnailWork {
   ~THeldThumbnailWork() {
     Release();
     FLastResort.join();
-    ThumbnailPool().waitForDone();
+    ThumbnailPool().Pool().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
   }
   void Release() {
@@ -345,7 +345,7 @@ TEST_F(ImageListTest, ThumbnailsComeInEachToItsOwnTileAndStopWithTheList) {
   list.reset();
   dm->ThumbnailWriter().Flush();
   const int written = CountThumbnailRows(*dm);
-  ThumbnailPool().waitForDone();
+  ThumbnailPool().Pool().waitForDone();
   QApplication::processEvents();
   dm->ThumbnailWriter().Flush();
   EXPECT_EQ(CountThumbnailRows(*dm), written) << "the freed list writes no more rows";
@@ -424,7 +424,7 @@ TEST_F(ImageListTest, AListClosedOrHiddenWhileFillingStopsItsThumbnailWork) {
     EXPECT_FALSE(list->Filling()) << "results kept for a list no one sees";
     // The pool only ends the thumbnails its threads were making.
     EXPECT_TRUE(waitFor([] { return TfImageList::FillCounts().UnderWay == 0; }, 20000));
-    EXPECT_LE(TfImageList::FillCounts().Done - done, ThumbnailPool().maxThreadCount());
+    EXPECT_LE(TfImageList::FillCounts().Done - done, ThumbnailPool().MaxThreads());
     QApplication::processEvents();
     EXPECT_FALSE(list->Filling()) << "results came back to the stopped list";
     if (close) continue;

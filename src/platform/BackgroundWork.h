@@ -1,0 +1,94 @@
+#pragma once
+// Work that runs beside the window. The window hands work to a pool and is
+// given its result later, on its own thread, as an event like any other: it
+// never waits for a result, so a key press or a drop made meanwhile is heard
+// at once. Work the window no longer wants (a page turned, a list closed) is
+// dropped in one call: what has not started is taken back from the pool,
+// what runs is told to stop, and no result of it is delivered.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThreadPool>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
+
+class QRunnable;
+
+// A pool of threads of its own, named and sized once. Not the application's
+// global pool: Qt's own picture work (scaling, conversions) splits itself
+// over that one and waits for it, so the window would wait behind our work.
+class TWorkPool {
+ public:
+  // AThreads <= 0: one thread fewer than the processors, so that one stays
+  // free for the window. ANice > 0 lowers the scheduling priority of the
+  // pool's threads: whatever competes with them for the processors (the
+  // window, another pool) comes first.
+  explicit TWorkPool(const QString& AName, int AThreads = 0, int ANice = 0);
+  TWorkPool(const TWorkPool&) = delete;
+  TWorkPool& operator=(const TWorkPool&) = delete;
+
+  QThreadPool& Pool() { return FPool; }
+  int MaxThreads() const { return FPool.maxThreadCount(); }
+  // Runs AWork on one of the pool's threads (fire and forget).
+  void Start(std::function<void()> AWork, int APriority = 0);
+  // Queues ARunnable (the pool deletes it once run, unless taken back).
+  void Start(QRunnable* ARunnable, int APriority = 0);
+
+ private:
+  friend class TWorkGroup;
+  // Called first on each of the pool's threads for each piece of work.
+  void Prepare() const;
+  QThreadPool FPool;
+  int FNice = 0;
+};
+
+// The work one owner (a page, a list) has under way in a pool. Each piece's
+// result is delivered to the owner's context object on the context's thread
+// once it is ready; Drop() forgets every piece of the current round. Pieces
+// of different groups share the pool first in, first out, but a group only
+// ever waits for its own running pieces, never behind another's queue.
+class TWorkGroup {
+ public:
+  // AContext receives the results (usually the owning window); results for
+  // a context that is gone are dropped by Qt with its posted events.
+  TWorkGroup(TWorkPool& APool, QObject* AContext);
+  // Drops what is left and waits for the pieces still running: their work
+  // may use what the owner frees next.
+  ~TWorkGroup();
+  TWorkGroup(const TWorkGroup&) = delete;
+  TWorkGroup& operator=(const TWorkGroup&) = delete;
+
+  // Runs AWork(stopped) in the pool; ADone(result) follows on the context's
+  // thread, unless the group was dropped first. A long piece of work looks
+  // at `stopped` between its steps and returns early once it is set.
+  template <class T>
+  void Run(std::function<T(const std::atomic<bool>& AStopped)> AWork, std::function<void(T)> ADone,
+           int APriority = 0) {
+    auto result = std::make_shared<T>();
+    RunPiece([work = std::move(AWork), result](const std::atomic<bool>& s) { *result = work(s); },
+             [done = std::move(ADone), result] { done(std::move(*result)); }, APriority);
+  }
+
+  // Forgets every piece started so far: the queued ones are taken back from
+  // the pool, the running ones see `stopped`, no result of them is
+  // delivered. Pieces run afterwards belong to a new round.
+  void Drop();
+  // Waits until none of this group's pieces runs (queued ones do not count:
+  // call after Drop() to wait only for what has started).
+  void WaitRunning();
+  // Pieces of the current round started and not yet delivered: queued,
+  // running, or done with their result on its way.
+  int InFlight() const;
+
+ private:
+  struct TShared;
+  class TPiece;
+  void RunPiece(std::function<void(const std::atomic<bool>&)> AWork, std::function<void()> ADone, int APriority);
+  TWorkPool& FPool;
+  QPointer<QObject> FContext;
+  std::shared_ptr<TShared> FShared;
+};

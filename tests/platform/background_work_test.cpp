@@ -1,0 +1,150 @@
+// Work beside the window: results reach the window's thread without it
+// waiting, dropped work delivers nothing, and an owner waits only for its own
+// running work, never behind another owner's queue.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+#include "platform/BackgroundWork.h"
+
+namespace {
+
+// Runs the event loop until APred holds or AMs pass.
+template <class P>
+bool SpinUntil(P APred, int AMs = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!APred() && t.elapsed() < AMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return APred();
+}
+
+TEST(BackgroundWork, ResultsArriveOnTheContextThreadWithoutWaiting) {
+  TWorkPool pool(QStringLiteral("test"), 2);
+  QObject context;
+  TWorkGroup group(pool, &context);
+  QSemaphore release;
+  QList<int> got;
+  Qt::HANDLE deliveredOn = nullptr;
+  for (int i = 0; i < 3; ++i)
+    group.Run<int>(
+        [&release, i](const std::atomic<bool>&) {
+          release.acquire();
+          return i * 10;
+        },
+        [&](int v) {
+          got << v;
+          deliveredOn = QThread::currentThreadId();
+        });
+  // Nothing is delivered, nor waited for, until the work ends.
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(got.isEmpty());
+  EXPECT_EQ(group.InFlight(), 3);
+  release.release(3);
+  ASSERT_TRUE(SpinUntil([&] { return got.size() == 3; }));
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (QList<int>{0, 10, 20}));
+  EXPECT_EQ(deliveredOn, QThread::currentThreadId());
+  EXPECT_EQ(group.InFlight(), 0);
+}
+
+TEST(BackgroundWork, DroppedWorkDeliversNothingAndQueuedWorkNeverRuns) {
+  TWorkPool pool(QStringLiteral("test"), 1);
+  QObject context;
+  TWorkGroup group(pool, &context);
+  QSemaphore started, release;
+  std::atomic<int> ran{0};
+  std::atomic<bool> sawStop{false};
+  int delivered = 0;
+  group.Run<int>(
+      [&](const std::atomic<bool>& stopped) {
+        ++ran;
+        started.release();
+        release.acquire();
+        sawStop = stopped.load();
+        return 1;
+      },
+      [&](int) { ++delivered; });
+  for (int i = 0; i < 5; ++i)
+    group.Run<int>([&](const std::atomic<bool>&) { return ++ran; }, [&](int) { ++delivered; });
+  started.acquire();
+  group.Drop();
+  EXPECT_EQ(group.InFlight(), 0);
+  release.release();
+  group.WaitRunning();
+  pool.Pool().waitForDone();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ran.load(), 1) << "queued pieces were taken back";
+  EXPECT_TRUE(sawStop.load());
+  EXPECT_EQ(delivered, 0);
+
+  // The group goes on with a new round.
+  group.Run<int>([](const std::atomic<bool>& stopped) { return stopped ? -1 : 7; }, [&](int v) { delivered = v; });
+  ASSERT_TRUE(SpinUntil([&] { return delivered != 0; }));
+  EXPECT_EQ(delivered, 7);
+}
+
+TEST(BackgroundWork, AnOwnerWaitsOnlyForItsOwnRunningWork) {
+  // One thread, busy with another owner's long queue: the second owner's
+  // end must not wait for that queue.
+  TWorkPool pool(QStringLiteral("test"), 1);
+  QObject context;
+  auto other = std::make_unique<TWorkGroup>(pool, &context);
+  QSemaphore hold;
+  std::atomic<int> otherRan{0};
+  for (int i = 0; i < 4; ++i)
+    other->Run<int>(
+        [&](const std::atomic<bool>&) {
+          ++otherRan;
+          hold.acquire();
+          return 0;
+        },
+        [](int) {});
+  std::atomic<bool> mineRan{false};
+  QElapsedTimer t;
+  {
+    TWorkGroup mine(pool, &context);
+    mine.Run<int>(
+        [&](const std::atomic<bool>&) {
+          mineRan = true;
+          return 0;
+        },
+        [](int) {});
+    t.start();
+  }  // its end drops its queued piece and waits for nothing
+  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_FALSE(mineRan.load());
+  hold.release(4);
+  other.reset();
+  pool.Pool().waitForDone();
+  EXPECT_GE(otherRan.load(), 1);
+}
+
+TEST(BackgroundWork, AContextGoneBeforeDeliveryIsNotCalled) {
+  TWorkPool pool(QStringLiteral("test"), 1);
+  auto context = std::make_unique<QObject>();
+  TWorkGroup group(pool, context.get());
+  bool delivered = false;
+  group.Run<int>([](const std::atomic<bool>&) { return 1; }, [&](int) { delivered = true; });
+  pool.Pool().waitForDone();
+  context.reset();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(delivered);
+}
+
+TEST(BackgroundWork, AFailingPieceDeliversNothingAndLeavesTheGroupUsable) {
+  TWorkPool pool(QStringLiteral("test"), 1);
+  QObject context;
+  TWorkGroup group(pool, &context);
+  int delivered = 0;
+  group.Run<int>([](const std::atomic<bool>&) -> int { throw std::runtime_error("unreadable"); },
+                 [&](int) { ++delivered; });
+  ASSERT_TRUE(SpinUntil([&] { return group.InFlight() == 0; }));
+  EXPECT_EQ(delivered, 0);
+}
+
+}  // namespace
