@@ -94,16 +94,18 @@ TEST(BackgroundWork, AnOwnerWaitsOnlyForItsOwnRunningWork) {
   TWorkPool pool(QStringLiteral("test"), 1);
   QObject context;
   auto other = std::make_unique<TWorkGroup>(pool, &context);
-  QSemaphore hold;
+  QSemaphore hold, running;
   std::atomic<int> otherRan{0};
   for (int i = 0; i < 4; ++i)
     other->Run<int>(
         [&](const std::atomic<bool>&) {
           ++otherRan;
+          running.release();
           hold.acquire();
           return 0;
         },
         [](int) {});
+  running.acquire();
   std::atomic<bool> mineRan{false};
   QElapsedTimer t;
   {
