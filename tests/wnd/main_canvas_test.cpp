@@ -345,14 +345,9 @@ TEST_F(MainCanvasTest, DatesAreStoredAsDatesAndHiddenDatesKept) {
 TEST_F(MainCanvasTest, AHiddenDateGivesTheCaptionToolTipNoDateLine) {
   const struct {
     const char* language;
-    const char* hidden;
-    const char* shown;
-  } cases[] = {
-      {"ENGLISH", "Description: Pier\nPlace: Quimper\nBy: Anne",
-       "Description: Pier\nDate: 01 Jan 2026\nPlace: Quimper\nBy: Anne"},
-      {"FRENCH", "Description : Pier\nLieu : Quimper\nPar : Anne",
-       "Description : Pier\nDate : 01 janv. 2026\nLieu : Quimper\nPar : Anne"},
-  };
+    const char* place;  // the place line's title, to know the language is on
+    const char* date;
+  } cases[] = {{"ENGLISH", "Place:", "01 Jan 2026"}, {"FRENCH", "Lieu", "01 janv. 2026"}};
   addAlbum("A");
   addPage("P");
   for (const auto& c : cases) {
@@ -377,9 +372,14 @@ TEST_F(MainCanvasTest, AHiddenDateGivesTheCaptionToolTipNoDateLine) {
     }
     w->LoadCanvas();
     ASSERT_EQ(w->ImgList.size(), 2);
+    ASSERT_TRUE(RSC_STR_MOVING_1003.startsWith(c.place)) << RSC_STR_MOVING_1003.toStdString();
+    const QString head = RSC_STR_MOVING_1001 + " Pier\n";
+    const QString tail = RSC_STR_MOVING_1003 + " Quimper\n" + RSC_STR_MOVING_1004 + " Anne";
     for (TMovingImage* p : w->ImgList) {
       const bool hidden = p->PictureName() == "F.jpg";
-      EXPECT_EQ(p->lblDesc->toolTip(), QString::fromUtf8(hidden ? c.hidden : c.shown)) << p->PictureName().toStdString();
+      EXPECT_EQ(p->lblDesc->toolTip(),
+                hidden ? head + tail : head + RSC_STR_MOVING_1002 + " " + QString::fromUtf8(c.date) + "\n" + tail)
+          << p->PictureName().toStdString();
     }
   }
 }

@@ -543,7 +543,7 @@ TEST_F(MainImportTest, ScansARefusingPageCannotTakeAreToldOnceAndNeverPlacedLate
   EXPECT_EQ(w->ImgList.size(), 1);
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PICTURE WHERE PICTPAGE_KEY = %1").arg(page2)), 1);
   EXPECT_EQ(pictureRows(), 0);
-  EXPECT_EQ(env.ui.shown.size(), 1);
+  EXPECT_EQ(shownWithKey(0x8000021), 1);
 }
 
 TEST_F(MainImportTest, ScannedSlotsWrapAfterTen) {
