@@ -378,9 +378,12 @@ void TMovingImage::SetDescription() {
 }
 
 void TMovingImage::SetHint() {
-  FDescHint = RSC_STR_MOVING_1001 + QLatin1Char(' ') + FInfoDesc + kCrLf + RSC_STR_MOVING_1002 +
-              QLatin1Char(' ') + DateText() + kCrLf + RSC_STR_MOVING_1003 + QLatin1Char(' ') + FInfoPlace + kCrLf +
-              RSC_STR_MOVING_1004 + QLatin1Char(' ') + FInfoBy;
+  // A picture whose date is not shown has no date line: day 0 would read
+  // as 30 December 1899, a date the picture never had.
+  FDescHint = RSC_STR_MOVING_1001 + QLatin1Char(' ') + FInfoDesc + kCrLf;
+  if (FInfoDate != 0) FDescHint += RSC_STR_MOVING_1002 + QLatin1Char(' ') + DateText() + kCrLf;
+  FDescHint += RSC_STR_MOVING_1003 + QLatin1Char(' ') + FInfoPlace + kCrLf + RSC_STR_MOVING_1004 + QLatin1Char(' ') +
+               FInfoBy;
   QString shown = FDescHint;
   lblDesc->setToolTip(FShowHint ? QivPlainToolTip(shown.replace(kCrLf, QStringLiteral("\n"))) : QString());
 }

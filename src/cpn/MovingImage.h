@@ -248,7 +248,8 @@ class TMovingImage : public QFrame {
   // The pop-up menu of a right click on the picture; not owned.
   QMenu* PopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(QMenu* value) { FPopupMenu = value; }
-  // The caption line's hint: four lines joined by CR LF.
+  // The caption line's hint: description, date (only when one is shown),
+  // place and author, joined by CR LF.
   QString DescHint() const { return FDescHint; }
   bool IsPictureLoaded() const { return PictureLoaded; }
   bool IsDetailShowing() const { return DetailShowing; }

@@ -1,10 +1,10 @@
 #include "platform/IniFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <stdexcept>
 
 #include "platform/Delphi.h"
+#include "platform/Seams.h"
 #include "platform/TextCodec.h"
 
 TIniFile::TIniFile(const QString& fileName) : FFileName(fileName) {}
@@ -34,14 +34,12 @@ QList<TIniFile::Line> TIniFile::load() const {
 }
 
 void TIniFile::save(const QList<Line>& lines) const {
-  QSaveFile f(FFileName);
-  if (!f.open(QIODevice::WriteOnly))
-    throw std::runtime_error(("Unable to write the settings file " + FFileName).toStdString());
   QString text;
   for (const Line& l : lines) text += l.text + QLatin1String("\r\n");
-  f.write(textcodec::Encode(text));
-  if (!f.commit())
-    throw std::runtime_error(("Unable to write the settings file " + FFileName).toStdString());
+  // The program's one atomic write: through a link to its file, synced, and
+  // the folder synced after the rename, so a power cut never leaves the
+  // settings half-written or the change lost.
+  seams::Files().WriteFileAtomic(FFileName, textcodec::Encode(text));
 }
 
 int TIniFile::findSection(const QList<Line>& lines, const QString& section) {

@@ -19,7 +19,8 @@ class TIniFile {
   bool ReadBool(const QString& section, const QString& key, bool def) const;
   double ReadFloat(const QString& section, const QString& key, double def) const;
 
-  // Writes throw std::runtime_error when the file cannot be written.
+  // Writes throw EFileWriteError (a std::runtime_error) when the file cannot
+  // be written.
   void WriteString(const QString& section, const QString& key, const QString& value);
   void WriteInteger(const QString& section, const QString& key, int value);
   void WriteBool(const QString& section, const QString& key, bool value);

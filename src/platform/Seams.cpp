@@ -3,6 +3,7 @@
 #include "platform/FileWrites.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,8 @@
 #include <stdexcept>
 
 #include <climits>
+#include <csignal>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,7 +56,21 @@ qint64 AtomicWriteOwner(const QString& AFileName) {
   return m.hasMatch() ? m.captured(1).toLongLong() : 0;
 }
 
+// Whether the process of that id still runs (this one included).
+static bool ProcessRuns(qint64 APid) {
+  if (APid <= 0 || APid > std::numeric_limits<pid_t>::max()) return false;
+  return ::kill(pid_t(APid), 0) == 0 || errno == EPERM;
+}
+
+bool IsDeadWrite(const QString& AFileName) {
+  const qint64 owner = AtomicWriteOwner(AFileName);
+  return owner > 0 && !ProcessRuns(owner);
+}
+
 namespace {
+std::atomic<qint64> gWritePid{0};
+std::atomic<int> gWriteCount{0};
+
 // The file a name stands for once every symbolic link on its last part is
 // followed: writing there keeps the link the user made.
 QByteArray FollowLinks(const QByteArray& AName, int& AError) {
@@ -87,6 +104,33 @@ QByteArray TempNameFor(const QByteArray& ATarget, const QByteArray& ASuffix) {
   return folder + base + ASuffix;
 }
 
+}  // namespace
+
+void seams::SetWritePid(qint64 APid) {
+  gWritePid = APid;
+  gWriteCount = 0;
+}
+
+int RemoveDeadWrites(const QString& ATarget) {
+  int error = 0;
+  const QByteArray target = FollowLinks(QFile::encodeName(ATarget), error);
+  if (error) return 0;
+  const int slash = target.lastIndexOf('/');
+  const QString folder = QFile::decodeName(slash >= 0 ? target.left(slash + 1) : QByteArray("./"));
+  const QByteArray base = target.mid(slash + 1);
+  int removed = 0;
+  for (const QFileInfo& e : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+    if (!IsDeadWrite(e.fileName())) continue;
+    const QByteArray name = QFile::encodeName(e.fileName());
+    const QByteArray stem = name.left(name.lastIndexOf(".pv"));
+    // A long target's name is cut to leave room for the suffix, which then
+    // fills the name to the limit.
+    const bool ours = stem == base || (!stem.isEmpty() && base.startsWith(stem) && name.size() >= NAME_MAX - 3);
+    if (ours && QFile::remove(e.absoluteFilePath())) ++removed;
+  }
+  return removed;
+}
+
 // A file written under a temporary name beside its own and renamed over it
 // once complete: the system's error number of any failed step is kept, and
 // the temporary file goes unless it was committed. A symbolic link is
@@ -98,10 +142,9 @@ class TTempOut {
     FTargetName = FollowLinks(QFile::encodeName(target), error);
     if (error) Fail(error);
     if (IsReadOnlyFile(QFile::decodeName(FTargetName))) Fail(EACCES);
-    static std::atomic<int> counter{0};
+    const qint64 pid = gWritePid ? gWritePid.load() : qint64(::getpid());
     for (int tries = 0;; ++tries) {
-      FTempName = TempNameFor(FTargetName, ".pv" + QByteArray::number(qint64(::getpid())) + '-' +
-                                               QByteArray::number(++counter));
+      FTempName = TempNameFor(FTargetName, ".pv" + QByteArray::number(pid) + '-' + QByteArray::number(++gWriteCount));
       FFd = ::open(FTempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (FFd >= 0) break;
       if (errno != EEXIST || tries > 100) Fail(errno);
@@ -125,7 +168,17 @@ class TTempOut {
       size -= n;
     }
   }
+  const QByteArray& TempName() const { return FTempName; }
+  // Another program writes the file: it is opened again to be synced.
+  void Release() {
+    ::close(FFd);
+    FFd = -1;
+  }
   void Commit() {
+    if (FFd < 0) {
+      FFd = ::open(FTempName.constData(), O_RDONLY | O_CLOEXEC);
+      if (FFd < 0) Fail(errno);
+    }
     // A file system that cannot sync says so with EINVAL; a full disc may
     // only answer here.
     if (::fsync(FFd) != 0 && errno != EINVAL && errno != ENOTSUP) Fail(errno);
@@ -153,7 +206,11 @@ class TTempOut {
   int FFd = -1;
   bool FDone = false;
 };
-}  // namespace
+
+TAtomicFileOut::TAtomicFileOut(const QString& ATarget) : FOut(std::make_unique<TTempOut>(ATarget)) { FOut->Release(); }
+TAtomicFileOut::~TAtomicFileOut() = default;
+QString TAtomicFileOut::TempFileName() const { return QFile::decodeName(FOut->TempName()); }
+void TAtomicFileOut::Commit() { FOut->Commit(); }
 
 void TFileSeam::SaveTextFile(const QString& fileName, const QStringList& lines) {
   QByteArray data;

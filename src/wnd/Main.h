@@ -154,6 +154,8 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   bool FControlDisabled = false;
   int FImportTwainCount = 0;
   bool FTwainBusy = false;
+  // A scanned picture of this scan command was refused and the user told.
+  bool FTwainRefused = false;
   bool FPasswordValide = true;
   int FWizMod = 0;
   int FCurAlbKey = -1, FCurPageKey = -1;
@@ -374,6 +376,9 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   // SETTING.MAX_RESOLUTION, 1024 when unset.
   int ImportMaxResolution() const;
   void ApplyDefaultData(TMovingImage* AControl, const QString& AFileName, const TDefaultData& AData);
+  // Why no picture can be added to the current page now: the message box
+  // key, its text in AText; 0 when one can.
+  int AddImageRefusal(QString& AText) const;
   // The scanner component, made on first use.
   TqivTwain* Twain();
   void DoTwainImageAcquired(TqivTwain* Sender, int AIndex, const QImage& AImage);

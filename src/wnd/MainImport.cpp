@@ -522,10 +522,35 @@ TqivTwain* TfMain::Twain() {
   return FTwain;
 }
 
+int TfMain::AddImageRefusal(QString& AText) const {
+  const TDM& dm = *DM;
+  const QString next = QStringLiteral("\r\n");
+  if (!dm.ibAlbum.Active() || dm.ibAlbum.IsEmpty()) {
+    AText = Text(822) + next + Text(823);
+    return 0x8000019;
+  }
+  if (!dm.ibPage.Active() || dm.ibPage.IsEmpty()) {
+    AText = Text(824) + next + Text(825);
+    return 0x8000020;
+  }
+  if (dm.ibAlbumREADONLY->AsBoolean()) {
+    AText = Text(826);
+    return 0x8000021;
+  }
+  if (FLockView) {
+    AText = Text(827);
+    return 0x8000022;
+  }
+  AText.clear();
+  return 0;
+}
+
 void TfMain::actImage_TwainExecute() {
   SaveCanvas();
   LockButtons(true);
   FImportTwainCount = 0;
+  FTwainRefused = false;
+  TwainWaiting().clear();
   FImportWrites = TWriteFailureReport();
   int result = 1;
   try {
@@ -564,10 +589,18 @@ void TfMain::DoTwainImageAcquired(TqivTwain*, int, const QImage& AImage) {
     TwainWaiting() << AImage;
     return;
   }
-  const TDM& dm = *DM;
-  if (!dm.ibAlbum.Active() || dm.ibAlbum.IsEmpty() || dm.ibAlbumREADONLY->AsBoolean() || !dm.ibPage.Active() ||
-      dm.ibPage.IsEmpty() || FLockView)
+  QString refusal;
+  if (const int key = AddImageRefusal(refusal)) {
+    // The pictures waiting behind this one were scanned for the same page:
+    // they go with it rather than land later on whatever page is current.
+    TwainWaiting().clear();
+    // Told once a scan command: the scanner may go on sending pictures.
+    if (!FTwainRefused) {
+      FTwainRefused = true;
+      ShowTips(TYPE_MSG_WARNING, refusal, key, false);
+    }
     return;
+  }
   FTwainBusy = true;
   try {
     const QString file = TwainFileName();
@@ -577,6 +610,8 @@ void TfMain::DoTwainImageAcquired(TqivTwain*, int, const QImage& AImage) {
     // Slots wrap as the assistant's do, so a long session stays on the page.
     AddImage(file, (FImportTwainCount - 1) % 10 + 1, true, nullptr);
     QFile::remove(file);
+    // A later refusal (another page made current meanwhile) is told again.
+    FTwainRefused = false;
   } catch (const EFileWriteError& e) {
     FImportWrites.Show(e);
   } catch (const std::exception& e) {

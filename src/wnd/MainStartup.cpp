@@ -180,15 +180,9 @@ bool TfMain::CmdLineProc(bool pIsTest) {
   }
 
   if (command == kAddImage) {
-    TDM& dm = *DM;
-    if (dm.ibAlbum.IsEmpty())
-      Refuse(gQivLang.Text(822) + QStringLiteral("\r\n") + gQivLang.Text(823), 0x8000019);
-    else if (dm.ibPage.IsEmpty())
-      Refuse(gQivLang.Text(824) + QStringLiteral("\r\n") + gQivLang.Text(825), 0x8000020);
-    else if (dm.ibAlbumREADONLY->AsBoolean())
-      Refuse(gQivLang.Text(826), 0x8000021);
-    else if (FLockView)
-      Refuse(gQivLang.Text(827), 0x8000022);
+    QString refusal;
+    if (const int key = AddImageRefusal(refusal))
+      Refuse(refusal, key);
     else {
       THourglass hourglass;
       // The explorer counts the page's pictures again, as after the menu's

@@ -1,8 +1,11 @@
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "platform/IniFile.h"
+#include "platform/Registry.h"
+#include "support/FullDisc.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -93,6 +96,36 @@ TEST_F(IniTest, MissingFileReadsDefaultsAndNumbersFallBack) {
 TEST_F(IniTest, Windows1252FileKeepsItsAccents) {
   WriteTextFile(file(), "[INFO]\r\nFrenchName=Th\xe8me bleu\r\n");
   EXPECT_EQ(TIniFile(file()).ReadString("INFO", "FrenchName", ""), QString::fromUtf8("Thème bleu"));
+}
+
+// The settings file and the registry files are written by the program's one
+// atomic write (its folder synced after the rename): a full disc refuses them
+// with its cause, as it refuses every other file, and leaves them as they were.
+TEST_F(IniTest, AFullDiscRefusesSettingsAndRegistryWritesAndKeepsThem) {
+  TTestEnv env;
+  TIniFile settings(env.path("ZazEvi.ini"));
+  settings.WriteString("Config", "Skin", "Ocean");
+  TRegistry user(TRegRoot::CurrentUser);
+  ASSERT_TRUE(user.OpenKey("Software\\Pictavo", true));
+  ASSERT_TRUE(user.WriteString("CurrentPath", "/before/"));
+  const QString registry = TRegistry::RootFile(TRegRoot::CurrentUser);
+  const QString settingsBefore = ReadTextFile(settings.FileName()), registryBefore = ReadTextFile(registry);
+  {
+    // The registry file sits beside the program folder.
+    TFullDisc full(QFileInfo(registry).absolutePath());
+    try {
+      settings.WriteString("Config", "Skin", "Forest");
+      ADD_FAILURE() << "the settings write went past the full disc";
+    } catch (const EFileWriteError& e) {
+      EXPECT_EQ(e.Errno, ENOSPC);
+      EXPECT_EQ(e.FileName, settings.FileName());
+    }
+    EXPECT_FALSE(user.WriteString("CurrentPath", "/after/"));
+    EXPECT_EQ(full.refused, 2);
+  }
+  EXPECT_EQ(ReadTextFile(settings.FileName()), settingsBefore);
+  EXPECT_EQ(ReadTextFile(registry), registryBefore);
+  EXPECT_EQ(settings.ReadString("Config", "Skin", ""), "Ocean");
 }
 
 }  // namespace

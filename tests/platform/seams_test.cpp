@@ -5,8 +5,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -214,21 +222,52 @@ TEST(FileSeam, ALinkIsWrittenThroughAndAReadOnlyFileRefused) {
 }
 
 // The temporary name beside a target never outgrows the file system's limit
-// on a name, whatever the target's own name takes of it.
+// on a name, whatever the target's own name takes of it, and a name cut to
+// fit is cut between two characters. Each copy reads a pipe, so that its
+// temporary file is seen while the copy is under way; the writer's id is
+// fixed, so that the cut of the accented name falls inside a character.
 TEST(FileSeam, NamesUpToTheLimitAreWritten) {
-  QTemporaryDir dir;
-  const QString source = dir.path() + "/source.bin";
-  WriteFile(source, "copied");
+  QTemporaryDir dir, pipeDir;
+  const QByteArray pipe = QFile::encodeName(pipeDir.path() + "/source");
+  ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+  // ".pv1234567-1" takes 12 bytes: 243 are left, which end inside an "é".
+  const qint64 pid = 1234567;
   const QString accented = QString(125, QChar(0xE9)) + ".jpg";  // 254 bytes in UTF-8
   for (const QString& name : {QString(250, 'a'), QString(251, 'b') + ".jpg", accented}) {
     SCOPED_TRACE(QFile::encodeName(name).size());
     const QString target = dir.path() + "/" + name;
+    seams::SetWritePid(pid);
     EXPECT_NO_THROW(seams::Files().WriteFileAtomic(target, "written"));
     EXPECT_EQ(readAll(target), "written");
-    EXPECT_NO_THROW(seams::Files().CopyFile(source, target));
+
+    seams::SetWritePid(pid);
+    QByteArray temporary;
+    std::thread feeder([&] {
+      const int fd = ::open(pipe.constData(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) return;
+      (void)!::write(fd, "copied", 6);
+      QElapsedTimer clock;
+      clock.start();
+      while (temporary.isEmpty() && clock.elapsed() < 10000) {
+        if (DIR* d = ::opendir(QFile::encodeName(dir.path()).constData())) {
+          while (const dirent* e = ::readdir(d))
+            if (std::strstr(e->d_name, ".pv")) temporary = e->d_name;
+          ::closedir(d);
+        }
+        if (temporary.isEmpty()) QThread::msleep(5);
+      }
+      ::close(fd);
+    });
+    EXPECT_NO_THROW(seams::Files().CopyFile(QFile::decodeName(pipe), target));
+    feeder.join();
     EXPECT_EQ(readAll(target), "copied");
+    ASSERT_FALSE(temporary.isEmpty()) << "the copy's temporary file was not seen";
+    EXPECT_LE(temporary.size(), NAME_MAX);
+    EXPECT_EQ(QString::fromUtf8(temporary).toUtf8(), temporary) << "a name cut inside a character";
+    EXPECT_EQ(AtomicWriteOwner(QString::fromUtf8(temporary)), pid);
   }
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4) << "no temporary file left";
+  seams::SetWritePid(0);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "no temporary file left";
 }
 
 TEST(FileSeam, TheTemporaryFilesOfAWriteAreKnownByTheirName) {

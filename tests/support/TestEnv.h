@@ -37,6 +37,7 @@ class TRecordingUi : public TUiSeam {
   // Called with the live dialog before it "closes"; returns the modal result.
   std::function<int(QDialog*)> answer = [](QDialog*) { return int(mrOk); };
   QStringList fileAnswers;  // consumed by the file and folder dialogs, in order
+  QStringList saveProposals;  // the names the save dialogs proposed, in order
   QStringList passCodes;    // consumed by the pass-code prompt; none left: cancelled
 
   int ExecModal(QDialog* dlg) override;
@@ -46,7 +47,10 @@ class TRecordingUi : public TUiSeam {
     const QString n = next();
     return n.isEmpty() ? QStringList() : n.split(QLatin1Char('|'));
   }
-  QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return next(); }
+  QString GetSaveFileName(QWidget*, const QString&, const QString& dir, const QString&) override {
+    saveProposals << dir;
+    return next();
+  }
   QString GetExistingDirectory(QWidget*, const QString&, const QString&) override { return next(); }
   QString PromptPassCode(QWidget*, const QString&, const QString&, bool* ok) override {
     if (ok) *ok = !passCodes.isEmpty();

@@ -339,6 +339,51 @@ TEST_F(MainCanvasTest, DatesAreStoredAsDatesAndHiddenDatesKept) {
   EXPECT_EQ(r[1].date, QDate(2021, 5, 6));
 }
 
+// A date kept but not shown gives the caption's tool tip no date line (day 0
+// would read as 30 December 1899); a shown one keeps its line. Both
+// languages, each with the program's own date format.
+TEST_F(MainCanvasTest, AHiddenDateGivesTheCaptionToolTipNoDateLine) {
+  const struct {
+    const char* language;
+    const char* place;  // the place line's title, to know the language is on
+    const char* date;
+  } cases[] = {{"ENGLISH", "Place:", "01 Jan 2026"}, {"FRENCH", "Lieu", "01 janv. 2026"}};
+  addAlbum("A");
+  addPage("P");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    w.reset();
+    dm.reset();
+    env.writeMachineKey(c.language);
+    dm = std::make_unique<TDM>();
+    openWindow();
+    if (dm->ibPicture.IsEmpty()) {
+      for (const char* show : {"F", "T"}) {
+        const int key = addPicture(QStringLiteral("%1.jpg").arg(show), show[0] == 'F' ? 10 : 200, 100, "Pier");
+        ASSERT_TRUE(dm->ibPicture.Locate("PICT_KEY", key));
+        dm->ibPicture.Edit();
+        dm->ibPictureDATE->SetAsDate(QDate(2026, 1, 1));
+        dm->ibPictureSHOWDATE->SetAsString(show);
+        dm->ibPicturePLACE->SetAsString("Quimper");
+        dm->ibPictureBY->SetAsString("Anne");
+        dm->ibPicture.Post();
+        dm->Commit();
+      }
+    }
+    w->LoadCanvas();
+    ASSERT_EQ(w->ImgList.size(), 2);
+    ASSERT_TRUE(RSC_STR_MOVING_1003.startsWith(c.place)) << RSC_STR_MOVING_1003.toStdString();
+    const QString head = RSC_STR_MOVING_1001 + " Pier\n";
+    const QString tail = RSC_STR_MOVING_1003 + " Quimper\n" + RSC_STR_MOVING_1004 + " Anne";
+    for (TMovingImage* p : w->ImgList) {
+      const bool hidden = p->PictureName() == "F.jpg";
+      EXPECT_EQ(p->lblDesc->toolTip(),
+                hidden ? head + tail : head + RSC_STR_MOVING_1002 + " " + QString::fromUtf8(c.date) + "\n" + tail)
+          << p->PictureName().toStdString();
+    }
+  }
+}
+
 TEST_F(MainCanvasTest, CopyAndPasteOnTheSamePage) {
   addAlbum("A");
   const int page = addPage("P");

@@ -500,6 +500,52 @@ TEST_F(MainImportTest, CancellingTheDeviceChoiceIsSilent) {
   EXPECT_TRUE(w->actImage_Twain->isEnabled());
 }
 
+// Scans that reach a read-only album, two of them while the first is still
+// being placed: the user is told once, and none of them turns up later on
+// another page with the next scan that can be placed.
+TEST_F(MainImportTest, ScansARefusingPageCannotTakeAreToldOnceAndNeverPlacedLater) {
+  QImage img(40, 30, QImage::Format_BGR888);
+  img.fill(Qt::red);
+  auto setReadOnly = [this](bool AReadOnly) {
+    dm->ibAlbum.Edit();
+    dm->ibAlbumREADONLY->SetAsString(AReadOnly ? "T" : "F");
+    dm->ibAlbum.Post();
+    dm->Commit();
+  };
+  auto settle = [] {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  };
+  setReadOnly(true);
+  w->FTwainBusy = true;  // the two later scans come while one is placed
+  w->DoTwainImageAcquired(nullptr, 1, img);
+  w->DoTwainImageAcquired(nullptr, 2, img);
+  w->FTwainBusy = false;
+  w->DoTwainImageAcquired(nullptr, 0, img);
+  settle();
+  w->DoTwainImageAcquired(nullptr, 3, img);  // the scanner goes on
+  settle();
+  EXPECT_EQ(shownWithKey(0x8000021), 1);
+  EXPECT_EQ(env.ui.shown.size(), 1);
+  EXPECT_TRUE(w->ImgList.isEmpty());
+
+  // The album may change again and another page become current: one scan
+  // then places one picture there and nothing on the first page.
+  setReadOnly(false);
+  dm->ibPage.Append();
+  dm->ibPageNAME->SetAsString("P2");
+  dm->ibPageORDER->SetAsInteger(2);
+  dm->ibPage.Post();
+  dm->Commit();
+  const int page2 = dm->ibPagePAGE_KEY->AsInteger();
+  w->LoadCanvas();
+  w->DoTwainImageAcquired(nullptr, 0, img);
+  settle();
+  EXPECT_EQ(w->ImgList.size(), 1);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PICTURE WHERE PICTPAGE_KEY = %1").arg(page2)), 1);
+  EXPECT_EQ(pictureRows(), 0);
+  EXPECT_EQ(shownWithKey(0x8000021), 1);
+}
+
 TEST_F(MainImportTest, ScannedSlotsWrapAfterTen) {
   QImage img(40, 30, QImage::Format_BGR888);
   img.fill(Qt::red);

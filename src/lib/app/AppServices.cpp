@@ -160,11 +160,6 @@ bool finishPendingImage(const QString& AName) {
   return false;
 }
 
-// Whether the process of that id still runs (this one included).
-bool ProcessRuns(qint64 APid) {
-  if (APid <= 0 || APid > std::numeric_limits<pid_t>::max()) return false;
-  return ::kill(pid_t(APid), 0) == 0 || errno == EPERM;
-}
 }  // namespace
 
 QString FileOnDisc(const QString& APath) {
@@ -221,8 +216,7 @@ TLeftoverPendingImages SettleLeftoverPendingImages(const std::function<bool(cons
   // The temporary files of writes a killed run left half-made: never a
   // picture of the catalogue, whatever their name begins with.
   for (const QFileInfo& e : folder.entryInfoList({QStringLiteral("*.pv*-*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-    const qint64 owner = AtomicWriteOwner(e.fileName());
-    if (owner > 0 && !ProcessRuns(owner) && QFile::remove(e.absoluteFilePath())) ++result.Removed;
+    if (IsDeadWrite(e.fileName()) && QFile::remove(e.absoluteFilePath())) ++result.Removed;
   }
   return result;
 }

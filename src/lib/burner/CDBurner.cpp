@@ -14,10 +14,15 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <csignal>
+#include <memory>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
+#include "platform/FileWrites.h"
+#include "platform/Seams.h"
 
 namespace {
 const char* const kTxtCopy = "Some files has not been copied.";
@@ -333,26 +338,40 @@ void TqivCDBurner::Execute() {
   }
 }
 
+void TqivCDBurner::EndWithStarter(QProcess& AProcess) {
+  const pid_t starter = ::getpid();
+  AProcess.setChildProcessModifier([starter] {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Gone before the line above: no signal would come any more.
+    if (::getppid() != starter) ::_exit(127);
+  });
+}
+
 bool TqivCDBurner::Burn() {
   // An image goes to a file of its own beside the target, which replaces
   // the target only once whole: a failed write leaves no partial image and
   // keeps an older file of that name.
   QString output = FRun.Target;
+  std::unique_ptr<TAtomicFileOut> image;
   if (FRun.IsImage) {
-    output = FRun.Target + QStringLiteral(".pv") + QString::number(qint64(::getpid())) + QStringLiteral("-iso");
-    QFile::remove(output);
-  }
-  struct TDropPartial {
-    QString File;
-    ~TDropPartial() {
-      if (!File.isEmpty()) QFile::remove(File);
+    // What a killed run left of an image of that name goes now.
+    RemoveDeadWrites(FRun.Target);
+    try {
+      image = std::make_unique<TAtomicFileOut>(FRun.Target);
+    } catch (const EFileWriteError& e) {
+      WriteFailed(FRun.Target, e.Errno);
+      ProcessError(BURN_ERR_WRITE, Fmt(kTxtWrite, QString::fromLocal8Bit(std::strerror(e.Errno))));
+      return false;
     }
-  } partial{FRun.IsImage ? output : QString()};
+    output = image->TempFileName();
+  }
   QString area = FBurnArea;
   if (area.size() > 1 && area.endsWith(QLatin1Char('/'))) area.chop(1);
   QProcess p;
   p.setProcessChannelMode(QProcess::SeparateChannels);
   p.setProcessEnvironment(WriterEnvironment());
+  // A writer left running by a killed program would go on filling the image.
+  EndWithStarter(p);
   p.start(FWriter, WriterArguments(area, output, FRun.IsImage));
   if (!p.waitForStarted(30000)) {
     ProcessError(BURN_ERR_CALL_API, Fmt(kTxtCallApi, p.errorString()));
@@ -376,14 +395,14 @@ bool TqivCDBurner::Burn() {
     ProcessError(BURN_ERR_WRITE, Fmt(kTxtWrite, why));
     return false;
   }
-  if (FRun.IsImage) {
-    if (::rename(QFile::encodeName(output).constData(), QFile::encodeName(FRun.Target).constData()) != 0) {
-      const int cause = errno;
-      WriteFailed(FRun.Target, cause);
-      ProcessError(BURN_ERR_WRITE, Fmt(kTxtWrite, QString::fromLocal8Bit(std::strerror(cause))));
+  if (image) {
+    try {
+      image->Commit();
+    } catch (const EFileWriteError& e) {
+      WriteFailed(FRun.Target, e.Errno);
+      ProcessError(BURN_ERR_WRITE, Fmt(kTxtWrite, QString::fromLocal8Bit(std::strerror(e.Errno))));
       return false;
     }
-    partial.File.clear();
   }
   return true;
 }

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <functional>
 
+class QProcess;
 class QThread;
 
 enum TObjectType { otFile = 0, otFolder = 1 };
@@ -109,6 +110,10 @@ class TqivCDBurner : public QObject {
   // first FAILURE or SORRY line (the later ones, its closing "aborting"
   // line among them, only follow from it); empty when there is none.
   static QString WriterComplaint(const QString& AOutput);
+  // Ties a writer run to this program: it is killed when the thread that
+  // started it ends (the program killed among others) instead of writing
+  // on alone.
+  static void EndWithStarter(QProcess& AProcess);
 
  protected:
   // Announces the end of a run on the GUI thread.

@@ -16,6 +16,7 @@ bool RunXorriso(const QStringList& AArgs, QByteArray* AOut, int* AErrno = nullpt
   if (prog.isEmpty()) return false;
   QProcess p;
   p.setProcessEnvironment(TqivCDBurner::WriterEnvironment());
+  TqivCDBurner::EndWithStarter(p);
   p.start(prog, AArgs);
   if (!p.waitForStarted(30000) || !p.waitForFinished(600000)) {
     p.kill();

@@ -501,7 +501,7 @@ bool TfBackup::ExportAlbums() {
           index << BackupIndexEntry(plan[i].FileName, plan[i].AlbumName, indexTime);
         }
         SaveIndexFile(index, temp, discFolder);
-        if (!StartBurn(discFolder)) {
+        if (!StartBurn(discFolder, subFolder)) {
           cancelled = true;
           break;
         }
@@ -535,7 +535,7 @@ void TfBackup::SaveIndexFile(QStringList& AIndex, const QString& ATempFolder, co
   FCDBurner->AddFile(file, ASubFolder);
 }
 
-bool TfBackup::StartBurn(const QString& ASubFolder) {
+bool TfBackup::StartBurn(const QString& ASubFolder, const QString& ABackupName) {
   {
     TNormalCursor normal;
     if (!Ask(this, Text(1356), Text(1357), amOkCancel)) {
@@ -543,10 +543,11 @@ bool TfBackup::StartBurn(const QString& ASubFolder) {
       return false;
     }
     if (!FCDBurner->HasRecorder()) {
-      // Without a recorder the disc becomes an image file the user names.
-      QString file = seams::Ui().GetSaveFileName(
-          this, Text(1328), fu_GetMyDocumentsPath() + QLatin1Char('/') + ASubFolder + QStringLiteral(".iso"),
-          Text(1342) + QStringLiteral(" (*.iso)"));
+      // Without a recorder the disc becomes an image file the user names;
+      // the name proposed numbers the disc as the log does, from 1.
+      const QString proposed = ABackupName + QLatin1Char(' ') + QString::number(FDiskCount + 1) + QStringLiteral(".iso");
+      QString file = seams::Ui().GetSaveFileName(this, Text(1328), fu_GetMyDocumentsPath() + QLatin1Char('/') + proposed,
+                                                 Text(1342) + QStringLiteral(" (*.iso)"));
       if (file.isEmpty()) {
         AddLog(lstExportLog, Text(1358));
         return false;

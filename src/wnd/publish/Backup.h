@@ -104,7 +104,9 @@ class TfBackup : public TfSkinFormHBand {
   void AddLog(TqivListBox_PV* AList, const QString& AText);
   void FillGrid();
   void SaveIndexFile(QStringList& AIndex, const QString& ATempFolder, const QString& ASubFolder);
-  bool StartBurn(const QString& ASubFolder);
+  // One disc of the backup ABackupName, its files under the disc folder
+  // ASubFolder.
+  bool StartBurn(const QString& ASubFolder, const QString& ABackupName);
   void MoveToPackageRow(int AStep);
   template <class F>
   void Guard(F AHandler);

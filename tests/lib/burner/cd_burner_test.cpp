@@ -12,10 +12,12 @@
 #include <QTest>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 
 #include "lib/app/AppServices.h"
 #include "lib/burner/CDBurner.h"
 #include "lib/burner/DiscImage.h"
+#include "platform/FileWrites.h"
 #include "support/FullDisc.h"
 #include "support/TestEnv.h"
 
@@ -314,4 +316,96 @@ TEST(DiscWriterCause, ComplaintIsTheFirstThatStoppedTheRun) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(TqivCDBurner::WriterComplaint(QString::fromUtf8(c.said)), QString::fromUtf8(c.complaint)) << c.said;
+}
+
+// ------------------------------------------------------------------ a run whose program is killed
+
+namespace {
+// Whether the process runs: a zombie no one has reaped yet does not.
+bool ProcessAlive(qint64 APid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(APid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray s = stat.readAll();
+  const int end = s.lastIndexOf(')');
+  return end > 0 && end + 2 < s.size() && s[end + 2] != 'Z' && s[end + 2] != 'X';
+}
+}  // namespace
+
+// Runs only inside the process that AKilledRunLeavesNoWriterAndTheNextRunRemovesItsImage
+// starts: a run whose writer never ends, until the process is killed.
+TEST(CDBurnerKilledChild, WritesUntilKilled) {
+  const QString iso = qEnvironmentVariable("PV_KILLED_BURN_IMAGE");
+  if (iso.isEmpty()) GTEST_SKIP() << "helper of CDBurnerTest";
+  InitAppServices();
+  QDialog owner;
+  QTemporaryDir src;
+  QFile f(src.path() + "/0.pvpk");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("package");
+  f.close();
+  TqivCDBurner b(&owner);
+  b.SetImageFile(iso);
+  ASSERT_TRUE(b.AddFile(f.fileName(), "d"));
+  b.StartBurn();
+  QTest::qWait(600000);
+  ADD_FAILURE() << "the run ended";
+}
+
+// The program killed while its writer runs: the writer ends with it, and
+// the image it was writing goes with the next run to that name, while the
+// image of a program still running stays.
+TEST_F(CDBurnerTest, AKilledRunLeavesNoWriterAndTheNextRunRemovesItsImage) {
+  const QString iso = src.path() + "/bk.iso";
+  // A writer that says who it is and never ends.
+  QTemporaryDir bin;
+  QFile standIn(bin.path() + "/xorriso");
+  ASSERT_TRUE(standIn.open(QIODevice::WriteOnly));
+  standIn.write("#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid.tmp\"\nmv \"$(dirname \"$0\")/pid.tmp\" \"$(dirname \"$0\")/pid\"\n"
+                "exec sleep 600\n");
+  standIn.close();
+  standIn.setPermissions(standIn.permissions() | QFileDevice::ExeOwner);
+
+  QProcess child;
+  QProcessEnvironment childEnv = QProcessEnvironment::systemEnvironment();
+  childEnv.insert("PATH", bin.path() + ":" + childEnv.value("PATH"));
+  childEnv.insert("PV_KILLED_BURN_IMAGE", iso);
+  child.setProcessEnvironment(childEnv);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CDBurnerKilledChild.WritesUntilKilled"});
+  ASSERT_TRUE(child.waitForStarted());
+  const QString pidFile = bin.path() + "/pid";
+  const bool writing = QTest::qWaitFor([&] { return QFile::exists(pidFile) || child.state() != QProcess::Running; },
+                                       TestTimeLimit(60000));
+  const qint64 childPid = child.processId();
+  if (child.state() == QProcess::Running) ::kill(pid_t(childPid), SIGKILL);
+  child.waitForFinished();
+  ASSERT_TRUE(writing && QFile::exists(pidFile)) << child.readAllStandardOutput().toStdString();
+  qint64 writer = 0;
+  {
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    writer = f.readAll().trimmed().toLongLong();
+  }
+  ASSERT_GT(writer, 0);
+  const bool writerEnded = QTest::qWaitFor([&] { return !ProcessAlive(writer); }, TestTimeLimit(10000));
+  if (!writerEnded) ::kill(pid_t(writer), SIGKILL);
+  EXPECT_TRUE(writerEnded) << "the writer outlived its program";
+
+  QStringList left = QDir(src.path()).entryList({"bk.iso*"}, QDir::Files);
+  ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+  EXPECT_EQ(AtomicWriteOwner(left[0]), childPid) << left[0].toStdString();
+  // The image a running program writes to that name.
+  const QString living = iso + ".pv" + QString::number(QCoreApplication::applicationPid()) + "-99";
+  WriteTextFile(living, "being written");
+
+  TqivCDBurner b(&owner);
+  Bind(b);
+  ASSERT_TRUE(b.ClearFiles());  // what the killed run staged
+  b.SetImageFile(iso);
+  ASSERT_TRUE(b.AddFile(MakeFile("0.pvpk", 100), "d"));
+  b.StartBurn();
+  WaitForEnd(b);
+  EXPECT_TRUE(ev.errors.isEmpty()) << ev.errors.value(0).second.toStdString();
+  EXPECT_EQ(ListImage(iso), QStringList{"/d/0.pvpk"});
+  left = QDir(src.path()).entryList({"bk.iso*"}, QDir::Files);
+  EXPECT_EQ(left, QStringList({"bk.iso", QFileInfo(living).fileName()}));
 }

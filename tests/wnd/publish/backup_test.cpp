@@ -347,6 +347,9 @@ TEST_F(BackupWizardTest, BackupToAnIsoImageThenRestoreFromItGoesOnAfterAFailedAl
     b.btnNextClick();
     const QStringList log = Log(b.lstExportLog);
     ASSERT_TRUE(log.contains(delphi::Format(gQivLang.Text(1345), {1}))) << log.join("\n").toStdString();
+    ASSERT_EQ(env.ui.saveProposals.size(), 1);
+    EXPECT_TRUE(env.ui.saveProposals[0].endsWith("/2026-05-17 14-30 1.iso"))
+        << "the image is numbered as the log numbers the disc: " << env.ui.saveProposals[0].toStdString();
     b.btnNextClick();  // Close
   }
   QStringList files;
