@@ -27,7 +27,10 @@ QString& TrustedCaFile() {
   return file;
 }
 
-enum TEventKind { ekConnected, ekCommand, ekResponse };
+enum TEventKind { ekConnected, ekCommand, ekResponse, ekHandedOver };
+
+// Where a message stands (THtmlSmtpCli::FStage).
+enum TStage { stSending, stCancelled, stHandedOver };
 
 // The envelope and URL need a host name or address and nothing more.
 bool ParseHost(const QString& AText, QString& AHost, int& APort) {
@@ -99,6 +102,7 @@ struct THtmlSmtpCli::TTransfer {
   QPointer<THtmlSmtpCli> client;
   int generation = 0;
   std::shared_ptr<std::atomic<bool>> abort;
+  std::shared_ptr<std::atomic<int>> stage;
 
   ~TTransfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -140,8 +144,21 @@ struct THtmlSmtpCli::TTransfer {
     return 0;
   }
 
-  static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<TTransfer*>(user)->abort->load() ? 1 : 0;
+  // libcurl asks here whether to go on, also once the last byte of the
+  // message is out and before the end-of-data line goes: from that call on
+  // the message counts as handed over, and a cancel no longer stops it.
+  static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+    auto* t = static_cast<TTransfer*>(user);
+    if (t->abort->load()) return 1;
+    if (ultotal > 0 && ulnow >= ultotal) {
+      int expected = stSending;
+      if (t->stage->compare_exchange_strong(expected, stHandedOver)) {
+        t->Post(ekHandedOver, QString());
+        return 0;
+      }
+      return expected == stCancelled ? 1 : 0;
+    }
+    return t->stage->load() == stCancelled ? 1 : 0;
   }
 
   void Run() {
@@ -443,7 +460,10 @@ bool THtmlSmtpCli::Send(const TSmtpMessage& AMessage) {
   curl_easy_setopt(e, CURLOPT_MIMEPOST, t->mime);
 
   FAbortFlag = std::make_shared<std::atomic<bool>>(false);
+  FStage = std::make_shared<std::atomic<int>>(stSending);
+  FHandedOver = false;
   t->abort = FAbortFlag;
+  t->stage = FStage;
   t->client = this;
   t->generation = ++FGeneration;
   FConnected = false;
@@ -466,6 +486,10 @@ void THtmlSmtpCli::Event(int AGeneration, int AKind, const QString& ALine) {
     case ekResponse:
       emit Response(ALine);
       break;
+    case ekHandedOver:
+      FHandedOver = true;
+      emit MessageHandedOver();
+      break;
     default:
       Finish(AKind - ekClosed, ALine);
   }
@@ -475,6 +499,17 @@ void THtmlSmtpCli::Abort() {
   if (!FRunning) return;
   FAbortFlag->store(true);
   Finish(CURLE_ABORTED_BY_CALLBACK, QStringLiteral("Aborted"));
+}
+
+bool THtmlSmtpCli::Cancel() {
+  if (!FRunning) return true;
+  int expected = stSending;
+  if (FStage->compare_exchange_strong(expected, stCancelled)) {
+    Abort();
+    return true;
+  }
+  FHandedOver = true;
+  return false;
 }
 
 void THtmlSmtpCli::Finish(int ACode, const QString& AError) {
