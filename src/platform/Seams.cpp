@@ -87,6 +87,28 @@ QByteArray TempNameFor(const QByteArray& ATarget, const QByteArray& ASuffix) {
   return folder + base + ASuffix;
 }
 
+// The running number of this process's temporary names.
+int NextTempNumber() {
+  static std::atomic<int> counter{0};
+  return ++counter;
+}
+
+QByteArray TempSuffix() { return ".pv" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(NextTempNumber()); }
+
+// Puts the folder of AFile on the disc, so that a rename done there lasts a
+// power cut; the system's error number, 0 when done or when the file
+// system cannot sync folders.
+int SyncFolderOf(const QByteArray& AFile) {
+  const int slash = AFile.lastIndexOf('/');
+  const QByteArray folder = slash > 0 ? AFile.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+  const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return 0;
+  const int synced = ::fsync(dir);
+  const int error = errno;
+  ::close(dir);
+  return synced != 0 && error != EINVAL && error != ENOTSUP && error != EROFS ? error : 0;
+}
+
 // A file written under a temporary name beside its own and renamed over it
 // once complete: the system's error number of any failed step is kept, and
 // the temporary file goes unless it was committed. A symbolic link is
@@ -98,10 +120,8 @@ class TTempOut {
     FTargetName = FollowLinks(QFile::encodeName(target), error);
     if (error) Fail(error);
     if (IsReadOnlyFile(QFile::decodeName(FTargetName))) Fail(EACCES);
-    static std::atomic<int> counter{0};
     for (int tries = 0;; ++tries) {
-      FTempName = TempNameFor(FTargetName, ".pv" + QByteArray::number(qint64(::getpid())) + '-' +
-                                               QByteArray::number(++counter));
+      FTempName = TempNameFor(FTargetName, TempSuffix());
       FFd = ::open(FTempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (FFd >= 0) break;
       if (errno != EEXIST || tries > 100) Fail(errno);
@@ -136,14 +156,7 @@ class TTempOut {
     FDone = true;
     // The new name is on the disc only once its folder is: without this a
     // power cut can leave the old file, or none, under the name.
-    const int slash = FTargetName.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? FTargetName.left(slash) : QByteArray(slash == 0 ? "/" : ".");
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    const int synced = ::fsync(dir);
-    const int error = errno;
-    ::close(dir);
-    if (synced != 0 && error != EINVAL && error != ENOTSUP && error != EROFS) Fail(error);
+    if (const int error = SyncFolderOf(FTargetName)) Fail(error);
   }
 
  private:
@@ -180,6 +193,40 @@ void TFileSeam::CopyFile(const QString& fromName, const QString& toName) {
     out.Write(buffer.constData(), n);
   }
   out.Commit();
+}
+
+QString KeepFileAside(const QString& AFileName) {
+  int error = 0;
+  const QByteArray target = FollowLinks(QFile::encodeName(AFileName), error);
+  if (error) throw EFileWriteError(AFileName, error);
+  struct stat st;
+  if (::stat(target.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QString();
+  for (int tries = 0;; ++tries) {
+    const QByteArray kept = TempNameFor(target, TempSuffix());
+    if (::link(target.constData(), kept.constData()) == 0) {
+      if ((error = SyncFolderOf(kept)) != 0) {
+        ::unlink(kept.constData());
+        throw EFileWriteError(AFileName, error);
+      }
+      return QFile::decodeName(kept);
+    }
+    if (errno == EEXIST && tries < 100) continue;
+    // A file system without links (a memory stick's): a copy keeps it,
+    // written as any file is.
+    if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EMLINK || errno == EXDEV) {
+      const QString copy = QFile::decodeName(kept);
+      seams::Files().CopyFile(QFile::decodeName(target), copy);
+      return copy;
+    }
+    throw EFileWriteError(AFileName, errno);
+  }
+}
+
+bool PutKeptFileBack(const QString& AKept, const QString& AFileName) {
+  int error = 0;
+  const QByteArray target = FollowLinks(QFile::encodeName(AFileName), error);
+  if (error || ::rename(QFile::encodeName(AKept).constData(), target.constData()) != 0) return false;
+  return SyncFolderOf(target) == 0;
 }
 
 namespace seams {
