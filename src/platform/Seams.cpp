@@ -225,7 +225,15 @@ QString KeepFileAside(const QString& AFileName) {
 bool PutKeptFileBack(const QString& AKept, const QString& AFileName) {
   int error = 0;
   const QByteArray target = FollowLinks(QFile::encodeName(AFileName), error);
-  if (error || ::rename(QFile::encodeName(AKept).constData(), target.constData()) != 0) return false;
+  const QByteArray kept = QFile::encodeName(AKept);
+  if (error) return false;
+  // Never written meanwhile, the name still holds the kept file itself, and
+  // a rename between two links of one file does nothing: the spare link goes.
+  struct stat a, b;
+  if (::stat(kept.constData(), &a) == 0 && ::stat(target.constData(), &b) == 0 && a.st_dev == b.st_dev &&
+      a.st_ino == b.st_ino)
+    return ::unlink(kept.constData()) == 0;
+  if (::rename(kept.constData(), target.constData()) != 0) return false;
   return SyncFolderOf(target) == 0;
 }
 

@@ -712,7 +712,9 @@ QString TfSendMail::IsErrorCode(const QString& ACode) const {
 
 void TfSendMail::HtmlSmtpClientResponse(const QString& ALine) {
   AddLog(gQivLang.Text(363) + QLatin1Char(' ') + Quoted(ALine));
-  if (HtmlSmtpClient->HandedOver() && FVerdict.isEmpty()) FVerdict = ALine;
+  // The answer to QUIT says nothing of the message: a client that gave up
+  // waiting still says goodbye.
+  if (HtmlSmtpClient->HandedOver() && FVerdict.isEmpty() && FLastCommand != QLatin1String("QUIT")) FVerdict = ALine;
   if (ALine.startsWith(QLatin1String("354"))) F354_DataStart = true;
   if (ALine.startsWith(QLatin1String("250")) && F354_DataStart) F250_DataEnded = true;
   if (FLastCommand == QLatin1String("RCPT") && ALine.startsWith(QLatin1Char('2')) &&
