@@ -443,7 +443,16 @@ void TDM::DeclareFields() {
 void TDM::Commit() {
   PictavoTransaction.CommitRetaining();
   // Picture files written for rows that are now committed take their names.
-  CommitPendingImages([this](const QString& AName) { return ImageFileInUse(*this, AName); });
+  // The rows are committed whatever follows: a file the catalogue cannot be
+  // asked about now keeps its pending name, to take its name at a later
+  // commit or at the next start. Told as a failed commit, it would make a
+  // caller take its work back and delete the files of rows that are kept.
+  try {
+    CommitPendingImages([this](const QString& AName) { return ImageFileInUse(*this, AName); });
+  } catch (const std::exception& e) {
+    LogAppend(QStringLiteral("Picture files left under their pending names after a commit: ") +
+              QString::fromUtf8(e.what()));
+  }
 }
 
 void TDM::Rollback() {

@@ -13,6 +13,15 @@ bool IsReadOnlyFile(const QString& AFileName);
 // The process id in the name of a temporary file an atomic write leaves
 // beside its target when its run is killed; 0 for any other name.
 qint64 AtomicWriteOwner(const QString& AFileName);
+// Keeps the file a name stands for (its links followed) under a temporary
+// name beside it, so that the name can be written and later given back what
+// it held: a second link to the same file, or a copy where the file system
+// has no links. The kept file's name; empty when the name holds no file yet.
+// EFileWriteError when the file cannot be kept.
+QString KeepFileAside(const QString& AFileName);
+// Gives the name (its links followed) the file KeepFileAside kept, and puts
+// the change on the disc; false when it could not.
+bool PutKeptFileBack(const QString& AKept, const QString& AFileName);
 
 // Whether a file is the temporary file of an atomic write whose process no
 // longer runs (a process still running keeps its own).

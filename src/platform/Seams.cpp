@@ -104,6 +104,28 @@ QByteArray TempNameFor(const QByteArray& ATarget, const QByteArray& ASuffix) {
   return folder + base + ASuffix;
 }
 
+// The running number of this process's temporary names.
+int NextTempNumber() { return ++gWriteCount; }
+
+QByteArray TempSuffix() {
+  const qint64 pid = gWritePid ? gWritePid.load() : qint64(::getpid());
+  return ".pv" + QByteArray::number(pid) + '-' + QByteArray::number(NextTempNumber());
+}
+
+// Puts the folder of AFile on the disc, so that a rename done there lasts a
+// power cut; the system's error number, 0 when done or when the file
+// system cannot sync folders.
+int SyncFolderOf(const QByteArray& AFile) {
+  const int slash = AFile.lastIndexOf('/');
+  const QByteArray folder = slash > 0 ? AFile.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+  const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return 0;
+  const int synced = ::fsync(dir);
+  const int error = errno;
+  ::close(dir);
+  return synced != 0 && error != EINVAL && error != ENOTSUP && error != EROFS ? error : 0;
+}
+
 }  // namespace
 
 void seams::SetWritePid(qint64 APid) {
@@ -142,9 +164,8 @@ class TTempOut {
     FTargetName = FollowLinks(QFile::encodeName(target), error);
     if (error) Fail(error);
     if (IsReadOnlyFile(QFile::decodeName(FTargetName))) Fail(EACCES);
-    const qint64 pid = gWritePid ? gWritePid.load() : qint64(::getpid());
     for (int tries = 0;; ++tries) {
-      FTempName = TempNameFor(FTargetName, ".pv" + QByteArray::number(pid) + '-' + QByteArray::number(++gWriteCount));
+      FTempName = TempNameFor(FTargetName, TempSuffix());
       FFd = ::open(FTempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (FFd >= 0) break;
       if (errno != EEXIST || tries > 100) Fail(errno);
@@ -189,14 +210,7 @@ class TTempOut {
     FDone = true;
     // The new name is on the disc only once its folder is: without this a
     // power cut can leave the old file, or none, under the name.
-    const int slash = FTargetName.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? FTargetName.left(slash) : QByteArray(slash == 0 ? "/" : ".");
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    const int synced = ::fsync(dir);
-    const int error = errno;
-    ::close(dir);
-    if (synced != 0 && error != EINVAL && error != ENOTSUP && error != EROFS) Fail(error);
+    if (const int error = SyncFolderOf(FTargetName)) Fail(error);
   }
 
  private:
@@ -237,6 +251,48 @@ void TFileSeam::CopyFile(const QString& fromName, const QString& toName) {
     out.Write(buffer.constData(), n);
   }
   out.Commit();
+}
+
+QString KeepFileAside(const QString& AFileName) {
+  int error = 0;
+  const QByteArray target = FollowLinks(QFile::encodeName(AFileName), error);
+  if (error) throw EFileWriteError(AFileName, error);
+  struct stat st;
+  if (::stat(target.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QString();
+  for (int tries = 0;; ++tries) {
+    const QByteArray kept = TempNameFor(target, TempSuffix());
+    if (::link(target.constData(), kept.constData()) == 0) {
+      if ((error = SyncFolderOf(kept)) != 0) {
+        ::unlink(kept.constData());
+        throw EFileWriteError(AFileName, error);
+      }
+      return QFile::decodeName(kept);
+    }
+    if (errno == EEXIST && tries < 100) continue;
+    // A file system without links (a memory stick's): a copy keeps it,
+    // written as any file is.
+    if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EMLINK || errno == EXDEV) {
+      const QString copy = QFile::decodeName(kept);
+      seams::Files().CopyFile(QFile::decodeName(target), copy);
+      return copy;
+    }
+    throw EFileWriteError(AFileName, errno);
+  }
+}
+
+bool PutKeptFileBack(const QString& AKept, const QString& AFileName) {
+  int error = 0;
+  const QByteArray target = FollowLinks(QFile::encodeName(AFileName), error);
+  const QByteArray kept = QFile::encodeName(AKept);
+  if (error) return false;
+  // Never written meanwhile, the name still holds the kept file itself, and
+  // a rename between two links of one file does nothing: the spare link goes.
+  struct stat a, b;
+  if (::stat(kept.constData(), &a) == 0 && ::stat(target.constData(), &b) == 0 && a.st_dev == b.st_dev &&
+      a.st_ino == b.st_ino)
+    return ::unlink(kept.constData()) == 0;
+  if (::rename(kept.constData(), target.constData()) != 0) return false;
+  return SyncFolderOf(target) == 0;
 }
 
 namespace seams {

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QUuid>
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Seams.h"
 
@@ -27,7 +28,10 @@ QString& TrustedCaFile() {
   return file;
 }
 
-enum TEventKind { ekConnected, ekCommand, ekResponse };
+enum TEventKind { ekConnected, ekCommand, ekResponse, ekHandedOver };
+
+// Where a message stands (THtmlSmtpCli::FStage).
+enum TStage { stSending, stCancelled, stHandedOver };
 
 // The envelope and URL need a host name or address and nothing more.
 bool ParseHost(const QString& AText, QString& AHost, int& APort) {
@@ -95,10 +99,49 @@ struct THtmlSmtpCli::TTransfer {
   bool greeted = false;
   // Between AUTH and the server's verdict every line out carries the secret.
   bool authenticating = false;
+  // The last part of the message, handed to libcurl through ReadLast: once
+  // it is read whole, only closing lines of the message are left
+  // before the end-of-data line (the size of the whole is not known
+  // beforehand: the text parts are encoded as they go).
+  QByteArray lastPart;
+  qint64 lastRead = 0;
+  bool uploaded = false;
+
+  static size_t ReadLast(char* buffer, size_t size, size_t count, void* user) {
+    auto* t = static_cast<TTransfer*>(user);
+    const qint64 n = std::min<qint64>(qint64(size * count), t->lastPart.size() - t->lastRead);
+    if (n <= 0) {
+      t->uploaded = true;
+      return 0;
+    }
+    std::memcpy(buffer, t->lastPart.constData() + t->lastRead, size_t(n));
+    t->lastRead += n;
+    // libcurl stops at the size it was given, without a read at the end.
+    if (t->lastRead >= t->lastPart.size()) t->uploaded = true;
+    return size_t(n);
+  }
+  static int SeekLast(void* user, curl_off_t offset, int origin) {
+    auto* t = static_cast<TTransfer*>(user);
+    if (origin != SEEK_SET || offset < 0 || offset > t->lastPart.size()) return CURL_SEEKFUNC_CANTSEEK;
+    t->lastRead = offset;
+    t->uploaded = false;
+    return CURL_SEEKFUNC_OK;
+  }
+  // The data of a part; the message's last part goes through ReadLast.
+  void SetData(curl_mimepart* part, const QByteArray& data, bool last) {
+    if (!last) {
+      curl_mime_data(part, data.constData(), size_t(data.size()));
+      return;
+    }
+    lastPart = data;
+    lastRead = 0;
+    curl_mime_data_cb(part, curl_off_t(data.size()), &ReadLast, &SeekLast, nullptr, this);
+  }
   // Where the reports go: the client, on its own thread.
   QPointer<THtmlSmtpCli> client;
   int generation = 0;
   std::shared_ptr<std::atomic<bool>> abort;
+  std::shared_ptr<std::atomic<int>> stage;
 
   ~TTransfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -140,8 +183,21 @@ struct THtmlSmtpCli::TTransfer {
     return 0;
   }
 
-  static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<TTransfer*>(user)->abort->load() ? 1 : 0;
+  // libcurl asks here whether to go on, also once the last byte of the
+  // message is out and before the end-of-data line goes: from that call on
+  // the message counts as handed over, and a cancel no longer stops it.
+  static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+    auto* t = static_cast<TTransfer*>(user);
+    if (t->abort->load()) return 1;
+    if (t->uploaded || (ultotal > 0 && ulnow >= ultotal)) {
+      int expected = stSending;
+      if (t->stage->compare_exchange_strong(expected, stHandedOver)) {
+        t->Post(ekHandedOver, QString());
+        return 0;
+      }
+      return expected == stCancelled ? 1 : 0;
+    }
+    return t->stage->load() == stCancelled ? 1 : 0;
   }
 
   void Run() {
@@ -403,14 +459,14 @@ bool THtmlSmtpCli::Send(const TSmtpMessage& AMessage) {
   QString plainLines = AMessage.PlainText;
   plainLines.replace(QRegularExpression(QStringLiteral("\r\n|\r|\n")), QStringLiteral("\r\n"));
   const QByteArray plainText = plainLines.toUtf8();
-  curl_mime_data(plain, plainText.constData(), size_t(plainText.size()));
+  t->SetData(plain, plainText, plainWithAttachments && AMessage.Attachments.isEmpty());
   curl_mime_type(plain, "text/plain; charset=UTF-8");
   curl_mime_encoder(plain, "quoted-printable");
 
   if (plainWithAttachments) {
     for (const TSmtpMessage::TAttachment& a : AMessage.Attachments) {
       curl_mimepart* p = curl_mime_addpart(t->mime);
-      curl_mime_data(p, a.Data.constData(), size_t(a.Data.size()));
+      t->SetData(p, a.Data, &a == &AMessage.Attachments.last());
       curl_mime_type(p, "application/octet-stream");
       curl_mime_encoder(p, "base64");
       const QString name = HeaderSafe(QFileInfo(a.FileName).fileName()).remove(QLatin1Char('"'));
@@ -420,13 +476,22 @@ bool THtmlSmtpCli::Send(const TSmtpMessage& AMessage) {
     curl_mime* related = curl_mime_init(e);
     curl_mimepart* html = curl_mime_addpart(related);
     const QByteArray htmlText = AMessage.Html.toUtf8();
-    curl_mime_data(html, htmlText.constData(), size_t(htmlText.size()));
+    t->SetData(html, htmlText, AMessage.Files.isEmpty());
     curl_mime_type(html, "text/html; charset=UTF-8");
     curl_mime_encoder(html, "quoted-printable");
     for (int i = 0; i < AMessage.Files.size(); ++i) {
       const QString& file = AMessage.Files[i];
       curl_mimepart* p = curl_mime_addpart(related);
-      curl_mime_filedata(p, file.toUtf8().constData());
+      if (i + 1 < AMessage.Files.size()) {
+        curl_mime_filedata(p, file.toUtf8().constData());
+      } else {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) {
+          FErrorText = QStringLiteral("Cannot open file \"%1\"").arg(file);
+          return false;
+        }
+        t->SetData(p, f.readAll(), true);
+      }
       curl_mime_type(p, MimeTypeOf(file).toLatin1().constData());
       curl_mime_encoder(p, "base64");
       const QString name = QFileInfo(file).fileName();
@@ -443,7 +508,10 @@ bool THtmlSmtpCli::Send(const TSmtpMessage& AMessage) {
   curl_easy_setopt(e, CURLOPT_MIMEPOST, t->mime);
 
   FAbortFlag = std::make_shared<std::atomic<bool>>(false);
+  FStage = std::make_shared<std::atomic<int>>(stSending);
+  FHandedOver = false;
   t->abort = FAbortFlag;
+  t->stage = FStage;
   t->client = this;
   t->generation = ++FGeneration;
   FConnected = false;
@@ -466,6 +534,10 @@ void THtmlSmtpCli::Event(int AGeneration, int AKind, const QString& ALine) {
     case ekResponse:
       emit Response(ALine);
       break;
+    case ekHandedOver:
+      FHandedOver = true;
+      emit MessageHandedOver();
+      break;
     default:
       Finish(AKind - ekClosed, ALine);
   }
@@ -475,6 +547,17 @@ void THtmlSmtpCli::Abort() {
   if (!FRunning) return;
   FAbortFlag->store(true);
   Finish(CURLE_ABORTED_BY_CALLBACK, QStringLiteral("Aborted"));
+}
+
+bool THtmlSmtpCli::Cancel() {
+  if (!FRunning) return true;
+  int expected = stSending;
+  if (FStage->compare_exchange_strong(expected, stCancelled)) {
+    Abort();
+    return true;
+  }
+  FHandedOver = true;
+  return false;
 }
 
 void THtmlSmtpCli::Finish(int ACode, const QString& AError) {

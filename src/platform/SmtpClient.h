@@ -70,6 +70,14 @@ class THtmlSmtpCli : public QObject {
   bool Send(const TSmtpMessage& AMessage);
   // Ends the connection at once; SessionClosed follows.
   void Abort();
+  // Stops the transfer unless the whole message has been handed to the
+  // server: true when stopped (SessionClosed follows at once, and the server
+  // never had the end of the message, so it delivers nothing); false when
+  // the server already has it, and the transfer goes on to its answer.
+  bool Cancel();
+  // The whole message has gone to the server: whether it is delivered now
+  // rests on the server's answer, not on this program.
+  bool HandedOver() const { return FHandedOver; }
   // The server's greeting has arrived and the connection is open.
   bool Connected() const { return FConnected; }
   bool Running() const { return FRunning; }
@@ -97,6 +105,8 @@ class THtmlSmtpCli : public QObject {
   void SessionConnected();
   void Command(const QString& ALine);
   void Response(const QString& ALine);
+  // The whole message has been handed to the server; its answer follows.
+  void MessageHandedOver();
   // The connection ended: the transfer's libcurl code (0 = delivered) and its text.
   void SessionClosed(int ACode, const QString& AError);
 
@@ -110,6 +120,11 @@ class THtmlSmtpCli : public QObject {
   void Join();
   QThread* FThread = nullptr;
   std::shared_ptr<std::atomic<bool>> FAbortFlag;
+  // Where the message stands, decided by whichever thread gets there first:
+  // a cancel before the hand-over stops it, a hand-over first makes the
+  // cancel too late.
+  std::shared_ptr<std::atomic<int>> FStage;
+  bool FHandedOver = false;
   int FGeneration = 0;
   bool FConnected = false;
   bool FRunning = false;

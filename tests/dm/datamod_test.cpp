@@ -8,6 +8,7 @@
 #include "db/IBErrors.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/PendingImages.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/QivLan.h"
 #include "lib/picture/Thumbnails.h"
@@ -331,6 +332,25 @@ TEST_F(DataModTest, PageDeleteRemovesOnlyItsBackgroundThumbnail) {
   const int album = dm->ibAlbumALBUM_KEY->AsInteger();
   dm->ibAlbum.Delete();
   EXPECT_EQ(dm->AlbumKeyBeforeDelete(), album);
+}
+
+// The rows of a commit stay committed when naming their picture files
+// afterwards fails (here the catalogue cannot be asked about a name longer
+// than its page column, as in a catalogue an older version made): the file
+// keeps its pending name for a later commit or the next start.
+TEST_F(DataModTest, ACommitKeepsItsRowsWhenTheirFilesCannotBeNamedYet) {
+  open({"ALTER TABLE \"PAGE\" DROP BGPICTPATH", "ALTER TABLE \"PAGE\" ADD BGPICTPATH VARCHAR(5)"});
+  const QString name = "a-picture-name-longer-than-the-page-column.jpg";
+  writeJpeg(name, 40, 30);
+  ASSERT_TRUE(QFile::rename(GetImageFilePath(name), GetPendingImageFilePath(name)));
+  AddPendingImage(name);
+  addAlbum("Album");
+  addPage("Page");
+  addPicture(name);
+  EXPECT_NO_THROW(dm->Commit());
+  EXPECT_EQ(QueryTestScalar(env.path("PICTAVO.GDB"), "SELECT COUNT(*) FROM PICTURE").toInt(), 1);
+  EXPECT_TRUE(QFileInfo::exists(GetPendingImageFilePath(name)));
+  EXPECT_FALSE(QFileInfo::exists(GetImageFilePath(name)));
 }
 
 TEST_F(DataModTest, AlbumNamesCompareIgnoringCase) {

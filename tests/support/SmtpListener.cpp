@@ -10,7 +10,9 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 bool Openssl(const QString& folder, const QStringList& args) {
@@ -180,7 +182,15 @@ void TSmtpListener::Serve(QTcpSocket* s) {
       Data = body;
       Transcript << QStringLiteral("D");
       FInData = false;
-      Say(s, Answers.value(QStringLiteral("."), QStringLiteral("250 2.0.0 queued as 42")));
+      const QString answer = Answers.value(QStringLiteral("."), QStringLiteral("250 2.0.0 queued as 42"));
+      if (DataAnswerDelay > 0) {
+        const QPointer<QTcpSocket> socket(s);
+        QTimer::singleShot(DataAnswerDelay, this, [this, socket, answer] {
+          if (socket && socket->state() == QAbstractSocket::ConnectedState) Say(socket, answer);
+        });
+        continue;
+      }
+      Say(s, answer);
       continue;
     }
     const int eol = FBuffer.indexOf("\r\n");

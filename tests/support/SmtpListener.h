@@ -32,6 +32,9 @@ class TSmtpListener : public QObject {
   // Answers by verb ("EHLO", "MAIL", "RCPT", "DATA", "QUIT", "AUTH", "." for
   // the end of the message data); missing verbs get the usual positive answer.
   QMap<QString, QString> Answers;
+  // Milliseconds the answer to the end of the message data waits, as a
+  // slow server checks a message before taking it.
+  int DataAnswerDelay = 0;
   // "C: line" for what the client sent, "S: line" for the answers, in order;
   // the message data as one "D" entry. A login's secret lines are recorded
   // as the client sent them.

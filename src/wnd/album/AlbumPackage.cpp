@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMap>
@@ -731,11 +732,6 @@ TImportOutcome TPackageImport::Run(const QString& file) {
     Copy(current);
     for (TIBTable* t : objects) t->Close();
     dm.Commit();
-    // The rows are kept: their files are no longer this import's to take back.
-    FPlacedFiles.clear();
-    MakeThumbnails();
-    FProgress->Close();
-    ReportAfterImport();
   } catch (const std::exception& e) {
     for (TIBTable* t : {&tAlbum, &tPage, &tPicture, &tTag}) {
       try {
@@ -756,6 +752,18 @@ TImportOutcome TPackageImport::Run(const QString& file) {
     FOut.Ran = true;
     return FOut;
   }
+  // The rows are committed: their files are no longer this import's to take
+  // back, whatever happens from here on. A file that could not take its
+  // name yet keeps its pending one until the next start finishes it.
+  const bool waiting = std::any_of(FPlacedFiles.cbegin(), FPlacedFiles.cend(), [](const QString& f) {
+    return QFileInfo::exists(GetPendingImageFilePath(f));
+  });
+  FPlacedFiles.clear();
+  MakeThumbnails();
+  FProgress->Close();
+  ReportAfterImport();
+  // dict: 3460
+  if (waiting) ShowTips(TYPE_MSG_YOUKNOW, Text(3460), 0x1000D84, false);
   return FOut;
 }
 

@@ -481,12 +481,22 @@ void TfHTMLProgress::timStartProcTimer() {
         go = ConfirmReplace(planned, chosen);
       }
       if (go) {
-        const TWebSiteUndo undo(folder, planned);
+        // Half a site is no site: a save that fails leaves the earlier one
+        // as it was, every file of it and only those.
+        TWebSiteUndo undo(folder, planned);
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        result = one ? album->SaveAlbum(folder, name) : list->SaveList(folder, name);
+        try {
+          undo.KeepEarlier();
+          result = one ? album->SaveAlbum(folder, name) : list->SaveList(folder, name);
+        } catch (const EFileWriteError& e) {
+          WebWriteFailed(e.FileName, e.Errno);
+          result = false;
+        }
         QApplication::restoreOverrideCursor();
-        // Half a site is no site: what this save added goes again.
-        if (!result) undo.RemoveNew();
+        if (result)
+          undo.Done();
+        else
+          undo.Undo();
         if (result) {
           LogAppend(QStringLiteral("File saved at ") + chosen);
           openAtEnd = true;

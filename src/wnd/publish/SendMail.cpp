@@ -314,6 +314,8 @@ void TfSendMail::CreateComponents() {
   HostTimer->setInterval(1000);
   AnimTimer = new QTimer(this);
   AnimTimer->setInterval(SLEEP_DELAY);
+  ConfirmTimer = new QTimer(this);
+  ConfirmTimer->setSingleShot(true);
   HtmlSmtpClient = new THtmlSmtpCli(this);
 
   connect(btnSend, &QPushButton::clicked, this, [this] { Guarded([this] { btnSendClick(); }); });
@@ -322,6 +324,7 @@ void TfSendMail::CreateComponents() {
   connect(btnMailList, &QPushButton::clicked, this, [this] { Guarded([this] { btnMailListClick(); }); });
   connect(HostTimer, &QTimer::timeout, this, [this] { Guarded([this] { HostTimerTimer(); }); });
   connect(AnimTimer, &QTimer::timeout, this, [this] { DoAnimation(); });
+  connect(ConfirmTimer, &QTimer::timeout, this, [this] { Guarded([this] { ConfirmTimerTimer(); }); });
   connect(HtmlSmtpClient, &THtmlSmtpCli::SessionConnected, this,
           [this] { Guarded([this] { HtmlSmtpClientSessionConnected(); }); });
   connect(HtmlSmtpClient, &THtmlSmtpCli::Command, this,
@@ -438,6 +441,7 @@ void TfSendMail::EnableControls(bool AEnabled) {
 
 void TfSendMail::btnSendClick() {
   FSmtpErrorShown = false;
+  FVerdict.clear();
   F354_DataStart = false;
   F250_DataEnded = false;
   const QString recipients = cboTo->currentText();
@@ -708,6 +712,9 @@ QString TfSendMail::IsErrorCode(const QString& ACode) const {
 
 void TfSendMail::HtmlSmtpClientResponse(const QString& ALine) {
   AddLog(gQivLang.Text(363) + QLatin1Char(' ') + Quoted(ALine));
+  // The answer to QUIT says nothing of the message: a client that gave up
+  // waiting still says goodbye.
+  if (HtmlSmtpClient->HandedOver() && FVerdict.isEmpty() && FLastCommand != QLatin1String("QUIT")) FVerdict = ALine;
   if (ALine.startsWith(QLatin1String("354"))) F354_DataStart = true;
   if (ALine.startsWith(QLatin1String("250")) && F354_DataStart) F250_DataEnded = true;
   if (FLastCommand == QLatin1String("RCPT") && ALine.startsWith(QLatin1Char('2')) &&
@@ -782,9 +789,11 @@ void TfSendMail::ShowFailure(TSmtpFailure ACause) {
   ShowTips(TYPE_MSG_ERROR, delphi::Format(gQivLang.Text(text), {subject}), MSG_MAIL_CAUSE, false);
 }
 
+// dict: 3353 3354
 void TfSendMail::HtmlSmtpClientSessionClosed(int ACode, const QString&) {
   FRunning = false;
   HostTimer->stop();
+  ConfirmTimer->stop();
   AddLog(gQivLang.Text(343));
   StopAnimation();
   SetStatus(gQivLang.Text(365));
@@ -792,19 +801,41 @@ void TfSendMail::HtmlSmtpClientSessionClosed(int ACode, const QString&) {
     FSendingProcessing = false;
     // The mail went: a failure of the address book must not keep the window open.
     Guarded([this] { AddHistoryEmail(); });
+    if (FCancelWaiting) {
+      AddLog(gQivLang.Text(3353));
+      ShowTips(TYPE_MSG_YOUKNOW, gQivLang.Text(3353), MSG_MAIL_SENT_AFTER_CANCEL, false);
+    }
     done(mrOk);
+    return;
+  }
+  // The server held the whole message and never said what it did with it:
+  // it may be delivered, so this is no failure to retry blindly.
+  if (HtmlSmtpClient->HandedOver() && FVerdict.isEmpty()) {
+    if (FSendingProcessing) {
+      FSendingProcessing = false;
+      AddLog(gQivLang.Text(3354), true);
+      ShowTips(TYPE_MSG_WARNING, gQivLang.Text(3354), MSG_MAIL_UNCONFIRMED, false);
+    }
+    if (FCancelWaiting)
+      done(mrCancel);
+    else
+      EnableControls(true);
     return;
   }
   const TSmtpFailure cause = THtmlSmtpCli::Classify(ACode);
   // A transfer this window stopped is reported by what stopped it: the
   // connection timer names the time-out, Cancel says nothing was sent.
-  if (cause == TSmtpFailure::Aborted && !FSmtpErrorShown) {
+  if (cause == TSmtpFailure::Aborted && !FSmtpErrorShown && !FCancelWaiting) {
     EnableControls(true);
     return;
   }
   if (!FSmtpErrorShown) ShowFailure(cause);
   FSendingProcessing = false;
-  SetStatus(gQivLang.Text(376));
+  AddLog(gQivLang.Text(376), true);
+  if (FCancelWaiting) {
+    done(mrCancel);
+    return;
+  }
   EnableControls(true);
 }
 
@@ -845,17 +876,34 @@ void TfSendMail::StopAnimation() {
   if (AnimTimer) AnimTimer->stop();
 }
 
+// dict: 3351 3352
 void TfSendMail::btnCancelClick() {
+  // Already waiting for the server's answer: that answer closes the window.
+  if (FCancelWaiting) return;
   // The user's own stop is no failure to explain: the log notes it, and the
   // window closes at once.
   if (FSendingProcessing || HtmlSmtpClient->Running()) {
-    FSendingProcessing = false;
     HostTimer->stop();
+    // Too late to stop: the server holds the whole message and alone knows
+    // whether it goes. The window says so and waits, a while, for its answer.
+    if (HtmlSmtpClient->Running() && !HtmlSmtpClient->Cancel()) {
+      FCancelWaiting = true;
+      StopAnimation();
+      btnCancel->setEnabled(false);
+      AddLog(gQivLang.Text(3352), true);
+      ConfirmTimer->start(FConfirmWait);
+      return;
+    }
+    FSendingProcessing = false;
     StopAnimation();
-    if (HtmlSmtpClient->Running()) HtmlSmtpClient->Abort();
     AddLog(gQivLang.Text(3351));
   }
   done(mrCancel);
+}
+
+void TfSendMail::ConfirmTimerTimer() {
+  // No answer in time: the transfer ends and the window says the mail may have gone.
+  if (HtmlSmtpClient->Running()) HtmlSmtpClient->Abort();
 }
 
 void TfSendMail::btnDefaultsClick() { SaveDefaults(kDefaultsSection); }

@@ -7,7 +7,9 @@
 // sent; the recipients the server took the mail for go into the address
 // book. The account's password comes from the desktop's secret store; where
 // no store holds it, the window asks for it at the first send of each run
-// and this run keeps it. Cancel during a send stops it and closes the window.
+// and this run keeps it. Cancel during a send stops it and closes the window;
+// once the whole message is with the server, only the server's answer says
+// whether it went, so Cancel waits a while for that answer and tells it.
 #include <QImage>
 #include <QList>
 #include <QStringList>
@@ -81,6 +83,8 @@ constexpr int TIP_MAIL_PAGE = 12;
 // Keys of this range carry the number of their text.
 constexpr int MSG_MAIL_BAD_RECIPIENT = 0x8000B5E;
 constexpr int MSG_MAIL_BAD_SENDER = 0x8000D16;
+constexpr int MSG_MAIL_SENT_AFTER_CANCEL = 0x1000D19;
+constexpr int MSG_MAIL_UNCONFIRMED = 0x8000D1A;
 constexpr int MSG_MAIL_CAUSE = 0x9000B57;
 // Milliseconds between two steps of the status animation.
 constexpr int SLEEP_DELAY = 500;
@@ -107,6 +111,8 @@ class TfSendMail : public TfSkinFormHBand {
   TqivImage_PV* imgGlyph = nullptr;
   QTimer* HostTimer = nullptr;
   QTimer* AnimTimer = nullptr;
+  // How long a cancel waits for the server's answer to a message it holds.
+  QTimer* ConfirmTimer = nullptr;
   THtmlSmtpCli* HtmlSmtpClient = nullptr;
 
   // ---- state
@@ -129,6 +135,12 @@ class TfSendMail : public TfSkinFormHBand {
   // The recipients of the send under way, and those the server took.
   QList<TMailRecipient> FRecipients;
   QStringList FAcceptedRecipients;
+  // The server's first answer once it held the whole message: its verdict.
+  QString FVerdict;
+  // Cancel was pressed after the message was handed over: the window waits
+  // for the verdict, then closes.
+  bool FCancelWaiting = false;
+  int FConfirmWait = 30000;  // milliseconds
 
   int RecordKey() const { return FRecordKey; }
   void SetRecordKey(int AKey) { FRecordKey = AKey; }
@@ -154,6 +166,7 @@ class TfSendMail : public TfSkinFormHBand {
   void HtmlSmtpClientResponse(const QString& ALine);
   void HtmlSmtpClientSessionClosed(int ACode, const QString& AError);
   void HostTimerTimer();
+  void ConfirmTimerTimer();
   void ShowTimeOutMessage();
   // The failure message naming its cause (the general one for a cause
   // without a text of its own).

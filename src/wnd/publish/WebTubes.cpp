@@ -26,6 +26,7 @@
 #include "lib/picture/Frames.h"
 #include "lib/picture/ImageUtils.h"
 #include "platform/Delphi.h"
+#include "platform/FileWrites.h"
 #include "platform/Seams.h"
 #include "platform/TextCodec.h"
 #include "platform/WinColor.h"
@@ -306,11 +307,17 @@ bool TW1TubeBase::MakeFolder(const QString& AFolder) {
 
 TWebSiteUndo::TWebSiteUndo(const QString& AFolder, const QStringList& APlanned) {
   const QString root = QDir::cleanPath(AFolder);
-  QSet<QString> folders;
+  QSet<QString> folders, files;
   for (const QString& entry : APlanned) {
     const QString path = QDir::cleanPath(entry);
     const bool isFolder = entry.endsWith(QLatin1Char('/'));
-    if (!isFolder && !QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) FNewFiles << path;
+    if (!isFolder && !files.contains(path)) {
+      files.insert(path);
+      if (QFileInfo::exists(path))
+        FReplaced << path;
+      else if (!QFileInfo(path).isSymLink())
+        FNewFiles << path;
+    }
     // Every folder from the entry up to the site's own folder.
     QString d = isFolder ? path : QFileInfo(path).path();
     while ((d == root || d.startsWith(root + QLatin1Char('/'))) && !folders.contains(d)) {
@@ -325,10 +332,38 @@ TWebSiteUndo::TWebSiteUndo(const QString& AFolder, const QStringList& APlanned) 
             [](const QString& a, const QString& b) { return a.count(QLatin1Char('/')) > b.count(QLatin1Char('/')); });
 }
 
-void TWebSiteUndo::RemoveNew() const {
-  for (const QString& f : FNewFiles) QFile::remove(f);
+TWebSiteUndo::~TWebSiteUndo() {
+  if (!FSettled) Undo();
+}
+
+void TWebSiteUndo::KeepEarlier() {
+  try {
+    for (const QString& f : std::as_const(FReplaced)) {
+      const QString kept = KeepFileAside(f);
+      if (!kept.isEmpty()) FKept << qMakePair(f, kept);
+    }
+  } catch (...) {
+    Undo();
+    throw;
+  }
+}
+
+void TWebSiteUndo::Undo() {
+  FSettled = true;
+  for (const QString& f : std::as_const(FNewFiles)) QFile::remove(f);
+  for (const auto& k : std::as_const(FKept))
+    if (!PutKeptFileBack(k.second, k.first))
+      LogAppend(QStringLiteral("Cannot put back \"") + k.first + QStringLiteral("\" from \"") + k.second +
+                QStringLiteral("\"."));
+  FKept.clear();
   // A folder that holds anything else (put there meanwhile) stays.
-  for (const QString& d : FNewFolders) QDir().rmdir(d);
+  for (const QString& d : std::as_const(FNewFolders)) QDir().rmdir(d);
+}
+
+void TWebSiteUndo::Done() {
+  FSettled = true;
+  for (const auto& k : std::as_const(FKept)) QFile::remove(k.second);
+  FKept.clear();
 }
 
 // ------------------------------------------------------------------ picture

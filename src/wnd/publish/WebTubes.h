@@ -14,6 +14,7 @@
 // Lives with the windows because a picture's caption layout is measured with
 // the picture control, and a protected album asks for its pass code.
 #include <QList>
+#include <QPair>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -91,17 +92,31 @@ QString FormatInfoText(const QString& pText, int pWidth, int pTyp);
 // A catalogue text made safe for HTML.
 QString WebText(const QString& AText);
 
-// What saving a site adds to its folder, noted before the save (from the
-// files and folders the save plans) so that a save that fails half-way can
-// take it away again: files and folders that were there before stay.
+// What saving a site changes in its folder, noted before the save (from the
+// files and folders the save plans), so that a save that fails half-way
+// leaves the earlier site exactly as it was: the files it replaces are kept
+// aside until it ends and put back, the files and folders it adds go again.
 class TWebSiteUndo {
  public:
   TWebSiteUndo(const QString& AFolder, const QStringList& APlanned);
-  void RemoveNew() const;
+  // Takes the save back unless Done was called.
+  ~TWebSiteUndo();
+  TWebSiteUndo(const TWebSiteUndo&) = delete;
+  TWebSiteUndo& operator=(const TWebSiteUndo&) = delete;
+  // Keeps the files the save will replace, before it writes anything;
+  // EFileWriteError (and nothing changed) when one cannot be kept.
+  void KeepEarlier();
+  // The save failed: the earlier site back as it was.
+  void Undo();
+  // The save is whole: the kept files go.
+  void Done();
 
  private:
   QStringList FNewFiles;
   QStringList FNewFolders;  // deepest first
+  QStringList FReplaced;    // files there before, which the save rewrites
+  QList<QPair<QString, QString>> FKept;  // (file, its kept earlier content)
+  bool FSettled = false;
 };
 
 class TW1TubePage;

@@ -562,6 +562,39 @@ TEST_F(AlbumPackageTest, AFailedImportTakesBackItsRowsAndFiles) {
   EXPECT_EQ(filesBelow(GetImagesFolder()), QStringList{"mine.jpg"});
 }
 
+// The import's rows are committed, then naming their files fails (the
+// catalogue cannot be asked about a name longer than its page column, as in
+// a catalogue an older version made): the pictures keep their files, the
+// user learns the albums came, and the next start gives the files their names.
+TEST_F(AlbumPackageTest, AFailureAfterTheCommitKeepsTheImportedFiles) {
+  open({"ALTER TABLE \"PAGE\" DROP BGPICTPATH", "ALTER TABLE \"PAGE\" ADD BGPICTPATH VARCHAR(5)"});
+  const QByteArray name = "a-picture-name-longer-than-the-page-column.jpg";
+  const QString file = FOut.path() + "/long.pvpk";
+  writeArchive(file, {{"~album.dat", "ALBUM_KEY|%|NAME|%|\r\n5|%|Long names|%|\r\n"},
+                      {"~page.dat", "PAGE_KEY|%|PAGEALBUM_KEY|%|\r\n9|%|5|%|\r\n"},
+                      {"~picture.dat", "PICT_KEY|%|PICTPAGE_KEY|%|PICTPATH|%|\r\n3|%|9|%|" + name + "|%|\r\n"},
+                      {"~packname.cfg", "VERSION=3.0\r\n"},
+                      {name, jpeg(10, 10, 2)}});
+  const TImportOutcome out = ReadAlbumPackage(file, false, true, nullptr);
+  EXPECT_TRUE(out.Result);
+  EXPECT_FALSE(out.Failed);
+  ASSERT_EQ(messages().size(), 1) << messages().join("\n").toStdString();
+  EXPECT_TRUE(messages()[0].contains(gQivLang.Text(3460))) << messages()[0].toStdString();
+  EXPECT_EQ(count("PICTURE"), 1);
+  EXPECT_EQ(scalar("SELECT PICTPATH FROM PICTURE").toString(), QString(name));
+  EXPECT_TRUE(QFileInfo::exists(GetImageFileOnDisc(name))) << filesBelow(GetImagesFolder()).join(" ").toStdString();
+
+  // The next start, on a catalogue that can be asked again.
+  dm.reset();
+  RunTestSql(gDatabasePath, {"ALTER TABLE \"PAGE\" DROP BGPICTPATH", "ALTER TABLE \"PAGE\" ADD BGPICTPATH VARCHAR(255)"});
+  ResetAppServices();
+  dm = std::make_unique<TDM>();
+  const TLeftoverPendingImages settled =
+      SettleLeftoverPendingImages([this](const QString& n) { return ImageFileInUse(*dm, n); });
+  EXPECT_EQ(settled.Finished, 1);
+  EXPECT_EQ(filesBelow(GetImagesFolder()), QStringList{name});
+}
+
 TEST_F(AlbumPackageTest, AMissingFileDropsItsPictureOrBackgroundOnly) {
   const QString file = FOut.path() + "/holes.pvpk";
   writeArchive(file, {{"~album.dat", "ALBUM_KEY|%|NAME|%|\r\n5|%|Trous|%|\r\n"},

@@ -341,6 +341,78 @@ TEST_F(MailTest, CancelDuringASendIsNamedAsACancel) {
   EXPECT_TRUE(boxes.isEmpty());
 }
 
+// Cancel pressed once the server holds the whole message, while it takes
+// its time to answer: only that answer says whether the mail went, so the
+// window waits for it and the log and the address book follow it; no answer
+// in time says the mail may have gone.
+TEST_F(MailTest, CancelAfterTheServerHasTheMessageFollowsItsAnswer) {
+  const struct {
+    const char* answer;
+    int wait;          // ms the window waits for the answer
+    int result;        // how the window ends
+    bool kept;         // the recipient joins the address book
+    int logged;        // what the log ends with
+    const char* shown; // part of the message box; empty: none
+  } cases[] = {
+      {"250 2.0.0 queued as 42", 30000, mrOk, true, 3353, "3353"},
+      {"554 5.7.1 message refused", 30000, mrCancel, false, 376, "554 5.7.1 message refused"},
+      {"250 2.0.0 queued as 42", 300, mrCancel, false, 3354, "3354"},
+  };
+  server.DataAnswerDelay = 2500;
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.answer) + " / " + std::to_string(c.wait);
+    RunTestSql(db, {"DELETE FROM EMAIL"});
+    dm->ibEmail.Close();
+    dm->ibEmail.Open();
+    QFile::remove(env.path(PV_LOG_FILE));
+    server.Answers["."] = c.answer;
+    server.Transcript.clear();
+    boxes.clear();
+    auto w = window(mmImage);
+    w->FConfirmWait = c.wait;
+    w->show();
+    w->cboTo->setEditText("bob@example.org");
+    w->btnSendClick();
+    ASSERT_TRUE(TSmtpListener::WaitFor([&] { return server.Transcript.contains("D"); })) << name;
+    QTest::mouseClick(w->btnCancel, Qt::LeftButton);
+    EXPECT_EQ(w->result(), 0) << name << ": the window waits for the server";
+    EXPECT_EQ(w->StatusText(), gQivLang.Text(3352)) << name;
+    EXPECT_FALSE(w->btnCancel->isEnabled()) << name;
+    ASSERT_TRUE(TSmtpListener::WaitFor([&] { return w->result() != 0; }, 15000)) << name;
+    EXPECT_EQ(w->result(), c.result) << name;
+    EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL").toInt(), c.kept ? 1 : 0) << name;
+    const QString log = ReadTextFile(env.path(PV_LOG_FILE));
+    EXPECT_FALSE(log.contains(gQivLang.Text(3351))) << name << ": the cancel came too late to stop it";
+    const QStringList lines = log.split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty()) << name;
+    EXPECT_TRUE(lines.last().endsWith(gQivLang.Text(c.logged))) << name << ": " << lines.last().toStdString();
+    const QString shown = QString(c.shown).startsWith("3") ? gQivLang.Text(QString(c.shown).toInt()) : c.shown;
+    ASSERT_EQ(boxes.size(), 1) << name << boxes.join("\n").toStdString();
+    EXPECT_TRUE(boxes[0].contains(shown)) << name << boxes[0].toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << name;
+    w.reset();
+    // The server's late answer, if any, reaches no window.
+    TSmtpListener::WaitFor([] { return false; }, c.wait < 1000 ? 2700 : 100);
+  }
+}
+
+// With no cancel either: a server that keeps the whole message and never
+// answers may have delivered it, which is what the user is told.
+TEST_F(MailTest, AMessageTheServerNeverConfirmsMayHaveGone) {
+  server.DataAnswerDelay = 60000;
+  dm->ibSetting.Edit();
+  dm->ibSettingSMTP_DELAY->SetAsInteger(2);
+  dm->ibSetting.Post();
+  dm->Commit();
+  auto w = window(mmImage);
+  send(*w, "bob@example.org");
+  EXPECT_EQ(w->result(), 0);
+  EXPECT_EQ(boxes, QStringList{gQivLang.Text(3354)});
+  EXPECT_EQ(w->StatusText(), gQivLang.Text(3354));
+  EXPECT_TRUE(w->btnSend->isEnabled());
+  EXPECT_EQ(QueryTestScalar(db, "SELECT COUNT(*) FROM EMAIL").toInt(), 0);
+}
+
 TEST_F(MailTest, UnknownAnswerEndsWithTheFailureMessage) {
   server.Answers["MAIL"] = "599 something odd";
   auto w = window(mmImage);

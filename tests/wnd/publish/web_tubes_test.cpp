@@ -406,6 +406,94 @@ TEST_F(WebTest, AFullDiscIsToldOnceAndTheHalfSiteIsTakenAway) {
   EXPECT_EQ(ReadTextFile(out("full/page1/page1.html")), "my own page");
 }
 
+// Every file below a folder and its bytes.
+static QMap<QString, QByteArray> Snapshot(const QString& folder) {
+  QMap<QString, QByteArray> out;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString f = it.next();
+    QFile file(f);
+    file.open(QIODevice::ReadOnly);
+    out.insert(f.mid(folder.size() + 1), file.readAll());
+  }
+  return out;
+}
+
+// The links of the HTML files below a folder that lead to no file.
+static QStringList DanglingLinks(const QString& folder, int& links) {
+  QStringList dangling;
+  links = 0;
+  const QRegularExpression link(QStringLiteral("(?:href|src)\\s*=\\s*\"([^\"]+)\"|Open(?:Image|Album)\\('([^']+)'"),
+                                QRegularExpression::CaseInsensitiveOption);
+  QDirIterator it(folder, {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString f = it.next();
+    auto m = link.globalMatch(ReadTextFile(f));
+    while (m.hasNext()) {
+      const QRegularExpressionMatch one = m.next();
+      const QString target = one.captured(1).isEmpty() ? one.captured(2) : one.captured(1);
+      if (target.startsWith("JavaScript:", Qt::CaseInsensitive) || target.contains("://") || target.startsWith('#'))
+        continue;
+      ++links;
+      if (!QFileInfo::exists(QFileInfo(f).path() + '/' + target))
+        dangling << f.mid(folder.size() + 1) + " -> " + target;
+    }
+  }
+  return dangling;
+}
+
+// A site exported again over the earlier one, after pictures were added to a
+// page, on a disc that fills up at any point of the save: the earlier site
+// stays byte for byte what it was, with no link of it leading nowhere, and
+// the message that nothing half-written was kept is true.
+TEST_F(WebTest, AFailedExportOverAnEarlierSiteLeavesItWhole) {
+  exportAlbums({album1, album2}, out("site/index.html"));
+  const QMap<QString, QByteArray> earlier = Snapshot(out("site"));
+  int links = 0;
+  ASSERT_EQ(DanglingLinks(out("site"), links), QStringList());
+  ASSERT_GT(links, 10);
+  addPicture(page1, "five.jpg", 40, 200, 120, 90, "New", "", "");
+  addPicture(page1, "six.jpg", 180, 200, 120, 90, "Newer", "", "");
+  dm->Commit();
+  // How many files the new site writes, counted on another folder.
+  int writes = 0;
+  {
+    TFullDisc probe(out("probe"));
+    probe.room = 100000;
+    exportAlbums({album1, album2}, out("probe/index.html"));
+    writes = 100000 - probe.room;
+  }
+  ASSERT_GT(writes, 10);
+  for (int room = 0; room < writes; room += 3) {
+    boxes.clear();
+    asked.clear();
+    env.ui.opened.clear();
+    {
+      TFullDisc disc(out("site"));
+      disc.room = room;
+      exportAlbums({album1, album2}, out("site/index.html"));
+      ASSERT_GT(disc.refused, 0) << room;
+    }
+    ASSERT_EQ(boxes.size(), 1) << room;
+    EXPECT_TRUE(boxes[0].contains("No space left on device")) << boxes[0].toStdString();
+    EXPECT_TRUE(env.ui.opened.isEmpty()) << room;
+    const QMap<QString, QByteArray> now = Snapshot(out("site"));
+    EXPECT_EQ(now.keys(), earlier.keys()) << "after " << room << " files were written";
+    for (auto it = earlier.cbegin(); it != earlier.cend(); ++it)
+      EXPECT_TRUE(now.value(it.key()) == it.value()) << it.key().toStdString() << " changed after " << room;
+    EXPECT_EQ(DanglingLinks(out("site"), links), QStringList()) << room;
+    if (HasFailure()) break;
+  }
+  // With room enough the new site replaces the earlier one.
+  boxes.clear();
+  exportAlbums({album1, album2}, out("site/index.html"));
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+  EXPECT_EQ(DanglingLinks(out("site"), links), QStringList());
+  EXPECT_NE(Snapshot(out("site")), earlier);
+  EXPECT_EQ(Snapshot(out("site")).keys().filter(QRegularExpression("\\.pv\\d+-\\d+$")), QStringList())
+      << "no file kept aside is left";
+}
+
 TEST_F(WebTest, RefusedPassCodeIsAFailure) {
   const int locked = addAlbum("Secret", "", "", "right");
   addPicture(addPage(locked, "P", 1), "five.jpg", 0, 0, 100, 75, "", "", "");
