@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSize>
 #include <QStandardPaths>
 
 #include <sys/resource.h>
@@ -95,6 +96,19 @@ QString CatalogueFolder(const QString& AInstall, int APictures) {
   return folder;
 }
 
+constexpr int kFirstPagePictures = 10;
+
+// The first page of "Album 1" (page key 101) with its pictures.
+QString FirstPageStatement() {
+  return QString(
+             "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN DELETE FROM PICTURE WHERE PICTPAGE_KEY = 101; "
+             "WHILE (I <= %1) DO BEGIN "
+             "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH, DESCRIPTION, SHOWDATE, WIDTH, HEIGHT, \"LEFT\", "
+             "TOP) VALUES (GEN_ID(GEN_PICTURE, 1), 101, 'album1_' || LPAD(:I, 4, '0') || '.jpg', 'Harbour ' || :I, "
+             "'T', 160, 120, 10 + MOD(:I - 1, 5) * 170, 60 + ((:I - 1) / 5) * 140); I = I + 1; END END")
+      .arg(kFirstPagePictures);
+}
+
 struct TRun {
   double ms = 0;
   double wait = 0;
@@ -138,6 +152,20 @@ int main(int argc, char** argv) {
   const std::vector<int> sizes{0, 10000, 1000000};
   std::vector<QString> folders;
   for (int n : sizes) folders.push_back(CatalogueFolder(install, n));
+  // The album the chooser opens first ("Album 1") shows on its first page
+  // ten photographs whose files are there, the same in every catalogue.
+  const QStringList photos = BenchPhotos(4, QSize(4000, 3000));
+  for (const QString& folder : folders) {
+    RunOnCatalogue(folder + "/PICTAVO.GDB", FirstPageStatement());
+    for (int i = 1; i <= kFirstPagePictures; ++i) {
+      const QString file = folder + "/IMAGES/" + BenchAlbumFile(i);
+      QFile::remove(file);
+      if (link(QFile::encodeName(photos[(i - 1) % photos.size()]).constData(), QFile::encodeName(file).constData()) != 0) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(file));
+        return 2;
+      }
+    }
+  }
   TProgramCopy copy(install, "pictavo-startup-bench");
 
   std::vector<std::vector<TRun>> results(sizes.size());

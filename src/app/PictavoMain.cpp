@@ -2,6 +2,9 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <cstdio>
+#include <unistd.h>
+
 #include "lib/app/StartSteps.h"
 #include "platform/QuitSignals.h"
 #include "wnd/Startup.h"
@@ -20,6 +23,18 @@ int main(int argc, char** argv) {
     SetStartParamsQueued(true);
   else if (quickCheck != "done" && HandOverToRunningInstance(params))
     return 0;
-  QApplication app(argc, argv);
-  return RunPictavo(app);
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    result = RunPictavo(app);
+  }
+  // Everything is saved and closed by now: the album work committed, the
+  // catalogue and the thumbnail cache closed, the settings and the log
+  // written, the instance guard given up. The process ends here rather than
+  // through the libraries' own ends, which would make the user wait for
+  // work nobody needs any more: thumbnails still being made for a list that
+  // has closed, and the database engine stopping threads of databases it
+  // has already closed.
+  std::fflush(nullptr);
+  _exit(result);
 }

@@ -34,12 +34,19 @@ QList<TIniFile::Line> TIniFile::load() const {
 }
 
 void TIniFile::save(const QList<Line>& lines) const {
+  QString text;
+  for (const Line& l : lines) text += l.text + QLatin1String("\r\n");
+  const QByteArray bytes = textcodec::Encode(text);
+  // A value written again as it stands leaves the file as it is: each
+  // write is synced to disc, which a busy disc makes the user wait for.
+  {
+    QFile current(FFileName);
+    if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() && current.readAll() == bytes) return;
+  }
   QSaveFile f(FFileName);
   if (!f.open(QIODevice::WriteOnly))
     throw std::runtime_error(("Unable to write the settings file " + FFileName).toStdString());
-  QString text;
-  for (const Line& l : lines) text += l.text + QLatin1String("\r\n");
-  f.write(textcodec::Encode(text));
+  f.write(bytes);
   if (!f.commit())
     throw std::runtime_error(("Unable to write the settings file " + FFileName).toStdString());
 }

@@ -357,6 +357,15 @@ int RunPictavo(QApplication& app, const QStringList& AParams) {
     ~TUiBack() { seams::SetUi(Ui); }
   } uiBack{&ui};
 
+  // The instance guard this run takes is given up as it ends, whichever
+  // way: the process may end without its libraries' own ends.
+  struct TGuardBack {
+    bool HeldBefore = mAppInstanceHeldHere;
+    ~TGuardBack() {
+      if (!HeldBefore) ReleaseAppMutex();
+    }
+  } guardBack;
+
   InitAppServices();
   QString lang;
   int check;

@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include "platform/IniFile.h"
@@ -62,6 +63,25 @@ TEST_F(IniTest, SeveralKeysWrittenTogetherLandAsOneByOneWritesWould) {
   // A section not in the file yet is made once.
   TIniFile(file()).WriteStrings("C", {{"p", "1"}, {"q", "2"}});
   EXPECT_TRUE(ReadTextFile(file()).endsWith("[C]\r\np=1\r\nq=2\r\n"));
+}
+
+// The program writes its view settings back at every end; a value that has
+// not changed must not cost a synced rewrite of the file.
+TEST_F(IniTest, AValueWrittenAgainAsItStandsLeavesTheFileAlone) {
+  TIniFile ini(file());
+  ini.WriteStrings("VIEW", {{"ToolBar", "1"}, {"Explorer", "0"}});
+  const auto inode = [this] {
+    struct stat st {};
+    ::stat(QFile::encodeName(file()).constData(), &st);
+    return st.st_ino;
+  };
+  const ino_t before = inode();
+  ini.WriteBool("view", "toolbar", true);
+  ini.WriteStrings("VIEW", {{"Explorer", "0"}});
+  EXPECT_EQ(inode(), before) << "rewritten although nothing changed";
+  ini.WriteBool("VIEW", "Explorer", true);
+  EXPECT_NE(inode(), before);
+  EXPECT_EQ(ReadTextFile(file()), "[VIEW]\r\nToolBar=1\r\nExplorer=1\r\n");
 }
 
 TEST_F(IniTest, EraseAndDelete) {
