@@ -183,9 +183,12 @@ class TBenchDrive : public TUiSeam {
     FGap.restart();
     if (FProbing) {
       FLongest = std::max(FLongest, gap);
+      if (gap > kNotedMs)
+        FNoted += " " + QByteArray::number(gap, 'f', 0) + "@" + QByteArray::number(FSinceShown.elapsed() - gap, 'f', 0);
       if (FSinceShown.elapsed() >= kProbeMs) {
         FProbing = false;
-        Tell("longest wait " + QByteArray::number(FLongest, 'f', 1) + " ms");
+        Tell("longest wait " + QByteArray::number(FLongest, 'f', 1) + " ms (waits over " +
+             QByteArray::number(kNotedMs) + " ms, ms@since shown:" + FNoted + ")");
       }
     }
     if (!FReady && FMain && FMain->FExplorer && FMain->FExplorer->Builded() && FMain->FExplorer->isVisible()) {
@@ -204,7 +207,8 @@ class TBenchDrive : public TUiSeam {
     if (!FProbing && FReady) FTimer.stop();
   }
 
-  static constexpr int kProbeMs = 5000;
+  static constexpr int kProbeMs = 5000, kNotedMs = 25;
+  QByteArray FNoted;
   TUiSeam& FInner;
   TfMain* FMain = nullptr;
   QTimer FTimer;
