@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "platform/IniFile.h"
@@ -70,17 +71,21 @@ TEST_F(IniTest, SeveralKeysWrittenTogetherLandAsOneByOneWritesWould) {
 TEST_F(IniTest, AValueWrittenAgainAsItStandsLeavesTheFileAlone) {
   TIniFile ini(file());
   ini.WriteStrings("VIEW", {{"ToolBar", "1"}, {"Explorer", "0"}});
-  const auto inode = [this] {
+  const auto inode = [](const QString& AName) {
     struct stat st {};
-    ::stat(QFile::encodeName(file()).constData(), &st);
+    ::stat(QFile::encodeName(AName).constData(), &st);
     return st.st_ino;
   };
-  const ino_t before = inode();
+  // A second name keeps the file as it was, so a rewrite cannot get its
+  // inode number back.
+  const QString kept = file() + ".kept";
+  ASSERT_EQ(::link(QFile::encodeName(file()).constData(), QFile::encodeName(kept).constData()), 0);
+  const ino_t before = inode(kept);
   ini.WriteBool("view", "toolbar", true);
   ini.WriteStrings("VIEW", {{"Explorer", "0"}});
-  EXPECT_EQ(inode(), before) << "rewritten although nothing changed";
+  EXPECT_EQ(inode(file()), before) << "rewritten although nothing changed";
   ini.WriteBool("VIEW", "Explorer", true);
-  EXPECT_NE(inode(), before);
+  EXPECT_NE(inode(file()), before);
   EXPECT_EQ(ReadTextFile(file()), "[VIEW]\r\nToolBar=1\r\nExplorer=1\r\n");
 }
 
