@@ -9,7 +9,7 @@
 #
 # The build folder may lie anywhere: the benches find the source tree it was
 # configured from. The benches that launch the installed program
-# (startup_bench, handover_bench) get an installation made from the build
+# (startup_bench, handover_bench, quit_bench) get an installation made from the build
 # folder by scripts/install.sh into a temporary folder. Each bench runs in a
 # private environment (its own runtime, configuration and lock folders) on
 # the offscreen platform unless QT_QPA_PLATFORM says otherwise; its whole
@@ -42,7 +42,7 @@ install="$work/install"
 install_failed=""
 for b in "${benches[@]}"; do
   case "$b" in
-    startup_bench | handover_bench)
+    startup_bench | handover_bench | quit_bench)
       if ! PV_BUILD_DIR="$build" "$here/../scripts/install.sh" "$install" > "$logs/install.log" 2>&1; then
         install_failed="see $logs/install.log"
       fi
@@ -57,7 +57,7 @@ for b in "${benches[@]}"; do
   [ -x "$program" ] || { echo "no bench $b" >&2; failed+=("$b (missing)"); continue; }
   args=()
   case "$b" in
-    startup_bench | handover_bench)
+    startup_bench | handover_bench | quit_bench)
       [ -z "$install_failed" ] || { failed+=("$b (the installation failed, $install_failed)"); continue; }
       args=("$install") ;;
   esac

@@ -1,7 +1,11 @@
-// Start-up on catalogues of 0, 100,000 and 1,000,000 pictures (1,000 albums
-// of 10 pages): the installed program launched as a whole process until its
-// main window is on screen (PICTAVO_EXIT_AFTER_FIRST_WINDOW), and the peak
-// memory of that process. The empty catalogue is the peer of the full ones.
+// Start-up on catalogues of 1,000 albums of 10 pages holding 0, 10,000 and
+// 1,000,000 pictures: the installed program launched as a whole process, the
+// start-up album chooser answered as its Open button answers it, until the
+// main window is on screen with its explorer built; the peak memory of that
+// process; and the longest the main thread kept its event loop waiting in
+// the first five seconds after the main window showed (the program tells
+// these on its standard error under PICTAVO_BENCH_START). The
+// catalogue without pictures is the peer of the full ones.
 //
 //   QT_QPA_PLATFORM=offscreen scripts/install.sh /tmp/pv-install
 //   build/bench/startup_bench /tmp/pv-install [runs]
@@ -9,10 +13,11 @@
 // The filled catalogues are kept in $TMPDIR/pictavo-startup-bench between
 // runs (made once from the installation's own catalogue by one EXECUTE BLOCK
 // in one transaction); the program runs in a copy of the installation.
-// Goals: first window within 1.2 x the empty catalogue's time (the median of
-// the runs, the worst beside it, and the first start of the day, its
+// Goals: the main window within 1.2 x the empty catalogue's time (the median
+// of the runs, the worst beside it, and the first start of the day, its
 // catalogue out of the system's cache, against the empty one's), memory
-// within the empty catalogue's + 30 MB. Exits 1 when a goal is missed.
+// within the empty catalogue's + 30 MB, and no wait of the event loop over
+// 50 ms (median of the runs). Exits 1 when a goal is missed.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +25,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSize>
 #include <QStandardPaths>
 
 #include <sys/resource.h>
@@ -32,6 +38,7 @@
 #include <vector>
 
 #include "BenchReport.h"
+#include "LaunchedProgram.h"
 #include "lib/app/AppServices.h"
 #include "support/BenchCatalogue.h"
 
@@ -67,7 +74,7 @@ QString FillStatement(int APicturesPerPage) {
 // The catalogue of APictures pictures in its cache folder, made when missing.
 QString CatalogueFolder(const QString& AInstall, int APictures) {
   const QString folder =
-      QStandardPaths::writableLocation(QStandardPaths::TempLocation) + "/pictavo-startup-bench/" + QString::number(APictures);
+      QStandardPaths::writableLocation(QStandardPaths::TempLocation) + "/pictavo-startup-bench/albums-" + QString::number(APictures);
   const QString file = folder + "/PICTAVO.GDB";
   if (QFileInfo::exists(file)) return folder;
   QDir().mkpath(folder + "/IMAGES");
@@ -77,7 +84,8 @@ QString CatalogueFolder(const QString& AInstall, int APictures) {
     std::fprintf(stderr, "cannot copy %s\n", qPrintable(AInstall + "/PICTAVO.GDB"));
     std::exit(2);
   }
-  if (APictures > 0) {
+  {
+    // The peer's albums and pages hold no picture.
     QElapsedTimer clock;
     clock.start();
     RunOnCatalogue(part, FillStatement(APictures / (kAlbums * kPagesPerAlbum)));
@@ -88,52 +96,40 @@ QString CatalogueFolder(const QString& AInstall, int APictures) {
   return folder;
 }
 
+constexpr int kFirstPagePictures = 10;
+
+// The first page of "Album 1" (page key 101) with its pictures.
+QString FirstPageStatement() {
+  return QString(
+             "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN DELETE FROM PICTURE WHERE PICTPAGE_KEY = 101; "
+             "WHILE (I <= %1) DO BEGIN "
+             "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH, DESCRIPTION, SHOWDATE, WIDTH, HEIGHT, \"LEFT\", "
+             "TOP) VALUES (GEN_ID(GEN_PICTURE, 1), 101, 'album1_' || LPAD(:I, 4, '0') || '.jpg', 'Harbour ' || :I, "
+             "'T', 160, 120, 10 + MOD(:I - 1, 5) * 170, 60 + ((:I - 1) / 5) * 140); I = I + 1; END END")
+      .arg(kFirstPagePictures);
+}
+
 struct TRun {
   double ms = 0;
+  double wait = 0;
   long peakKb = 0;
-  bool ok = false;
 };
 
-// One launch: the time to the program's first-window line and the peak
-// resident memory of the process.
-TRun Launch(const QString& AProgram, const QStringList& AEnv) {
+// One start: the time to the main window with its explorer, the longest
+// wait of its first five seconds and the peak resident memory of the
+// process, ended as the session ends it.
+TRun Launch(const TProgramCopy& ACopy) {
   TRun run;
-  int pipeFd[2];
-  if (pipe(pipeFd) != 0) return run;
-  std::vector<QByteArray> env;
-  for (const QString& e : AEnv) env.push_back(e.toLocal8Bit());
-  std::vector<char*> envp;
-  for (QByteArray& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const QByteArray program = AProgram.toLocal8Bit();
-  QElapsedTimer clock;
-  clock.start();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipeFd[1], STDERR_FILENO);
-    close(pipeFd[0]);
-    char* argv[] = {const_cast<char*>(program.constData()), nullptr};
-    execve(argv[0], argv, envp.data());
-    _exit(127);
+  TLaunched p(ACopy.Program(), ACopy.Env());
+  run.ms = p.WaitFor("main window ready");
+  if (run.ms < 0 || p.WaitFor("longest wait", 60000, &run.wait) < 0) {
+    p.Signal(SIGKILL);
+    p.Wait();
+    std::fprintf(stderr, "the main window did not come:\n%s\n", p.Output().constData());
+    std::exit(2);
   }
-  close(pipeFd[1]);
-  QByteArray seen;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(pipeFd[0], buf, sizeof buf);
-    if (n <= 0) break;
-    seen.append(buf, int(n));
-    if (!run.ok && seen.contains("first window shown")) {
-      run.ms = double(clock.nsecsElapsed()) / 1e6;
-      run.ok = true;
-    }
-  }
-  close(pipeFd[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  run.peakKb = usage.ru_maxrss;
-  if (!run.ok) std::fprintf(stderr, "no first window:\n%s\n", seen.constData());
+  p.Signal(SIGTERM);
+  p.Wait(&run.peakKb);
   return run;
 }
 
@@ -152,30 +148,25 @@ int main(int argc, char** argv) {
     return 2;
   }
   InitAppServices();
-  std::printf("start-up to the first window, whole process (%d runs a size)\n", runs);
-  const std::vector<int> sizes{0, 100000, 1000000};
+  std::printf("start-up to the main window with its explorer, whole process (%d runs a size)\n", runs);
+  const std::vector<int> sizes{0, 10000, 1000000};
   std::vector<QString> folders;
   for (int n : sizes) folders.push_back(CatalogueFolder(install, n));
-
-  // The program runs in a copy of the installation, on its own registry files.
-  const QString work = QStandardPaths::writableLocation(QStandardPaths::TempLocation) + "/pictavo-startup-bench/program";
-  QDir(work).removeRecursively();
-  QProcess::execute("cp", {"-a", install, work});
-  const QString machine = work + "/bench-machine.ini", user = work + "/bench-user.ini";
-  {
-    QFile f(machine);
-    f.open(QIODevice::WriteOnly);
-    f.write(QString("[Software\\Pictavo]\r\nInstallLanguage=ENGLISH\r\nInstallPath=%1/\r\n").arg(work).toLocal8Bit());
+  // The album the chooser opens first ("Album 1") shows on its first page
+  // ten photographs whose files are there, the same in every catalogue.
+  const QStringList photos = BenchPhotos(4, QSize(4000, 3000));
+  for (const QString& folder : folders) {
+    RunOnCatalogue(folder + "/PICTAVO.GDB", FirstPageStatement());
+    for (int i = 1; i <= kFirstPagePictures; ++i) {
+      const QString file = folder + "/IMAGES/" + BenchAlbumFile(i);
+      QFile::remove(file);
+      if (link(QFile::encodeName(photos[(i - 1) % photos.size()]).constData(), QFile::encodeName(file).constData()) != 0) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(file));
+        return 2;
+      }
+    }
   }
-  // A runtime folder of its own: the single-instance lock lives there, and
-  // a Pictavo the user runs would otherwise take every launch over.
-  QStringList env = QProcess::systemEnvironment().filter(QRegularExpression("^(?!XDG_RUNTIME_DIR=)"));
-  QDir().mkpath(work + "/run");
-  QFile::setPermissions(work + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  env << "XDG_RUNTIME_DIR=" + work + "/run" << "PICTAVO_HOME=" + work << "PICTAVO_MACHINE_REGISTRY=" + machine << "PICTAVO_USER_REGISTRY=" + user
-      << "PICTAVO_EXIT_AFTER_FIRST_WINDOW=1";
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-    env << "QT_QPA_PLATFORM=offscreen";
+  TProgramCopy copy(install, "pictavo-startup-bench");
 
   std::vector<std::vector<TRun>> results(sizes.size());
   std::vector<TRun> cold(sizes.size());
@@ -185,27 +176,16 @@ int main(int argc, char** argv) {
   for (int r = -1; r < runs; ++r)
     for (size_t i = 0; i < sizes.size(); ++i) {
       if (r < 0) BenchEvictFile(folders[i] + "/PICTAVO.GDB");
-      QFile ini(work + "/ZazEvi.ini");
-      // DatabaseFolder moves the catalogue (and the thumbnail cache) to the size's folder.
-      QStringList lines;
-      if (ini.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& l : ini.readAll().split('\n')) {
-          const QString line = QString::fromLocal8Bit(l).trimmed();
-          if (!line.startsWith("DatabaseFolder=", Qt::CaseInsensitive) && !line.isEmpty()) lines << line;
-        }
-        ini.close();
-      }
-      int config = lines.indexOf(QRegularExpression("\\[Config\\]", QRegularExpression::CaseInsensitiveOption));
-      if (config < 0) {
-        lines << "[Config]";
-        config = int(lines.size()) - 1;
-      }
-      lines.insert(config + 1, "DatabaseFolder=" + folders[i]);
-      ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
-      ini.write((lines.join("\r\n") + "\r\n").toLocal8Bit());
-      ini.close();
-      const TRun run = Launch(work + "/Pictavo", env);
-      if (!run.ok) return 1;
+      // DatabaseFolder moves the catalogue (and the thumbnail cache) to the
+      // size's folder; a user who has run the program before, whose start
+      // counters show no tip this time.
+      copy.SetSettings({{"Config/DatabaseFolder", folders[i]},
+                        {"DOC/TutorialShown", "1"},
+                        {"VIEW/Explorer", "1"},
+                        {"Tips/19CNT", "2"},
+                        {"Tips/24CNT", "2"},
+                        {"Tips/25CNT", "2"}});
+      const TRun run = Launch(copy);
       if (r >= 0)
         results[i].push_back(run);
       else
@@ -213,27 +193,32 @@ int main(int argc, char** argv) {
     }
 
   TBenchReport report;
-  std::vector<TBenchRuns> ms(sizes.size()), mb(sizes.size());
+  std::vector<TBenchRuns> ms(sizes.size()), mb(sizes.size()), waits(sizes.size());
   for (size_t i = 0; i < sizes.size(); ++i)
     for (const TRun& r : results[i]) {
       ms[i].Add(r.ms);
       mb[i].Add(double(r.peakKb) / 1024);
+      waits[i].Add(r.wait);
     }
   for (size_t i = 0; i < sizes.size(); ++i) {
     std::printf("  %8d pictures\n", sizes[i]);
     const QString peer = QString::asprintf("peer: the empty catalogue, median %.0f ms", ms[0].Median());
+    const QString firstWait = QString::asprintf("first start of the day %.1f ms", cold[i].wait);
     if (i == 0) {
-      report.Note(QStringLiteral("first window"), QString::asprintf("median %.0f ms, worst %.0f ms", ms[0].Median(),
-                                                                    ms[0].Worst()));
+      report.Runs(QStringLiteral("main window with its explorer"), ms[0], "ms");
       report.Note(QStringLiteral("  first start of the day"), QString::asprintf("%.0f ms", cold[0].ms));
-      report.Note(QStringLiteral("peak memory"), QString::asprintf("median %.1f MB", mb[0].Median()));
+      report.Runs(QStringLiteral("peak memory"), mb[0], "MB");
+      report.Runs(QStringLiteral("longest wait of the loop, first 5 s"), waits[0], "ms", 50, -1, firstWait);
       continue;
     }
-    report.Runs(QStringLiteral("first window"), ms[i], "ms", 1.2 * ms[0].Median(), -1, peer + ", goal 1.2 x");
+    report.Runs(QStringLiteral("main window with its explorer"), ms[i], "ms", 1.2 * ms[0].Median(), -1,
+                peer + ", goal 1.2 x");
     report.Ratio(QStringLiteral("  first start of the day, to the empty one's"), cold[i].ms, cold[0].ms, 1.2,
                  QString::asprintf("%.0f ms against %.0f ms", cold[i].ms, cold[0].ms));
     report.AtMost(QStringLiteral("peak memory over the empty catalogue's"), mb[i].Median() - mb[0].Median(), 30, "MB",
-                  QString::asprintf("%.1f MB against %.1f MB (medians)", mb[i].Median(), mb[0].Median()));
+                  QString::asprintf("%.1f MB against %.1f MB (medians), worst %.1f MB", mb[i].Median(),
+                                    mb[0].Median(), mb[i].Worst()));
+    report.Runs(QStringLiteral("longest wait of the loop, first 5 s"), waits[i], "ms", 50, -1, firstWait);
   }
   return report.Finish();
 }

@@ -1,9 +1,11 @@
 /* The file the desktop and the shell start as Pictavo. It holds the quit
- * signals (SIGTERM, SIGINT, SIGHUP) and starts the program itself, which
- * lies next to it; the held signals go through the exec, so one that comes
- * while the program's many libraries are still being loaded waits for the
- * program's own handlers instead of ending it on the spot. Linked statically,
- * it runs from its first instruction with no loader before it. */
+ * signals (SIGTERM, SIGINT, SIGHUP) and starts the hand-over program, which
+ * lies next to it and starts the program itself unless a running instance
+ * takes the command line; the held signals go through both execs, so one
+ * that comes while the program's many libraries are still being loaded
+ * waits for the program's own handlers instead of ending it on the spot.
+ * Linked statically, it runs from its first instruction with no loader
+ * before it. */
 #include <errno.h>
 #include <limits.h>
 #include <signal.h>
@@ -11,7 +13,7 @@
 #include <string.h>
 #include <unistd.h>
 
-static const char kProgram[] = "Pictavo.bin";
+static const char kProgram[] = "Pictavo.handover";
 
 int main(int argc, char** argv) {
   (void)argc;

@@ -1,5 +1,7 @@
 #include "dm/DataMod.h"
 
+#include <thread>
+
 #include <QFileInfo>
 #include <climits>
 
@@ -224,17 +226,30 @@ TDM::~TDM() {
            &ibPicture, &ibPage, &ibAlbum, &ibTag, &tSchPage, &tSchPicture, &tSchTag, &ibTpl, &ibTplEle, &ibSetting,
            &ibDictionary, &ibEmail, &QueryX, &ibThumbnail, &ibThumbsInit})
     t->Close();
-  // The thumbnails handed over are written before the cache closes.
-  if (FThumbnailWriter) {
-    FThumbnailWriter->Flush();
-    for (const QString& e : FThumbnailWriter->TakeErrors()) LogAppend(e);
-    FThumbnailWriter.reset();
-  }
-  try {
-    if (ThumbTransaction.InTransaction()) ThumbTransaction.Commit();
-    ThumbDatabase.Close();
-  } catch (const std::exception&) {
-  }
+  // The thumbnail cache and the catalogue close side by side: the engine
+  // stops each database's own threads as it closes, which a busy machine
+  // makes the user wait for, once for each file when they close in turn.
+  QStringList thumbnailErrors;
+  std::thread thumbnails([this, &thumbnailErrors] {
+    // The thumbnails handed over are written before the cache closes.
+    if (FThumbnailWriter) {
+      FThumbnailWriter->Flush();
+      thumbnailErrors = FThumbnailWriter->TakeErrors();
+      FThumbnailWriter.reset();
+    }
+    try {
+      if (ThumbTransaction.InTransaction()) ThumbTransaction.Commit();
+      ThumbDatabase.Close();
+    } catch (const std::exception&) {
+    }
+  });
+  // Joined on every way out.
+  struct TJoin {
+    std::thread& T;
+    ~TJoin() {
+      if (T.joinable()) T.join();
+    }
+  } join{thumbnails};
   try {
     // Closing the catalogue keeps what was posted, as closing the connection
     // always did, and the picture files of those rows take their names.
@@ -245,6 +260,8 @@ TDM::~TDM() {
     PictavoDatabase.Close();
   } catch (const std::exception&) {
   }
+  thumbnails.join();
+  for (const QString& e : thumbnailErrors) LogAppend(e);
   if (DM == this) DM = nullptr;
 }
 

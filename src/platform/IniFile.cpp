@@ -36,10 +36,17 @@ QList<TIniFile::Line> TIniFile::load() const {
 void TIniFile::save(const QList<Line>& lines) const {
   QString text;
   for (const Line& l : lines) text += l.text + QLatin1String("\r\n");
+  const QByteArray bytes = textcodec::Encode(text);
+  // A value written again as it stands leaves the file as it is: each
+  // write is synced to disc, which a busy disc makes the user wait for.
+  {
+    QFile current(FFileName);
+    if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() && current.readAll() == bytes) return;
+  }
   // The program's one atomic write: through a link to its file, synced, and
   // the folder synced after the rename, so a power cut never leaves the
   // settings half-written or the change lost.
-  seams::Files().WriteFileAtomic(FFileName, textcodec::Encode(text));
+  seams::Files().WriteFileAtomic(FFileName, bytes);
 }
 
 int TIniFile::findSection(const QList<Line>& lines, const QString& section) {

@@ -74,6 +74,15 @@ void TfMain::timParamsTimer() {
     return;
   }
 
+  // Created only when missing: a hand-over passes here again. The window
+  // comes at this turn, its tree at the next ones and the rest below at a
+  // later one, so that no turn of the loop holds the window up for long.
+  if (actView_VisibleExplorer->isChecked() && !FExplorer) {
+    CreateExplorer(true);
+    timParams->start(0);
+    return;
+  }
+
   // The next hand-over is taken only once this command is over, even when it
   // fails, so none overtakes another and none is dropped.
   struct TNext {
@@ -87,10 +96,6 @@ void TfMain::timParamsTimer() {
       }
     }
   } next{this};
-
-  // Created only when missing: a hand-over passes here again. Its tree
-  // comes at the next turns, after this one's work.
-  if (actView_VisibleExplorer->isChecked()) CreateExplorer(true);
 
   TIniFile ini(GetSettingsFile());
   if (!ini.ReadBool(kDocSection, kTutorialShown, false)) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -18,6 +19,7 @@
 #include "lib/app/FileUtils.h"
 #include "lib/app/ParamsQueue.h"
 #include "lib/app/PendingImages.h"
+#include "lib/app/StartSteps.h"
 #include "lib/skin/Skins.h"
 #include "platform/Delphi.h"
 #include "platform/ProgramFolder.h"
@@ -29,10 +31,10 @@
 #include "wnd/Main.h"
 #include "wnd/MainTags.h"
 #include "wnd/album/AlbumPackage.h"
+#include "wnd/album/WindowList.h"
+#include "wnd/pictures/Explorer.h"
 
 namespace {
-
-const QString kAppId = QStringLiteral("Pictavo");
 
 // The quit signals of the run under way (none when the checks run alone).
 TQuitSignals* mQuitSignals = nullptr;
@@ -46,15 +48,7 @@ void LetQuitSignalsIn() {
   if (mQuitSignals) mQuitSignals->Rearm();
 }
 
-// While a later start checks quietly whether it can hand over at once: no
-// window, and a fault sends the start down the full way, which shows it.
-bool mQuietStart = false;
-// Set when that quiet check queued the parameters: the full way must not
-// queue them a second time.
-bool mParamsQueued = false;
-
 void StartError(const QString& number, const QString& lang, const QStringList& texts) {
-  if (mQuietStart) return;
   LetQuitSignalsIn();
   GlobalMessage(number, lang, texts);
 }
@@ -124,6 +118,105 @@ class TQuitAwareUi : public TUiSeam {
   TUiSeam& FInner;
 };
 
+// The start-up and quit benches launch the installed program and follow it
+// through its standard error, as no display is there to watch:
+// PICTAVO_BENCH_START=1 makes the start-up album chooser open the album it
+// shows first, as its Open button does, and tells "Pictavo: main window
+// ready" once the main window is on screen with its explorer built, then
+// "Pictavo: longest wait N ms", the longest the event loop was kept waiting
+// in the first five seconds after the main window showed;
+// PICTAVO_BENCH_OPEN_LIST=1 then opens the album's picture list and tells
+// "Pictavo: list opened". The program then runs until it is told to end.
+class TBenchDrive : public TUiSeam {
+ public:
+  explicit TBenchDrive(TUiSeam& AInner) : FInner(AInner) {
+    FTimer.setTimerType(Qt::PreciseTimer);
+    FTimer.setInterval(2);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Turn(); });
+  }
+  static bool Wanted() { return qEnvironmentVariableIsSet("PICTAVO_BENCH_START"); }
+
+  // From the main window's show on.
+  void Start(TfMain* AMain) {
+    FMain = AMain;
+    FSinceShown.start();
+    FGap.start();
+    FTimer.start();
+  }
+
+  int ExecModal(QDialog* dlg) override {
+    auto* chooser = qobject_cast<TfAlbumListOpenApp*>(dlg);
+    if (!chooser || FChooserAnswered) return FInner.ExecModal(dlg);
+    FChooserAnswered = true;
+    chooser->btnOpenClick();
+    return chooser->result();
+  }
+  void ShowMessage(const QString& text) override { FInner.ShowMessage(text); }
+  QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                          const QString& filter) override {
+    return FInner.GetOpenFileName(parent, caption, dir, filter);
+  }
+  QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                               const QString& filter) override {
+    return FInner.GetOpenFileNames(parent, caption, dir, filter);
+  }
+  QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                          const QString& filter) override {
+    return FInner.GetSaveFileName(parent, caption, dir, filter);
+  }
+  QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) override {
+    return FInner.GetExistingDirectory(parent, caption, dir);
+  }
+  bool ChooseColor(QWidget* parent, QColor& color) override { return FInner.ChooseColor(parent, color); }
+  QString PromptPassCode(QWidget* parent, const QString& caption, const QString& prompt, bool* ok) override {
+    return FInner.PromptPassCode(parent, caption, prompt, ok);
+  }
+  bool OpenDocument(const QString& fileOrUrl) override { return FInner.OpenDocument(fileOrUrl); }
+
+ private:
+  static void Tell(const QByteArray& ALine) {
+    std::fputs(("Pictavo: " + ALine + "\n").constData(), stderr);
+    std::fflush(stderr);
+  }
+  void Turn() {
+    const double gap = double(FGap.nsecsElapsed()) / 1e6;
+    FGap.restart();
+    if (FProbing) {
+      FLongest = std::max(FLongest, gap);
+      if (gap > kNotedMs)
+        FNoted += " " + QByteArray::number(gap, 'f', 0) + "@" + QByteArray::number(FSinceShown.elapsed() - gap, 'f', 0);
+      if (FSinceShown.elapsed() >= kProbeMs) {
+        FProbing = false;
+        Tell("longest wait " + QByteArray::number(FLongest, 'f', 1) + " ms (waits over " +
+             QByteArray::number(kNotedMs) + " ms, ms@since shown:" + FNoted + ")");
+      }
+    }
+    if (!FReady && FMain && FMain->FExplorer && FMain->FExplorer->Builded() && FMain->FExplorer->isVisible()) {
+      // Told at the next turn, once what the tree showed has painted.
+      if (!FBuiltSeen) {
+        FBuiltSeen = true;
+      } else {
+        FReady = true;
+        Tell("main window ready");
+        if (qEnvironmentVariableIsSet("PICTAVO_BENCH_OPEN_LIST")) {
+          QTimer::singleShot(0, FMain, [] { Tell("list opened"); });
+          QTimer::singleShot(0, FMain, [main = FMain] { main->RunAction(maAlbum_ImageList); });
+        }
+      }
+    }
+    if (!FProbing && FReady) FTimer.stop();
+  }
+
+  static constexpr int kProbeMs = 5000, kNotedMs = 25;
+  QByteArray FNoted;
+  TUiSeam& FInner;
+  TfMain* FMain = nullptr;
+  QTimer FTimer;
+  QElapsedTimer FSinceShown, FGap;
+  double FLongest = 0;
+  bool FProbing = true, FReady = false, FBuiltSeen = false, FChooserAnswered = false;
+};
+
 }  // namespace
 
 void CatalogueOpenError(const QString& ALang, const QString& AFileName, const QString& ADetail) {
@@ -172,35 +265,15 @@ void SettleLeftoverPictureFiles(TDM& ADM) {
 }  // namespace
 
 int PictavoCheckStart(const QStringList& AParams, QString* ALang) {
-  // A file given by a relative name is named from the folder the program was
-  // started in; the program folder is current from step 2 on.
-  const QDir lStartFolder(QDir::currentPath());
-  // 1. The folders the program writes into.
-  QDir().mkpath(GetImagesFolder());
-  QDir().mkpath(GetWorkFolder());
-
-  // 2. Relative names resolve in the program folder for anything that uses them.
-  QDir::setCurrent(GetProgramFolder());
-
-  // 3. The installation's machine key.
+  // 1 to 5. The folders, the machine key, the write test, the parameters.
   QString lLang;
-  {
-    TRegistry lReg(TRegRoot::LocalMachine);
-    if (!lReg.OpenKeyReadOnly(PV_REGISTRY_KEY)) {
-      StartError(QStringLiteral("1001"), QStringLiteral("ENGLISH"), {QStringLiteral("FRENCH:Reinstall Pictavo.")});
-      return 1001;
-    }
-    lLang = lReg.ReadString(QStringLiteral("InstallLanguage"));
-    lReg.CloseKey();
-  }
+  const int first = PictavoFirstSteps(AParams, &lLang);
   if (ALang) *ALang = lLang;
-
-  // 4. Prove that the program folder is writable.
-  const QString lAppPath = GetProgramFolder();
-  try {
-    QFile::remove(lAppPath + PV_CHECKRIGHT_FILE);
-    seams::Files().SaveTextFile(fu_FormatPath(lAppPath + PV_CHECKRIGHT_FILE), {progfolder::ExeName()});
-  } catch (const std::exception&) {
+  if (first == 1001) {
+    StartError(QStringLiteral("1001"), QStringLiteral("ENGLISH"), {QStringLiteral("FRENCH:Reinstall Pictavo.")});
+    return 1001;
+  }
+  if (first == 1003) {
     StartError(QStringLiteral("1003"), lLang,
                {QStringLiteral("FRENCH:Votre usager de Windows n'a pas le droit d'écriture dans le répertoire de "
                                "Pictavo.  Veuillez contacter le technicien de votre ordinateur."),
@@ -208,29 +281,14 @@ int PictavoCheckStart(const QStringList& AParams, QString* ALang) {
                                "folder.  You must contact your computer technician.")});
     return 1003;
   }
-
-  // 5. Parameters for whichever instance will carry them out.
-  const bool wroteParams = !AParams.isEmpty();
-  if (wroteParams && !mParamsQueued) {
-    QStringList params = AParams;
-    // The switch stays as given; the file after it must name the same file
-    // in the running instance, whose current folder is the program folder.
-    for (int i = 1; i < params.size(); ++i)
-      if (!params[i].isEmpty() && QFileInfo(params[i]).isRelative())
-        params[i] = QDir::cleanPath(lStartFolder.absoluteFilePath(params[i]));
-    // Appended, never rewritten: sets handed over a moment before this one
-    // may still wait for the running instance.
-    PictavoQueueParams(params);
-    mParamsQueued = mQuietStart;
-  }
+  const QString lAppPath = GetProgramFolder();
 
   // 6. A running instance takes the parameters over.
-  if (FindAppMutex(kAppId)) return scSecondInstance;
-  if (mQuietStart) return scContinue;
+  if (FindAppMutex(PV_APP_ID)) return scSecondInstance;
   // This is the first instance: it takes the oldest waiting set from the
   // file (its own, unless a start handed one over to an instance that ended
   // before taking it); the main window takes the rest in order.
-  if (wroteParams) PictavoReinitParams();
+  if (!AParams.isEmpty()) PictavoReinitParams();
 
   // 7. An unfinished installation.
   if (QFileInfo::exists(FindNameNoCase(lAppPath, PV_INSTALL_LOG))) {
@@ -265,25 +323,6 @@ int PictavoCheckStart(const QStringList& AParams, QString* ALang) {
   return scContinue;
 }
 
-bool HandOverToRunningInstance(const QStringList& AParams) {
-  mParamsQueued = false;
-  if (!AppInstanceRuns(kAppId)) return false;
-  mQuietStart = true;
-  int check = scContinue;
-  try {
-    check = PictavoCheckStart(AParams);
-  } catch (const std::exception&) {
-    // The full way meets the same fault and says so.
-    check = scContinue;
-  }
-  mQuietStart = false;
-  if (check == scSecondInstance) return true;
-  // The running instance ended in the meantime: this start goes on as the
-  // first, its parameters already waiting in the file.
-  ReleaseAppMutex();
-  return false;
-}
-
 bool QuitRequested() { return mQuitRequested; }
 
 int RunPictavo(QApplication& app) { return RunPictavo(app, QCoreApplication::arguments().mid(1)); }
@@ -312,10 +351,24 @@ int RunPictavo(QApplication& app, const QStringList& AParams) {
   TUiSeam& ui = seams::Ui();
   TQuitAwareUi quitAwareUi(ui);
   seams::SetUi(&quitAwareUi);
+  std::unique_ptr<TBenchDrive> benchDrive;
+  if (TBenchDrive::Wanted()) {
+    benchDrive = std::make_unique<TBenchDrive>(quitAwareUi);
+    seams::SetUi(benchDrive.get());
+  }
   struct TUiBack {
     TUiSeam* Ui;
     ~TUiBack() { seams::SetUi(Ui); }
   } uiBack{&ui};
+
+  // The instance guard this run takes is given up as it ends, whichever
+  // way: the process may end without its libraries' own ends.
+  struct TGuardBack {
+    bool HeldBefore = mAppInstanceHeldHere;
+    ~TGuardBack() {
+      if (!HeldBefore) ReleaseAppMutex();
+    }
+  } guardBack;
 
   InitAppServices();
   QString lang;
@@ -327,7 +380,7 @@ int RunPictavo(QApplication& app, const QStringList& AParams) {
     seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
     return 1;
   }
-  mParamsQueued = false;
+  SetStartParamsQueued(false);
   if (check == scSecondInstance) return 0;
   if (check != scContinue) return 1;
 
@@ -398,6 +451,7 @@ int RunPictavo(QApplication& app, const QStringList& AParams) {
         });
       }
       mainForm->show();
+      if (benchDrive) benchDrive->Start(mainForm.get());
       if (!mQuitRequested) result = app.exec();
       if (mQuitRequested) {
         try {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "lib/app/StartSteps.h"
+
 class QApplication;
 
 // The catalogue (or its thumbnail cache) could not be opened.
@@ -20,13 +22,6 @@ enum TStartCheck {
 // name): returns scContinue, scSecondInstance or the error number after its
 // window was shown. ALang receives the installation language.
 int PictavoCheckStart(const QStringList& AParams, QString* ALang = nullptr);
-
-// A later start's quick way out, before this process connects to the display
-// or loads anything of its own: when another instance runs, hands AParams
-// over to it as the checks above do (nothing shown) and returns true; the
-// process then ends. Otherwise (the first instance, an installation fault to
-// show) returns false and the start goes on through RunPictavo.
-bool HandOverToRunningInstance(const QStringList& AParams);
 
 // The whole program: the checks, then the run; returns the exit code: 0
 // after the quit command or SIGTERM/SIGINT/SIGHUP, 1 after a start-up error.

@@ -1,6 +1,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "platform/IniFile.h"
@@ -65,6 +67,29 @@ TEST_F(IniTest, SeveralKeysWrittenTogetherLandAsOneByOneWritesWould) {
   // A section not in the file yet is made once.
   TIniFile(file()).WriteStrings("C", {{"p", "1"}, {"q", "2"}});
   EXPECT_TRUE(ReadTextFile(file()).endsWith("[C]\r\np=1\r\nq=2\r\n"));
+}
+
+// The program writes its view settings back at every end; a value that has
+// not changed must not cost a synced rewrite of the file.
+TEST_F(IniTest, AValueWrittenAgainAsItStandsLeavesTheFileAlone) {
+  TIniFile ini(file());
+  ini.WriteStrings("VIEW", {{"ToolBar", "1"}, {"Explorer", "0"}});
+  const auto inode = [](const QString& AName) {
+    struct stat st {};
+    ::stat(QFile::encodeName(AName).constData(), &st);
+    return st.st_ino;
+  };
+  // A second name keeps the file as it was, so a rewrite cannot get its
+  // inode number back.
+  const QString kept = file() + ".kept";
+  ASSERT_EQ(::link(QFile::encodeName(file()).constData(), QFile::encodeName(kept).constData()), 0);
+  const ino_t before = inode(kept);
+  ini.WriteBool("view", "toolbar", true);
+  ini.WriteStrings("VIEW", {{"Explorer", "0"}});
+  EXPECT_EQ(inode(file()), before) << "rewritten although nothing changed";
+  ini.WriteBool("VIEW", "Explorer", true);
+  EXPECT_NE(inode(file()), before);
+  EXPECT_EQ(ReadTextFile(file()), "[VIEW]\r\nToolBar=1\r\nExplorer=1\r\n");
 }
 
 TEST_F(IniTest, EraseAndDelete) {

@@ -12,6 +12,7 @@
 #include "lib/app/AppInstance.h"
 #include "lib/lan/QivLan.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/ParamsQueue.h"
 #include "lib/picture/Frames.h"
 #include "platform/Registry.h"
 #include "support/TestCatalogue.h"
@@ -132,6 +133,23 @@ TEST(Startup, SecondStartHandsItsParametersOverSilently) {
   PictavoReinitParams();
   EXPECT_EQ(PictavoParamStr(2), "/home/me/cat 1.jpg");
   EXPECT_FALSE(QFile::exists(env.path("cmdparam.ini")));
+  ReleaseAppMutex();
+}
+
+// The hand-over program queued this start's parameters, then found the
+// running instance gone: the program it starts is the first instance and
+// takes that set, and only that one.
+TEST(Startup, ParametersTheHandOverProgramQueuedAreTakenOnce) {
+  TTestEnv env;
+  env.writeMachineKey("ENGLISH");
+  WriteTextFile(env.path("install.log"), "");
+  PictavoQueueParams({"/ADD=IMAGE", "/tmp/cat.jpg"});
+  SetStartParamsQueued(true);
+  EXPECT_EQ(PictavoCheckStart({"/ADD=IMAGE", "/tmp/cat.jpg"}), 1000);
+  SetStartParamsQueued(false);
+  EXPECT_EQ(PictavoParamCount(), 2);
+  EXPECT_EQ(PictavoParamStr(2), "/tmp/cat.jpg");
+  EXPECT_FALSE(QFile::exists(env.path("cmdparam.ini"))) << "a second set would be carried out twice";
   ReleaseAppMutex();
 }
 

@@ -1,21 +1,14 @@
 #include "lib/app/AppInstance.h"
 
 #include <QCoreApplication>
-#include <QDataStream>
-#include <QDir>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QtEndian>
 #include <memory>
 
 #include "platform/Seams.h"
-
-QString mAppID;
-quint32 mMessageID = 0;
 
 const QString RSC_MUTEX_00001 =
     QStringLiteral("Unable to create the mutex for the instance of the current application.");
@@ -25,54 +18,11 @@ namespace {
 std::unique_ptr<QLockFile> mInstanceLock;
 QPointer<TAppInstanceListener> mListener;
 
-constexpr int kMaxAppIdLength = 50;
-constexpr int kHandOverTimeoutMs = 1000;
-
-QString runtimeFolder() {
-  const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (dir.isEmpty()) return QString();
-  QDir().mkpath(dir);
-  return QDir(dir).absolutePath() + QLatin1Char('/');
-}
-
-QString lockFileName() {
-  const QString dir = runtimeFolder();
-  return dir.isEmpty() ? QString() : dir + mAppID + QStringLiteral(".lock");
-}
-
-QString socketName() {
-  const QString dir = runtimeFolder();
-  return dir.isEmpty() ? QString() : dir + mAppID + QStringLiteral(".sock");
-}
-
-// Registered messages live in 0xC000..0xFFFF; the number only has to agree
-// between processes that use the same identifier.
-quint32 registerMessage(const QString& name) {
-  const QByteArray bytes = name.toUtf8();
-  return 0xC000u + (qChecksum(QByteArrayView(bytes), Qt::ChecksumIso3309) % 0x4000u);
-}
-
-// Tells the running instance that new parameters wait; does not wait for it
-// to act on the message.
-void postHandOver() {
-  const QString name = socketName();
-  if (name.isEmpty()) return;
-  QLocalSocket socket;
-  socket.connectToServer(name, QIODevice::WriteOnly);
-  if (!socket.waitForConnected(kHandOverTimeoutMs)) return;
-  uchar buf[4];
-  qToBigEndian<quint32>(mMessageID, buf);
-  socket.write(reinterpret_cast<const char*>(buf), sizeof buf);
-  socket.waitForBytesWritten(kHandOverTimeoutMs);
-  socket.disconnectFromServer();
-  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kHandOverTimeoutMs);
-}
-
 // Takes the instance lock in one step, so two starts at the same moment
 // cannot both become the first instance.
 QLockFile::LockError takeLock() {
   if (mInstanceLock) return QLockFile::NoError;
-  const QString name = lockFileName();
+  const QString name = AppInstanceLockFile();
   if (mAppID.isEmpty() || name.isEmpty()) return QLockFile::UnknownError;
   auto lock = std::make_unique<QLockFile>(name);
   // Age never makes the lock stale: only a lock left by a process that no
@@ -80,6 +30,7 @@ QLockFile::LockError takeLock() {
   lock->setStaleLockTime(0);
   if (!lock->tryLock(0)) return lock->error();
   mInstanceLock = std::move(lock);
+  mAppInstanceHeldHere = true;
   return QLockFile::NoError;
 }
 
@@ -133,19 +84,18 @@ TAppInstanceListener* AppInstanceListener() {
 }
 
 bool FindAppMutex(const QString& pAppID) {
-  mAppID = QFileInfo(pAppID).fileName().left(kMaxAppIdLength);
-  mMessageID = registerMessage(mAppID);
+  SetAppID(pAppID);
   if (mInstanceLock) {
     // This process already is the running instance.
-    postHandOver();
+    PostHandOver();
     return true;
   }
   switch (takeLock()) {
     case QLockFile::NoError:
-      if (!AppInstanceListener()->Listen(socketName())) failed();
+      if (!AppInstanceListener()->Listen(AppInstanceSocketName())) failed();
       return false;
     case QLockFile::LockFailedError:
-      postHandOver();
+      PostHandOver();
       return true;
     default:
       failed();
@@ -153,26 +103,12 @@ bool FindAppMutex(const QString& pAppID) {
   }
 }
 
-bool AppInstanceRuns(const QString& pAppID) {
-  mAppID = QFileInfo(pAppID).fileName().left(kMaxAppIdLength);
-  mMessageID = registerMessage(mAppID);
-  if (mInstanceLock) return false;
-  const QString name = lockFileName();
-  if (mAppID.isEmpty() || name.isEmpty()) return false;
-  QLockFile lock(name);
-  lock.setStaleLockTime(0);
-  if (lock.tryLock(0)) {
-    lock.unlock();
-    return false;
-  }
-  return lock.error() == QLockFile::LockFailedError;
-}
-
 void CreateAppMutex() {
-  if (takeLock() != QLockFile::NoError || !AppInstanceListener()->Listen(socketName())) failed();
+  if (takeLock() != QLockFile::NoError || !AppInstanceListener()->Listen(AppInstanceSocketName())) failed();
 }
 
 void ReleaseAppMutex() {
   if (mListener) mListener->Close();
   mInstanceLock.reset();
+  mAppInstanceHeldHere = false;
 }

@@ -16,6 +16,18 @@ extern quint32 mMessageID;
 
 extern const QString RSC_MUTEX_00001;
 
+// The identifier and the message number for pAppID.
+void SetAppID(const QString& pAppID);
+// The guard's lock file and the running instance's socket for mAppID
+// (empty when the user has no runtime folder).
+QString AppInstanceLockFile();
+QString AppInstanceSocketName();
+// Tells the running instance that new parameters wait; does not wait for it
+// to act on them. False when no instance took the message.
+bool PostHandOver();
+// True while this process holds the guard.
+extern bool mAppInstanceHeldHere;
+
 // True when another instance runs (it has been told that new parameters
 // wait); false when this is the first instance (the guard is now held).
 bool FindAppMutex(const QString& pAppID);
