@@ -605,9 +605,27 @@ TEST(ImageListQuit, AQuitDuringASearchEndsAtOnce) {
   const QString catalogue = MakeTestCatalogue(
       env, {"INSERT INTO ALBUM (ALBUM_KEY, NAME, READONLY) VALUES (1, 'Big', 'F')",
             "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME, BGCOLOR) VALUES (11, 1, 1, 'All', 0)"});
-  RunTestSql(catalogue, {"EXECUTE BLOCK AS DECLARE K INTEGER = 1000; BEGIN WHILE (K < 201000) DO BEGIN "
-                         "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH, DESCRIPTION, SHOWDATE, WIDTH, HEIGHT) "
-                         "VALUES (K, 11, 'p.jpg', 'Picture ' || K, 'F', 160, 120); K = K + 1; END END"});
+  {
+    TIBDatabase db;
+    db.SetDatabaseName(catalogue);
+    db.Params = DatabaseLoginParams();
+    TIBTransaction tr;
+    tr.SetDefaultDatabase(&db);
+    TIBSQL s;
+    s.SetDatabase(&db);
+    s.SetTransaction(&tr);
+    s.ParamCheck = false;
+    // The page the main window opens is empty; the others hold the pictures.
+    s.SetSQL("EXECUTE BLOCK AS DECLARE P INTEGER = 1; DECLARE I INTEGER; DECLARE K INTEGER = 1000; BEGIN "
+             "WHILE (:P <= 200) DO BEGIN "
+             "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, NAME, \"ORDER\", BGCOLOR) VALUES (100 + :P, 1, 'p', 1 + :P, 0); "
+             "I = 1; WHILE (:I <= 1000) DO BEGIN "
+             "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH, DESCRIPTION, SHOWDATE, WIDTH, HEIGHT) "
+             "VALUES (:K, 100 + :P, 'p.jpg', 'Picture ' || :K, 'F', 160, 120); "
+             "K = :K + 1; I = :I + 1; END P = :P + 1; END END");
+    s.ExecQuery();
+    tr.Commit();
+  }
   QDir().mkpath(GetImagesFolder());
   QElapsedTimer sinceSignal;
   int starts = 0;
