@@ -1,22 +1,33 @@
 // The search window on catalogues of 10,000 and 1,000,000 pictures (1,000
-// albums; BenchCatalogue.h), a simplified search that finds a few pictures:
+// albums; BenchCatalogue.h), a simplified search that finds a few pictures,
+// driven as the user drives it: the text typed into the search's text and
+// Return pressed there (press and release, queued as the window system
+// queues them); Escape pressed to stop.
 // - the longest the window's event loop waited while the search ran (from
-//   the press on Search to the found tiles in place), first run and worst of
-//   the runs beside the median, goal at most 50 ms;
+//   the press on Return to the found tiles in place), goal at most 50 ms;
 // - the time from the press to the found tiles in place, beside isql-fb
-//   running the search's own statement on the same file (its whole process:
-//   start, connection, every row read), goal at most 1.0 x isql-fb;
-// - the time from a press on Stop, once the statement is under way, to the
-//   window being ready for another search.
-// Exits with 1 when a figure misses its goal. PV_BENCH_STALLS=40 prints the
-// main thread's stack during each wait over 40 ms (BenchReport.h).
+//   running the search's own statement on the same file, warm: timed inside
+//   one isql-fb session (SET STATS), its second run of the statement, so that
+//   neither its start nor its connection counts; goal at most 1.0 x;
+// - the time from Escape, pressed once the statement is under way, to the
+//   window being ready for another search, goal at most 50 ms;
+// - each Return starts one search (counted by the presses on Search), and
+//   the Escape that stops it leaves the window open.
+// The program and isql-fb take turns on the same catalogue, each round on a
+// program started again, so that the load of the machine weighs on both
+// alike; worst and first runs are printed beside the median. Exits with 1
+// when a figure misses its goal. PV_BENCH_STALLS=40 prints the main
+// thread's stack during each wait over 40 ms (BenchReport.h).
 //
 //   build/bench/search_bench [pictures...]   (default 10000 1000000)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -37,128 +48,209 @@ namespace {
 constexpr int kRuns = 5, kPhotos = 20;
 // What is searched: the description of one picture of a thousand.
 const QString kSearched = QStringLiteral("harbour 777");
+// How long the bench goes on looking after a search has ended, for a
+// second one that the same key would start.
+constexpr int kSettleMs = 300;
+
+// A key pressed and released where the focus is, both queued.
+void PressKey(QWidget* AWindow, Qt::Key AKey) {
+  QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : AWindow;
+  QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, AKey, Qt::NoModifier));
+  QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, AKey, Qt::NoModifier));
+}
+
+void RunFor(int AMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < AMs) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+// The program as the user has it: the main window and the search window,
+// the search's text typed with the focus left there.
+struct TProgram {
+  std::unique_ptr<TDM> Dm;
+  std::unique_ptr<TfMain> Main;
+  std::unique_ptr<TfBrowser> Browser;
+  int Starts = 0;
+  TProgram() {
+    Dm = std::make_unique<TDM>();
+    Main = std::make_unique<TfMain>();
+    Main->resize(1024, 740);
+    Browser = std::make_unique<TfBrowser>(Main.get());
+    Browser->show();
+    Browser->activateWindow();
+    if (!QTest::qWaitForWindowActive(Browser.get())) std::printf("the search window did not become active\n");
+    QObject::connect(Browser->btnSearch, &QPushButton::clicked, [this] { ++Starts; });
+  }
+  ~TProgram() {
+    Browser->close();
+    Browser.reset();
+    Main.reset();
+    Dm.reset();
+  }
+  void Type(const QString& AText) {
+    Browser->edSimpText->clear();
+    Browser->edSimpText->setFocus();
+    QTest::keyClicks(Browser->edSimpText, AText);
+  }
+  bool Ready() const { return !Browser->Building() && Browser->btnSearch->isEnabled(); }
+};
 
 struct TSearchRun {
   double Time = 0, Gap = 0;
-  int Found = 0;
+  int Found = 0, Starts = 0;
 };
 
-// One search as the user makes it: the text typed, Search pressed; the
-// event loop probed until the found tiles are in place.
-TSearchRun Search(TfBrowser& ABrowser) {
+// Return pressed in the search's text; the event loop probed until the
+// found tiles are in place, then watched a while for a second search.
+TSearchRun Search(TProgram& AProgram) {
   TSearchRun r;
+  AProgram.Type(kSearched);
+  AProgram.Starts = 0;
   QElapsedTimer clock;
   TBenchLoopProbe probe;
-  ABrowser.edSimpText->setText(kSearched);
-  // The press comes from the event loop, as a click does.
   bool ended = false;
-  QTimer::singleShot(0, &ABrowser, [&] {
-    clock.start();
-    probe.Start();
-    ABrowser.btnSearchClick();
-    r.Time = BenchMs(clock);
-    r.Gap = probe.Stop();
+  // Looks at the window at every turn of the loop: the end is seen at once.
+  probe.OnTurn = [&](double) {
+    if (ended || AProgram.Starts == 0 || !AProgram.Ready()) return;
     ended = true;
-  });
-  while (!ended) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  r.Found = int(ABrowser.BtnList().size());
+    r.Time = BenchMs(clock);
+    r.Gap = probe.Longest();
+  };
+  clock.start();
+  probe.Start();
+  PressKey(AProgram.Browser.get(), Qt::Key_Return);
+  while (!ended && clock.elapsed() < 600000)
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  probe.Stop();
+  RunFor(kSettleMs);
+  r.Found = int(AProgram.Browser->BtnList().size());
+  r.Starts = AProgram.Starts;
   return r;
 }
 
-// Stop pressed 20 ms into a search (the statement under way): the time
-// until the window is ready for another search; -1 when the search had
-// ended before.
-double StopSearch(TfBrowser& ABrowser) {
-  ABrowser.edSimpText->setText(kSearched);
+// Escape pressed 20 ms into a search started by Return (the statement
+// under way): the time until the window is ready for another search; -1
+// when the search had ended before.
+struct TStopRun {
+  double Ready = -1;
+  int Starts = 0;
+  bool Open = false;
+};
+TStopRun StopSearch(TProgram& AProgram) {
+  TStopRun r;
+  AProgram.Type(kSearched);
+  AProgram.Starts = 0;
   QElapsedTimer stopped;
-  double ready = -1;
-  bool ended = false;
-  QTimer stop;
-  stop.setSingleShot(true);
-  stop.setInterval(20);
-  QObject::connect(&stop, &QTimer::timeout, [&] {
-    if (!ABrowser.Building()) return;
+  QTimer escape;
+  escape.setSingleShot(true);
+  escape.setInterval(20);
+  QObject::connect(&escape, &QTimer::timeout, [&] {
+    if (!AProgram.Browser->Building()) return;
     stopped.start();
-    ABrowser.btnStop->click();
+    PressKey(AProgram.Browser.get(), Qt::Key_Escape);
   });
-  QTimer::singleShot(0, &ABrowser, [&] {
-    stop.start();
-    ABrowser.btnSearchClick();
-    if (stopped.isValid()) ready = BenchMs(stopped);
-    ended = true;
-  });
-  while (!ended) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  stop.stop();
-  return ready;
+  TBenchLoopProbe probe;
+  probe.OnTurn = [&](double) {
+    if (r.Ready < 0 && stopped.isValid() && AProgram.Ready()) r.Ready = BenchMs(stopped);
+  };
+  probe.Start();
+  escape.start();
+  PressKey(AProgram.Browser.get(), Qt::Key_Return);
+  QElapsedTimer clock;
+  clock.start();
+  while ((AProgram.Starts == 0 || !AProgram.Ready()) && clock.elapsed() < 600000)
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  RunFor(kSettleMs);
+  probe.Stop();
+  r.Starts = AProgram.Starts;
+  r.Open = AProgram.Browser->isVisible();
+  return r;
 }
 
-// isql-fb running AStatement on AFile, each run its whole process.
-TBenchRuns Isql(const QString& AFile, const QString& AStatement) {
+// isql-fb running AStatement twice in one session on AFile: the second run
+// as the engine times it (warm: its start and its connection left out), and
+// the whole process.
+struct TIsqlRun {
+  double Warm = -1, Whole = 0;
+};
+TIsqlRun Isql(const QString& AFile, const QString& AStatement) {
   QTemporaryDir scripts;
   const QString file = scripts.filePath("s.sql");
   QFile f(file);
   f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-  f.write(("SET HEADING OFF;\nOUTPUT /dev/null;\n" + AStatement + ";\nOUTPUT;\nQUIT;\n").toUtf8());
+  f.write(("SET HEADING OFF;\nSET STATS ON;\n" + AStatement + ";\n" + AStatement + ";\nQUIT;\n").toUtf8());
   f.close();
-  TBenchRuns times;
-  for (int run = 0; run < kRuns; ++run) {
-    QElapsedTimer clock;
-    clock.start();
-    QProcess p;
-    p.start("isql-fb", {"-q", "-user", "SYSDBA", "-i", file, AFile});
-    p.waitForFinished(-1);
-    times.Add(BenchMs(clock));
-  }
-  return times;
+  TIsqlRun r;
+  QElapsedTimer clock;
+  clock.start();
+  QProcess p;
+  p.start("isql-fb", {"-q", "-user", "SYSDBA", "-i", file, AFile});
+  p.waitForFinished(-1);
+  r.Whole = BenchMs(clock);
+  const QString out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+  QRegularExpressionMatchIterator it = QRegularExpression("Elapsed time\\s*=\\s*([0-9.]+)").globalMatch(out);
+  QList<double> times;
+  while (it.hasNext()) times << it.next().captured(1).toDouble() * 1000;
+  if (times.size() >= 2) r.Warm = times[1];
+  return r;
 }
 
-void Bench(TBenchReport& AReport, int APictures) {
+bool Bench(TBenchReport& AReport, int APictures) {
   TTestEnv env;
   // The found pictures are listed only when their files are there.
   const QString catalogue = SetUpBenchFolder(env, APictures, kPhotos, QSize(1024, 768));
-  auto dm = std::make_unique<TDM>();
   gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
-  auto main = std::make_unique<TfMain>();
-  main->resize(1024, 740);
-  std::printf("catalogue of %d pictures, %d albums; a simplified search for \"%s\" (%d runs)\n", APictures,
+  std::printf("catalogue of %d pictures, %d albums; a simplified search for \"%s\" (%d rounds)\n", APictures,
               BENCH_ALBUMS, qPrintable(kSearched), kRuns);
 
-  TBenchRuns times, gaps, stops;
-  int found = 0;
-  QString statement;
-  {
-    TfBrowser b(main.get());
-    b.show();
-    QApplication::processEvents();
-    for (int run = 0; run < kRuns; ++run) {
-      const TSearchRun r = Search(b);
+  TBenchRuns times, gaps, stops, warm, whole;
+  int found = 0, extraStarts = 0, closedByStop = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    QString statement;
+    {
+      TProgram program;
+      const TSearchRun r = Search(program);
       times.Add(r.Time);
       gaps.Add(r.Gap);
       found = r.Found;
+      extraStarts += r.Starts - 1;
+      const TStopRun s = StopSearch(program);
+      if (s.Ready >= 0) stops.Add(s.Ready);
+      extraStarts += s.Starts - 1;
+      if (!s.Open) ++closedByStop;
+      TIBSQL q;
+      program.Browser->PrepareListStatement(q);
+      statement = q.SQL.join("\n").replace(":CritDesc", "'" + kSearched + "'");
     }
-    for (int run = 0; run < kRuns; ++run)
-      if (const double t = StopSearch(b); t >= 0) stops.Add(t);
-    TIBSQL q;
-    b.PrepareListStatement(q);
-    statement = q.SQL.join("\n").replace(":CritDesc", "'" + kSearched + "'");
-    b.close();
+    // isql-fb on the same file once the program has let it go.
+    const TIsqlRun i = Isql(catalogue, statement);
+    if (i.Warm < 0) {
+      std::printf("isql-fb gave no timing\n");
+      return false;
+    }
+    warm.Add(i.Warm);
+    whole.Add(i.Whole);
   }
-  // isql-fb on the same file once the program has let it go.
-  main.reset();
-  dm.reset();
-  const TBenchRuns isql = Isql(catalogue, statement);
   const QString size = QStringLiteral(" (%1 pictures)").arg(APictures);
 
   AReport.Runs("longest event-loop wait during a search" + size, gaps, "ms", 50, 50);
-  AReport.Runs(QStringLiteral("search, press to %1 tiles in place").arg(found) + size, times, "ms", isql.Median(), -1,
-               QString::asprintf("peer: isql-fb, whole process, median %.1f ms, worst %.1f ms", isql.Median(),
-                                 isql.Worst()));
-  AReport.Ratio("search / isql-fb, medians" + size, times.Median(), isql.Median(), 1.0, QStringLiteral("isql-fb"));
+  AReport.Runs(QStringLiteral("search, Return to %1 tiles in place").arg(found) + size, times, "ms", warm.Median(), -1,
+               QString::asprintf("peer: isql-fb warm, median %.1f ms, worst %.1f ms, first %.1f ms (whole process "
+                                 "median %.1f ms)",
+                                 warm.Median(), warm.Worst(), warm.First(), whole.Median()));
+  AReport.Ratio("search / isql-fb warm, medians" + size, times.Median(), warm.Median(), 1.0,
+                QStringLiteral("isql-fb warm"));
   if (stops.Empty())
-    AReport.Note("Stop pressed mid-search" + size, QStringLiteral("every search had ended within 20 ms"));
+    AReport.Note("Escape pressed mid-search" + size, QStringLiteral("every search had ended within 20 ms"));
   else
-    AReport.Runs("Stop pressed mid-search, to ready again" + size, stops, "ms", 50, 50);
+    AReport.Runs("Escape pressed mid-search, to ready again" + size, stops, "ms", 50, 50);
+  AReport.Check("searches started by one Return, beyond one" + size, QString::number(extraStarts),
+                QStringLiteral("goal 0"), extraStarts == 0);
+  AReport.Check("windows closed by the Escape that stops" + size, QString::number(closedByStop),
+                QStringLiteral("goal 0"), closedByStop == 0);
   AReport.Check("pictures found" + size, QString::number(found), QStringLiteral("goal > 0"), found > 0);
+  return true;
 }
 }  // namespace
 
@@ -167,6 +259,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::printf("%d processors\n", QThread::idealThreadCount());
   TBenchReport report;
-  for (int n : BenchSizes(argc, argv, {10000, 1000000})) Bench(report, n);
+  for (int n : BenchSizes(argc, argv, {10000, 1000000}))
+    if (!Bench(report, n)) return 2;
   return report.Finish();
 }

@@ -13,3 +13,14 @@ void CancelOperation(TIBDatabase& ADatabase) {
     // Nothing was running: nothing to cancel.
   }
 }
+
+void DisarmCancel(TIBDatabase& ADatabase) {
+  Firebird::IAttachment* att = ADatabase.Handle();
+  if (!att) return;
+  try {
+    ibint::TStatus st;
+    // Disabling also clears a cancel already raised.
+    att->cancelOperation(&st, fb_cancel_disable);
+  } catch (const Firebird::FbException&) {
+  }
+}

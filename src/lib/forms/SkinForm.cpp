@@ -186,8 +186,13 @@ bool TfSkinForm::eventFilter(QObject* watched, QEvent* e) {
   auto* w = static_cast<QWidget*>(watched);
   if (w->window() != this) return false;
   if (type == QEvent::KeyRelease) {
-    FPreviewedKey = nullptr;
-    FPreviewedAt = nullptr;
+    // A handler that runs the event loop (a search, a progress window) gets
+    // the release of its own press meanwhile: the press is still on its way
+    // up to the parents, and must not be previewed again at each of them.
+    if (FPreviewing == 0) {
+      FPreviewedKey = nullptr;
+      FPreviewedAt = nullptr;
+    }
     return false;
   }
   // A press a control ignored goes on to its parents: previewed once only.
@@ -196,15 +201,20 @@ bool TfSkinForm::eventFilter(QObject* watched, QEvent* e) {
   FPreviewedAt = w;
   auto* key = static_cast<QKeyEvent*>(e);
   if (!IsEnterKey(key->key()) && key->key() != Qt::Key_Escape) return false;
+  // The window may be gone when a handler that ran the event loop returns.
+  const QPointer<TfSkinForm> self(this);
+  ++FPreviewing;
+  bool taken = false;
   try {
-    if (IsEnterKey(key->key()) && ClickButtonForEnter(w)) return true;
-    FormKeyDown(key);
+    taken = IsEnterKey(key->key()) && ClickButtonForEnter(w);
+    if (!taken) FormKeyDown(key);
   } catch (const std::exception& ex) {
     seams::Ui().ShowMessage(QString::fromUtf8(ex.what()));
   } catch (...) {
     seams::Ui().ShowMessage(QStringLiteral("Unexpected error"));
   }
-  return false;
+  if (self) --FPreviewing;
+  return taken;
 }
 
 void TfSkinForm::keyPressEvent(QKeyEvent* e) {

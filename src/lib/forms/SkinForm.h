@@ -100,6 +100,8 @@ class TfSkinForm : public QDialog {
   // same press bubbling up to a parent is not previewed twice.
   const QEvent* FPreviewedKey = nullptr;
   QPointer<QWidget> FPreviewedAt;
+  // Handlers of a previewed press running (they may run the event loop).
+  int FPreviewing = 0;
 };
 
 // A band across the top holding the band picture, a black line under it.

@@ -283,44 +283,49 @@ void TfBrowser::ReadCriteria() {
 }
 
 void TfBrowser::btnSearchClick() {
-  if (Building()) return;
+  if (Building() || FSearching) return;
   FCurrentOrder = -1;
   DisableControls();
   btnSearch->setEnabled(false);
-  QApplication::processEvents();
   btnStop->setEnabled(true);
   FCanceled = false;
   ClearCustom();
   QApplication::setOverrideCursor(Qt::BusyCursor);
-  QApplication::processEvents();
+  FSearching = true;
   FItemsByLines = qMax(1, width() / (FButtonWidth + FButtonSpace));
-  auto done = [this] {
-    btnSearch->setEnabled(true);
-    btnStop->setEnabled(false);
-    EnableControls();
-    QApplication::restoreOverrideCursor();
-  };
   lblParrot->setText(gQivLang.Text(kHint));
+  // The search goes on beside the window, which answers meanwhile (Stop,
+  // Escape, closing); its end comes back to DoListBuilt.
   try {
     ReadCriteria();
-    const int found = CreateList();
-    if (found == 0 && !FClosing) {
-      done();
-      // Stopped before anything was found: nothing says that nothing matches.
-      if (FCanceled)
-        lblParrot->setText(gQivLang.Text(kStopped));
-      else
-        ShowTips(TYPE_MSG_SORRY, gQivLang.Text(kNothingFound), kNothingFoundKey, false);
-      return;
-    }
+    StartList();
   } catch (...) {
-    done();
+    SearchEnded();
     throw;
   }
-  done();
 }
 
-void TfBrowser::btnStopClick() { FCanceled = true; }
+void TfBrowser::SearchEnded() {
+  FSearching = false;
+  btnSearch->setEnabled(true);
+  btnStop->setEnabled(false);
+  EnableControls();
+  QApplication::restoreOverrideCursor();
+}
+
+void TfBrowser::DoListBuilt() {
+  TfImageList::DoListBuilt();
+  if (!FSearching) return;
+  SearchEnded();
+  if (FoundCount() > 0 || FClosing) return;
+  // Stopped before anything was found: nothing says that nothing matches.
+  if (FCanceled)
+    lblParrot->setText(gQivLang.Text(kStopped));
+  else
+    ShowTips(TYPE_MSG_SORRY, gQivLang.Text(kNothingFound), kNothingFoundKey, false);
+}
+
+void TfBrowser::btnStopClick() { SetCanceled(true); }
 
 // The database narrows the rows with a case-insensitive containment test
 // (CONTAINING), which every row matching the window's own test passes; the

@@ -67,6 +67,7 @@ class TfBrowser : public TfImageList {
   void DoEscapePress() override;
   void DoEnterPress() override;
   void resizeEvent(QResizeEvent* e) override;
+  void DoListBuilt() override;
   QString CriteriaFilter() const override;
   void BindCriteria(TIBSQL& AQuery) const override;
 
@@ -76,6 +77,9 @@ class TfBrowser : public TfImageList {
   imagelist::TSearchCriteria FCriteria;
   QRect FLblMode, FCboMode;
   bool FIsClosing = false;
+  // A search started by Search is under way (its end is the list's).
+  bool FSearching = false;
+  void SearchEnded();
 };
 
 // Section of the search window's remembered options.

@@ -19,9 +19,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
-#include "db/IBCancel.h"
+#include "db/IBStatementThread.h"
 #include "db/IBSQL.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
@@ -185,6 +184,9 @@ TfImageList::TfImageList(QWidget* parent) : TfSkinForm(parent), FFillTasks(std::
 TfImageList::~TfImageList() {
   FCanceled = true;
   FClosing = true;
+  // The statement still reading is cancelled and its thread waited for; what
+  // it had posted goes with it.
+  FRowRun.reset();
   RestoreHintDelays();
   ClearCustom();
   ClearTiles();
@@ -448,7 +450,20 @@ void TfImageList::PrepareListStatement(TIBSQL& AQuery) const {
 
 int TfImageList::CreateList() {
   if (FBuilding) return FFoundProgress;
-  TDM& dm = *DM;
+  StartList();
+  // Whoever asks for the list this way has it when the call returns; the
+  // windows start it and go on (StartList).
+  while (FBuilding) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  return FFoundProgress;
+}
+
+void TfImageList::SetCanceled(bool v) {
+  FCanceled = v;
+  if (v && FRowRun) FRowRun->Cancel();
+}
+
+void TfImageList::StartList() {
+  if (FBuilding) return;
   FPositionProgress = FFoundProgress = 0;
   FPlaced = 0;
   FPlacedWidth = -1;
@@ -459,21 +474,67 @@ int TfImageList::CreateList() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   FBuilding = true;
   DisableControls();
-  auto finish = [this] {
-    FBuilding = false;
-    // A list hidden meanwhile fills its tiles once it shows again.
-    if (FFillIndex >= FBtnList.size() || !isVisible()) FFillIndex = -1;
-    EnableControls();
-    // Painted at the next turn of the event loop: painting the window here,
-    // after the last tiles, would hold the loop up once more.
-    update();
-    SetFoundStats();
-    UpdateProgress(0);
-    QApplication::restoreOverrideCursor();
-  };
   try {
     ClearCustom();
     ClearTiles();
+    FRows.clear();
+    FRowRun.reset();
+    FRowRun = std::make_unique<TIBStatementThread>(DM->PictavoDatabase);
+    PrepareListStatement(FRowRun->Query());
+    const bool all = FIgnoreSecurity;
+    FRowRun->Start<TRow>(
+        this,
+        [all](const TIBSQL& q, TRow& r) {
+          if (!all && !q.Fields(4).AsString().isEmpty()) return false;
+          r = ReadRow(q);
+          return true;
+        },
+        [this](QList<TRow> rows) { FRows.append(std::move(rows)); },
+        [this](const QString& AError) { Guarded([this, AError] { RowsRead(AError); }); });
+  } catch (...) {
+    FRowRun.reset();
+    EndBuilding();
+    throw;
+  }
+  // Stop, Escape, closing and a quit set the flags; the statement is
+  // cancelled as soon as one is seen.
+  if (!FRowWatch) {
+    FRowWatch = new QTimer(this);
+    FRowWatch->setInterval(kPumpMs);
+    connect(FRowWatch, &QTimer::timeout, this, [this] {
+      if (FRowRun && (FCanceled || FClosing || QuitRequested())) FRowRun->Cancel();
+    });
+  }
+  FRowWatch->start();
+}
+
+void TfImageList::EndBuilding() {
+  FBuilding = false;
+  // A list hidden meanwhile fills its tiles once it shows again.
+  if (FFillIndex >= FBtnList.size() || !isVisible()) FFillIndex = -1;
+  EnableControls();
+  // Painted at the next turn of the event loop: painting the window here,
+  // after the last tiles, would hold the loop up once more.
+  update();
+  SetFoundStats();
+  UpdateProgress(0);
+  QApplication::restoreOverrideCursor();
+}
+
+void TfImageList::RowsRead(const QString& AError) {
+  if (FRowWatch) FRowWatch->stop();
+  // Stopped or closed while the rows were read: the rows read so far are
+  // not listed.
+  if (FRowRun && FRowRun->Canceled()) FCanceled = true;
+  if (QuitRequested()) FClosing = true;
+  QList<TRow> rows;
+  rows.swap(FRows);
+  auto finish = [this] {
+    EndBuilding();
+    DoListBuilt();
+  };
+  try {
+    if (!AError.isEmpty()) throw std::runtime_error(AError.toStdString());
     const QString tDesc = gQivLang.Text(kTitleDesc), tDate = gQivLang.Text(kTitleDate),
                   tPlace = gQivLang.Text(kTitlePlace), tBy = gQivLang.Text(kTitleBy),
                   tAlbum = gQivLang.Text(kTitleAlbum), tPage = gQivLang.Text(kTitlePage),
@@ -481,8 +542,6 @@ int TfImageList::CreateList() {
     const TViewMode mode = GetViewMode();
     const QColor back = ImageList->palette().color(QPalette::Window);
     FPumpClock.start();
-    // The rows first, all of them: reading is quick next to making tiles.
-    QList<TRow> rows = ReadRowsAway();
     // The progress runs over the album's pictures. A search over the
     // catalogue gets back only the pictures its statement lets through, so it
     // has no maximum to show.
@@ -587,7 +646,6 @@ int TfImageList::CreateList() {
     throw;
   }
   finish();
-  return FFoundProgress;
 }
 
 bool TfImageList::IsCriteriaImage() { return true; }
@@ -620,102 +678,6 @@ TfImageList::TRow TfImageList::ReadRow(const TIBSQL& q) {
   r.Height = q.Fields(20).AsInteger();
   r.TagKey = q.Fields(21).AsInteger();
   return r;
-}
-
-// A statement over the whole catalogue keeps the engine busy for as long as
-// it takes to walk every picture, before its first row as after, and even
-// one album's rows come from the disc on the day's first opening: the rows
-// are read on a connection and a thread of their own, and the window stays
-// with its event loop meanwhile (Stop, Escape, closing, painting). It sees what the
-// catalogue has committed, which is all a user has done: every change is
-// committed as it is made.
-struct TfImageList::TRowFetch {
-  TIBDatabase Database;
-  TIBTransaction Transaction;
-  TIBSQL Query;  // after the connection: freed before it
-  bool IgnoreSecurity = false;
-  std::mutex Lock;
-  bool Attached = false;  // the connection may be told to cancel
-  std::atomic<bool> Stop{false};
-  std::atomic<bool> Done{false};
-  QList<TRow> Rows;
-  QString Error;
-
-  // From the window's thread: the statement under way ends at once.
-  void Cancel() {
-    std::lock_guard<std::mutex> lock(Lock);
-    if (Stop.exchange(true)) return;
-    if (Attached) CancelOperation(Database);
-  }
-
-  void Run() {
-    try {
-      Database.Open();
-      {
-        std::lock_guard<std::mutex> lock(Lock);
-        Attached = true;
-      }
-      if (!Stop)
-        for (Query.ExecQuery(); !Query.Eof() && !Stop; Query.Next())
-          if (IgnoreSecurity || Query.Fields(4).AsString().isEmpty()) Rows << ReadRow(Query);
-      Query.Close();
-    } catch (const std::exception& e) {
-      // A cancelled statement is no failure.
-      if (!Stop) Error = QString::fromUtf8(e.what());
-    }
-    {
-      std::lock_guard<std::mutex> lock(Lock);
-      Attached = false;
-    }
-    try {
-      Query.FreeHandle();
-      if (Transaction.InTransaction()) Transaction.Commit();
-    } catch (const std::exception&) {
-    }
-    try {
-      Database.Close();
-    } catch (const std::exception&) {
-    }
-  }
-};
-
-QList<TfImageList::TRow> TfImageList::ReadRowsAway() {
-  TDM& dm = *DM;
-  auto fetch = std::make_unique<TRowFetch>();
-  TRowFetch& f = *fetch;
-  f.Database.SetDatabaseName(dm.PictavoDatabase.DatabaseName());
-  f.Database.Params = dm.PictavoDatabase.Params;
-  f.Database.SetDefaultTransaction(&f.Transaction);
-  f.Transaction.SetDefaultDatabase(&f.Database);
-  f.Transaction.Params = {QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                          QStringLiteral("nowait")};
-  f.Query.SetDatabase(&f.Database);
-  f.Query.SetTransaction(&f.Transaction);
-  f.IgnoreSecurity = FIgnoreSecurity;
-  PrepareListStatement(f.Query);
-
-  QEventLoop wait;
-  std::thread worker([&f, &wait] {
-    f.Run();
-    f.Done = true;
-    QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
-  });
-  // Stop, Escape and closing set the flags; the statement is cancelled as
-  // soon as one is seen.
-  QTimer watch;
-  watch.setInterval(kPumpMs);
-  QObject::connect(&watch, &QTimer::timeout, &wait, [this, &f] {
-    if (FCanceled || FClosing) f.Cancel();
-  });
-  watch.start();
-  if (!f.Done) wait.exec();
-  watch.stop();
-  // Returned without the rows: the program is ending (its event loops
-  // return and start no more).
-  if (!f.Done) f.Cancel();
-  worker.join();
-  if (!f.Error.isEmpty()) throw std::runtime_error(f.Error.toStdString());
-  return std::move(f.Rows);
 }
 
 namespace {
@@ -1335,6 +1297,7 @@ void TfImageList::closeEvent(QCloseEvent* e) {
   // window reloads its page.
   FCanceled = true;
   FClosing = true;
+  if (FRowRun) FRowRun->Cancel();
   StopFilling();
   Guarded([this] { FormClose(); });
   TfSkinForm::closeEvent(e);
@@ -1385,7 +1348,7 @@ TfAlbumImageList::TfAlbumImageList(QWidget* parent) : TfImageList(parent) {
       return;
     }
     FCanceled = false;
-    Guarded([this] { CreateList(); });
+    Guarded([this] { StartList(); });
   });
   setWindowState(Qt::WindowNoState);
   SetBitmapGlyph(imgBck2, 11);

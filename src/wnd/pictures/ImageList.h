@@ -37,6 +37,7 @@ class TqivLabel_PV;
 class TqivPanel_PV;
 class TMovingImage;
 class TThumbnailBatch;
+class TIBStatementThread;
 
 enum THeaderType { htAlbum = 0, htPage = 1 };
 
@@ -153,7 +154,8 @@ class TfImageList : public TfSkinForm {
 
   // ---- properties
   bool Canceled() const { return FCanceled; }
-  void SetCanceled(bool v) { FCanceled = v; }
+  // Set: a list being built stops, its statement at once.
+  void SetCanceled(bool v);
   int ItemsByLines() const { return FItemsByLines; }
   const QList<TButtonImage*>& BtnList() const { return FBtnList; }
   const QList<THeaderPanel*>& PanList() const { return FPanList; }
@@ -191,7 +193,12 @@ class TfImageList : public TfSkinForm {
   static TFillCounts FillCounts();
 
   // ---- list building and layout
-  // Builds the tiles; returns the number made.
+  // Starts building the list and returns: the rows are read on a connection
+  // and a thread of their own while the window answers, the tiles are made
+  // once they are in, and DoListBuilt tells the end.
+  void StartList();
+  // Builds the tiles and returns the number made, the event loop running
+  // meanwhile.
   virtual int CreateList();
   // The list's statement with its parameters bound, as CreateList runs it.
   void PrepareListStatement(class TIBSQL& AQuery) const;
@@ -242,6 +249,9 @@ class TfImageList : public TfSkinForm {
   virtual void DoEndSearch();
   virtual void DoLoadingProgress(int AProgress, int AMaximumProgress, int AFoundCount);
   virtual void DoInitProgress(int AProgress, int AMaximumProgress);
+  // A building of the list has ended: laid out, stopped (FCanceled), failed
+  // or closed.
+  virtual void DoListBuilt() {}
   // The one album to list, or -1 for the whole catalogue.
   virtual int ListedAlbum() const { return -1; }
   // A condition that narrows the rows read before IsCriteriaImage decides,
@@ -301,11 +311,11 @@ class TfImageList : public TfSkinForm {
  private:
   void CreateComponents();
   void CreateActions();
-  struct TRowFetch;
-  // The list's rows, read on a connection and a thread of their own while
-  // the window answers; those read before a stop or a close when either
-  // comes.
-  QList<TRow> ReadRowsAway();
+  // The rows are in (or the statement failed, AError): the tiles are made
+  // and laid out, unless the building was stopped or the window closed.
+  void RowsRead(const QString& AError);
+  // The end of every building: controls, counts, cursor.
+  void EndBuilding();
   TButtonImage* NewTile();
   THeaderPanel* CreateAlbumPanel(int AAlbumID, bool ACanBeEdited, const QString& AName);
   THeaderPanel* CreatePagePanel(int AAlbumID, int APageID, bool ACanBeEdited, const QString& AName);
@@ -370,6 +380,11 @@ class TfImageList : public TfSkinForm {
   QPointer<TPageBitBtn> FActivePageBtn;
   bool FUpdateMainForm = false;
   bool FBuilding = false;
+  // The list's statement, and the rows it has handed over so far.
+  std::unique_ptr<TIBStatementThread> FRowRun;
+  QList<TRow> FRows;
+  // Cancels the statement once a stop, a close or a quit is seen.
+  QTimer* FRowWatch = nullptr;
   // Tiles already in their places, and the width they were placed in.
   int FPlaced = 0, FPlacedWidth = -1;
   // Tiles being put in their places (messages are pumped meanwhile).

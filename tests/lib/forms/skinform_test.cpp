@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <functional>
 #include <stdexcept>
 
@@ -213,6 +216,7 @@ class TKeyForm : public TfSkinFormHBand {
     TfSkinFormHBand::DoEnterPress();
     ++enter;
     if (throwOnEnter) throw std::runtime_error("enter failed");
+    if (onEnter) onEnter();
   }
   void DoEscapePress() override {
     TfSkinFormHBand::DoEscapePress();
@@ -226,6 +230,7 @@ class TKeyForm : public TfSkinFormHBand {
   QPushButton* btnSave = nullptr;
   int enter = 0, escape = 0, saveClicks = 0, otherClicks = 0;
   bool throwOnEnter = false;
+  std::function<void()> onEnter;
 };
 
 TEST_F(SkinFormTest, EnterAndEscapeReachTheDerivedWindowOnce) {
@@ -255,6 +260,34 @@ TEST_F(SkinFormTest, EnterAndEscapeReachTheDerivedWindowOnce) {
   EXPECT_EQ(f.escape, 1);
   EXPECT_FALSE(f.isVisible());
   EXPECT_EQ(f.result(), mrCancel);
+}
+
+// A handler that runs the event loop for a while (a search, a progress
+// window) gets the key's release meanwhile, as the window system sends it
+// while the key is held for an instant; the press, on its way up from the
+// edit to the window once the handler returns, is still the same press.
+TEST_F(SkinFormTest, AHandlerRunningTheEventLoopSeesItsKeyOnce) {
+  TKeyForm f;
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  QApplication::setActiveWindow(&f);
+  f.edtName->setFocus();
+  int loops = 0;
+  f.onEnter = [&] {
+    ++loops;
+    QEventLoop loop;
+    QTimer::singleShot(30, &loop, &QEventLoop::quit);
+    loop.exec();
+  };
+  for (int round = 0; round < 2; ++round) {
+    // The release is queued behind the press, as it comes from the window system.
+    QCoreApplication::postEvent(f.edtName, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(f.edtName, &press);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(f.enter, 2) << "each press reaches the window once";
+  EXPECT_EQ(loops, 2);
 }
 
 TEST_F(SkinFormTest, EnterTakenByAButtonIsNotPreviewed) {

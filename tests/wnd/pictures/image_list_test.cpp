@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
@@ -249,6 +250,19 @@ struct ImageListTest : ::testing::Test {
     EXPECT_TRUE(waitFor([] { return TfImageList::FillCounts().UnderWay > 0; }));
     EXPECT_TRUE(list->Filling());
     return list;
+  }
+  // A search started by its button's handler, as a click starts it, and
+  // waited for: the window answers while it runs.
+  static void search(TfBrowser& ABrowser) {
+    ABrowser.btnSearchClick();
+    EXPECT_TRUE(waitFor([&] { return !ABrowser.Building() && !ABrowser.btnStop->isEnabled(); }));
+  }
+  // A key pressed and released where the focus is, both queued as the window
+  // system queues them.
+  static void pressKey(QWidget* AWindow, Qt::Key AKey) {
+    QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : AWindow;
+    QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, AKey, Qt::NoModifier));
+    QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, AKey, Qt::NoModifier));
   }
   static QStringList files(const TfImageList& l) {
     QStringList out;
@@ -583,6 +597,88 @@ TEST(ImageListQuit, AQuitWhileTheListFillsEndsAtOnceWithThePageSaved) {
   EXPECT_EQ(stored(), "300,200");
 }
 
+// A quit signal while a search started by Return runs over a big catalogue
+// ends the program at once: the search stops and no other starts.
+TEST(ImageListQuit, AQuitDuringASearchEndsAtOnce) {
+  TTestEnv env;
+  env.writeMachineKey(QStringLiteral("ENGLISH"));
+  const QString catalogue = MakeTestCatalogue(
+      env, {"INSERT INTO ALBUM (ALBUM_KEY, NAME, READONLY) VALUES (1, 'Big', 'F')",
+            "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME, BGCOLOR) VALUES (11, 1, 1, 'All', 0)"});
+  {
+    TIBDatabase db;
+    db.SetDatabaseName(catalogue);
+    db.Params = DatabaseLoginParams();
+    TIBTransaction tr;
+    tr.SetDefaultDatabase(&db);
+    TIBSQL s;
+    s.SetDatabase(&db);
+    s.SetTransaction(&tr);
+    s.ParamCheck = false;
+    // The page the main window opens is empty; the others hold the pictures.
+    s.SetSQL("EXECUTE BLOCK AS DECLARE P INTEGER = 1; DECLARE I INTEGER; DECLARE K INTEGER = 1000; BEGIN "
+             "WHILE (:P <= 200) DO BEGIN "
+             "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, NAME, \"ORDER\", BGCOLOR) VALUES (100 + :P, 1, 'p', 1 + :P, 0); "
+             "I = 1; WHILE (:I <= 1000) DO BEGIN "
+             "INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH, DESCRIPTION, SHOWDATE, WIDTH, HEIGHT) "
+             "VALUES (:K, 100 + :P, 'p.jpg', 'Picture ' || :K, 'F', 160, 120); "
+             "K = :K + 1; I = :I + 1; END P = :P + 1; END END");
+    s.ExecQuery();
+    tr.Commit();
+  }
+  QDir().mkpath(GetImagesFolder());
+  QElapsedTimer sinceSignal;
+  int starts = 0;
+  QTimer user;
+  user.setInterval(20);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (!fMain || !fMain->isVisible() || QApplication::activeModalWidget() || !fMain->actTool_Browser->isEnabled())
+      return;
+    user.stop();
+    fMain->actTool_Browser->trigger();
+  });
+  QTimer signal;
+  signal.setInterval(5);
+  env.ui.answer = [&](QDialog* d) {
+    if (const std::optional<int> opened = OpenTheOfferedAlbum(d)) {
+      user.start();
+      return *opened;
+    }
+    auto* b = qobject_cast<TfBrowser*>(d);
+    if (!b) return int(mrCancel);  // the splash, the tips
+    QObject::connect(b->btnSearch, &QPushButton::clicked, [&] { ++starts; });
+    // Typed and Return pressed once the window is there; the signal comes
+    // while the search runs.
+    QTimer::singleShot(50, b, [b] {
+      b->activateWindow();
+      b->edSimpText->setFocus();
+      QTest::keyClicks(b->edSimpText, "words no picture holds");
+      ImageListTest::pressKey(b, Qt::Key_Return);
+    });
+    QObject::connect(&signal, &QTimer::timeout, b, [&, b] {
+      if (!b->Building()) return;
+      signal.stop();
+      sinceSignal.start();
+      ::kill(::getpid(), SIGTERM);
+    });
+    signal.start();
+    return d->exec();
+  };
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, [&] { ::kill(::getpid(), SIGTERM); });
+  giveUp.start(int(TestTimeLimit(60000)));
+  const int code = RunPictavo(*qApp);
+  const qint64 ended = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
+  giveUp.stop();
+  signal.stop();
+  LetLoopsRunAgain();
+  EXPECT_EQ(code, 0);
+  ASSERT_GE(ended, 0) << "no search to quit in";
+  EXPECT_LT(ended, TestTimeLimit(2000)) << "the program went on after the quit";
+  EXPECT_EQ(starts, 1);
+}
+
 TEST_F(ImageListTest, AlbumsWithPassCodeListedOnlyWhenSecurityIgnored) {
   addAlbum("Open");
   addPage("p");
@@ -761,7 +857,7 @@ TEST_F(ImageListTest, BigAlbumClosedOrChangedWhileBuilding) {
   }
 }
 
-TEST_F(ImageListTest, SearchGivesFoundInHintAndEscapeStopsThenCloses) {
+TEST_F(ImageListTest, SearchGivesFoundInHint) {
   addAlbum("Summer", false, QString(), "Holidays");
   addPage("Beach");
   addPicture("s1.jpg", "jpg", "with Marco");
@@ -771,10 +867,10 @@ TEST_F(ImageListTest, SearchGivesFoundInHintAndEscapeStopsThenCloses) {
   addPage("p");
   addPicture("l1.jpg", "jpg", "Marco");
 
-  THooked<TfBrowser> b(w.get());
+  TfBrowser b(w.get());
   b.show();
   b.edSimpText->setText("marco");
-  b.btnSearchClick();
+  search(b);
   EXPECT_EQ(files(b), (QStringList{"s1.jpg", "s3.jpg"}));
   EXPECT_TRUE(b.BtnList()[0]->Hint().endsWith("Text found in the comment."));
 
@@ -782,21 +878,98 @@ TEST_F(ImageListTest, SearchGivesFoundInHintAndEscapeStopsThenCloses) {
   b.cboSearchMode->setCurrentIndex(1);
   b.cboSearchModeClick();
   b.cboDetailCategory->setCurrentText("holi");
-  b.btnSearchClick();
+  search(b);
   EXPECT_EQ(files(b).size(), 3);
   EXPECT_TRUE(b.BtnList()[0]->Hint().endsWith("Text found in the category."));
+}
 
-  // Escape during a search stops it; the window stays; a second one closes it.
-  b.calls = 0;
-  b.at = 1;
-  b.hook = [](THooked<TfBrowser>* l) { l->Escape(); };
-  b.btnSearchClick();
-  EXPECT_EQ(files(b).size(), 1);
-  EXPECT_TRUE(b.isVisible());
-  EXPECT_TRUE(b.btnSearch->isEnabled());
-  EXPECT_FALSE(b.btnStop->isEnabled());
-  b.Escape();
-  EXPECT_FALSE(b.isVisible());
+// The keys as the user presses them, each press followed by its release,
+// with the focus where the user leaves it: the text typed into the search's
+// text, the search started by Return there or by a click on Search. The
+// search runs once; an Escape while it runs stops it and leaves the window
+// open, and a second one closes the window.
+TEST_F(ImageListTest, SearchStartedByReturnOrClickRunsOnceAndEscapeStopsThenCloses) {
+  addBigAlbum("Big", 100, 1000, 100000);
+  TfBrowser b(w.get());
+  for (const bool byReturn : {true, false}) {
+    SCOPED_TRACE(byReturn ? "Return" : "click");
+    b.show();
+    b.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&b));
+    b.edSimpText->clear();
+    b.edSimpText->setFocus();
+    QTest::keyClicks(b.edSimpText, "words no picture holds");
+    ASSERT_EQ(b.edSimpText->text(), "words no picture holds");
+    int starts = 0, escapes = 0;
+    QMetaObject::Connection counting =
+        QObject::connect(b.btnSearch, &QPushButton::clicked, [&] { ++starts; });
+    // The user presses Escape as soon as the search is seen running (the
+    // first time only).
+    QTimer user;
+    user.setInterval(1);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      if (escapes > 0 || !b.Building()) return;
+      ++escapes;
+      pressKey(&b, Qt::Key_Escape);
+    });
+    user.start();
+    if (byReturn)
+      pressKey(&b, Qt::Key_Return);
+    else
+      QTest::mouseClick(b.btnSearch, Qt::LeftButton);
+    // Stopped, and nothing starts again afterwards.
+    EXPECT_TRUE(waitFor([&] { return escapes > 0 && !b.Building() && b.btnSearch->isEnabled(); }));
+    QTest::qWait(300);
+    user.stop();
+    QObject::disconnect(counting);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(escapes, 1);
+    EXPECT_FALSE(b.Building());
+    EXPECT_TRUE(b.btnSearch->isEnabled());
+    EXPECT_FALSE(b.btnStop->isEnabled());
+    EXPECT_EQ(b.lblParrot->text(), gQivLang.Text(3250)) << "stopped before anything was found";
+    EXPECT_TRUE(b.isVisible());
+    // The second Escape closes the window.
+    pressKey(&b, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !b.isVisible(); }, 5000));
+  }
+}
+
+// The main window keeps its search window and shows it again each time: it
+// reopens exactly where it was left, moved by the user or not, also low on
+// a small screen (under a window manager the frame is around it).
+TEST_F(ImageListTest, SearchWindowReopensWhereItWasLeft) {
+  w->show();
+  TfBrowser b(w.get());
+  const auto openAgain = [&] {
+    b.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&b));
+    QTest::qWait(200);  // the window manager's placing
+    const QRect frame = b.frameGeometry();
+    b.close();
+    QTest::qWait(50);
+    return frame;
+  };
+  const QRect area = b.screen()->availableGeometry();
+  const QRect first = openAgain();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(openAgain().topLeft(), first.topLeft()) << "reopened " << i + 1;
+
+  // Moved by the user as low as the screen lets it.
+  b.resize(700, 400);
+  b.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+  QTest::qWait(200);
+  const QPoint low(area.left() + 40, area.bottom() + 1 - b.frameGeometry().height());
+  b.move(low);
+  QTest::qWait(200);
+  const QRect left = b.frameGeometry();
+  b.close();
+  QTest::qWait(50);
+  for (int i = 0; i < 3; ++i) {
+    const QRect again = openAgain();
+    EXPECT_EQ(again.topLeft(), left.topLeft()) << "reopened " << i + 1;
+    EXPECT_TRUE(area.contains(again)) << "on the screen";
+  }
 }
 
 TEST_F(ImageListTest, SearchTextWithQuotesIsOnlyEverAValue) {
@@ -808,7 +981,7 @@ TEST_F(ImageListTest, SearchTextWithQuotesIsOnlyEverAValue) {
   b.show();
   for (const char* text : {"o'brien's", "; -- 100%", "' OR 1=1 --"}) {
     b.edSimpText->setText(text);
-    b.btnSearchClick();
+    search(b);
     EXPECT_EQ(files(b), QString(text).startsWith("'") ? QStringList() : QStringList{"a.jpg"}) << text;
   }
 }
@@ -821,7 +994,7 @@ TEST_F(ImageListTest, SearchWithoutResultShowsSorryBox) {
   b.show();
   env.ui.shown.clear();
   b.edSimpText->setText("zebra");
-  b.btnSearchClick();
+  search(b);
   EXPECT_TRUE(b.BtnList().isEmpty());
   ASSERT_FALSE(env.ui.shown.isEmpty());
   EXPECT_TRUE(env.ui.shown.last().texts.join(" ").contains("No picture matches your search."));
@@ -1021,50 +1194,68 @@ TEST_F(ImageListTest, TileClickTakesTheMainWindowToThePictureByKey) {
 
 // The search's statement walks the whole catalogue: it runs on a connection
 // of its own while the window answers (here a probe of the engine's running
-// statements from the window's thread), and Stop cancels it. Stopped before
+// statements from the window's thread), and Stop cancels it in the engine:
+// the window is ready again at once, long before the statement would have
+// ended, and the engine runs nothing of it any more. Stopped before
 // anything was found, the window says so, and no box says that nothing
 // matches.
 TEST_F(ImageListTest, SearchRunsBesideTheWindowAndStopEndsIt) {
-  addBigAlbum("Big", 100, 1000, 100000);
+  addBigAlbum("Big", 200, 1000, 100000);
   TfBrowser b(w.get());
   b.show();
-  env.ui.shown.clear();
-  bool sawItRunning = false;
-  QTimer user;
-  user.setInterval(0);
-  QObject::connect(&user, &QTimer::timeout, [&] {
-    if (!b.Building()) return;
+  const QString searchRuns = "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$ATTACHMENT_ID <> "
+                             "CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING 'I.PICTPATH'";
+  const auto running = [&] {
     TIBTransaction tr;
     tr.SetDefaultDatabase(&dm->PictavoDatabase);
     TIBSQL q;
     q.SetDatabase(&dm->PictavoDatabase);
     q.SetTransaction(&tr);
-    q.SetSQL("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-             "AND MON$SQL_TEXT CONTAINING 'I.PICTPATH'");
+    q.SetSQL(searchRuns);
     q.ExecQuery();
-    const int running = q.Fields(0).AsInteger();
+    const int n = q.Fields(0).AsInteger();
     q.Close();
     tr.Commit();
-    if (running == 0) return;
+    return n;
+  };
+  // How long the statement takes when nobody stops it.
+  b.edSimpText->setText("words no picture holds");
+  QElapsedTimer clock;
+  clock.start();
+  search(b);
+  const qint64 whole = clock.elapsed();
+  ASSERT_TRUE(b.BtnList().isEmpty());
+
+  env.ui.shown.clear();
+  bool sawItRunning = false;
+  QElapsedTimer stopped;
+  QTimer user;
+  user.setInterval(0);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (!b.Building() || running() == 0) return;
     user.stop();
     sawItRunning = true;
+    stopped.start();
     b.btnStop->click();
   });
   user.start();
-  b.edSimpText->setText("words no picture holds");
   b.btnSearchClick();
+  ASSERT_TRUE(waitFor([&] { return stopped.isValid() && !b.Building() && b.btnSearch->isEnabled(); }));
+  const qint64 toReady = stopped.elapsed();
   user.stop();
   EXPECT_TRUE(sawItRunning) << "the window answered while the statement ran";
+  EXPECT_EQ(running(), 0) << "the statement still runs in the engine";
+  EXPECT_LT(toReady * 4, whole) << "ready " << toReady << " ms after Stop; the whole statement takes " << whole
+                                << " ms";
   EXPECT_TRUE(b.BtnList().isEmpty());
-  EXPECT_FALSE(b.Building());
-  EXPECT_TRUE(b.btnSearch->isEnabled());
+  EXPECT_FALSE(b.btnStop->isEnabled());
   EXPECT_TRUE(b.panParrot->isVisibleTo(&b));
   EXPECT_EQ(b.lblParrot->text(), gQivLang.Text(3250));
   EXPECT_TRUE(env.ui.shown.isEmpty()) << env.ui.shown.last().texts.join(" ").toStdString();
 
   // The next search, not stopped, finds what it looks for.
   b.edSimpText->setText("Picture 100007");
-  b.btnSearchClick();
+  search(b);
   ASSERT_EQ(b.BtnList().size(), 1);
   EXPECT_EQ(b.BtnList()[0]->PictureID(), 100007);
 }

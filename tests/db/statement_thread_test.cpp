@@ -1,0 +1,186 @@
+// A statement run on a connection and a thread of its own: its rows come
+// back in batches on the asking thread's event loop, then its end; a cancel
+// stops a statement that would run for ever, through the engine.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+#include "DbFixture.h"
+#include "db/IBStatementThread.h"
+
+namespace {
+
+// Never ends by itself: billions of combinations counted before one row.
+const QString kEndless = "SELECT COUNT(*) FROM RDB$FIELDS A, RDB$FIELDS B, RDB$FIELDS C, RDB$FIELDS D";
+
+struct StatementThreadTest : ::testing::Test {
+  TDbFixture f{CatalogueScript()};
+
+  // Runs the event loop until ADone or the deadline (which only keeps a fault
+  // from hanging the suite).
+  static bool waitFor(const std::function<bool()>& ADone, int AMs = 60000) {
+    const QDeadlineTimer deadline(AMs);
+    QTimer tick;
+    tick.start(5);
+    while (!ADone() && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return ADone();
+  }
+  // Statements of other connections the engine is running, seen from the
+  // fixture's own.
+  int runningElsewhere(const QString& AText) {
+    if (f.tr.InTransaction()) f.tr.Commit();
+    f.tr.StartTransaction();
+    return f.sql("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$ATTACHMENT_ID <> "
+                 "CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING '" +
+                 AText + "'")
+        .toInt();
+  }
+  int attachmentsElsewhere() {
+    if (f.tr.InTransaction()) f.tr.Commit();
+    f.tr.StartTransaction();
+    return f.sql("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
+                 "MON$SYSTEM_FLAG = 0")
+        .toInt();
+  }
+};
+
+struct TEnd {
+  bool Came = false;
+  QString Error;
+};
+
+TEST_F(StatementThreadTest, RowsComeInBatchesOnTheAskingThreadThenTheEnd) {
+  {
+    TIBSQL fill;
+    fill.SetDatabase(&f.db);
+    fill.SetTransaction(&f.tr);
+    fill.ParamCheck = false;
+    fill.SetSQL("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 5000) DO BEGIN "
+                "INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (:I, 'Album ' || :I); I = I + 1; END END");
+    fill.ExecQuery();
+    f.tr.Commit();
+  }
+  QObject context;
+  TIBStatementThread run(f.db);
+  run.Query().SetSQL("SELECT ALBUM_KEY, NAME FROM ALBUM WHERE ALBUM_KEY > :FROM ORDER BY ALBUM_KEY");
+  run.Query().ParamByName("FROM").SetAsInteger(1000);
+  QList<int> keys;
+  int batches = 0;
+  bool offThread = false;
+  TEnd end;
+  run.Start<int>(
+      &context,
+      [&offThread](const TIBSQL& q, int& key) {
+        offThread = offThread || QThread::currentThread() != qApp->thread();
+        key = q.Fields(0).AsInteger();
+        return key % 2 == 0;  // the odd ones left out
+      },
+      [&](QList<int> rows) {
+        EXPECT_EQ(QThread::currentThread(), qApp->thread());
+        EXPECT_FALSE(end.Came) << "a batch after the end";
+        ++batches;
+        keys << rows;
+      },
+      [&](const QString& e) {
+        end.Came = true;
+        end.Error = e;
+      });
+  // Nothing is waited for: the call returns before anything is read.
+  EXPECT_TRUE(run.Running());
+  EXPECT_EQ(batches, 0);
+  ASSERT_TRUE(waitFor([&] { return end.Came; }));
+  EXPECT_TRUE(end.Error.isEmpty()) << end.Error.toStdString();
+  EXPECT_TRUE(offThread) << "rows read on the statement's own thread";
+  EXPECT_FALSE(run.Running());
+  ASSERT_EQ(keys.size(), 2000);
+  EXPECT_EQ(keys.first(), 1002);
+  EXPECT_EQ(keys.last(), 5000);
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  EXPECT_GE(batches, 1);
+  EXPECT_TRUE(waitFor([&] { return run.Finished(); }));
+  EXPECT_EQ(attachmentsElsewhere(), 0) << "its connection is closed";
+}
+
+// A cancel ends a statement that would not end by itself, while it runs and
+// before it has started; the engine runs nothing of it afterwards and its
+// connection closes. Freed while running, the tool cancels and returns at
+// once.
+TEST_F(StatementThreadTest, CancelEndsTheStatementThroughTheEngine) {
+  for (const bool whileRunning : {true, false}) {
+    SCOPED_TRACE(whileRunning ? "while running" : "before it starts");
+    QObject context;
+    TIBStatementThread run(f.db);
+    run.Query().SetSQL(kEndless);
+    TEnd end;
+    int rows = 0;
+    run.Start<int>(
+        &context, [](const TIBSQL&, int&) { return true; }, [&](QList<int> r) { rows += int(r.size()); },
+        [&](const QString& e) {
+          end.Came = true;
+          end.Error = e;
+        });
+    if (whileRunning) {
+      ASSERT_TRUE(waitFor([&] { return runningElsewhere("RDB$FIELDS D") > 0; }));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    run.Cancel();
+    EXPECT_TRUE(run.Canceled());
+    ASSERT_TRUE(waitFor([&] { return end.Came; }, 10000)) << "the statement still runs";
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(end.Error.isEmpty()) << "a cancel is no failure: " << end.Error.toStdString();
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(runningElsewhere("RDB$FIELDS D"), 0);
+    EXPECT_TRUE(waitFor([&] { return run.Finished(); }, 10000));
+    EXPECT_EQ(attachmentsElsewhere(), 0) << "its connection is closed";
+  }
+
+  QElapsedTimer clock;
+  {
+    TIBStatementThread run(f.db);
+    run.Query().SetSQL(kEndless);
+    run.Start<int>(nullptr, [](const TIBSQL&, int&) { return true; }, {}, {});
+    ASSERT_TRUE(waitFor([&] { return runningElsewhere("RDB$FIELDS D") > 0; }));
+    clock.start();
+  }
+  EXPECT_LT(clock.elapsed(), 5000) << "freed while running";
+  EXPECT_EQ(runningElsewhere("RDB$FIELDS D"), 0);
+}
+
+TEST_F(StatementThreadTest, AFailureIsTheEndsTextAndAContextGoneGetsNothing) {
+  QObject context;
+  TIBStatementThread bad(f.db);
+  bad.Query().SetSQL("SELECT NO_SUCH_COLUMN FROM ALBUM");
+  TEnd end;
+  bad.Start<int>(
+      &context, [](const TIBSQL&, int&) { return true; }, {}, [&](const QString& e) {
+        end.Came = true;
+        end.Error = e;
+      });
+  ASSERT_TRUE(waitFor([&] { return end.Came; }));
+  EXPECT_TRUE(end.Error.contains("NO_SUCH_COLUMN")) << end.Error.toStdString();
+
+  // The context goes before the rows come: nothing is called.
+  f.sql("INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (1, 'One')");
+  f.tr.Commit();
+  auto gone = std::make_unique<QObject>();
+  TIBStatementThread run(f.db);
+  run.Query().SetSQL("SELECT ALBUM_KEY FROM ALBUM");
+  bool called = false;
+  run.Start<int>(
+      gone.get(), [](const TIBSQL&, int&) { return true; }, [&](QList<int>) { called = true; },
+      [&](const QString&) { called = true; });
+  gone.reset();
+  EXPECT_TRUE(waitFor([&] { return run.Finished(); }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(called);
+}
+
+}  // namespace
