@@ -70,6 +70,13 @@ bool StatusSystemError(const intptr_t* AStatus, int& AErrno, QString& AFile) {
   return AErrno != 0;
 }
 
+bool IsRowConflict(const std::exception& AError) {
+  const auto* e = dynamic_cast<const EIBError*>(&AError);
+  if (!e) return false;
+  const long code = e->IBErrorCode();
+  return code == isc_deadlock || code == isc_update_conflict || code == isc_lock_conflict;
+}
+
 namespace ibint {
 
 void Raise(const FbException& e) {
