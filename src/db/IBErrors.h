@@ -47,12 +47,6 @@ class EIBError : public EDatabaseError {
 // any other status.
 bool StatusSystemError(const intptr_t* AStatus, int& AErrno, QString& AFile);
 
-// AError is the engine's refusal to change a row another transaction
-// changed: at once for a transaction that does not wait, and, for one that
-// waits, once the other one commits. Run again, the statement meets the
-// row as that one left it.
-bool IsRowConflict(const std::exception& AError);
-
 class EAbort : public std::runtime_error {
  public:
   explicit EAbort(const char* why = "Operation aborted") : std::runtime_error(why) {}

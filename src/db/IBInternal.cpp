@@ -1,5 +1,7 @@
 #include "db/IBInternal.h"
 
+#include "db/RowConflict.h"
+
 #include <ibase.h>
 
 #include <unistd.h>

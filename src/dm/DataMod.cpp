@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "db/IBErrors.h"
+#include "db/RowConflict.h"
 #include "db/IBSQL.h"
 #include "dm/ImageFiles.h"
 #include "lib/app/AppServices.h"

@@ -10,7 +10,7 @@
 
 #include "db/IBCustomDataSet.h"
 #include "db/IBDatabase.h"
-#include "db/IBErrors.h"
+#include "db/RowConflict.h"
 #include "db/IBSQL.h"
 #include "db/IBTable.h"
 #include "lib/app/FileUtils.h"
