@@ -11,6 +11,7 @@
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/QivLan.h"
 #include "lib/picture/Thumbnails.h"
+#include "support/HeldRow.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"

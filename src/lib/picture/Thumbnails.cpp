@@ -362,6 +362,9 @@ struct TThumbnailWriter::TImpl {
   }
 };
 
+// A reader that changes a row the writer is rewriting (counting it as
+// served, deleting it) waits for the writer's commit and is then refused
+// (IsRowConflict): it runs its change again on the row as written.
 const QStringList TThumbnailWriter::ReaderTransactionParams = {
     QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("wait")};
 

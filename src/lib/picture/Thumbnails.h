@@ -123,9 +123,7 @@ class TThumbnailWriter {
  public:
   // The transaction the readers of the cache work in beside a writer: they
   // see its rows as soon as they are committed (a snapshot would not, and
-  // would fail to count them as served). A reader that changes a row the
-  // writer is rewriting waits for the writer's commit and is then refused
-  // (IsRowConflict): it runs its change again on the row as written.
+  // would fail to count them as served).
   static const QStringList ReaderTransactionParams;
   // The cache file and the login of the connection the rows are read on.
   TThumbnailWriter(const QString& ADatabaseName, const QStringList& AParams);

@@ -38,6 +38,7 @@
 #include "lib/picture/Thumbnails.h"
 #include "platform/Delphi.h"
 #include "support/StartupChooser.h"
+#include "support/HeldRow.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
