@@ -58,7 +58,7 @@
 #include "wnd/pictures/ImageList.h"
 
 namespace {
-constexpr int kRuns = 3, kPhotos = 20, kCameraPhotos = 8;
+constexpr int kRuns = 3, kCameraPhotos = 8;
 // The event loop is looked at this often: its longest wait is the longest
 // gap between two looks; between them it sleeps, so the main thread's own
 // work is what its processor time measures.
@@ -144,7 +144,8 @@ double MakeThumbnailsOwn() {
 
 bool Bench(TBenchReport& AReport, int APictures) {
   TTestEnv env;
-  SetUpBenchFolder(env, APictures, kPhotos, QSize(1024, 768));
+  env.writeMachineKey("ENGLISH");
+  InstallBenchCatalogue(env, APictures);
   LinkBenchAlbumFiles(BenchCameraPhotos(kCameraPhotos));
   auto dm = std::make_unique<TDM>();
   gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));

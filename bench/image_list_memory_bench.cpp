@@ -30,7 +30,7 @@
 #include "wnd/pictures/ImageList.h"
 
 namespace {
-constexpr int kCycles = 20, kPhotos = 20, kCameraPhotos = 8;
+constexpr int kCycles = 20, kCameraPhotos = 8;
 constexpr long kGoalKb = 2048;
 
 // Runs the event loop for AMs: what the closing left for later is done.
@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int catalogue = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
   TTestEnv env;
-  SetUpBenchFolder(env, catalogue, kPhotos, QSize(1024, 768));
+  env.writeMachineKey("ENGLISH");
+  InstallBenchCatalogue(env, catalogue);
   LinkBenchAlbumFiles(BenchCameraPhotos(kCameraPhotos));
   auto dm = std::make_unique<TDM>();
   gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
