@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QThreadPool>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -808,7 +809,8 @@ void TfImageList::FinishFilling() {
     slice.start();
     ApplyFillResults(slice);
     if (FFill->HasResult()) continue;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!FFill->HasResult()) QThread::msleep(2);
     FFillTimer->stop();
   }
 }
