@@ -27,6 +27,7 @@
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/QivLan.h"
 #include "lib/picture/ThumbnailFill.h"
+#include "lib/picture/ThumbnailPool.h"
 #include "lib/picture/Thumbnails.h"
 #include "lib/skin/Skins.h"
 #include "platform/Delphi.h"
@@ -763,7 +764,9 @@ QList<TButtonImage*> TfImageList::NextFillBatch(int AMax) {
 
 int TfImageList::FillSliceMs() const { return FBuilding ? kFillSliceMs / 3 : kFillSliceMs; }
 
-int TfImageList::FillRoom() const { return FFill ? FFill->Room() : TThumbnailBatch::MAX_TAKE; }
+int TfImageList::FillRoom() const {
+  return FFill ? FFill->Room() : TThumbnailFill::PER_THREAD * ThumbnailPool().MaxThreads();
+}
 
 void TfImageList::FillStep() {
   if (FClosing || !isVisible()) {
