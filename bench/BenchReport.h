@@ -14,6 +14,10 @@
 // The source tree (assets, structure script) is found by SourcePath()
 // (support/TestEnv.h) from any build folder.
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -390,4 +394,65 @@ class TBenchLoopProbe {
   QElapsedTimer FGap;
   double FLongest = 0;
   TBenchStallWatch FWatch;
+};
+
+// The longest the user's input waited for a window: a thread of its own
+// posts a key press (a key no control uses) to AWindow every APeriodMs,
+// and the window's filter notes, as each comes, how long ago it was posted
+// and keeps it from the window. Unlike a timer's turn, it waits whenever
+// the main thread is held up, whatever holds it. Posted events are also
+// delivered in event loops that hold back the window system's input
+// (QEventLoop::ExcludeUserInputEvents), so such a loop is not counted as
+// waiting. Stop before the window is freed.
+class TBenchInputProbe : public QObject {
+ public:
+  explicit TBenchInputProbe(QWidget* AWindow, int APeriodMs = 2) : FWindow(AWindow), FPeriodMs(APeriodMs) {
+    AWindow->installEventFilter(this);
+    FThread = std::thread([this, AWindow] {
+      while (!FEnd) {
+        QCoreApplication::postEvent(AWindow, new TProbeKey(Now()));
+        ++FPosted;
+        std::this_thread::sleep_for(std::chrono::milliseconds(FPeriodMs));
+      }
+    });
+  }
+  ~TBenchInputProbe() override { Stop(); }
+  // Stops posting; the longest wait in ms of the presses received.
+  double Stop() {
+    if (FThread.joinable()) {
+      FEnd = true;
+      FThread.join();
+      if (FWindow) FWindow->removeEventFilter(this);
+    }
+    return FLongest;
+  }
+  int Received() const { return FReceived; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    const auto* key = dynamic_cast<const TProbeKey*>(e);
+    if (!key) return false;
+    FLongest = std::max(FLongest, double(Now() - key->PostedNs) / 1e6);
+    ++FReceived;
+    return true;
+  }
+
+ private:
+  struct TProbeKey : QKeyEvent {
+    explicit TProbeKey(qint64 APostedNs) : QKeyEvent(QEvent::KeyPress, Qt::Key_F35, Qt::NoModifier), PostedNs(APostedNs) {}
+    qint64 PostedNs;
+  };
+  static qint64 Now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+  }
+  QPointer<QWidget> FWindow;
+  int FPeriodMs;
+  std::thread FThread;
+  std::atomic<bool> FEnd{false};
+  std::atomic<int> FPosted{0};
+  double FLongest = 0;
+  int FReceived = 0;
 };

@@ -1,26 +1,29 @@
 // The thumbnail lists on catalogues of 10,000 and 1,000,000 pictures
-// (1,000 albums, the first of 1,000 pictures whose files are photographs of
-// 1024 x 768 as the program stores them; BenchCatalogue.h):
+// (1,000 albums, the first of 1,000 pictures whose files are camera
+// photographs, every other one of 4000 x 3000 and of 6000 x 4000;
+// BenchCatalogue.h):
 // - the album's image list of 1,000 pictures, its thumbnails not yet cached
 //   (cold) and then cached (warm): its first screenful of tiles on screen,
 //   all its tiles in place, all its thumbnails filled in (each counted from
-//   before the window is made, its build timer included), the longest the
-//   event loop waited from the window's showing until then, and the share
-//   of that time the main thread spent working;
+//   before the window is made, its build timer included), the longest a
+//   key press of the user waited for the window from its showing until
+//   then (a press posted every 2 ms from another thread), the longest
+//   wait of the event loop for the record, and the share of that time the
+//   main thread spent working;
 // - the list's own statement (the same text and parameters) read alone,
 //   beside isql-fb running it on the same file;
 // - a simplified search over the whole catalogue, to its tiles in place,
 //   and the longest the event loop waited meanwhile; its statement read
 //   alone by the program beside isql-fb running the same statement, the
 //   program and isql-fb taking turns.
-// Each figure as the median and the worst of its runs (the first of the cold
-// runs with the catalogue out of the system's cache); the floor of the
-// thumbnails is libjpeg alone decoding the same files at a thumbnail's size
-// on every core.
+// Each figure as the median, the worst and the first of its runs (the
+// first of the cold runs with the catalogue out of the system's cache);
+// the floor of the thumbnails is djpeg decoding the same files at the
+// scale the thumbnails are decoded at, as whole processes on every core.
 // PV_BENCH_TRACE prints each wait over 50 ms, PV_BENCH_STALLS=40 the main
 // thread's stack during each (BenchReport.h).
-// Goals: first screenful under 1 s, every thumbnail under 3 s, no wait of the
-// event loop over 50 ms, cold and warm (worst run); the search's statement
+// Goals: first screenful under 1 s, every thumbnail under 3 s, no key press
+// waiting over 50 ms, cold and warm (worst run); the search's statement
 // within 1.0 x isql-fb (medians) and no wait over 50 ms during the search.
 // Exits 1 when a goal is missed.
 //
@@ -55,7 +58,7 @@
 #include "wnd/pictures/ImageList.h"
 
 namespace {
-constexpr int kRuns = 3, kPhotos = 20;
+constexpr int kRuns = 3, kCameraPhotos = 8;
 // The event loop is looked at this often: its longest wait is the longest
 // gap between two looks; between them it sleeps, so the main thread's own
 // work is what its processor time measures.
@@ -68,7 +71,7 @@ double ThreadCpuMs() {
 }
 
 struct TListRun {
-  double First = 0, Shown = 0, Filled = 0, Gap = 0, Busy = 0;
+  double First = 0, Shown = 0, Filled = 0, Gap = 0, Input = 0, Busy = 0;
   int Tiles = 0;
 };
 
@@ -104,6 +107,7 @@ TListRun OpenAlbumList(TfMain* AMain) {
   list = std::make_unique<TfAlbumImageList>(AMain);
   list->SetAlbumKey(1);
   list->SetIgnoreSecurity(true);
+  TBenchInputProbe input(list.get());
   list->show();
   list->activateWindow();
   // The test's own loop waits like the program's: it sleeps until the next
@@ -116,6 +120,7 @@ TListRun OpenAlbumList(TfMain* AMain) {
   r.First = first;
   while (list->Filling()) spin();
   r.Gap = probe.Stop();
+  r.Input = input.Stop();
   r.Filled = BenchMs(clock);
   r.Busy = (ThreadCpuMs() - cpu0) / r.Filled;
   probe.OnTurn = nullptr;
@@ -139,7 +144,9 @@ double MakeThumbnailsOwn() {
 
 bool Bench(TBenchReport& AReport, int APictures) {
   TTestEnv env;
-  SetUpBenchFolder(env, APictures, kPhotos, QSize(1024, 768));
+  env.writeMachineKey("ENGLISH");
+  InstallBenchCatalogue(env, APictures);
+  LinkBenchAlbumFiles(BenchCameraPhotos(kCameraPhotos));
   auto dm = std::make_unique<TDM>();
   gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
   auto main = std::make_unique<TfMain>();
@@ -147,26 +154,33 @@ bool Bench(TBenchReport& AReport, int APictures) {
 
   std::printf("catalogue of %d pictures, %d albums; the album list of %d pictures (%d runs)\n", APictures,
               BENCH_ALBUMS, BENCH_BIG_ALBUM_PICTURES, kRuns);
-  // The floor of a cold list: libjpeg alone decoding the album's files at
-  // the size of a thumbnail on every core.
+  // The floor of a cold list: djpeg decoding the album's files at the
+  // scale the thumbnails decode them at (twice the thumbnail, Thumbnails.h),
+  // as whole processes on every core.
   QStringList albumFiles;
   for (int i = 1; i <= BENCH_BIG_ALBUM_PICTURES; ++i) albumFiles << GetImageFilePath(BenchAlbumFile(i));
-  const int scale = BenchDjpegScale(1024, 768, THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE * 3 / 4);
+  int scale = 1;
+  for (const QSize size : {QSize(4000, 3000), QSize(6000, 4000)}) {
+    QSizeF t = size;
+    while (t.width() > THUMBNAIL_MAX_SIZE || t.height() > THUMBNAIL_MAX_SIZE) t /= 2;
+    scale = std::max(scale, BenchDjpegScale(size.width(), size.height(), 2 * int(t.width()), 2 * int(t.height())));
+  }
   TBenchRuns floor, own;
   for (int run = 0; run < kRuns; ++run) {
-    floor.Add(BenchDecodeFloorMs(albumFiles, scale));
+    floor.Add(BenchDjpegFloorMs(albumFiles, scale));
     own.Add(MakeThumbnailsOwn());
   }
   if (floor.Best() < 0) {
-    std::printf("the floor's decode failed\n");
+    std::printf("the floor's decode failed (djpeg missing?)\n");
     return false;
   }
-  const QString floorText = QString::asprintf("floor: libjpeg at %d/8, the %d files on %d cores, %.1f ms", scale,
-                                              BENCH_BIG_ALBUM_PICTURES, QThread::idealThreadCount(), floor.Median());
-  AReport.Note(QStringLiteral("the program's thumbnails alone, thread pool"),
-               QString::asprintf("%.1f ms (median, for the record)", own.Median()));
+  const QString floorText = QString::asprintf("floor: djpeg -scale %d/8, the %d files on %d cores, median %.1f ms, "
+                                              "worst %.1f ms, first %.1f ms",
+                                              scale, BENCH_BIG_ALBUM_PICTURES, QThread::idealThreadCount(),
+                                              floor.Median(), floor.Worst(), floor.First());
+  AReport.Runs(QStringLiteral("the program's thumbnails alone, thread pool"), own, "ms", QStringLiteral("for the record"));
   for (const bool cold : {true, false}) {
-    TBenchRuns first, shown, filled, gap, busy;
+    TBenchRuns first, shown, filled, gap, input, busy;
     int tiles = 0;
     for (int run = 0; run < kRuns; ++run) {
       if (cold) {
@@ -185,6 +199,7 @@ bool Bench(TBenchReport& AReport, int APictures) {
       shown.Add(r.Shown);
       filled.Add(r.Filled);
       gap.Add(r.Gap);
+      input.Add(r.Input);
       busy.Add(r.Busy * 100);
       tiles = r.Tiles;
     }
@@ -194,7 +209,8 @@ bool Bench(TBenchReport& AReport, int APictures) {
                  QString::asprintf("median %.1f ms, worst %.1f ms", shown.Median(), shown.Worst()));
     AReport.Runs(what + ": thumbnails all filled in", filled, "ms", 3000, 3000, floorText);
     AReport.Note(what + ": filled in, to the floor", QString::asprintf("%.2f x", filled.Median() / floor.Median()));
-    AReport.Runs(what + ": longest event-loop wait", gap, "ms", 50, 50);
+    AReport.Runs(what + ": longest wait of a key press", input, "ms", 50, 50);
+    AReport.Runs(what + ": longest event-loop wait", gap, "ms", QStringLiteral("for the record"));
     AReport.Note(what + ": main thread busy", QString::asprintf("median %.0f %%, worst %.0f %%", busy.Median(), busy.Worst()));
     AReport.Check(what + ": tiles", QString::number(tiles), QStringLiteral("goal %1").arg(BENCH_BIG_ALBUM_PICTURES),
                   tiles == BENCH_BIG_ALBUM_PICTURES);

@@ -1,22 +1,20 @@
 // The memory the program keeps once the album's picture list is closed:
-// the list of the first album (1,000 pictures of 1024 x 768, BenchCatalogue.h;
-// a catalogue of 10,000 pictures unless given) opened, filled and closed 20
-// times in the main window, as a user opens it again and again; the first
-// opening makes the thumbnails (cold), the others read them from the cache.
-// After each closing the bench reads the memory the program's objects hold
-// (the allocator's blocks in use, every arena) and the resident size. The
-// resident size also counts the free memory the allocator keeps for later,
-// which it gives back to the system only when asked (shown at the end, once
-// the cycles are over, as the resident size after malloc_trim).
-// Goal: the memory in use flat from the second closing on (at most 2 MB
+// the list of the first album (1,000 camera photographs, every other one of
+// 4000 x 3000 and of 6000 x 4000, BenchCatalogue.h; a catalogue of 10,000
+// pictures unless given) opened, filled and closed 20 times in the main
+// window, as a user opens it again and again; the first opening makes the
+// thumbnails (cold), the others read them from the cache. After each
+// closing the bench reads the program's resident memory, as the system
+// counts it for the user (the free memory the allocator keeps counts in
+// it: the bench gives none back itself), and, for the record, the memory
+// the program's objects hold.
+// Goal: the resident memory flat from the second closing on (at most 2 MB
 // above it at any later closing). Exits 1 when the goal is missed.
 //
 //   build/bench/image_list_memory_bench [pictures]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,7 +30,7 @@
 #include "wnd/pictures/ImageList.h"
 
 namespace {
-constexpr int kCycles = 20, kPhotos = 20;
+constexpr int kCycles = 20, kCameraPhotos = 8;
 constexpr long kGoalKb = 2048;
 
 // Runs the event loop for AMs: what the closing left for later is done.
@@ -48,7 +46,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int catalogue = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
   TTestEnv env;
-  SetUpBenchFolder(env, catalogue, kPhotos, QSize(1024, 768));
+  env.writeMachineKey("ENGLISH");
+  InstallBenchCatalogue(env, catalogue);
+  LinkBenchAlbumFiles(BenchCameraPhotos(kCameraPhotos));
   auto dm = std::make_unique<TDM>();
   gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
   QFile::remove(gThumbDataPath);
@@ -80,25 +80,28 @@ int main(int argc, char** argv) {
   }
   TBenchReport report;
   report.Note(QStringLiteral("before the first opening"),
-              QString::asprintf("in use %8ld kB, resident %8ld kB", startUsed, startRss));
+              QString::asprintf("resident %8ld kB, in use %8ld kB", startRss, startUsed));
   report.Note(QStringLiteral("with the list open (most)"),
-              QString::asprintf("in use %8ld kB, resident %8ld kB", openUsed, openRss));
-  for (int cycle : {1, 2, 5, 10, 15, 20})
+              QString::asprintf("resident %8ld kB, in use %8ld kB", openRss, openUsed));
+  for (int cycle = 1; cycle <= kCycles; ++cycle)
     report.Note(QStringLiteral("after closing %1").arg(cycle),
-                QString::asprintf("in use %8ld kB, resident %8ld kB", used[cycle - 1], rss[cycle - 1]));
-  long worstUsed = 0, worstRss = 0;
+                QString::asprintf("resident %8ld kB (%+6ld from the 2nd), in use %8ld kB", rss[cycle - 1],
+                                  rss[cycle - 1] - rss[1], used[cycle - 1]));
+  // The closings from the 2nd on, each above the 2nd.
+  TBenchRuns growth;
+  long worstUsed = 0;
   for (int cycle = 2; cycle <= kCycles; ++cycle) {
+    growth.Add(double(rss[cycle - 1] - rss[1]));
     worstUsed = std::max(worstUsed, used[cycle - 1] - used[1]);
-    worstRss = std::max(worstRss, rss[cycle - 1] - rss[1]);
   }
-  report.Note(QStringLiteral("resident, growth from the 2nd closing on"),
-              QString::asprintf("%+ld kB at the 20th, worst %+ld kB", rss.last() - rss[1], worstRss));
-  // What the allocator kept free, given back: what is left is held.
-  malloc_trim(0);
-  report.Note(QStringLiteral("resident after the 20th, free memory given back"),
-              QString::asprintf("%8ld kB (malloc_trim)", BenchResidentKb()));
-  report.AtMost(QStringLiteral("in use, growth from the 2nd closing on (worst)"), double(worstUsed), double(kGoalKb),
-                "kB", QString::asprintf("%+ld kB at the 20th", used.last() - used[1]));
+  report.Note(QStringLiteral("in use, growth from the 2nd closing on"),
+              QString::asprintf("worst %+ld kB, %+ld kB at the 20th (for the record)", worstUsed,
+                                used.last() - used[1]));
+  report.Note(QStringLiteral("resident after the 1st closing (cold)"), QString::asprintf("%8ld kB", rss[0]));
+  report.Runs(QStringLiteral("resident, growth from the 2nd closing on"), growth, "kB",
+              QString::asprintf("%+ld kB at the 20th", rss.last() - rss[1]));
+  report.AtMost(QStringLiteral("resident, growth from the 2nd closing on (worst)"), growth.Worst(), double(kGoalKb),
+                "kB");
   main.reset();
   dm.reset();
   return report.Finish();

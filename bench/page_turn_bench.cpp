@@ -31,6 +31,7 @@
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
 #include "lib/lan/QivLan.h"
+#include "lib/picture/ThumbnailFill.h"
 #include "lib/picture/ThumbnailPool.h"
 #include "lib/picture/Thumbnails.h"
 #include "support/BenchCatalogue.h"
@@ -154,9 +155,9 @@ int main(int argc, char** argv) {
     list->activateWindow();
     // Once its tiles are in place and its thumbnails are being made.
     while (list->Building() || list->BtnList().size() < BENCH_BIG_ALBUM_PICTURES ||
-           TfImageList::FillCounts().UnderWay == 0)
+           TThumbnailFill::Counts().UnderWay == 0)
       QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    const qint64 done = TfImageList::FillCounts().Done;
+    const qint64 done = TThumbnailFill::Counts().Done;
     for (int i = 0; i < kTurnsPerRun; ++i) {
       beside.Add(b.TurnPage());
       // The list's own turns of the event loop between two page turns.
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
-    made += int(TfImageList::FillCounts().Done - done);
+    made += int(TThumbnailFill::Counts().Done - done);
     list->close();
     list.reset();
   }

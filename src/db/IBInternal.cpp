@@ -1,5 +1,7 @@
 #include "db/IBInternal.h"
 
+#include "db/RowConflict.h"
+
 #include <ibase.h>
 
 #include <unistd.h>
@@ -68,6 +70,13 @@ bool StatusSystemError(const intptr_t* AStatus, int& AErrno, QString& AFile) {
   }
   if (!write) AErrno = 0;
   return AErrno != 0;
+}
+
+bool IsRowConflict(const std::exception& AError) {
+  const auto* e = dynamic_cast<const EIBError*>(&AError);
+  if (!e) return false;
+  const long code = e->IBErrorCode();
+  return code == isc_deadlock || code == isc_update_conflict || code == isc_lock_conflict;
 }
 
 namespace ibint {

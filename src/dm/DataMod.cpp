@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "db/IBErrors.h"
+#include "db/RowConflict.h"
 #include "db/IBSQL.h"
 #include "dm/ImageFiles.h"
 #include "lib/app/AppServices.h"
@@ -73,8 +74,9 @@ TDM::TDM() {
   ThumbDatabase.SetDefaultTransaction(&ThumbTransaction);
   ThumbTransaction.SetDefaultDatabase(&ThumbDatabase);
   // The cache's rows are also written by the thumbnail writer's own
-  // connection, which never waits for a row; a row it is writing is
-  // waited for here.
+  // connection, which never waits for a row. A change made here to a row
+  // the writer is rewriting waits for the writer's commit and is then
+  // refused as a conflict; the cache's routines make it again.
   ThumbTransaction.Params = TThumbnailWriter::ReaderTransactionParams;
 
   for (TIBCustomDataSet* t : std::initializer_list<TIBCustomDataSet*>{
@@ -513,10 +515,21 @@ TThumbnailWriter& TDM::ThumbnailWriter() {
 
 void TDM::DeleteThumb(int AKey, const QString& AType) {
   if (!ibThumbnail.Active()) return;
-  ibThumbnail.SetRange({AKey, AType});
-  if (ibThumbnail.Locate(QStringLiteral("THUMB_KEY;THUMB_TYPE"), QVariantList{AKey, AType})) {
-    ibThumbnail.Delete();
-    ThumbTransaction.CommitRetaining();
+  // A row the thumbnail writer is rewriting refuses the delete once the
+  // writer commits: read again as written, it is deleted.
+  for (int attempt = 1;; ++attempt) {
+    try {
+      ibThumbnail.SetRange({AKey, AType});
+      if (ibThumbnail.Locate(QStringLiteral("THUMB_KEY;THUMB_TYPE"), QVariantList{AKey, AType})) {
+        ibThumbnail.Delete();
+        ThumbTransaction.CommitRetaining();
+      }
+      return;
+    } catch (const std::exception& e) {
+      if (!IsRowConflict(e) || attempt == 3) throw;
+      ibThumbnail.Close();
+      ibThumbnail.Open();
+    }
   }
 }
 

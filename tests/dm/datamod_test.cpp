@@ -12,6 +12,7 @@
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/QivLan.h"
 #include "lib/picture/Thumbnails.h"
+#include "support/HeldRow.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
@@ -243,6 +244,26 @@ TEST_F(DataModTest, TheCacheIsReadOneKeyAtATimeAndServesEachKeyItsOwnRow) {
       << "a row made from another state of the file";
   dm->DeleteThumb(tall, "P");
   EXPECT_EQ(thumbRows(), 1);
+}
+
+// The thumbnail writer is rewriting a picture's row when the picture's
+// thumbnail is deleted: the delete waits for the writer and deletes the row
+// as written.
+TEST_F(DataModTest, DeletingAThumbnailTheWriterIsRewriting) {
+  open();
+  addAlbum("A");
+  addPage("P");
+  writeJpeg("wide.jpg", 400, 100);
+  const int wide = addPicture("wide.jpg");
+  ASSERT_EQ(thumbRows(), 1);
+  {
+    THeldRowChange writer(dm->ThumbDatabase.DatabaseName(),
+                          QString("UPDATE THUMBNAIL SET THUMB_MODIFIED = THUMB_MODIFIED WHERE THUMB_KEY = %1").arg(wide),
+                          300);
+    ASSERT_TRUE(writer.Error().isEmpty()) << writer.Error().toStdString();
+    EXPECT_NO_THROW(dm->DeleteThumb(wide, "P"));
+  }
+  EXPECT_EQ(thumbRows(), 0);
 }
 
 TEST_F(DataModTest, RollbackKeepsCursorsAndDoesNothingOutsideATransaction) {

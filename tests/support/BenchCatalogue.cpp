@@ -131,13 +131,42 @@ QStringList BenchPhotos(int ACount, const QSize& ASize) {
   return files;
 }
 
-void LinkBenchAlbumFiles(int APhotos, const QSize& ASize) {
-  const QStringList photos = BenchPhotos(APhotos, ASize);
+void LinkBenchAlbumFiles(int APhotos, const QSize& ASize) { LinkBenchAlbumFiles(BenchPhotos(APhotos, ASize)); }
+
+QStringList BenchCameraPhotos(int ACount) {
+  const QString folder = BenchFolder() + QStringLiteral("/photos");
+  QDir().mkpath(folder);
+  QStringList files;
+  for (int i = 1; i <= ACount; ++i) {
+    const QSize size = i % 2 ? QSize(4000, 3000) : QSize(6000, 4000);
+    const QString file =
+        folder + QStringLiteral("/camera-%1x%2-%3.jpg").arg(size.width()).arg(size.height()).arg(i);
+    if (QFileInfo::exists(file)) {
+      files << file;
+      continue;
+    }
+    // Soft shapes drawn at an eighth of the size and enlarged (a plasma
+    // scene at camera size takes minutes), then the grain of a sensor.
+    const QString part = file + QStringLiteral(".part.jpg");
+    const int rc = QProcess::execute(
+        QStringLiteral("convert"),
+        {QStringLiteral("-size"), QStringLiteral("%1x%2").arg(size.width() / 8).arg(size.height() / 8),
+         QStringLiteral("-seed"), QString::number(i), QStringLiteral("plasma:fractal"), QStringLiteral("-resize"),
+         QStringLiteral("%1x%2!").arg(size.width()).arg(size.height()), QStringLiteral("-attenuate"),
+         QStringLiteral("0.3"), QStringLiteral("+noise"), QStringLiteral("Gaussian"), QStringLiteral("-quality"),
+         QStringLiteral("90"), part});
+    if (rc != 0 || !QFile::rename(part, file)) Fail(QStringLiteral("ImageMagick could not make ") + file);
+    files << file;
+  }
+  return files;
+}
+
+void LinkBenchAlbumFiles(const QStringList& APhotos) {
   QDir().mkpath(GetImagesFolder());
   for (int i = 1; i <= BENCH_BIG_ALBUM_PICTURES; ++i) {
     const QString file = GetImageFilePath(BenchAlbumFile(i));
     QFile::remove(file);
-    const QString photo = photos[(i - 1) % photos.size()];
+    const QString photo = APhotos[(i - 1) % APhotos.size()];
     if (link(QFile::encodeName(photo).constData(), QFile::encodeName(file).constData()) != 0 &&
         !QFile::copy(photo, file))
       Fail(QStringLiteral("cannot make ") + file);

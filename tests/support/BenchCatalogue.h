@@ -33,9 +33,15 @@ QString BenchAlbumFile(int AIndex);
 // $TMPDIR/pictavo-bench; returns their paths.
 QStringList BenchPhotos(int ACount, const QSize& ASize);
 
+// ACount camera photographs, every other one of 4000 x 3000 and of
+// 6000 x 4000 (plasma scenes enlarged, with grain; quality 90), made once
+// into $TMPDIR/pictavo-bench; returns their paths.
+QStringList BenchCameraPhotos(int ACount);
+
 // Puts the first album's 1,000 files into the images folder: links to
-// BenchPhotos(APhotos, ASize), each file its own name.
+// BenchPhotos(APhotos, ASize), or to APhotos in turn, each file its own name.
 void LinkBenchAlbumFiles(int APhotos, const QSize& ASize);
+void LinkBenchAlbumFiles(const QStringList& APhotos);
 
 // A bench's program folder on the catalogue of APictures pictures: the
 // machine key of an English installation, the catalogue installed

@@ -10,6 +10,7 @@
 
 #include "db/IBCustomDataSet.h"
 #include "db/IBDatabase.h"
+#include "db/RowConflict.h"
 #include "db/IBSQL.h"
 #include "db/IBTable.h"
 #include "lib/app/FileUtils.h"
@@ -21,6 +22,10 @@
 namespace {
 
 const QString THUMB_KEY_FIELDS = QStringLiteral("THUMB_KEY;THUMB_TYPE");
+
+// A row another connection keeps changing is given up on after this many
+// tries: the writer commits a row at a time, so a second try finds it free.
+constexpr int kConflictAttempts = 3;
 
 void CancelPending(TIBCustomDataSet* ATable) {
   if (ATable->State() == dsEdit || ATable->State() == dsInsert) ATable->Cancel();
@@ -231,11 +236,24 @@ QHash<int, QByteArray> TThumbnailBatch::Take(const QList<TSource>& ASources) {
                                               "THUMB_COUNTER = THUMB_COUNTER + 1 WHERE THUMB_TYPE = :T AND "
                                               "THUMB_KEY IN (") +
                                    KeyList() + QLatin1Char(')'));
-  FCount->ParamByName(QStringLiteral("NOW")).SetAsDateTime(seams::Clock().Now());
-  FCount->ParamByName(QStringLiteral("T")).SetAsString(FType);
-  BindKeys(*FCount, matched);
-  FCount->ExecQuery();
-  FCount->Close();
+  // A row the writer's connection is rewriting holds this statement until
+  // the writer commits, and then refuses it; run again, it counts the row
+  // as the writer left it. The rows read are served whatever happens to
+  // their count: a tile never waits for its row's bookkeeping.
+  for (int attempt = 1;; ++attempt) {
+    FCount->ParamByName(QStringLiteral("NOW")).SetAsDateTime(seams::Clock().Now());
+    FCount->ParamByName(QStringLiteral("T")).SetAsString(FType);
+    BindKeys(*FCount, matched);
+    try {
+      FCount->ExecQuery();
+      FCount->Close();
+      break;
+    } catch (const std::exception& e) {
+      FCount->Close();
+      if (!IsRowConflict(e)) throw;
+      if (attempt == kConflictAttempts) break;
+    }
+  }
   FTable->Transaction()->CommitRetaining();
   Forget(matched);
   return served;
@@ -289,7 +307,8 @@ struct TThumbnailWriter::TImpl {
     db.LoginPrompt = false;
     db.Params = Params;
     // A row the GUI thread's connection is changing (counting it as served,
-    // deleting it) is not waited for: the cache makes it again.
+    // deleting it) is not waited for: it is left out, and the cache makes
+    // it again when next asked for.
     tr.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
     std::unique_ptr<TIBSQL> write;
     for (;;) {
@@ -343,6 +362,9 @@ struct TThumbnailWriter::TImpl {
   }
 };
 
+// A reader that changes a row the writer is rewriting (counting it as
+// served, deleting it) waits for the writer's commit and is then refused
+// (IsRowConflict): it runs its change again on the row as written.
 const QStringList TThumbnailWriter::ReaderTransactionParams = {
     QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("wait")};
 

@@ -6,12 +6,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QFuture>
 #include <QPainter>
-#include <QPromise>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QThreadPool>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -26,10 +25,12 @@
 #include "lib/app/AppServices.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/QivLan.h"
+#include "lib/picture/ThumbnailFill.h"
 #include "lib/picture/ThumbnailPool.h"
 #include "lib/picture/Thumbnails.h"
 #include "lib/skin/Skins.h"
 #include "platform/Delphi.h"
+#include "platform/FreeMemory.h"
 #include "platform/IniFile.h"
 #include "platform/Seams.h"
 #include "platform/WinColor.h"
@@ -59,15 +60,6 @@ constexpr int kFillSliceMs = 15;
 // The album list is built again this long after a command or a building
 // that held it back.
 constexpr int kBuildRetryMs = 100;
-// A list keeps at most this many thumbnails under way for each thread of
-// the pool: enough to keep the threads busy, few enough that a closed list
-// leaves little to stop and holds little memory.
-constexpr int kFillPerThread = 2;
-
-// The thumbnail work of every list (TfImageList::FillCounts).
-std::atomic<int> gFillUnderWay{0};
-std::atomic<qint64> gFillDone{0};
-
 // The tile shown while its thumbnail is being read, or when it cannot be read.
 QImage Placeholder() {
   static QImage img = [] {
@@ -169,13 +161,7 @@ void THeaderPanel::resizeEvent(QResizeEvent* e) {
 
 // ------------------------------------------------------------------ window
 
-struct TfImageList::TFillTasks {
-  std::mutex Lock;
-  std::condition_variable Ended;
-  int Running = 0;
-};
-
-TfImageList::TfImageList(QWidget* parent) : TfSkinForm(parent), FFillTasks(std::make_shared<TFillTasks>()) {
+TfImageList::TfImageList(QWidget* parent) : TfSkinForm(parent) {
   setObjectName(QStringLiteral("fImageList"));
   QivBuildComponents(this, [this] { CreateComponents(); });
   FormCreate();
@@ -190,10 +176,13 @@ TfImageList::~TfImageList() {
   RestoreHintDelays();
   ClearCustom();
   ClearTiles();
-  // The tasks still running were told to stop; one that is making its
-  // thumbnail ends with it, and posts its result to this list as it ends.
-  std::unique_lock<std::mutex> lock(FFillTasks->Lock);
-  FFillTasks->Ended.wait(lock, [this] { return FFillTasks->Running == 0; });
+  // The fill's end waits for the thumbnails of this list being made just
+  // now, never for another list's work queued in the same pool.
+  FFill.reset();
+  // The pictures decoded for the tiles leave their memory free in the
+  // allocator's heaps, the pool threads' ones included; it goes back to the
+  // system once the window's own widgets are freed too.
+  if (QCoreApplication::instance()) QTimer::singleShot(0, QCoreApplication::instance(), [] { GiveBackFreeMemory(); });
 }
 
 void TfImageList::CreateComponents() {
@@ -650,8 +639,6 @@ void TfImageList::RowsRead(const QString& AError) {
 
 bool TfImageList::IsCriteriaImage() { return true; }
 
-TfImageList::TFillCounts TfImageList::FillCounts() { return TFillCounts{gFillUnderWay.load(), gFillDone.load()}; }
-
 TfImageList::TRow TfImageList::ReadRow(const TIBSQL& q) {
   TRow r;
   r.Password = q.Fields(4).AsString();
@@ -680,123 +667,55 @@ TfImageList::TRow TfImageList::ReadRow(const TIBSQL& q) {
   return r;
 }
 
-namespace {
-// What the thread pool gives back for one tile: the stored thumbnail
-// decoded, or the one made from the picture when none was stored or the
-// stored one could not be read (Made, with the bitmap its row stores).
-struct TThumbWork {
-  QImage Image;
-  bool Made = false;
-  QByteArray Bitmap;
-  QString Error;
-};
-
-TThumbWork DecodeOrMake(const QByteArray& AStored, const QString& AFile) {
-  TThumbWork w;
-  w.Image = DecodeThumbnail(AStored);
-  if (!w.Image.isNull()) return w;
-  w.Made = true;
-  try {
-    w.Image = MakeThumbnail(AFile, THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE);
-    w.Bitmap = ThumbnailBitmap(w.Image);
-  } catch (const std::exception& e) {
-    w.Image = QImage();
-    w.Error = QString::fromUtf8(e.what());
-  }
-  return w;
-}
-}  // namespace
 
 void TfImageList::FillTiles(const QList<TButtonImage*>& ATiles) {
   // A thumbnail that cannot be made (an unreadable picture, a damaged cache
   // row) keeps the placeholder: the list goes on with the next picture.
-  // The cache rows of the batch are read here, by one statement (the
-  // database is the GUI thread's); decoding them, or making the missing ones
-  // from the pictures, runs in the thread pool, so the list never waits for
-  // a picture.
-  QList<TThumbnailBatch::TSource> sources;
+  QList<TThumbnailFill::TSource> sources;
   QHash<int, QPointer<TButtonImage>> tiles;
   for (TButtonImage* tile : ATiles) {
     if (tile->property("pvFilled").toBool()) continue;
-    tile->setProperty("pvFilled", true);
     const QString file = GetImageFilePath(tile->ImageFile());
-    if (!QFileInfo(file).isFile()) continue;
-    sources << TThumbnailBatch::TSource{tile->PictureID(), file, ThumbnailSourceTime(file)};
+    if (!QFileInfo(file).isFile()) {
+      tile->setProperty("pvFilled", true);
+      continue;
+    }
+    sources << TThumbnailFill::TSource{tile->PictureID(), file};
     tiles.insert(tile->PictureID(), tile);
   }
   if (sources.isEmpty()) return;
-  QHash<int, QByteArray> stored;
-  try {
-    if (!FThumbs) FThumbs = DM->NewThumbnailBatch(QStringLiteral("P"));
-    stored = FThumbs->Take(sources);
-  } catch (const std::exception& ex) {
-    LogAppend(QString::fromUtf8(ex.what()));
-    return;
-  }
-  const quint64 generation = FFillGeneration;
-  const std::shared_ptr<std::atomic<bool>> stop = FFillStop;
-  for (const TThumbnailBatch::TSource& s : sources) {
-    auto promise = std::make_shared<QPromise<TThumbWork>>();
-    QFuture<TThumbWork> future = promise->future();
-    promise->start();
-    ++FFillPending;
+  if (!FFill) {
+    FFill = std::make_unique<TThumbnailFill>(
+        QStringLiteral("P"), [] { return DM->NewThumbnailBatch(QStringLiteral("P")); },
+        []() -> TThumbnailWriter& { return DM->ThumbnailWriter(); });
     // Many come back at once; they wait for the filling steps, which put
     // them into their tiles a batch at a time.
-    future.then(this, [this, tile = tiles.value(s.Key), generation, s](TThumbWork w) {
-      if (generation != FFillGeneration) return;
-      --FFillPending;
-      FFillResults << TFillResult{tile, s.Key, s.FileName, s.Expected, std::move(w.Image), w.Made,
-                                  std::move(w.Bitmap), w.Error};
+    FFill->OnReady = [this] {
       if (!FClosing && !FFillTimer->isActive()) FFillTimer->start();
-    });
-    FFillOut.insert(s.Key, tiles.value(s.Key));
-    // A list cleared or closed meanwhile makes no more of its thumbnails.
-    {
-      std::lock_guard<std::mutex> lock(FFillTasks->Lock);
-      ++FFillTasks->Running;
-    }
-    ++gFillUnderWay;
-    ThumbnailPool().Start([promise, bytes = stored.value(s.Key), file = s.FileName, stop, tasks = FFillTasks] {
-      // Counted out on every way out, or the list's end would wait for ever.
-      struct TEnd {
-        TFillTasks& t;
-        ~TEnd() {
-          --gFillUnderWay;
-          std::lock_guard<std::mutex> lock(t.Lock);
-          --t.Running;
-          t.Ended.notify_all();
-        }
-      } end{*tasks};
-      TThumbWork w;
-      if (!*stop) {
-        w = DecodeOrMake(bytes, file);
-        ++gFillDone;
-      }
-      promise->addResult(std::move(w));
-      // Posts the result to the list.
-      promise->finish();
-    });
+    };
+  }
+  // Unread (the cache failed): the tiles stay unfilled, and are tried again
+  // when the list fills again.
+  if (!FFill->Start(sources)) return;
+  for (auto it = tiles.cbegin(); it != tiles.cend(); ++it) {
+    it.value()->setProperty("pvFilled", true);
+    FFillOut.insert(it.key(), it.value());
   }
 }
 
 void TfImageList::ApplyFillResults(QElapsedTimer& ASlice) {
-  // The tiles are filled as the slice allows; the thumbnails made for them
-  // go to the cache's writer, which stores them on its own thread while
-  // the list goes on.
-  QList<TThumbnailBatch::TMade> made;
-  while (!FFillResults.isEmpty()) {
-    const TFillResult& r = FFillResults.first();
-    if (r.Made && !r.Bitmap.isEmpty()) made << TThumbnailBatch::TMade{r.Key, r.File, r.Time, r.Bitmap};
-    if (!r.Error.isEmpty()) LogAppend(r.Error);
-    if (r.Tile && !r.Image.isNull()) r.Tile->SetGlyphByFile(r.Image);
-    FFillOut.remove(r.Key);
-    FFillResults.removeFirst();
+  while (FFill && FFill->HasResult()) {
+    const TThumbnailFill::TResult r = FFill->TakeResult();
+    const QPointer<TButtonImage> tile = FFillOut.take(r.Key);
+    if (tile && !r.Image.isNull()) tile->SetGlyphByFile(r.Image);
     if (ASlice.elapsed() >= FillSliceMs()) break;
   }
-  TThumbnailWriter& writer = DM->ThumbnailWriter();
-  writer.Add(QStringLiteral("P"), made);
-  for (const QString& e : writer.TakeErrors()) LogAppend(e);
+  // The made thumbnails are stored on the writer's own thread while the
+  // list goes on.
+  if (FFill) FFill->StoreMade();
 }
+
+bool TfImageList::Filling() const { return FFillIndex >= 0 || (FFill && FFill->Pending() > 0); }
 
 QList<TButtonImage*> TfImageList::NextFillBatch(int AMax) {
   QList<TButtonImage*> batch;
@@ -809,7 +728,7 @@ QList<TButtonImage*> TfImageList::NextFillBatch(int AMax) {
 int TfImageList::FillSliceMs() const { return FBuilding ? kFillSliceMs / 3 : kFillSliceMs; }
 
 int TfImageList::FillRoom() const {
-  return kFillPerThread * ThumbnailPool().MaxThreads() - FFillPending - int(FFillResults.size());
+  return FFill ? FFill->Room() : TThumbnailFill::PER_THREAD * ThumbnailPool().MaxThreads();
 }
 
 void TfImageList::FillStep() {
@@ -822,7 +741,7 @@ void TfImageList::FillStep() {
   if (fMain && fMain->FLoadingCanvas) return;
   QElapsedTimer slice;
   slice.start();
-  while (!FFillResults.isEmpty() && slice.elapsed() < FillSliceMs()) ApplyFillResults(slice);
+  while (FFill && FFill->HasResult() && slice.elapsed() < FillSliceMs()) ApplyFillResults(slice);
   // The tiles as the user sees them: filled in list order, as the thread
   // pool takes them.
   while (FFillIndex >= 0 && slice.elapsed() < FillSliceMs() && FillRoom() > 0) {
@@ -832,7 +751,7 @@ void TfImageList::FillStep() {
   }
   // The thumbnails still in the thread pool start the steps again as they
   // come back, and a building as it places more tiles.
-  if (FFillResults.isEmpty() && (FFillIndex < 0 || FFillIndex >= FBtnList.size() || FillRoom() <= 0))
+  if (!(FFill && FFill->HasResult()) && (FFillIndex < 0 || FFillIndex >= FBtnList.size() || FillRoom() <= 0))
     FFillTimer->stop();
 }
 
@@ -851,35 +770,27 @@ void TfImageList::FinishFilling() {
   }
   FFillTimer->stop();
   // The results come back through the event loop.
-  while (FFillPending > 0 || !FFillResults.isEmpty()) {
-    while (!FFillResults.isEmpty()) {
-      QElapsedTimer slice;
-      slice.start();
-      ApplyFillResults(slice);
-    }
-    if (FFillPending > 0) ThumbnailPool().Pool().waitForDone(10);
+  while (FFill && FFill->Pending() > 0) {
+    QElapsedTimer slice;
+    slice.start();
+    ApplyFillResults(slice);
+    if (FFill->HasResult()) continue;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!FFill->HasResult()) QThread::msleep(2);
     FFillTimer->stop();
   }
 }
 
 void TfImageList::StopFilling() {
-  // The tasks still queued see the flag and end without decoding; the
-  // results on their way belong to an older generation and are dropped.
-  *FFillStop = true;
-  FFillStop = std::make_shared<std::atomic<bool>>(false);
-  ++FFillGeneration;
+  // What is queued never starts, what runs is told to stop, and nothing of
+  // it comes back to the tiles.
+  if (FFill) FFill->Stop();
   FFillIndex = -1;
-  FFillPending = 0;
-  FFillResults.clear();
-  FFillResults.squeeze();
   if (FFillTimer) FFillTimer->stop();
   for (const QPointer<TButtonImage>& tile : std::as_const(FFillOut))
     if (tile) tile->setProperty("pvFilled", false);
   FFillOut.clear();
   FFillOut.squeeze();
-  // The cache's statements, kept for the next batch, go with the work.
-  FThumbs.reset();
 }
 
 void TfImageList::ClearTiles() {

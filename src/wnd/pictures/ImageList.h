@@ -38,6 +38,7 @@ class TqivPanel_PV;
 class TMovingImage;
 class TThumbnailBatch;
 class TIBStatementThread;
+class TThumbnailFill;
 
 enum THeaderType { htAlbum = 0, htPage = 1 };
 
@@ -181,16 +182,9 @@ class TfImageList : public TfSkinForm {
   bool Building() const { return FBuilding; }
   // Thumbnails still being read into the tiles, or decoded or made away
   // from the GUI thread.
-  bool Filling() const { return FFillIndex >= 0 || FFillPending > 0 || !FFillResults.isEmpty(); }
+  bool Filling() const;
   // Reads every tile's thumbnail now (the list fills them a few at a time).
   void FinishFilling();
-  // The thumbnail work of every list: tasks handed to the thread pool and
-  // not yet ended, and the thumbnails decoded or made since the start.
-  struct TFillCounts {
-    int UnderWay = 0;
-    qint64 Done = 0;
-  };
-  static TFillCounts FillCounts();
 
   // ---- list building and layout
   // Starts building the list and returns: the rows are read on a connection
@@ -334,8 +328,8 @@ class TfImageList : public TfSkinForm {
   void FillStep();
   // The next tiles to fill, at most AMax: a batch the cache reads at once.
   QList<TButtonImage*> NextFillBatch(int AMax);
-  // How many more thumbnails the list may have under way: its tasks in the
-  // thread pool and the results waiting for their tiles.
+  // How many more thumbnails the list may have under way: handed to the
+  // thread pool, or back and waiting for their tiles.
   int FillRoom() const;
   // How long a filling step works.
   int FillSliceMs() const;
@@ -345,23 +339,11 @@ class TfImageList : public TfSkinForm {
   // queued end without decoding, the results on their way are dropped, and
   // the tiles they were for are filled again if the list shows again.
   void StopFilling();
-  // Reads the stored thumbnails of ATiles and hands them, or the pictures
-  // of those without one, to the thread pool.
+  // Hands the thumbnails of ATiles to the fill: read from the cache, or
+  // made from the pictures of those without one.
   void FillTiles(const QList<TButtonImage*>& ATiles);
-  // A thumbnail back from the thread pool for a tile: decoded from the
-  // cache, or made from the picture (Made) when the cache had none.
-  struct TFillResult {
-    QPointer<TButtonImage> Tile;
-    int Key = 0;
-    QString File;
-    QDateTime Time;  // the file's, when its thumbnail was asked for
-    QImage Image;
-    bool Made = false;
-    QByteArray Bitmap;  // the made thumbnail's row bitmap
-    QString Error;
-  };
-  // Puts the results in their tiles, writing the made thumbnails' rows
-  // together, for what is left of the filling step's slice.
+  // Puts the thumbnails back from the fill in their tiles, for what is left
+  // of the filling step's slice; the made ones go to the cache's writer.
   void ApplyFillResults(QElapsedTimer& ASlice);
   void RestoreHintDelays();
   // Locates album, page and (when given) picture in the data module's
@@ -390,26 +372,12 @@ class TfImageList : public TfSkinForm {
   // Tiles being put in their places (messages are pumped meanwhile).
   bool FLaying = false;
   int FFillIndex = -1;
-  // Thumbnails handed to the thread pool and not yet back; the generation
-  // tells a result of the current tiles from one of tiles since cleared.
-  int FFillPending = 0;
-  quint64 FFillGeneration = 0;
-  // Thumbnails back from the thread pool, put into their tiles a few at a
-  // time by the filling steps.
-  QList<TFillResult> FFillResults;
   // The tiles whose thumbnails were handed out and not yet put in, by
   // picture key.
   QHash<int, QPointer<TButtonImage>> FFillOut;
   QTimer* FFillTimer = nullptr;
-  // Set when the tiles being filled are cleared: their thumbnails still
-  // waiting in the thread pool are not made.
-  std::shared_ptr<std::atomic<bool>> FFillStop = std::make_shared<std::atomic<bool>>(false);
-  // The thread-pool tasks of this list not yet ended, whatever their tiles'
-  // generation: each ends by posting its result to the list, so the list
-  // is not freed before the last one has.
-  struct TFillTasks;
-  std::shared_ptr<TFillTasks> FFillTasks;
-  std::unique_ptr<TThumbnailBatch> FThumbs;
+  // The thumbnail work of the tiles, made at the first tile to fill.
+  std::unique_ptr<TThumbnailFill> FFill;
   QElapsedTimer FPumpClock;
   bool FHintDelaysSaved = false;
 };

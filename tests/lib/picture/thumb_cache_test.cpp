@@ -11,6 +11,7 @@
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/picture/ImageUtils.h"
 #include "lib/picture/Thumbnails.h"
+#include "support/HeldRow.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
 
@@ -393,4 +394,25 @@ TEST_F(ThumbCache, TheWriterStoresRowsBesideTheReadersAndWritesTheRestAtItsEnd) 
     writer.Add("P", many);
   }
   for (int key = 100; key < 100 + kMany; ++key) ASSERT_TRUE(Committed(key, "P").found) << key;
+}
+
+// The writer's connection holds a row it is rewriting while a list takes a
+// batch that holds it too: the batch waits for the writer's commit and
+// still serves and counts every row it read, that one included.
+TEST_F(ThumbCache, ABatchServesAndCountsARowTheWriterIsRewriting) {
+  const QString a = Jpeg("a.jpg", 400, 300);
+  for (int key : {1, 2, 3}) ASSERT_FALSE(GetThumbnail(&table, key, "P", a).isNull());
+  ASSERT_EQ(Committed(2, "P").counter, 1);
+  TThumbnailBatch batch(&table, "P");
+  QHash<int, QByteArray> taken;
+  {
+    THeldRowChange writer(env.path("THUMBNAILS.GDB"),
+                          "UPDATE THUMBNAIL SET THUMB_MODIFIED = THUMB_MODIFIED WHERE THUMB_KEY = 2", 300);
+    ASSERT_TRUE(writer.Error().isEmpty()) << writer.Error().toStdString();
+    ASSERT_NO_THROW(taken = batch.Take({{1, a, ThumbnailSourceTime(a)},
+                                        {2, a, ThumbnailSourceTime(a)},
+                                        {3, a, ThumbnailSourceTime(a)}}));
+  }
+  EXPECT_EQ(taken.size(), 3);
+  for (int key : {1, 2, 3}) EXPECT_EQ(Committed(key, "P").counter, 2) << key;
 }

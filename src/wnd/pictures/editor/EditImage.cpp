@@ -1169,12 +1169,15 @@ bool EditPicture(const QString& AFileName, int APictKey, bool* ARespectRatio) {
     seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
   }
   // A page background (key -1) has a thumbnail of its own kind, kept by its page.
+  // The picture is saved whatever becomes of its thumbnail: a row left as
+  // it was no longer matches the file's time, and the cache makes it anew
+  // at its next read.
   if (saved && DM && APictKey > 0) {
     try {
       DM->DeleteThumb(APictKey, QStringLiteral("P"));
       DM->SetThumbnail(APictKey, QStringLiteral("P"), path, 200, 200);
     } catch (const std::exception& e) {
-      seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
+      LogAppend(QStringLiteral("Thumbnail %1 not made again: %2").arg(APictKey).arg(QString::fromUtf8(e.what())));
     }
   }
   return saved;

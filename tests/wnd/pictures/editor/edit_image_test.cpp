@@ -19,6 +19,7 @@
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "support/FullDisc.h"
+#include "support/HeldRow.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
 #include "support/TestScreen.h"
@@ -657,6 +658,29 @@ TEST_P(EditImageTest, EditPictureSavesAndRefreshesTheThumbnail) {
   // Closed without saving: false.
   env.ui.answer = [](QDialog*) { return int(mrOk); };
   EXPECT_FALSE(EditPicture("20260517143015.jpg", 7));
+}
+
+// The thumbnail writer is rewriting the picture's row when the user saves:
+// the save says nothing but success, and the thumbnail shows the edit.
+TEST_P(EditImageTest, SavingWhileTheWriterRewritesTheThumbnailSaysNothing) {
+  dm->SetThumbnail(7, "P", file, 200, 200);
+  env.ui.answer = [](QDialog* d) {
+    if (auto* e = qobject_cast<TfEditImage*>(d)) {
+      e->actRotate90->trigger();
+      e->actSave->trigger();
+    }
+    return int(mrOk);
+  };
+  {
+    THeldRowChange writer(dm->ThumbDatabase.DatabaseName(),
+                          "UPDATE THUMBNAIL SET THUMB_MODIFIED = THUMB_MODIFIED WHERE THUMB_KEY = 7", 500);
+    ASSERT_TRUE(writer.Error().isEmpty()) << writer.Error().toStdString();
+    EXPECT_TRUE(EditPicture("20260517143015.jpg", 7));
+  }
+  EXPECT_TRUE(env.ui.messages.isEmpty()) << env.ui.messages.join("\n").toStdString();
+  const QImage thumb = dm->GetThumbnail(7, "P", file);
+  ASSERT_FALSE(thumb.isNull());
+  EXPECT_LT(thumb.width(), thumb.height()) << "the thumbnail follows the turned picture";
 }
 
 TEST_P(EditImageTest, TheMainWindowCommandWithoutAnActivePicture) {

@@ -1,0 +1,12 @@
+#pragma once
+// Memory the program's objects have freed is kept by the C library's
+// allocator for later use, in the heap of each thread that allocated it,
+// and stays counted in the program's resident memory: after a window that
+// decoded many pictures closes, it is still the user's memory that the
+// program holds. These give it back.
+
+// Returns the free memory of every heap of the allocator to the system
+// (the resident size drops; what is still in use stays). Costs a walk over
+// the heaps: call it once after a large piece of work has ended, on any
+// thread. Does nothing where the C library offers no such call.
+void GiveBackFreeMemory();
