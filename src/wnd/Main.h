@@ -185,6 +185,8 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   std::unique_ptr<TWorkGroup> FPageReads;
   bool PicturesArriving() const { return !FAwaitingPicture.isEmpty(); }
   bool AwaitsPicture(const TMovingImage* AControl) const;
+  // The picture's own size, from its file's header while it is still read.
+  QSize PictureSizeOf(const TMovingImage* AControl) const;
   int REAL_TOP = 0, REAL_LEFT = 0, REAL_BOTTOM = 987;
 
   TfExplorer* Explorer() const { return FExplorer; }

@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSet>
@@ -306,24 +307,35 @@ bool TfMain::AwaitsPicture(const TMovingImage* AControl) const {
   return FAwaitingPicture.contains(const_cast<TMovingImage*>(AControl));
 }
 
+QSize TfMain::PictureSizeOf(const TMovingImage* AControl) const {
+  if (!AwaitsPicture(AControl)) return AControl->PictureSize();
+  const QString file = AControl->StoredFile();
+  return file.isEmpty() ? QSize() : QImageReader(FileOnDisc(fu_FormatPath(file))).size();
+}
+
 void TfMain::PictureArrived(TMovingImage* c, const TPictureRead& ARead) {
   if (!FAwaitingPicture.removeOne(c)) return;
   {
-    FLoadingCanvas = true;
+    // No turn of the event loop while the control changes (a message about
+    // an unreadable picture may hold one: it delivers the next pictures).
     struct TDone {
       TfMain* m;
-      ~TDone() { m->FLoadingCanvas = false; }
-    } done{this};
+      bool was;
+      ~TDone() { m->FLoadingCanvas = was; }
+    } done{this, FLoadingCanvas};
+    FLoadingCanvas = true;
     // The control keeps the place, size and state the user sees: taking its
     // picture sizes it to the picture, so its bounds are put back after.
     if (c->IsDetailVisible()) c->HideDetailNow();
     const QRect place = c->geometry();
     c->SetCanUpdateGraphic(false);
+    const QPointer<TMovingImage> alive(c);
     try {
       c->SetPictPath(c->StoredFile(), ARead);
     } catch (const std::exception& e) {
       LogAppend(QString::fromUtf8(e.what()));
     }
+    if (!alive) return;
     c->SetBounds(place.x(), place.y(), place.width(), place.height());
     c->SetCanUpdateGraphic(true);
     c->UpdateGraphic();
