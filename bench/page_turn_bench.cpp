@@ -1,36 +1,43 @@
-// A page turn in the main window while the album's picture list is making
-// its thumbnails, beside the same turn with no list open.
+// Page turns as the user makes them: a PageDown or PageUp key pressed and
+// released in the main window, timed from the key until the page is
+// complete (every picture shown), with the longest wait of the window's
+// event loop meanwhile.
 //
 // The catalogue (BenchCatalogue.h, 10,000 pictures unless given) has its
 // first album of 1,000 pictures whose files are camera-sized photographs
-// (3000 x 2000, ImageMagick), and an album of two pages of 30 pictures of
-// 1024 x 768, which the turns go between: each turn saves the page shown
-// and reads the other one (rows, files decoded at the size shown, controls
-// laid out, painted).
-// - alone: turns with no list open;
-// - beside a list: the album list opened on a thumbnail cache that never
-//   held its pictures (a new cache file each run), and the same turns made
-//   while it fills.
-// Goal: the median turn beside a list at most 1.5 x the median turn alone;
-// the worst turn of each is shown beside its median. Exits 1 when the goal
-// is missed.
+// (3000 x 2000, ImageMagick); two pages of 30 pictures of 1024 x 768 are
+// added at its end, and the turns go between them.
+// - alone: turns with nothing else under way;
+// - after the album list: the album's picture list opened as the user opens
+//   it (the window's command, modal) on a thumbnail cache that never held
+//   its pictures, closed with Escape from inside while it fills, and the
+//   key pressed right after;
+// - thumbnail pool busy: turns while every thread of the thumbnail pool
+//   makes thumbnails of the album's photographs for another window.
+// Goals: the median turn of each side at most 1.5 x the median turn alone,
+// and the window never deaf for more than 50 ms during any turn. Exits 1
+// when a goal is missed.
 //
 //   build/bench/page_turn_bench [pictures]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QThread>
-#include <QThreadPool>
+#include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "BenchReport.h"
+#include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
 #include "lib/lan/QivLan.h"
+#include "lib/picture/PageReadPool.h"
 #include "lib/picture/ThumbnailFill.h"
 #include "lib/picture/ThumbnailPool.h"
 #include "lib/picture/Thumbnails.h"
@@ -40,28 +47,42 @@
 #include "wnd/pictures/ImageList.h"
 
 namespace {
-constexpr int kPagePictures = 30, kRuns = 3, kTurnsPerRun = 8, kCameraPhotos = 8;
-constexpr double kGoal = 1.5;
+constexpr int kPagePictures = 30, kRuns = 8, kCameraPhotos = 8;
+constexpr double kGoalRatio = 1.5, kGoalWaitMs = 50;
+
+struct TTurn {
+  double Complete = 0, LongestWait = 0;
+};
+
 struct TBench {
   TTestEnv Env;
   std::unique_ptr<TDM> Dm;
   std::unique_ptr<TfMain> Main;
-  int Album = 0, Pages[2] = {0, 0};
-  int Turn = 0;
+  int Pages[2] = {0, 0};
+  bool Forward = true;
 
   void Open() {
     Dm = std::make_unique<TDM>();
     Main = std::make_unique<TfMain>();
     Main->resize(1280, 1000);
     Main->show();
+    QApplication::setActiveWindow(Main.get());
     QApplication::processEvents();
+    GoToFirstPage();
   }
   void Close() {
     Main.reset();
     Dm.reset();
   }
+  void GoToFirstPage() {
+    Dm->ibAlbum.Locate("ALBUM_KEY", 1);
+    Dm->ibPage.Locate("PAGE_KEY", Pages[0]);
+    Main->LoadCanvas();
+    Forward = true;
+    while (Main->PicturesArriving()) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
 
-  // The two pages of 30 pictures, in an album of their own.
+  // The two pages of 30 pictures, last in the first album.
   void AddPages() {
     const QStringList photos = BenchPhotos(kPagePictures, QSize(1024, 768));
     QStringList files;
@@ -72,15 +93,11 @@ struct TBench {
       files << name;
     }
     TDM& dm = *Dm;
-    dm.ibAlbum.Append();
-    dm.ibAlbumNAME->SetAsString("Turns");
-    dm.ibAlbumREADONLY->SetAsString("F");
-    dm.ibAlbum.Post();
-    Album = dm.ibAlbumALBUM_KEY->AsInteger();
+    dm.ibAlbum.Locate("ALBUM_KEY", 1);
     for (int& page : Pages) {
       dm.ibPage.Append();
       dm.ibPageNAME->SetAsString("Page");
-      dm.ibPageORDER->SetAsInteger(dm.ibPage.RecordCount() + 1);
+      dm.ibPageORDER->SetAsInteger(100000 + dm.ibPage.RecordCount());
       dm.ibPage.Post();
       page = dm.ibPagePAGE_KEY->AsInteger();
       for (int i = 0; i < kPagePictures; ++i) {
@@ -91,7 +108,6 @@ struct TBench {
         dm.ibPictureWIDTH->SetAsInteger(156);
         dm.ibPictureHEIGHT->SetAsInteger(123);
         dm.ibPictureDESCRIPTION->SetAsString(QStringLiteral("Picture %1").arg(i));
-        dm.ibPictureFRAME->SetAsString(QString());
         dm.ibPictureSHOWDATE->SetAsString("F");
         dm.ibPicture.Post();
       }
@@ -99,26 +115,73 @@ struct TBench {
     dm.Commit();
   }
 
-  // One turn to the other page, as the page buttons make it; its time.
-  double TurnPage() {
+  // Presses and releases the key that goes to the other page, as the
+  // keyboard delivers it to the focused widget, and waits (turning the
+  // event loop) until that page is complete.
+  TTurn KeyTurn() {
+    const int target = Pages[Forward ? 1 : 0];
+    // The window the user comes back to (a window manager activates it
+    // again when a dialog over it closes).
+    if (QApplication::activeWindow() != Main.get()) QApplication::setActiveWindow(Main.get());
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : Main.get();
+    const Qt::Key key = Forward ? Qt::Key_PageDown : Qt::Key_PageUp;
+    Forward = !Forward;
+    TBenchLoopProbe probe;
     QElapsedTimer clock;
     clock.start();
-    Main->SaveCanvas();
-    const int page = Pages[Turn++ % 2];
-    if (!Dm->ibAlbum.Locate("ALBUM_KEY", Album) || !Dm->ibPage.Locate("PAGE_KEY", page)) {
-      std::printf("page %d not found\n", page);
-      std::exit(2);
+    probe.Start();
+    QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+    QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+    while (Dm->ibPagePAGE_KEY->AsInteger() != target || Main->PicturesArriving()) {
+      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+      if (clock.elapsed() > 60000) {
+        std::printf("the key did not turn the page within a minute\n");
+        std::exit(2);
+      }
     }
-    Main->LoadCanvas();
-    QApplication::processEvents();
-    const double t = BenchMs(clock);
-    if (Main->ImgList.size() != kPagePictures) {
-      std::printf("the page shows %d pictures instead of %d\n", int(Main->ImgList.size()), kPagePictures);
+    TTurn t;
+    t.Complete = BenchMs(clock);
+    t.LongestWait = probe.Stop();
+    int shown = 0;
+    for (TMovingImage* c : Main->ImgList)
+      if (!c->Glyph().isNull()) ++shown;
+    if (shown != kPagePictures) {
+      std::printf("the page shows %d pictures instead of %d\n", shown, kPagePictures);
       std::exit(2);
     }
     return t;
   }
 };
+
+// Another window's thumbnails: every thread of the thumbnail pool reads the
+// album's photographs at thumbnail size until stopped.
+class TBusyThumbnails {
+ public:
+  explicit TBusyThumbnails(const QStringList& AFiles) {
+    const int n = ThumbnailPool().MaxThreads();
+    for (int i = 0; i < n; ++i)
+      ThumbnailPool().Start([this, AFiles, i] {
+        for (int k = i; !FStop; ++k) {
+          ReadPictureFile(AFiles[k % AFiles.size()], QSize(200, 200));
+          ++FMade;
+        }
+      });
+  }
+  ~TBusyThumbnails() {
+    FStop = true;
+    ThumbnailPool().Pool().waitForDone();
+  }
+  int Made() const { return FMade; }
+
+ private:
+  std::atomic<bool> FStop{false};
+  std::atomic<int> FMade{0};
+};
+
+double LoadAverage() {
+  double l[1] = {0};
+  return getloadavg(l, 1) == 1 ? l[0] : -1;
+}
 
 }  // namespace
 
@@ -129,57 +192,87 @@ int main(int argc, char** argv) {
   TBench b;
   SetUpBenchFolder(b.Env, catalogue, kCameraPhotos, QSize(3000, 2000));
   gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
-  b.Open();
+  b.Dm = std::make_unique<TDM>();
   b.AddPages();
+  b.Dm.reset();
+  b.Open();
 
-  std::printf("%d processors, %d thumbnail threads\n", QThread::idealThreadCount(), ThumbnailPool().MaxThreads());
-  std::printf("page turns between two pages of %d pictures of 1024 x 768 on a catalogue of %d pictures\n",
+  std::printf("%d processors, %d page read threads, %d thumbnail threads, load average %.1f\n",
+              QThread::idealThreadCount(), PageReadPool().MaxThreads(), ThumbnailPool().MaxThreads(), LoadAverage());
+  std::printf("PageDown / PageUp between two pages of %d pictures of 1024 x 768 on a catalogue of %d pictures\n",
               kPagePictures, catalogue);
-  // The first turns read the catalogue's pages and the files into the
-  // system's caches; each side then makes the same turns.
-  for (int i = 0; i < 4; ++i) b.TurnPage();
-  TBenchRuns alone, beside;
-  for (int run = 0; run < kRuns; ++run)
-    for (int i = 0; i < kTurnsPerRun; ++i) alone.Add(b.TurnPage());
+  // The first turns read the pages and the files into the system's caches.
+  for (int i = 0; i < 4; ++i) b.KeyTurn();
+  TBenchRuns alone, aloneWait;
+  for (int i = 0; i < kRuns; ++i) {
+    const TTurn t = b.KeyTurn();
+    alone.Add(t.Complete);
+    aloneWait.Add(t.LongestWait);
+  }
 
-  int made = 0;
+  // The album list, opened by the window's command on a cache that never
+  // held the album's pictures, closed with Escape while it fills.
+  TBenchRuns afterList, afterListWait;
+  int closedFilling = 0;
   for (int run = 0; run < kRuns; ++run) {
-    // A cache that never held the album's pictures.
     b.Close();
     QFile::remove(gThumbDataPath);
     b.Open();
-    auto list = std::make_unique<TfAlbumImageList>(b.Main.get());
-    list->SetAlbumKey(1);
-    list->SetIgnoreSecurity(true);
-    list->show();
-    list->activateWindow();
-    // Once its tiles are in place and its thumbnails are being made.
-    while (list->Building() || list->BtnList().size() < BENCH_BIG_ALBUM_PICTURES ||
-           TThumbnailFill::Counts().UnderWay == 0)
-      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    const qint64 done = TThumbnailFill::Counts().Done;
-    for (int i = 0; i < kTurnsPerRun; ++i) {
-      beside.Add(b.TurnPage());
-      // The list's own turns of the event loop between two page turns.
-      QElapsedTimer pause;
-      pause.start();
-      while (pause.elapsed() < 20) QApplication::processEvents();
-      if (!list->Filling()) {
-        std::printf("the list was filled before the turns ended: use a larger album\n");
-        return 2;
-      }
+    bool filling = false;
+    b.Env.ui.answer = [&filling](QDialog* d) {
+      auto* list = qobject_cast<TfAlbumImageList*>(d);
+      if (!list) return int(mrOk);
+      QTimer poll;
+      poll.setInterval(5);
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (list->Building() || list->BtnList().size() < BENCH_BIG_ALBUM_PICTURES ||
+            TThumbnailFill::Counts().UnderWay == 0)
+          return;
+        poll.stop();
+        filling = list->Filling();
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : list;
+        QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+      });
+      poll.start();
+      return d->exec();
+    };
+    b.Main->actAlbum_ImageList->trigger();
+    b.Env.ui.answer = [](QDialog*) { return int(mrOk); };
+    if (filling) ++closedFilling;
+    const TTurn t = b.KeyTurn();
+    afterList.Add(t.Complete);
+    afterListWait.Add(t.LongestWait);
+  }
+
+  TBenchRuns busy, busyWait;
+  int thumbnails = 0;
+  {
+    const QStringList photos = BenchPhotos(kCameraPhotos, QSize(3000, 2000));
+    TBusyThumbnails other(photos);
+    for (int i = 0; i < kRuns; ++i) {
+      const TTurn t = b.KeyTurn();
+      busy.Add(t.Complete);
+      busyWait.Add(t.LongestWait);
     }
-    made += int(TThumbnailFill::Counts().Done - done);
-    list->close();
-    list.reset();
+    thumbnails = other.Made();
   }
 
   TBenchReport report;
+  std::printf("load average %.1f at the end\n", LoadAverage());
   report.Runs(QStringLiteral("turn alone"), alone, "ms");
-  report.Runs(QStringLiteral("turn beside a filling list"), beside, "ms",
-              QStringLiteral("%1 thumbnails made meanwhile").arg(made));
-  report.Ratio(QStringLiteral("beside / alone, medians"), beside.Median(), alone.Median(), kGoal,
-               QString::asprintf("worst to worst %.2f x", beside.Worst() / alone.Worst()));
+  report.Runs(QStringLiteral("turn alone: longest wait"), aloneWait, "ms", kGoalWaitMs, kGoalWaitMs);
+  report.Check(QStringLiteral("album list closed while filling"), QString::number(closedFilling),
+               QStringLiteral("%1 of %1").arg(kRuns), closedFilling == kRuns);
+  report.Runs(QStringLiteral("turn right after the album list"), afterList, "ms");
+  report.Runs(QStringLiteral("turn after the list: longest wait"), afterListWait, "ms", kGoalWaitMs, kGoalWaitMs);
+  report.Ratio(QStringLiteral("after the list / alone, medians"), afterList.Median(), alone.Median(), kGoalRatio,
+               QString::asprintf("worst to worst %.2f x", afterList.Worst() / alone.Worst()));
+  report.Runs(QStringLiteral("turn, thumbnail pool busy"), busy, "ms",
+              QStringLiteral("%1 thumbnails made meanwhile").arg(thumbnails));
+  report.Runs(QStringLiteral("turn, pool busy: longest wait"), busyWait, "ms", kGoalWaitMs, kGoalWaitMs);
+  report.Ratio(QStringLiteral("pool busy / alone, medians"), busy.Median(), alone.Median(), kGoalRatio,
+               QString::asprintf("worst to worst %.2f x", busy.Worst() / alone.Worst()));
   b.Close();
   return report.Finish();
 }

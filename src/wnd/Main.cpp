@@ -24,6 +24,7 @@
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "lib/skin/Skins.h"
+#include "platform/BackgroundWork.h"
 #include "platform/CoolBar.h"
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
@@ -1052,7 +1053,8 @@ TMenuInputs TfMain::MenuInputs() {
   in.LockedButton = FLockedButton;
   in.AlbLstLck = FAlbLstLck;
   in.Controls = !ImgList.isEmpty();
-  in.Active = ActiveImage != nullptr;
+  // A picture still on its way has nothing to copy, size or edit yet.
+  in.Active = ActiveImage != nullptr && !AwaitsPicture(ActiveImage);
   in.ClipboardPicture = FCopyImage.HoldsExistingPicture();
   if (!DM) return in;
   TDM& dm = *DM;

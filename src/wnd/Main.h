@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "cpn/MovingImageGeometry.h"
 #include "dm/DataMod.h"
@@ -38,6 +39,8 @@ class TqivShape_PV;
 class TqivStatusBar_PV;
 class TqivToolBar_PV;
 class TMovingImage;
+class TWorkGroup;
+struct TPictureRead;
 class TDefaultData;
 class TfExplorer;
 class TfBrowser;
@@ -177,6 +180,15 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   QList<TMovingImage*> ImgList;
   TMovingImage* ActiveImage = nullptr;
   bool FLoadingCanvas = false;  // controls are being built from rows
+  // The shown page's pictures still being read beside the window: each
+  // control draws its place until its picture arrives.
+  QList<TMovingImage*> FAwaitingPicture;
+  int FPageReadCount = 0;
+  std::unique_ptr<TWorkGroup> FPageReads;
+  bool PicturesArriving() const { return !FAwaitingPicture.isEmpty(); }
+  bool AwaitsPicture(const TMovingImage* AControl) const;
+  // The picture's own size, from its file's header while it is still read.
+  QSize PictureSizeOf(const TMovingImage* AControl) const;
   int REAL_TOP = 0, REAL_LEFT = 0, REAL_BOTTOM = 987;
 
   TfExplorer* Explorer() const { return FExplorer; }
@@ -251,8 +263,12 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
 
   // ---- page surface (MainCanvas.cpp): one picture control a PICTURE row,
   //      each control tied to its row by the picture's key
-  // Rebuilds the surface from the current page's rows.
+  // Rebuilds the surface from the current page's rows: the controls, their
+  // places and captions at once, each picture as its read ends beside the
+  // window. A new load drops what is left of the one before.
   void LoadCanvas();
+  // A picture of the shown page read: its control shows it.
+  void PictureArrived(TMovingImage* AControl, const TPictureRead& ARead);
   // Writes the surface back to the shown page's rows and commits; nothing
   // for a read-only album, before a complete load, or when the shown album
   // or page cannot be found again.

@@ -400,9 +400,11 @@ void TfMain::ScrollPage(bool AForward) {
     hourglass.Restore();
   };
   try {
+    // No turn of the event loop here: a PageDown pressed meanwhile would
+    // meet these commands off and be lost. It waits in the queue instead and
+    // turns the page on from the one loaded now.
     actPage_Previous->setEnabled(false);
     actPage_Next->setEnabled(false);
-    QCoreApplication::processEvents();
     SaveCanvas();
     if (AForward) {
       dm.ibPage.Next();

@@ -11,11 +11,10 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMouseEvent>
-#include <QFuture>
-#include <QPromise>
+#include <QPointer>
 #include <QSet>
-#include <QThreadPool>
 #include <QShortcut>
 #include <algorithm>
 #include <optional>
@@ -32,6 +31,7 @@
 #include "lib/lan/QivLan.h"
 #include "lib/lan/Typography.h"
 #include "lib/picture/PageReadPool.h"
+#include "platform/BackgroundWork.h"
 #include "platform/CoolBar.h"
 #include "platform/Delphi.h"
 #include "platform/Seams.h"
@@ -215,14 +215,12 @@ TMovingImage* TfMain::NewPictureControl() {
 }
 
 void TfMain::LoadCanvas() {
-  LockButtons(true);
+  // Nothing here turns the event loop: a key or a drop made meanwhile waits
+  // in the queue and is acted on once the page stands, against that page.
   UpdateProgress(0);
   struct TUnlock {
     TfMain* m;
-    ~TUnlock() {
-      m->FLoadingCanvas = false;
-      if (m->FLockedButton) m->FLockedButton = false;
-    }
+    ~TUnlock() { m->FLoadingCanvas = false; }
   } unlock{this};
   if (FDefaultWidth == 0 && FDefaultHeight == 0) {
     FDefaultWidth = imgBackground->width();
@@ -241,30 +239,8 @@ void TfMain::LoadCanvas() {
   FLoadingCanvas = true;
   const bool readOnly = ReadOnlyAlbum();
   const int realTop = GetImageRealTop();
-  const int count = int(rows.size());
-  // The pictures are read in their own pool, each no larger than its
-  // control shows it, while the controls are made.
-  QList<QFuture<TPictureRead>> reads;
-  QStringList readFiles;
+  if (!FPageReads) FPageReads = std::make_unique<TWorkGroup>(PageReadPool(), this);
   for (const TPictureRow& r : rows) {
-    const QString file =
-        IsBareFileName(r.Path) ? FileOnDisc(fu_FormatPath(GetDatabaseFolder() + QLatin1Char('/') + PV_IMAGES_FOLDER +
-                                                          QLatin1Char('/') + r.Path))
-                               : QString();
-    auto promise = std::make_shared<QPromise<TPictureRead>>();
-    reads << promise->future();
-    readFiles << file;
-    promise->start();
-    // Stretched there too, to the box the control will draw it in.
-    const bool caption = !r.Desc.isEmpty() || (r.ShowDate == QLatin1String("T") && DateToDay(r.Date) != 0);
-    const QSize shown(r.Width, r.Height), box = PictureBoxFor(shown, caption);
-    PageReadPool().Start([promise, file, shown, box] {
-      promise->addResult(file.isEmpty() ? TPictureRead() : ReadPictureFile(file, shown, box));
-      promise->finish();
-    });
-  }
-  for (int i = 0; i < count; ++i) {
-    const TPictureRow& r = rows[i];
     TMovingImage* c = NewPictureControl();
     ImgList << c;
     if (FCopyImage.Mode == 2 && r.PageKey == FCopyImage.PageKey && r.Key == FCopyImage.PictKey)
@@ -281,18 +257,6 @@ void TfMain::LoadCanvas() {
     c->SetTitleCaptionColor(r.TitleColor);
     c->SetValueCaptionColor(r.ValueColor);
     c->ActiveControl();
-    // A row names a file of the images folder; any other name is refused as
-    // an unreadable picture.
-    const QString file = c->StoredFile();
-    if (!file.isEmpty()) {
-      // Read ahead from the file the control would read.
-      if (readFiles[i] == FileOnDisc(fu_FormatPath(file)))
-        c->SetPictPath(file, reads[i].result());
-      else
-        c->SetPictPath(file);
-    } else {
-      ShowTips(TYPE_MSG_ERROR, Typeset(RSC_STR_MOVING_1008 + QStringLiteral(" :")) + QLatin1Char(' ') + r.Path, 0x9000013, false);
-    }
     c->SetBounds(r.Left, r.Top - realTop, r.Width, r.Height);
     c->SetInfoDesc(r.Desc);
     c->SetInfoBy(r.By);
@@ -301,24 +265,95 @@ void TfMain::LoadCanvas() {
     c->SetTagKey(r.TagKey);
     c->SetInfoFrame(r.Frame);
     c->SetInfoDate(r.ShowDate == QLatin1String("T") ? DateToDay(r.Date) : 0);
+    // A row names a file of the images folder; any other name is refused as
+    // an unreadable picture.
+    const QString file = c->StoredFile();
+    if (!file.isEmpty()) {
+      // Read in the pool, no larger than the control shows it and already
+      // stretched to the box it is drawn in; meanwhile the control draws
+      // its place.
+      FAwaitingPicture << c;
+      c->imgPicture->show();
+      const QString onDisc = FileOnDisc(fu_FormatPath(file));
+      const bool caption = !r.Desc.isEmpty() || (r.ShowDate == QLatin1String("T") && DateToDay(r.Date) != 0);
+      const QSize shown(r.Width, r.Height), box = PictureBoxFor(shown, caption);
+      QPointer<TMovingImage> control(c);
+      FPageReads->Run<TPictureRead>(
+          [onDisc, shown, box](const std::atomic<bool>& AStopped) {
+            return AStopped ? TPictureRead() : ReadPictureFile(onDisc, shown, box);
+          },
+          [this, control](TPictureRead ARead) {
+            if (control) PictureArrived(control, ARead);
+          });
+    } else {
+      ShowTips(TYPE_MSG_ERROR, Typeset(RSC_STR_MOVING_1008 + QStringLiteral(" :")) + QLatin1Char(' ') + r.Path, 0x9000013, false);
+    }
     // Under the tool bars at its own place, before it shows (or the window does).
     if (CoolBar) c->stackUnder(CoolBar);
     c->setVisible(!FLockView);
     c->SetCanUpdateGraphic(true);
     c->UpdateGraphic();
     c->HideToolButtons();
-    if (count > 2) UpdateProgress(int(delphi::Trunc(double(i + 1) * 100 / count)));
-    QCoreApplication::processEvents();
   }
+  FPageReadCount = int(FAwaitingPicture.size());
   FLoadingCanvas = false;
   for (TMovingImage* c : ImgList) c->SetEnabledShowDetail(true);
-  LockButtons(false);
+  // The rows do not depend on the pictures: the page can be saved at once.
   FAllowSaveCanvas = true;
   UpdateReadOnly();
-  UpdateProgress(0);
+}
+
+bool TfMain::AwaitsPicture(const TMovingImage* AControl) const {
+  return FAwaitingPicture.contains(const_cast<TMovingImage*>(AControl));
+}
+
+QSize TfMain::PictureSizeOf(const TMovingImage* AControl) const {
+  if (!AwaitsPicture(AControl)) return AControl->PictureSize();
+  const QString file = AControl->StoredFile();
+  return file.isEmpty() ? QSize() : QImageReader(FileOnDisc(fu_FormatPath(file))).size();
+}
+
+void TfMain::PictureArrived(TMovingImage* c, const TPictureRead& ARead) {
+  if (!FAwaitingPicture.removeOne(c)) return;
+  {
+    // No turn of the event loop while the control changes (a message about
+    // an unreadable picture may hold one: it delivers the next pictures).
+    struct TDone {
+      TfMain* m;
+      bool was;
+      ~TDone() { m->FLoadingCanvas = was; }
+    } done{this, FLoadingCanvas};
+    FLoadingCanvas = true;
+    // The control keeps the place, size and state the user sees: taking its
+    // picture sizes it to the picture, so its bounds are put back after.
+    if (c->IsDetailVisible()) c->HideDetailNow();
+    const QRect place = c->geometry();
+    c->SetCanUpdateGraphic(false);
+    const QPointer<TMovingImage> alive(c);
+    try {
+      c->SetPictPath(c->StoredFile(), ARead);
+    } catch (const std::exception& e) {
+      LogAppend(QString::fromUtf8(e.what()));
+    }
+    if (!alive) return;
+    c->SetBounds(place.x(), place.y(), place.width(), place.height());
+    c->SetCanUpdateGraphic(true);
+    c->UpdateGraphic();
+  }
+  const int count = FPageReadCount;
+  if (FAwaitingPicture.isEmpty())
+    UpdateProgress(0);
+  else if (count > 2)
+    UpdateProgress(int(delphi::Trunc(double(count - FAwaitingPicture.size()) * 100 / count)));
+  if (c == ActiveImage) UpdateMenuStates();
 }
 
 void TfMain::ClearCanvas() {
+  // The reads of the page left behind deliver nothing any more.
+  if (FPageReads) FPageReads->Drop();
+  if (!FAwaitingPicture.isEmpty()) UpdateProgress(0);
+  FAwaitingPicture.clear();
+  FPageReadCount = 0;
   ActiveImage = nullptr;
   while (!ImgList.isEmpty()) delete ImgList.takeFirst();
   // The next page is drawn in full even when its background is the same:

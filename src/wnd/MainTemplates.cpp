@@ -395,7 +395,8 @@ void TfMain::actPage_ReorganizeImagesExecute() {
   const QSize page = DefaultPageSize(this);
   for (TMovingImage* c : ImgList) {
     if (dm.ibTplEle.Eof()) break;
-    const QSize picture = c->PictureSize();
+    // A picture still being read is placed by its file's own size.
+    const QSize picture = PictureSizeOf(c);
     bool found = false;
     const QRect r = dm.GetImageZone(imgBackground->y(), page.width(), page.height(), picture.width(),
                                     picture.height(), false, &found);

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "cpn/MovingImage.h"
@@ -343,6 +344,7 @@ TEST_F(MainBackgroundTest, APictureBecomesTheBackgroundAndBack) {
   dm->ibPicture.Post();
   dm->Commit();
   w->LoadCanvas();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->PicturesArriving(); }, 30000));
   ASSERT_EQ(w->ImgList.size(), 1);
   w->Image_GetControl(w->ImgList[0]);
   w->RunAction(maImage_ConvertBack);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSemaphore>
+#include <QTest>
 #include <QThreadPool>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -56,6 +57,11 @@ struct MainCanvasTest : ::testing::Test {
   void TearDown() override {
     w.reset();
     dm.reset();
+  }
+  // The page loaded, its pictures shown.
+  void loadPage() {
+    w->LoadCanvas();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->PicturesArriving(); }, 30000));
   }
   void openWindow() {
     w = std::make_unique<TfMain>();
@@ -156,7 +162,7 @@ TEST_F(MainCanvasTest, ControlsFollowTheRowsAndWriteThemBack) {
   openWindow();
   const int a = addPicture("a.jpg", 10, 100, "first");
   const int b = addPicture("b.jpg", 200, 120);
-  w->LoadCanvas();
+  loadPage();
   ASSERT_EQ(w->ImgList.size(), 2);
   EXPECT_EQ(w->FCurPageKey, page);
   TMovingImage* ca = control(a);
@@ -186,7 +192,7 @@ TEST_F(MainCanvasTest, RemovingTheMiddlePictureLeavesTheOthersTheirKeysTagsAndFi
   const int a = addPicture("a.jpg", 10, 100);
   const int b = addPicture("b.jpg", 200, 100);
   const int c = addPicture("c.jpg", 400, 100);
-  w->LoadCanvas();
+  loadPage();
   const QList<TRow> before = rows(page);
   ASSERT_EQ(before.size(), 3);
   const int tagB = before[1].tag;
@@ -218,7 +224,7 @@ TEST_F(MainCanvasTest, RemovalAnsweredNoChangesNothing) {
   const int page = addPage("P");
   openWindow();
   const int a = addPicture("a.jpg", 10, 100);
-  w->LoadCanvas();
+  loadPage();
   env.ui.answer = [](QDialog*) { return int(mrCancel); };
   select(a);
   w->RunAction(maImage_Remove);
@@ -231,7 +237,7 @@ TEST_F(MainCanvasTest, HiddenToolBarsDoNotShiftTheStoredTop) {
   const int page = addPage("P");
   openWindow();
   const int a = addPicture("a.jpg", 10, 100);
-  w->LoadCanvas();
+  loadPage();
   EXPECT_EQ(control(a)->y(), 100);
   w->RunAction(maView_VisibleToolBar);
   ASSERT_EQ(w->GetImageRealTop(), 27);
@@ -251,7 +257,7 @@ TEST_F(MainCanvasTest, APictureUnderTheToolBarsStaysUnderThemUntilTheUserMovesIt
   const int page = addPage("P");
   openWindow();
   const int a = addPicture("a.jpg", 10, 30);
-  w->LoadCanvas();
+  loadPage();
   TMovingImage* c = control(a);
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(c->pos(), QPoint(10, 30)) << "shown where it is stored";
@@ -293,7 +299,7 @@ TEST_F(MainCanvasTest, AReadOnlyAlbumWritesNothing) {
   const int page = addPage("P");
   openWindow();
   const int a = addPicture("a.jpg", 10, 100);
-  w->LoadCanvas();
+  loadPage();
   TMovingImage* c = control(a);
   ASSERT_NE(c, nullptr);
   EXPECT_FALSE(c->CanBeMoved());
@@ -326,7 +332,7 @@ TEST_F(MainCanvasTest, DatesAreStoredAsDatesAndHiddenDatesKept) {
   }
   dm->Commit();
   QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-  w->LoadCanvas();
+  loadPage();
   EXPECT_EQ(control(a)->InfoDate(), 0) << "SHOWDATE F: no date shown";
   EXPECT_EQ(control(b)->InfoDate(), delphi::DateTimeToDouble(QDate(2020, 1, 2).startOfDay()));
   control(b)->SetInfoDate(delphi::DateTimeToDouble(QDate(2021, 5, 6).startOfDay()));
@@ -389,7 +395,7 @@ TEST_F(MainCanvasTest, CopyAndPasteOnTheSamePage) {
   const int page = addPage("P");
   openWindow();
   const int a = addPicture("a.jpg", 10, 100);
-  w->LoadCanvas();
+  loadPage();
   select(a);
   w->RunAction(maImage_Copy);
   EXPECT_EQ(w->FCopyImage.Mode, 1);
@@ -415,7 +421,7 @@ TEST_F(MainCanvasTest, CutAndPasteIsRefusedOnItsOwnPageAndEscapeClearsTheMark) {
   const int page = addPage("P");
   openWindow();
   const int a = addPicture("a.jpg", 10, 100);
-  w->LoadCanvas();
+  loadPage();
   select(a);
   w->RunAction(maImage_Cut);
   EXPECT_EQ(w->FCopyImage.Mode, 2);
@@ -424,7 +430,7 @@ TEST_F(MainCanvasTest, CutAndPasteIsRefusedOnItsOwnPageAndEscapeClearsTheMark) {
   w->RunAction(maImage_Paste);
   EXPECT_TRUE(shownKey("800000B"));
   EXPECT_EQ(rows(page).size(), 1);
-  w->LoadCanvas();
+  loadPage();
   EXPECT_EQ(control(a)->EditState(), esCut) << "the mark stays on the reloaded page";
   w->ResetEditEdition();
   EXPECT_EQ(control(a)->EditState(), esBrowse);
@@ -440,13 +446,13 @@ TEST_F(MainCanvasTest, CutAndPasteMovesThePictureToAnotherPage) {
   const int b = addPicture("b.jpg", 200, 100);
   const int second = addPage("two");
   ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", first));
-  w->LoadCanvas();
+  loadPage();
   const int tagA = rows(first)[0].tag;
   select(a);
   w->RunAction(maImage_Cut);
   w->SaveCanvas();
   ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", second));
-  w->LoadCanvas();
+  loadPage();
   w->RunAction(maImage_Paste);
 
   const QList<TRow> left = rows(first);
@@ -469,12 +475,12 @@ TEST_F(MainCanvasTest, ACutWhoseCopyFailsKeepsTheOriginal) {
   const int a = addPicture("a.jpg", 10, 100);
   const int second = addPage("two");
   ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", first));
-  w->LoadCanvas();
+  loadPage();
   select(a);
   w->RunAction(maImage_Cut);
   w->SaveCanvas();
   ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", second));
-  w->LoadCanvas();
+  loadPage();
   // The file cannot be copied (it went away); the picture must not be lost.
   ASSERT_TRUE(QFile::rename(GetImageFilePath("a.jpg"), env.path("away.jpg")));
   env.ui.shown.clear();
@@ -501,7 +507,7 @@ TEST_F(MainCanvasTest, ZoomCommandsTable) {
   addPage("P");
   openWindow();
   const int a = addPicture("a.jpg", 10, 100);
-  w->LoadCanvas();
+  loadPage();
   select(a);
   control(a)->SetBounds(10, 100, 200, 100);
   w->RunAction(maImage_Inc50);
@@ -520,7 +526,7 @@ TEST_F(MainCanvasTest, PictureCommandsHaveBodiesAndToolButtonsTheirGlyphs) {
   addPage("P");
   openWindow();
   const int a = addPicture("a.jpg", 10, 100);
-  w->LoadCanvas();
+  loadPage();
   TMovingImage* c = control(a);
   QImage glyph;
   QString hint;
@@ -583,6 +589,7 @@ TEST_F(MainCanvasTest, APageShowsItsPicturesWhileQtsThreadPoolIsHeldBusy) {
   release.release(threads);
   pool->waitForDone();
   EXPECT_EQ(gaveUpDuringLoad, 0) << "the page waited for the busy pool";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->PicturesArriving(); }, 30000));
 
   ASSERT_EQ(w->ImgList.size(), 2);
   TMovingImage* big = control(keys[0]);
@@ -609,7 +616,7 @@ TEST_F(MainCanvasTest, LosingTheFocusWaitsForTheDetailPanelsWithinABound) {
   addPage("P");
   openWindow();
   const int a = addPicture("a.jpg", 10, 100);
-  w->LoadCanvas();
+  loadPage();
   TMovingImage* c = control(a);
   c->SetInfoPlace("Brest");
   c->ShowDetail();

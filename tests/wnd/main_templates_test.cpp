@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "cpn/MovingImage.h"
@@ -120,6 +121,7 @@ struct MainTemplatesTest : ::testing::Test {
     w->FDefaultWidth = 1024;
     w->FDefaultHeight = 620;
     w->LoadCanvas();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->PicturesArriving(); }, 30000));
   }
   QString jpeg(const QString& name, QSize size) {
     QImage img(size, QImage::Format_BGR888);

@@ -17,6 +17,8 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <QSemaphore>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -29,6 +31,7 @@
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
+#include "lib/picture/PageReadPool.h"
 #include "support/StartupChooser.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
@@ -798,12 +801,12 @@ namespace {
 
 // The user presses a page of 30 large pictures that is not the current one
 // and drags it at once onto another album, collapsed or expanded: the drop
-// comes while the page is still loading, from within the change that
-// loads it. The explorer answers at once, the page lands in that album once
-// it has loaded, and nothing else moves.
+// comes while the page's pictures are still being read (here held back in
+// the read pool). The press has ended its page change by then, the drop
+// moves the page at once, once, and the pictures arrive on the moved page.
 class ExplorerDropWhileLoading : public ExplorerTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(ExplorerDropWhileLoading, MovesThePageOnceItHasLoaded) {
+TEST_P(ExplorerDropWhileLoading, MovesThePageAtOnce) {
   const bool expanded = GetParam();
   const int a = addAlbum("A");
   const int a1 = addPage("a1");
@@ -826,30 +829,38 @@ TEST_P(ExplorerDropWhileLoading, MovesThePageOnceItHasLoaded) {
   ASSERT_EQ(node(t, "b1") != nullptr, expanded);
 
   TWatchdog dog(120, "a page dropped while it loads");
-  int loadedAtDrop = -1;
-  bool answeredDuringTheChange = false;
-  QTimer user;
-  user.setInterval(0);
-  QObject::connect(&user, &QTimer::timeout, [&] {
-    if (!e->OnChangingRunning() || w->ImgList.size() < 5) return;
-    user.stop();
-    loadedAtDrop = int(w->ImgList.size());
-    e->DropOn(node(t, "Big"), node(t, "B"));
-    answeredDuringTheChange = e->OnChangingRunning() && e->DropPending();
-  });
-  user.start();
+  // Every thread of the read pool busy until released: a window that waited
+  // for a read would wait until the holders give up.
+  const int threads = PageReadPool().MaxThreads();
+  QSemaphore started, release;
+  std::atomic<int> gaveUp{0};
+  for (int i = 0; i < threads; ++i)
+    PageReadPool().Start([&] {
+      started.release();
+      if (!release.tryAcquire(1, 6000)) ++gaveUp;
+    });
+  started.acquire(threads);
   QTest::mousePress(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(node(t, "Big")).center());
-  ASSERT_GE(loadedAtDrop, 5) << "the drop came while the page was loading";
-  EXPECT_LT(loadedAtDrop, 30);
-  EXPECT_TRUE(answeredDuringTheChange) << "the drop returned before the page change ended";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !e->DropPending() && !e->OnChangingRunning(); }, 60000));
+  EXPECT_EQ(dm->ibPagePAGE_KEY->AsInteger(), big);
+  EXPECT_FALSE(e->OnChangingRunning()) << "the press ended its page change";
+  EXPECT_TRUE(w->PicturesArriving());
+  EXPECT_EQ(w->ImgList.size(), 30);
+  // The drag ends on the other album.
+  e->DropOn(node(t, "Big"), node(t, "B"));
+  EXPECT_FALSE(e->DropPending()) << "the drop was carried out at once";
+  EXPECT_EQ(pageOrder(b), (QStringList{"1 b1", "2 b2", "3 Big"}));
+  release.release(threads);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->PicturesArriving() && !e->DropPending(); }, 60000));
+  PageReadPool().Pool().waitForDone();
+  EXPECT_EQ(gaveUp, 0) << "the window waited for a read";
 
   EXPECT_EQ(pageOrder(a), QStringList{"1 a1"});
   EXPECT_EQ(pageOrder(b), (QStringList{"1 b1", "2 b2", "3 Big"}));
   EXPECT_EQ(tree(t), (QStringList{"A", "  a1", "B", "  b1", "  b2", "  Big"}));
   EXPECT_EQ(dm->ibAlbumALBUM_KEY->AsInteger(), b);
   EXPECT_EQ(dm->ibPagePAGE_KEY->AsInteger(), big);
-  EXPECT_EQ(w->ImgList.size(), 30);
+  ASSERT_EQ(w->ImgList.size(), 30);
+  for (TMovingImage* c : w->ImgList) EXPECT_FALSE(c->Glyph().isNull());
   EXPECT_EQ(QueryCount(dm->PictavoDatabase, dm->PictavoTransaction,
                        QString("SELECT COUNT(*) FROM PICTURE WHERE PICTPAGE_KEY = %1").arg(big)),
             30);
@@ -902,7 +913,7 @@ TEST(ExplorerQuit, ASignalDuringADropWhileThePageLoadsEndsWithZero) {
   inLoad.setInterval(0);
   QObject::connect(&inLoad, &QTimer::timeout, [&] {
     TfExplorer* e = fMain ? fMain->FExplorer : nullptr;
-    if (!e || !e->OnChangingRunning() || fMain->ImgList.size() < 5) return;
+    if (!e || !fMain->PicturesArriving()) return;
     inLoad.stop();
     auto find = [e](const QString& text) -> QTreeWidgetItem* {
       for (QTreeWidgetItemIterator it(e->lstExplore); *it; ++it)

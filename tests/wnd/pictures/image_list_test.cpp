@@ -563,6 +563,7 @@ TEST_F(ImageListTest, APageIsReadAtOnceWhileAListFills) {
   w->LoadCanvas();
   EXPECT_FALSE(held.ReleasedByLastResort()) << "the page waited for the thumbnail work";
   ASSERT_EQ(w->ImgList.size(), 3);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->PicturesArriving(); }, 15000)) << "the page's pictures arrive";
   for (TMovingImage* c : w->ImgList) EXPECT_FALSE(c->Glyph().isNull());
   EXPECT_TRUE(list->Filling());
   held.Release();

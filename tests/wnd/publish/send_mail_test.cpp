@@ -940,6 +940,7 @@ TEST_F(MailTest, MainWindowCommandsOpenTheMailWindow) {
   // The picture mailed is the one selected on the page, wherever the
   // picture table stands.
   main.LoadCanvas();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !main.PicturesArriving(); }, 30000));
   TMovingImage* first = nullptr;
   for (TMovingImage* c : main.ImgList)
     if (c->PictureID() == pict1) first = c;

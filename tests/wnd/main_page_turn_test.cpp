@@ -1,0 +1,276 @@
+// Turning pages in the main window while their pictures are read: the window
+// keeps answering, a key pressed meanwhile turns the page it was pressed
+// for, and the heading always names the page whose pictures are shown.
+// The reads are held back by keeping every thread of the page's read pool
+// busy until the test lets them go.
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QSemaphore>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <gtest/gtest.h>
+
+#include "cpn/MovingImage.h"
+#include "dm/DataMod.h"
+#include "lib/app/AppServices.h"
+#include "lib/jpeg/JpegCodec.h"
+#include "lib/lan/PvCpn.h"
+#include "lib/lan/QivLan.h"
+#include "lib/picture/PageReadPool.h"
+#include "support/TestCatalogue.h"
+#include "support/TestEnv.h"
+#include "support/TestPictures.h"
+#include "wnd/Main.h"
+
+namespace {
+
+// Every thread of the page's read pool kept busy: the page's reads queue
+// behind until Release(). A window that waited for one of them would wait
+// until the holders give up; they count how often that happened.
+class THeldReads {
+ public:
+  explicit THeldReads(int AGiveUpMs = 6000) : FThreads(PageReadPool().MaxThreads()) {
+    for (int i = 0; i < FThreads; ++i)
+      PageReadPool().Start([this, AGiveUpMs] {
+        FStarted.release();
+        if (!FRelease.tryAcquire(1, AGiveUpMs)) ++FGaveUp;
+      });
+    FStarted.acquire(FThreads);
+  }
+  ~THeldReads() {
+    Release();
+    PageReadPool().Pool().waitForDone();
+  }
+  void Release() {
+    if (!FReleased) FRelease.release(FThreads);
+    FReleased = true;
+  }
+  int GaveUp() const { return FGaveUp; }
+
+ private:
+  int FThreads;
+  QSemaphore FStarted, FRelease;
+  std::atomic<int> FGaveUp{0};
+  bool FReleased = false;
+};
+
+struct TPlace {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const TPlace& o) const {
+    return left == o.left && top == o.top && width == o.width && height == o.height;
+  }
+};
+
+struct MainPageTurnTest : ::testing::Test {
+  TTestEnv env;
+  std::unique_ptr<TDM> dm;
+  std::unique_ptr<TfMain> w;
+  QMap<int, QString> pageOfPicture;  // picture key -> page name
+
+  void SetUp() override {
+    env.writeMachineKey("ENGLISH");
+    MakeTestCatalogue(env);
+    dm = std::make_unique<TDM>();
+    ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
+    QDir().mkpath(GetImagesFolder());
+  }
+  void TearDown() override {
+    w.reset();
+    dm.reset();
+  }
+  void openWindow() {
+    w = std::make_unique<TfMain>();
+    w->resize(1024, 740);
+    w->SetToolBarVisible(w->actView_VisibleToolBar->isChecked());
+    w->SetPageAreas();
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  }
+  void addAlbum(const QString& name) {
+    dm->ibAlbum.Append();
+    dm->ibAlbumNAME->SetAsString(name);
+    dm->ibAlbumREADONLY->SetAsString("F");
+    dm->ibAlbum.Post();
+    dm->Commit();
+  }
+  int addPage(const QString& name) {
+    dm->ibPage.Append();
+    dm->ibPageNAME->SetAsString(name);
+    dm->ibPageORDER->SetAsInteger(dm->ibPage.RecordCount() + 1);
+    dm->ibPage.Post();
+    dm->Commit();
+    return dm->ibPagePAGE_KEY->AsInteger();
+  }
+  // A picture row of the current page naming AFile, captioned ADesc.
+  int addPicture(const QString& file, int left, int top, const QString& desc) {
+    dm->ibPicture.Append();
+    dm->ibPicturePICTPATH->SetAsString(file);
+    dm->ibPictureLEFT->SetAsInteger(left);
+    dm->ibPictureTOP->SetAsInteger(top);
+    dm->ibPictureWIDTH->SetAsInteger(200);
+    dm->ibPictureHEIGHT->SetAsInteger(150);
+    dm->ibPictureDESCRIPTION->SetAsString(desc);
+    dm->ibPictureSHOWDATE->SetAsString("F");
+    dm->ibPicture.Post();
+    dm->Commit();
+    const int key = dm->ibPicturePICT_KEY->AsInteger();
+    pageOfPicture[key] = dm->ibPageNAME->AsString();
+    return key;
+  }
+  QList<TPlace> places(int pageKey) {
+    TIBQuery q;
+    q.SetDatabase(&dm->PictavoDatabase);
+    q.SetTransaction(&dm->PictavoTransaction);
+    q.SetSQL("SELECT \"LEFT\", \"TOP\", WIDTH, HEIGHT FROM PICTURE WHERE PICTPAGE_KEY = ? ORDER BY PICT_KEY");
+    q.Params()[0].SetAsInteger(pageKey);
+    q.Open();
+    q.FetchAll();
+    QList<TPlace> out;
+    for (q.First(); !q.Eof(); q.Next())
+      out << TPlace{q.Fields(0)->AsInteger(), q.Fields(1)->AsInteger(), q.Fields(2)->AsInteger(),
+                    q.Fields(3)->AsInteger()};
+    q.Close();
+    return out;
+  }
+  bool waitForPictures() {
+    return QTest::qWaitFor([this] { return !w->PicturesArriving(); }, 30000);
+  }
+  static QColor middle(const TMovingImage* c) {
+    const QImage& b = const_cast<TMovingImage*>(c)->imgPicture->Bitmap();
+    return b.isNull() ? QColor() : b.pixelColor(b.width() / 2, b.height() / 2);
+  }
+};
+
+// A page of three camera photographs with captions, read while the read
+// pool is held: the controls stand at their places with their captions at
+// once, the window answers, and saving meanwhile writes the rows unchanged.
+// Once the reads end every picture shows at its place.
+TEST_F(MainPageTurnTest, ThePageStandsAndAnswersWhileItsPicturesAreRead) {
+  addAlbum("A");
+  const int page = addPage("P");
+  const QByteArray photo = jpegcodec::Encode(MakePhotoLike(4000, 3000));
+  const QStringList captions{"Pier", "Harbour", "Lighthouse"};
+  QList<int> keys;
+  for (int i = 0; i < 3; ++i) {
+    WriteTextFile(GetImageFilePath(QString("photo%1.jpg").arg(i)), photo);
+    keys << addPicture(QString("photo%1.jpg").arg(i), 10 + 220 * i, 120, captions[i]);
+  }
+  const QList<TPlace> stored = places(page);
+  openWindow();
+
+  THeldReads held;
+  w->LoadCanvas();
+  ASSERT_EQ(w->ImgList.size(), 3);
+  EXPECT_TRUE(w->PicturesArriving());
+  EXPECT_EQ(w->lblHeadPageName->text(), "P");
+  const int realTop = w->GetImageRealTop();
+  for (int i = 0; i < 3; ++i) {
+    TMovingImage* c = w->ImgList[i];
+    EXPECT_EQ(c->PictureID(), keys[i]);
+    EXPECT_EQ(c->geometry(), QRect(10 + 220 * i, 120 - realTop, 200, 150)) << "its place at once";
+    EXPECT_EQ(c->InfoDesc(), captions[i]);
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_TRUE(w->AwaitsPicture(c));
+  }
+  // The event loop answers while the pictures are held back.
+  bool answered = false;
+  QTimer::singleShot(0, [&] { answered = true; });
+  QTest::qWait(50);
+  EXPECT_TRUE(answered);
+  // A picture still on its way has nothing to copy yet.
+  w->Image_GetControl(w->ImgList[1]);
+  EXPECT_FALSE(w->actImage_Copy->isEnabled());
+  // The rows do not depend on the pixels.
+  w->SaveCanvas();
+  EXPECT_EQ(places(page), stored);
+
+  held.Release();
+  ASSERT_TRUE(waitForPictures());
+  EXPECT_EQ(held.GaveUp(), 0) << "the page waited for its reads";
+  for (int i = 0; i < 3; ++i) {
+    TMovingImage* c = w->ImgList[i];
+    EXPECT_FALSE(c->Glyph().isNull());
+    EXPECT_EQ(c->PictureSize(), QSize(4000, 3000));
+    EXPECT_EQ(c->geometry(), QRect(10 + 220 * i, 120 - realTop, 200, 150)) << "the picture keeps its place";
+    EXPECT_EQ(c->imgPicture->Bitmap().size(), c->imgPicture->size());
+  }
+  EXPECT_EQ(w->StatusProgress->Position(), 0);
+  EXPECT_TRUE(w->actImage_Copy->isEnabled()) << "the selected picture arrived";
+  w->SaveCanvas();
+  EXPECT_EQ(places(page), stored);
+}
+
+// Three PageDown keys pressed (press and release, as the keyboard sends
+// them) while a page's pictures are read: each turns the page on from the
+// page before, none is lost, and at every turn of the event loop the
+// heading names the page whose controls are shown. The pictures shown at
+// the end are the last page's own.
+TEST_F(MainPageTurnTest, PageDownPressedDuringALoadTurnsOnePageEach) {
+  addAlbum("A");
+  const QColor colors[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
+  QList<int> pages;
+  for (int p = 0; p < 5; ++p) {
+    pages << addPage(QString("P%1").arg(p + 1));
+    QImage img(1600, 1200, QImage::Format_BGR888);
+    img.fill(colors[p]);
+    const QString file = QString("page%1.jpg").arg(p + 1);
+    jpegcodec::EncodeFile(img, GetImageFilePath(file), 90);
+    for (int i = 0; i < 6; ++i) addPicture(file, 10 + 210 * (i % 4), 120 + 160 * (i / 4), QString("p%1").arg(p + 1));
+  }
+  ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", pages[0]));
+  openWindow();
+  w->LoadCanvas();
+  ASSERT_TRUE(waitForPictures());
+
+  int mismatches = 0, samples = 0;
+  QTimer sampler;
+  sampler.setInterval(0);
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    ++samples;
+    for (TMovingImage* c : w->ImgList)
+      if (pageOfPicture.value(c->PictureID()) != w->lblHeadPageName->text()) {
+        ++mismatches;
+        break;
+      }
+  });
+  sampler.start();
+
+  THeldReads held;
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+  QTest::keyClick(focus, Qt::Key_PageDown);
+  ASSERT_EQ(w->lblHeadPageName->text(), "P2");
+  ASSERT_TRUE(w->PicturesArriving()) << "the turn returned with its pictures still on their way";
+  // The user goes on pressing while P2 loads: the keys queue as the
+  // keyboard delivers them.
+  focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier));
+    QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier));
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w->lblHeadPageName->text() == "P5"; }, 5000));
+  EXPECT_TRUE(w->PicturesArriving()) << "the turns came while the reads were held";
+  held.Release();
+  ASSERT_TRUE(waitForPictures());
+  QTest::qWait(20);
+  sampler.stop();
+
+  EXPECT_EQ(held.GaveUp(), 0) << "a turn waited for the reads";
+  EXPECT_EQ(dm->ibPagePAGE_KEY->AsInteger(), pages[4]);
+  EXPECT_EQ(w->lblHeadPageName->text(), "P5");
+  ASSERT_EQ(w->ImgList.size(), 6);
+  for (TMovingImage* c : w->ImgList) {
+    EXPECT_EQ(pageOfPicture.value(c->PictureID()), "P5");
+    const QColor m = middle(c);
+    EXPECT_LT(m.red(), 60) << "P5's own picture";
+    EXPECT_GT(m.green(), 200);
+    EXPECT_GT(m.blue(), 200);
+  }
+  EXPECT_GT(samples, 0);
+  EXPECT_EQ(mismatches, 0) << "the heading named another page than the pictures shown";
+  EXPECT_EQ(w->StatusProgress->Position(), 0);
+}
+
+}  // namespace
