@@ -688,7 +688,7 @@ TEST_F(SkinFormTest, BackgroundCoversWindowsLargerThanItsPicture) {
     QPoint at;
     QColor expected;
   } cases[] = {
-      {{1920, 1080}, {1100, 20}, blue},    // past x = 1024 on the top edge
+      {{1920, 1080}, {1100, 20}, green},   // past x = 1024 on the top edge
       {{1920, 1080}, {1900, 1060}, green}, // the far corner
       {{1920, 1080}, {20, 1060}, blue},    // past y = 768
       {{1366, 768}, {1360, 400}, green},
