@@ -89,7 +89,9 @@ void TfWaiting::CreateComponents() {
 // A task line is as high as its font's lines, so that nothing below the
 // base line (an underscore, the tail of a "g") is cut off.
 int TfWaiting::TaskHeight() const {
-  return lblTask1 ? std::max(kTaskHeight, lblTask1->fontMetrics().lineSpacing()) : kTaskHeight;
+  if (!lblTask1) return kTaskHeight;
+  const QFontMetrics metrics = lblTask1->fontMetrics();
+  return std::max({kTaskHeight, metrics.height(), metrics.lineSpacing()});
 }
 
 // The outer size less the frame; the task lines and the button keep their

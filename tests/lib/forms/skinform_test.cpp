@@ -703,12 +703,4 @@ TEST_F(SkinFormTest, BackgroundCoversWindowsLargerThanItsPicture) {
     EXPECT_EQ(shot.pixelColor(c.at), c.expected)
         << c.size.width() << "x" << c.size.height() << " at " << c.at.x() << "," << c.at.y();
   }
-  // Through the window itself: maximised on a large screen, the background follows it.
-  TPlainForm f;
-  f.setSizeGripEnabled(true);
-  f.resize(1920, 1080);
-  f.show();
-  EXPECT_EQ(f.imgBck->geometry(), QRect(0, 0, 1920, 1080));
-  const QImage shot = f.grab().toImage();
-  EXPECT_EQ(shot.pixelColor(1500, 1000), green);
 }

@@ -91,6 +91,7 @@ TEST_F(WaitingTest, TaskLinesHoldTheWholeHeightOfTheirFont) {
       for (TqivLabel_PV* l : tasks) {
         const QFontMetrics fm = l->fontMetrics();
         EXPECT_GE(l->height(), fm.lineSpacing());
+        EXPECT_GE(l->height(), fm.height());
         const QRect text = fm.boundingRect(l->contentsRect(), int(l->alignment()), "my_photos");
         EXPECT_TRUE(l->contentsRect().contains(text))
             << "text " << text.y() << "+" << text.height() << " in a line of " << l->height();

@@ -156,7 +156,7 @@ TEST(LanDictionaryFile, LoadsIntoTheInstalledCatalogue) {
 // The English texts are British. A text the product gives word for word keeps
 // its wording (listed with the spelling it keeps).
 TEST(LanDictionaryFile, EnglishTextsUseBritishSpelling) {
-  const QMap<int, QString> keptAsGiven = {{996, "Color"}, {1127, "Personalization"}, {1485, "colors"}};
+  const QMap<int, QString> keptAsGiven = {{996, "Color"}, {1127, "Personalization"}, {1485, "color"}};
   const struct {
     const char* american;
     const char* pattern;
