@@ -91,7 +91,10 @@ void TfWaiting::CreateComponents() {
 int TfWaiting::TaskHeight() const {
   if (!lblTask1) return kTaskHeight;
   const QFontMetrics metrics = lblTask1->fontMetrics();
-  return std::max({kTaskHeight, metrics.height(), metrics.lineSpacing()});
+  // What a label lays out for one line, its leading included.
+  const int laidOut = metrics.boundingRect(QRect(0, 0, kTaskWidth, kTaskHeight), int(lblTask1->alignment()),
+                                           QStringLiteral("\u00C9g_")).height();
+  return std::max({kTaskHeight, metrics.height(), metrics.lineSpacing(), laidOut});
 }
 
 // The outer size less the frame; the task lines and the button keep their

@@ -697,7 +697,8 @@ TEST_F(SkinFormTest, BackgroundCoversWindowsLargerThanItsPicture) {
   };
   for (const auto& c : cases) {
     TPlainForm f;
-    f.imgBck->resize(c.size);
+    f.setSizeGripEnabled(true);
+    f.resize(c.size.width(), c.size.height());
     const QImage shot = f.imgBck->grab().toImage();
     ASSERT_EQ(shot.size(), c.size);
     EXPECT_EQ(shot.pixelColor(c.at), c.expected)

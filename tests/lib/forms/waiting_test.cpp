@@ -98,7 +98,9 @@ TEST_F(WaitingTest, TaskLinesHoldTheWholeHeightOfTheirFont) {
         EXPECT_TRUE(w.panDetail->rect().contains(l->geometry()));
       }
       for (int i = 0; i + 1 < tasks.size(); ++i) EXPECT_LE(tasks[i]->geometry().bottom(), tasks[i + 1]->y());
-      if (cancel) EXPECT_GE(w.btnCancel->y(), w.panDetail->geometry().bottom());
+      if (cancel) {
+        EXPECT_GE(w.btnCancel->y(), w.panDetail->geometry().bottom());
+      }
       // The underscores themselves are drawn: dark pixels on the second line.
       const QImage shot = w.lblTask3->grab().toImage();
       int dark = 0;
