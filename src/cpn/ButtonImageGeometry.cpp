@@ -68,7 +68,7 @@ QString ShortCaption(const QString& AText, int ATileWidth, const std::function<i
   if (AMeasure(AText) <= ATileWidth) return AText;
   QString text = AText;
   while (!text.isEmpty() && AMeasure(text) > ATileWidth - kCardRoom) text.chop(1);
-  return delphi::Trim(text) + QStringLiteral("...");
+  return delphi::Trim(text) + QChar(0x2026);
 }
 
 TShortCaptions ShortCaptionLines(QSize ATile, int ALabelHeight, bool AHasText, bool AHasDate) {

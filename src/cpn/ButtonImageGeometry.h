@@ -34,7 +34,7 @@ TTileFit FitPicture(QSize ATile, QSize APicture, TViewMode AMode, bool APolaroid
 
 // The short view's description as it fits a tile ATileWidth wide: unchanged
 // when it fits the tile; otherwise cut until it fits ATileWidth - 15, trimmed,
-// and followed by "...".
+// and followed by "…".
 QString ShortCaption(const QString& AText, int ATileWidth, const std::function<int(const QString&)>& AMeasure);
 
 // The short view's two lines (null rectangles for an absent line).

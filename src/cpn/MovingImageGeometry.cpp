@@ -125,7 +125,7 @@ QString TruncateCaption(const QString& AText, int AWidth, const std::function<in
   if (AMeasure(AText) <= AWidth) return AText;
   QString fit = AText;
   while (!fit.isEmpty() && AMeasure(fit) > AWidth) fit.chop(1);
-  return fit.left(qMax(0, int(fit.size()) - 4)) + QStringLiteral("...");
+  return fit.left(qMax(0, int(fit.size()) - 4)) + QChar(0x2026);
 }
 
 QList<QPoint> ToolButtonPositions(const QList<QSize>& AButtons, int AControlWidth, int ABorder) {

@@ -96,7 +96,8 @@ QRect ResizeByHandle(TMovingHandle AHandle, const QRect& ABounds, int X, int Y);
 QString CaptionText(const QString& ADesc, const QString& ADateText);
 
 // AText as it fits AWidth pixels: unchanged when it fits; otherwise the
-// longest prefix that fits, less four characters, followed by "...".
+// longest prefix that fits, less four characters, followed by an ellipsis
+// ("…", as the program's other cut texts).
 QString TruncateCaption(const QString& AText, int AWidth, const std::function<int(const QString&)>& AMeasure);
 
 // Tool buttons laid out in reading order from (ABorder, ABorder): each next

@@ -320,7 +320,7 @@ bool TfMain::InitDatabase() {
   AddLog(QStringLiteral("Initialization of the database..."), QStringLiteral("Initialisation de la base de données..."));
   if (renameFile(inFolder(kDatInstall), Folder() + PV_DATABASE_FILE)) return true;
   Error(103, QString(),
-        QStringLiteral("The database initialization failed. Please restart your computer and install Pictavo "
+        QStringLiteral("The database initialisation failed. Please restart your computer and install Pictavo "
                        "again. See the support section of our web site: ") + kSupport,
         QStringLiteral("L'initialisation de la base de données a échoué. Veuillez redémarrer votre ordinateur "
                        "et installer Pictavo de nouveau. Consultez la section support de notre site web : ") + kSupport);

@@ -7,6 +7,7 @@
 #include "lib/app/AppServices.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
+#include "platform/ProgramLocale.h"
 #include "platform/Seams.h"
 #include "wnd/Main.h"
 #include "wnd/album/AlbumFolderExport.h"
@@ -55,8 +56,10 @@ QList<int> TfMain::GetAlbumsList(QWidget* AOwner, const QString& AFormCaption, c
   try {
     for (dm.ibAlbum.First(); !dm.ibAlbum.Eof(); dm.ibAlbum.Next()) {
       QString text = dm.ibAlbumNAME->AsString();
+      // The short date of the program's language, as every album list shows it.
       if (!dm.ibAlbumLASTMODIF->IsNull())
-        text += QStringLiteral(" [") + dm.ibAlbumLASTMODIF->AsString() + QLatin1Char(']');
+        text += QStringLiteral(" [") + ProgramLocale().toString(dm.ibAlbumLASTMODIF->AsDate(), QLocale::ShortFormat) +
+                QLatin1Char(']');
       request.Rows << qMakePair(dm.ibAlbumALBUM_KEY->AsInteger(), text);
     }
     if (dm.ibAlbum.BookmarkValid(mark)) dm.ibAlbum.GotoBookmark(mark);

@@ -55,9 +55,9 @@ TEST(TileGeometry, ShortCaptionIsCutWithinTheTile) {
   auto measure = [](const QString& s) { return int(s.size()) * 7; };
   EXPECT_EQ(tilegeo::ShortCaption("Fourteen chars", 100, measure), "Fourteen chars") << "98 pixels fit";
   // 85 pixels hold 12 characters; the cut text is trimmed before the dots.
-  EXPECT_EQ(tilegeo::ShortCaption("Sunset over the bay", 100, measure), "Sunset over...");
-  EXPECT_EQ(tilegeo::ShortCaption("Sunset  over the bay", 100, measure), "Sunset  over...");
-  EXPECT_EQ(tilegeo::ShortCaption("Sunset abcde fghij", 100, measure), "Sunset abcde...");
+  EXPECT_EQ(tilegeo::ShortCaption("Sunset over the bay", 100, measure), "Sunset over…");
+  EXPECT_EQ(tilegeo::ShortCaption("Sunset  over the bay", 100, measure), "Sunset  over…");
+  EXPECT_EQ(tilegeo::ShortCaption("Sunset abcde fghij", 100, measure), "Sunset abcde…");
   const tilegeo::TShortCaptions lines = tilegeo::ShortCaptionLines({100, 100}, 14, true, true);
   EXPECT_EQ(lines.Date, QRect(1, 85, 100, 14));
   EXPECT_EQ(lines.Text, QRect(1, 71, 100, 14));
@@ -151,8 +151,8 @@ TEST_F(ButtonImageTest, ShortViewFitsThePictureAboveItsCaptions) {
   EXPECT_EQ(t->LabelDate()->text(), QString("17 May 2026"));
   EXPECT_EQ(t->LabelDate()->geometry(), QRect(1, 100 - LH - 1, 100, LH));
   const QString shown = t->LabelText()->text();
-  EXPECT_TRUE(shown.endsWith("...")) << shown.toStdString();
-  EXPECT_LE(QFontMetrics(t->LabelText()->font()).horizontalAdvance(shown.chopped(3)), 85);
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_LE(QFontMetrics(t->LabelText()->font()).horizontalAdvance(shown.chopped(1)), 85);
   EXPECT_TRUE(t->LabelAlbum()->isHidden());
 
   // Without a date the description takes the last line.

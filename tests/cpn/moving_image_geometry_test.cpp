@@ -99,12 +99,12 @@ TEST(MovingGeometry, HandlesResizeAsTheirSideMoves) {
   EXPECT_EQ(ResizeByHandle(mhTopLeft, b, -10, -20), QRect(90, 80, 210, 170)) << "dragged outwards";
 }
 
-TEST(MovingGeometry, CaptionCutEndsInDotsFourShorterThanWhatFitted) {
+TEST(MovingGeometry, CaptionCutEndsInAnEllipsisFourShorterThanWhatFitted) {
   auto tenPerChar = [](const QString& s) { return int(s.size()) * 10; };
   EXPECT_EQ(TruncateCaption("Short", 95, tenPerChar), "Short");
-  // 9 characters fit in 95 pixels; 5 of them stay, then "...".
-  EXPECT_EQ(TruncateCaption("Holidays in Brittany", 95, tenPerChar), "Holid...");
-  EXPECT_EQ(TruncateCaption("Holidays", 30, tenPerChar), "...");
+  // 9 characters fit in 95 pixels; 5 of them stay, then "…".
+  EXPECT_EQ(TruncateCaption("Holidays in Brittany", 95, tenPerChar), "Holid…");
+  EXPECT_EQ(TruncateCaption("Holidays", 30, tenPerChar), "…");
   EXPECT_EQ(CaptionText("Beach", "17 May 2026"), "Beach (17 May 2026)");
   EXPECT_EQ(CaptionText("", "17 May 2026"), "(17 May 2026)");
   EXPECT_EQ(CaptionText("Beach", ""), "Beach");

@@ -235,11 +235,11 @@ TEST_F(MovingImageTest, CaptionIsCutToItsLineAndHintHasFourLines) {
   c->SetDateFrom(delphi::DateTimeToDouble(QDateTime(QDate(2026, 5, 17), QTime(0, 0))));
   c->SetDesc("A very long description of a summer afternoon at the seaside");
   const QString shown = c->lblDesc->text();
-  ASSERT_TRUE(shown.endsWith("...")) << shown.toStdString();
+  ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
   const QFontMetrics fm(c->lblDesc->font());
   EXPECT_LE(fm.horizontalAdvance(shown), c->lblDesc->width());
   const QString full = "A very long description of a summer afternoon at the seaside (17 May 2026)";
-  const QString kept = shown.chopped(3);
+  const QString kept = shown.chopped(1);
   EXPECT_TRUE(full.startsWith(kept));
   EXPECT_GT(fm.horizontalAdvance(full.left(kept.size() + 5)), c->lblDesc->width())
       << "the longest prefix that fitted is four characters longer than what is kept";

@@ -175,8 +175,8 @@ TEST_F(SequenceTest, FailedRenameIsErrorOneHundredThree) {
   prov::TfMain w;
   EXPECT_FALSE(w.InitDatabase());
   ASSERT_EQ(env.ui.messages.size(), 1);
-  EXPECT_TRUE(env.ui.messages[0].startsWith("103 - The database initialization failed."));
-  EXPECT_TRUE(w.memLog->toPlainText().contains("103 - The database initialization failed."));
+  EXPECT_TRUE(env.ui.messages[0].startsWith("103 - The database initialisation failed."));
+  EXPECT_TRUE(w.memLog->toPlainText().contains("103 - The database initialisation failed."));
 }
 
 TEST_F(SequenceTest, WithoutLanguageSwitchEveryLineIsEmpty) {

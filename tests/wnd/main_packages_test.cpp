@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "dm/DataMod.h"
@@ -27,7 +28,7 @@ struct MainPackagesTest : ::testing::Test {
   void SetUp() override {
     env.writeMachineKey("ENGLISH");
     MakeTestCatalogue(env, {"SET GENERATOR GEN_ALBUM TO 100", "SET GENERATOR GEN_PAGE TO 200",
-                            "INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (1, 'Summer')",
+                            "INSERT INTO ALBUM (ALBUM_KEY, NAME, LASTMODIF) VALUES (1, 'Summer', '2026-12-14')",
                             "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME, BGPICTPATH) "
                             "VALUES (2, 1, 1, 'Beach', 'bg.jpg')"});
     dm = std::make_unique<TDM>();
@@ -56,7 +57,9 @@ TEST_F(MainPackagesTest, ExportTheAlbumThenImportItBack) {
   EXPECT_TRUE(w->EnabledMenus());
 
   // The import command needs the album list; once connected it runs.
-  SetAlbumCheckList([](const TAlbumCheckRequest& r) {
+  QStringList rows;
+  SetAlbumCheckList([&rows](const TAlbumCheckRequest& r) {
+    for (const auto& row : r.Rows) rows << row.second;
     QList<int> keys;
     for (const auto& row : r.Rows) keys << row.first;
     return keys;
@@ -64,6 +67,9 @@ TEST_F(MainPackagesTest, ExportTheAlbumThenImportItBack) {
   env.ui.fileAnswers = {out.path() + "/summer.pvpk"};
   w->RunAction(maTool_ImportAlbum);
   EXPECT_TRUE(w->EnabledMenus());
+  // The package's album with its date, written as the export's list writes it.
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_TRUE(QRegularExpression(R"(^Summer \[\d\d/\d\d/\d{4}\]$)").match(rows[0]).hasMatch()) << rows[0].toStdString();
   EXPECT_EQ(dm->ibAlbum.RecordCount(), 2);
   // The imported album is the current one, loaded.
   EXPECT_EQ(w->FCurAlbKey, 101);
@@ -82,6 +88,8 @@ TEST_F(MainPackagesTest, ThePickerIsTheConnectedCheckList) {
   EXPECT_TRUE(w->GetAlbumsList(w.get(), "label", "title", "button").isEmpty());
   ASSERT_EQ(seen.Rows.size(), 1);
   EXPECT_EQ(seen.Rows[0].first, 1);
+  // The short date of the language, as the package import's list shows it.
+  EXPECT_EQ(seen.Rows[0].second, "Summer [14/12/2026]");
   EXPECT_EQ(seen.Title, "title");
 }
 

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -223,11 +224,44 @@ void PlaceText(QLabel* label, const QRect& r) {
   label->resize(width, qMax(r.height(), label->heightForWidth(width)));
 }
 
+namespace {
+const QChar kWordJoiner(0x2060);
+
+const QRegularExpression& AddressPattern() {
+  static const QRegularExpression pattern(QStringLiteral("\\bhttps?://\\S+"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  return pattern;
+}
+}  // namespace
+
 QString DisplayText(const QString& text) {
   QString t = text;
   t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return t;
+  // A word joiner after every character: no line break inside the address.
+  QString out;
+  int from = 0;
+  for (auto it = AddressPattern().globalMatch(t); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += QStringView(t).mid(from, m.capturedStart() - from);
+    QString address = m.captured();
+    address.remove(kWordJoiner);
+    for (int i = 0; i < address.size(); ++i) {
+      out += address.at(i);
+      if (i + 1 < address.size()) out += kWordJoiner;
+    }
+    from = m.capturedEnd();
+  }
+  out += QStringView(t).mid(from);
+  return out;
+}
+
+int WidestAddress(const QString& text, const QFont& font) {
+  const QFontMetrics metrics(font);
+  int widest = 0;
+  for (auto it = AddressPattern().globalMatch(text); it.hasNext();)
+    widest = qMax(widest, metrics.horizontalAdvance(it.next().captured().remove(kWordJoiner)));
+  return widest;
 }
 
 void SetBackground(QWidget* w, const QColor& c) {
@@ -353,6 +387,15 @@ void TfKnowMsg::resizeEvent(QResizeEvent* ev) {
 }
 
 void TfKnowMsg::FormShow() {
+  // Widened, within the screen, for an address that does not fit a line.
+  const int address = msgbox::WidestAddress(lblWarning->text(), lblWarning->font());
+  if (address > 0) {
+    const int room = kTextLeft + 8 + QScrollBar(Qt::Vertical).sizeHint().width() + 8;
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    const int widest = screen ? screen->availableGeometry().width() - 16 : QWIDGETSIZE_MAX;
+    const int w = qMin(widest, qMax(width(), address + room));
+    if (w != width()) setFixedWidth(w);
+  }
   LayoutComponents();
   memMemo->setPlainText(lblWarning->text());
   QScrollArea* text = msgbox::TextScroller(lblWarning);

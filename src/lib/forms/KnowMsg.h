@@ -111,8 +111,13 @@ int WrappedLineCount(const QString& text, const QFont& font, int width);
 // The height that fits a message of lineCount lines: (lines + 6) text
 // heights plus the fixed parts, at least 160 pixels.
 int FittedHeight(int lineCount, int textHeight, int fixedParts);
-// Windows line breaks of a message as plain line breaks.
+// Windows line breaks of a message as plain line breaks; a web address is
+// kept on one line (a break after "https://" or a "/" leaves an address the
+// user cannot read off the screen).
 QString DisplayText(const QString& text);
+// The width of the widest web address of a text in font: the message is
+// never narrower than that.
+int WidestAddress(const QString& text, const QFont& font);
 // A panel filled with one colour.
 void SetBackground(QWidget* w, const QColor& c);
 // What every message window starts with: a fixed tool dialog of its

@@ -91,6 +91,9 @@ void TfSkinForm::CreateSkinComponents() {
   resize(kDesignClientWidth, kDesignClientHeight);
   imgBck = new TqivImage_PV(this);
   imgBck->setObjectName(QStringLiteral("imgBck"));
+  // The skin's picture is drawn for a screen of its own size; a maximised
+  // window on a larger one is still skinned to its edges.
+  imgBck->SetCover(true);
   imgBck->setGeometry(rect());
   imgBck->lower();
 }

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMainWindow>
 #include <QTimer>
+#include <algorithm>
 
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
@@ -26,7 +27,7 @@ constexpr int kFrameWidth = 6;
 constexpr int kFrameHeight = 24;
 constexpr int kTaskWidth = 404;
 constexpr int kTaskHeight = 13;
-constexpr int kTaskStep = 15;
+constexpr int kTaskGap = 2;
 constexpr int kTaskTop = 8;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
@@ -85,22 +86,38 @@ void TfWaiting::CreateComponents() {
   connect(FTimerAnim, &QTimer::timeout, this, &TfWaiting::DoAnimation);
 }
 
+// A task line is as high as its font's lines, so that nothing below the
+// base line (an underscore, the tail of a "g") is cut off.
+int TfWaiting::TaskHeight() const {
+  if (!lblTask1) return kTaskHeight;
+  const QFontMetrics metrics = lblTask1->fontMetrics();
+  // What a label lays out for one line, its leading included.
+  const int laidOut = metrics.boundingRect(QRect(0, 0, kTaskWidth, kTaskHeight), int(lblTask1->alignment()),
+                                           QStringLiteral("\u00C9g_")).height();
+  return std::max({kTaskHeight, metrics.height(), metrics.lineSpacing(), laidOut});
+}
+
 // The outer size less the frame; the task lines and the button keep their
-// places from the top, the band follows the width.
+// places from the top, the band follows the width. Lines taller than
+// designed make the window as much taller.
 void TfWaiting::SetOuterSize(int width, int height) {
   const int w = width - kFrameWidth;
-  const int h = height - kFrameHeight;
+  int h = height - kFrameHeight;
+  const int top = Shape2->y() + Shape2->height();
+  const int lineHeight = TaskHeight();
+  const int step = lineHeight + kTaskGap;
+  const int designedDetail = kOuterHeight - kFrameHeight - top;
+  const int detailHeight = std::max(designedDetail, 2 * kTaskTop + 3 * step + lineHeight);
+  h += detailHeight - designedDetail;
   if (minimumSize() == maximumSize())
     setFixedSize(w, h);
   else
     resize(w, h);
   if (!panDetail) return;
-  const int top = Shape2->y() + Shape2->height();
-  const int detailHeight = kOuterHeight - kFrameHeight - top;
   panDetail->setGeometry(0, top, w, detailHeight);
   const int left = (w - kTaskWidth) / 2;
   TqivLabel_PV* tasks[] = {lblTask4, lblTask3, lblTask2, lblTask1};
-  for (int i = 0; i < 4; ++i) tasks[i]->setGeometry(left, kTaskTop + i * kTaskStep, kTaskWidth, kTaskHeight);
+  for (int i = 0; i < 4; ++i) tasks[i]->setGeometry(left, kTaskTop + i * step, kTaskWidth, lineHeight);
   btnCancel->setGeometry((w - kButtonWidth) / 2, top + detailHeight + 3, kButtonWidth, kButtonHeight);
 }
 

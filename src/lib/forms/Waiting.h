@@ -66,6 +66,7 @@ class TfWaiting : public TfSkinFormHBand {
  private:
   void CreateComponents();
   void SetOuterSize(int width, int height);
+  int TaskHeight() const;
 
   int FDotCounter = 0;
   QString FCaptionMessage;

@@ -363,11 +363,23 @@ void TqivImage_Lan::SetProportional(bool v) {
   FProportional = v;
   update();
 }
+void TqivImage_Lan::SetCover(bool v) {
+  FCover = v;
+  update();
+}
 
 void TqivImage_Lan::paintEvent(QPaintEvent*) {
   if (FPicture.isNull()) return;
   QPainter p(this);
   QSize sz = FPicture.size();
+  if (FCover) {
+    if (sz.width() < width() || sz.height() < height()) {
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      sz = sz.scaled(size(), Qt::KeepAspectRatioByExpanding);
+    }
+    p.drawImage(QRect(QPoint(0, 0), sz), FPicture);
+    return;
+  }
   if (FStretch) {
     sz = FProportional ? sz.scaled(size(), Qt::KeepAspectRatio) : size();
   } else if (FProportional && (sz.width() > width() || sz.height() > height())) {

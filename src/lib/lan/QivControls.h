@@ -364,13 +364,18 @@ class TqivImage_Lan : public QWidget, public TqivLanControl {
   void SetCenter(bool v);
   bool Proportional() const { return FProportional; }
   void SetProportional(bool v);
+  // A background: the picture at its own size from the top left, enlarged
+  // with its proportions kept only as far as the control outgrows it, so a
+  // window larger than the picture is covered to its edges.
+  bool Cover() const { return FCover; }
+  void SetCover(bool v);
 
  protected:
   void paintEvent(QPaintEvent* e) override;
 
  private:
   QImage FPicture;
-  bool FStretch = false, FCenter = false, FProportional = false;
+  bool FStretch = false, FCenter = false, FProportional = false, FCover = false;
 };
 
 enum TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };

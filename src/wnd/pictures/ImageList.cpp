@@ -1241,6 +1241,8 @@ TfAlbumImageList::TfAlbumImageList(QWidget* parent) : TfImageList(parent) {
     setWindowTitle(QStringLiteral("Album pictures"));
     imgBck2 = new TqivImage_PV(panOptions);
     imgBck2->setObjectName(QStringLiteral("imgBck2"));
+    // Maximised, the panel outgrows the picture: it still covers it.
+    imgBck2->SetCover(true);
     imgBck2->lower();
   });
   timCreateList = new QTimer(this);

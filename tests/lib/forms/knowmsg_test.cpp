@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 
 #include "lib/app/AppServices.h"
 #include "lib/lan/lan_fixture.h"
@@ -451,5 +452,40 @@ TEST(LongMessages, ScrollInsideABoxThatFitsTheScreen) {
     EXPECT_LE(look.hiddenBelow, 0) << "down to its last line";
     b.show(QStringLiteral("A short one."));
     EXPECT_EQ(look.scrollMax, 0);
+  }
+}
+
+// The message shown when no browser starts gives the address to type: it is
+// never broken over two lines ("https://" at the end of one), in either
+// language's address, and the log keeps it as it is.
+TEST_F(KnowMsgTest, AWebAddressStaysWholeOnOneLine) {
+  const QString lead = QStringLiteral("No web browser could be started to show the help. Open this address in your browser: ");
+  const QStringList addresses = {QStringLiteral("https://www.pictavo.net/help?v=2007b"),
+                                 QStringLiteral("https://www.pictavo.net/fr/support/signaler?v=2007b")};
+  for (const QString& address : addresses) {
+    SCOPED_TRACE(address.toStdString());
+    QStringList lines;
+    int labelWidth = 0, widest = 0;
+    onShow = [&](TfKnowMsg* box) {
+      QLabel* l = box->lblWarning;
+      labelWidth = l->width();
+      QTextLayout layout(l->text(), l->font());
+      QTextOption option;
+      option.setWrapMode(QTextOption::WordWrap);
+      layout.setTextOption(option);
+      layout.beginLayout();
+      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(labelWidth);
+        lines << l->text().mid(line.textStart(), line.textLength()).remove(QChar(0x2060));
+        widest = qMax(widest, int(line.naturalTextWidth()));
+      }
+      layout.endLayout();
+      return int(mrOk);
+    };
+    ShowTips(TYPE_MSG_WARNING, lead + address, 0x8000B60, false);
+    ASSERT_GE(lines.size(), 2) << "the lead text wraps in the box";
+    EXPECT_TRUE(lines.last().trimmed() == address || lines.last().endsWith(address)) << lines.join("|").toStdString();
+    EXPECT_LE(widest, labelWidth) << "the address line fits the box";
+    EXPECT_TRUE(logText().contains(lead + address));
   }
 }

@@ -705,3 +705,36 @@ TEST_F(SkinFormTest, ANewWindowOpensWhereTheUserLeftTheLastOfItsKind) {
 }
 
 }  // namespace
+
+// The skin's background is drawn for a 1024 x 768 screen: a window larger
+// than that (a maximised preview on 1920 x 1080) is skinned to its edges,
+// while a window the picture covers shows it at its own size.
+TEST_F(SkinFormTest, BackgroundCoversWindowsLargerThanItsPicture) {
+  QImage picture(1024, 768, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  for (int y = 0; y < 768; ++y)
+    for (int x = 512; x < 1024; ++x) picture.setPixel(x, y, qRgb(0, 160, 0));
+  ASSERT_TRUE(picture.save(skinDir() + SkinBitmapFileName(1), "BMP"));
+  const QColor blue(Qt::blue), green(0, 160, 0);
+  const struct {
+    QSize size;
+    QPoint at;
+    QColor expected;
+  } cases[] = {
+      {{1920, 1080}, {1100, 20}, green},   // past x = 1024 on the top edge
+      {{1920, 1080}, {1900, 1060}, green}, // the far corner
+      {{1920, 1080}, {20, 1060}, blue},    // past y = 768
+      {{1366, 768}, {1360, 400}, green},
+      {{800, 600}, {600, 300}, green},     // no enlarging: x = 600 is the picture's own
+      {{417, 298}, {400, 290}, blue},      // a small dialog shows the top left as it is
+  };
+  for (const auto& c : cases) {
+    TPlainForm f;
+    f.setSizeGripEnabled(true);
+    f.resize(c.size.width(), c.size.height());
+    const QImage shot = f.imgBck->grab().toImage();
+    ASSERT_EQ(shot.size(), c.size);
+    EXPECT_EQ(shot.pixelColor(c.at), c.expected)
+        << c.size.width() << "x" << c.size.height() << " at " << c.at.x() << "," << c.at.y();
+  }
+}

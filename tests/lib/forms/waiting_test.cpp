@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QElapsedTimer>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QPointer>
@@ -56,10 +57,58 @@ TEST_F(WaitingTest, CreationState) {
   ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
   EXPECT_EQ(env.clock.sleptMs, 300);
-  // The task lines: 404 x 13, 15 pixels apart, top to bottom.
-  EXPECT_EQ(w.lblTask4->size(), QSize(404, 13));
-  EXPECT_EQ(w.lblTask3->y() - w.lblTask4->y(), 15);
-  EXPECT_EQ(w.lblTask1->y() - w.lblTask2->y(), 15);
+  // The task lines: 404 wide, at least 13 high, 2 pixels apart, top to bottom.
+  const int lineHeight = w.lblTask4->height();
+  EXPECT_EQ(w.lblTask4->width(), 404);
+  EXPECT_GE(lineHeight, 13);
+  EXPECT_EQ(w.lblTask3->y() - w.lblTask4->y(), lineHeight + 2);
+  EXPECT_EQ(w.lblTask1->y() - w.lblTask2->y(), lineHeight + 2);
+}
+
+// "my_photos" must not read "my photos": the underscore sits below the base
+// line, where a line cut to 13 pixels loses it. Checked in the default font
+// and in a large one, with and without the cancel button.
+TEST_F(WaitingTest, TaskLinesHoldTheWholeHeightOfTheirFont) {
+  const QFont original = QApplication::font();
+  struct TRestoreFont {
+    QFont f;
+    ~TRestoreFont() { QApplication::setFont(f); }
+  } restore{original};
+  for (const int pixels : {0, 13, 22}) {
+    SCOPED_TRACE(pixels);
+    if (pixels > 0) {
+      QFont f = original;
+      f.setPixelSize(pixels);
+      QApplication::setFont(f);
+    }
+    for (const bool cancel : {false, true}) {
+      TfWaiting w;
+      if (cancel) w.SetCancelButton("Cancel");
+      w.show();
+      w.SetTask("my_photos");
+      w.SetTask("____");
+      const QList<TqivLabel_PV*> tasks = {w.lblTask4, w.lblTask3, w.lblTask2, w.lblTask1};
+      for (TqivLabel_PV* l : tasks) {
+        const QFontMetrics fm = l->fontMetrics();
+        EXPECT_GE(l->height(), fm.lineSpacing());
+        EXPECT_GE(l->height(), fm.height());
+        const QRect text = fm.boundingRect(l->contentsRect(), int(l->alignment()), "my_photos");
+        EXPECT_TRUE(l->contentsRect().contains(text))
+            << "text " << text.y() << "+" << text.height() << " in a line of " << l->height();
+        EXPECT_TRUE(w.panDetail->rect().contains(l->geometry()));
+      }
+      for (int i = 0; i + 1 < tasks.size(); ++i) EXPECT_LE(tasks[i]->geometry().bottom(), tasks[i + 1]->y());
+      if (cancel) {
+        EXPECT_GE(w.btnCancel->y(), w.panDetail->geometry().bottom());
+      }
+      // The underscores themselves are drawn: dark pixels on the second line.
+      const QImage shot = w.lblTask3->grab().toImage();
+      int dark = 0;
+      for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) dark += qGray(shot.pixel(x, y)) < 128;
+      EXPECT_GT(dark, 10) << "no underscore on the line";
+    }
+  }
 }
 
 TEST_F(WaitingTest, ShowsCentredOnTheMainWindow) {

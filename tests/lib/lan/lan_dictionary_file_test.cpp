@@ -152,3 +152,49 @@ TEST(LanDictionaryFile, LoadsIntoTheInstalledCatalogue) {
   }
   gQivLang.ClearLanguageTable();
 }
+
+// The English texts are British. A text the product gives word for word keeps
+// its wording (listed with the spelling it keeps).
+TEST(LanDictionaryFile, EnglishTextsUseBritishSpelling) {
+  const QMap<int, QString> keptAsGiven = {{996, "Color"}, {1127, "Personalization"}, {1485, "color"}};
+  const struct {
+    const char* american;
+    const char* pattern;
+  } spellings[] = {
+      {"color", R"(\bcolor)"},
+      {"gray", R"(\bgray)"},
+      {"center", R"(\bcenter)"},
+      {"catalog", R"(\bcatalog\b|\bcatalogs\b)"},
+      {"canceled", R"(\bcancel(ed|ing)\b)"},
+      {"-ize", R"(\b\w{2,}(?<!s)iz(e|es|ed|ing|ation|ations)\b)"},
+      {"-yze", R"(\b\w+yz(e|es|ed|ing)\b)"},
+      {"-or for -our", R"(\b(favor|behavior|honor|neighbor|labor)\w*)"},
+  };
+  QStringList problems;
+  const QMap<int, TDicEntry> dic = ReadDic(problems);
+  ASSERT_FALSE(dic.isEmpty());
+  for (const auto& s : spellings) {
+    const QRegularExpression re(s.pattern, QRegularExpression::CaseInsensitiveOption);
+    for (auto it = dic.cbegin(); it != dic.cend(); ++it) {
+      const QString en = it->values[3];
+      for (auto m = re.globalMatch(en); m.hasNext();) {
+        const QString word = m.next().captured();
+        if (keptAsGiven.value(it.key()) == word) continue;
+        problems << QString("%1 (%2): \"%3\" in %4").arg(it.key()).arg(s.american, word, en);
+      }
+    }
+  }
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+}
+
+// The tip shown when a picture was reduced on import sends the user to the
+// Settings window's tab that holds the limit: named as that window names it.
+TEST(LanDictionaryFile, ResizeTipNamesTheSettingsTabThatHoldsTheLimit) {
+  QStringList problems;
+  const QMap<int, TDicEntry> dic = ReadDic(problems);
+  ASSERT_TRUE(dic.contains(767) && dic.contains(684) && dic.contains(971));
+  for (const int column : {3, 4}) {
+    const QString place = "(" + dic[684].values[column] + ", " + dic[971].values[column] + ")";
+    EXPECT_TRUE(dic[767].values[column].contains(place)) << dic[767].values[column].toStdString();
+  }
+}
