@@ -257,7 +257,9 @@ class TNoBrowserUi : public TRecordingUi {
 TEST_F(LaunchersTest, HelpNamesTheAddressWhenNoBrowserStarts) {
   QStringList warnings;
   env.ui.answer = [&](QDialog* d) {
-    if (auto* box = qobject_cast<TfKnowMsg*>(d)) warnings << box->lblWarning->text();
+    // Read as the user reads it: the joiners that keep the address on one
+    // line are not seen.
+    if (auto* box = qobject_cast<TfKnowMsg*>(d)) warnings << box->lblWarning->text().remove(QChar(0x2060));
     return int(mrOk);
   };
   Run(maHelp_File);

@@ -558,6 +558,7 @@ TEST_F(ImageListTest, APageIsReadAtOnceWhileAListFills) {
   const int album = addCameraAlbum(kPictures);
   THeldThumbnailWork held(20000);
   auto list = fillingList(album);
+  const qint64 done = TThumbnailFill::Counts().Done;
   ASSERT_TRUE(dm->ibAlbum.Locate("ALBUM_KEY", pageAlbum));
   ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", page));
   w->LoadCanvas();
@@ -565,7 +566,10 @@ TEST_F(ImageListTest, APageIsReadAtOnceWhileAListFills) {
   ASSERT_EQ(w->ImgList.size(), 3);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !w->PicturesArriving(); }, 15000)) << "the page's pictures arrive";
   for (TMovingImage* c : w->ImgList) EXPECT_FALSE(c->Glyph().isNull());
-  EXPECT_TRUE(list->Filling());
+  // The list's thumbnails were still held back all the while: the page came
+  // beside them, not after them.
+  EXPECT_FALSE(held.ReleasedByLastResort());
+  EXPECT_EQ(TThumbnailFill::Counts().Done, done);
   held.Release();
 }
 
