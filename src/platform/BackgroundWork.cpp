@@ -57,38 +57,48 @@ class TWorkGroup::TPiece : public QRunnable {
   std::shared_ptr<std::atomic<bool>> Stop;
 
   void run() override {
+    bool current = false;
     {
       const std::lock_guard<std::mutex> lock(FShared->Lock);
       FShared->Queued.erase(this);
-      // Dropped while the pool was handing it to this thread.
-      if (Round != FShared->Round) return;
+      // Not current: dropped while the pool was handing it to this thread.
+      current = Round == FShared->Round;
+      // Counted as running until what the piece holds is freed: an owner
+      // waiting for its pieces may free what their captures point to next.
       ++FShared->Running;
     }
-    FPool.Prepare();
-    bool ok = true;
-    try {
-      FWork(*Stop);
-    } catch (...) {
-      // A piece reports its own failures in its result; nothing may cross
-      // the pool's thread.
-      ok = false;
+    bool ok = false;
+    if (current) {
+      FPool.Prepare();
+      ok = true;
+      try {
+        FWork(*Stop);
+      } catch (...) {
+        // A piece reports its own failures in its result; nothing may cross
+        // the pool's thread.
+        ok = false;
+      }
     }
-    // Posted before the piece counts as ended: the owner waiting for its
-    // running pieces is still whole, and Qt drops the event with it.
-    std::weak_ptr<TShared> shared = FShared;
-    QMetaObject::invokeMethod(
-        FContext,
-        [shared, round = Round, done = std::move(FDone), ok]() mutable {
-          const std::shared_ptr<TShared> s = shared.lock();
-          if (!s) return;
-          {
-            const std::lock_guard<std::mutex> lock(s->Lock);
-            if (round != s->Round) return;
-            --s->InFlight;
-          }
-          if (ok) done();
-        },
-        Qt::QueuedConnection);
+    FWork = nullptr;
+    if (current) {
+      // Posted before the piece counts as ended: the owner waiting for its
+      // running pieces is still whole, and Qt drops the event with it.
+      std::weak_ptr<TShared> shared = FShared;
+      QMetaObject::invokeMethod(
+          FContext,
+          [shared, round = Round, done = std::move(FDone), ok]() mutable {
+            const std::shared_ptr<TShared> s = shared.lock();
+            if (!s) return;
+            {
+              const std::lock_guard<std::mutex> lock(s->Lock);
+              if (round != s->Round) return;
+              --s->InFlight;
+            }
+            if (ok) done();
+          },
+          Qt::QueuedConnection);
+    }
+    FDone = nullptr;
     const std::lock_guard<std::mutex> lock(FShared->Lock);
     --FShared->Running;
     FShared->Idle.notify_all();
