@@ -450,7 +450,8 @@ TEST_F(ImageListTest, AListClosedOrHiddenWhileFillingStopsItsThumbnailWork) {
     for (TButtonImage* b : list->BtnList()) unfilled += b->Glyph().size() == QSize(80, 60);
     ASSERT_GT(unfilled, 0);
     list->show();
-    EXPECT_TRUE(list->Filling());
+    // A list still laying out its tiles resumes once they are laid out.
+    EXPECT_TRUE(waitFor([&] { return list->Filling(); }));
     EXPECT_TRUE(waitFor([&] { return list->BtnList()[5]->Glyph().size() != QSize(80, 60); }));
     list->close();
   }
