@@ -40,9 +40,6 @@ struct TWorkGroup::TShared {
   std::mutex Lock;
   std::condition_variable Idle;
   std::unordered_set<QRunnable*> Queued;
-  // Dropped pieces the pool had already taken from its queue: they start at
-  // once and only free what they hold, and the owner waits for that too.
-  std::unordered_set<QRunnable*> Handed;
   int Running = 0;
   int InFlight = 0;
   quint64 Round = 0;
@@ -64,7 +61,6 @@ class TWorkGroup::TPiece : public QRunnable {
     {
       const std::lock_guard<std::mutex> lock(FShared->Lock);
       FShared->Queued.erase(this);
-      FShared->Handed.erase(this);
       // Not current: dropped while the pool was handing it to this thread.
       current = Round == FShared->Round;
       // Counted as running until what the piece holds is freed: an owner
@@ -147,18 +143,14 @@ void TWorkGroup::Drop() {
   // pool is handing to a thread just now is not there any more, and finds
   // its round over when it starts. The pieces are in the set until they
   // start, so none of these pointers is stale.
-  for (QRunnable* piece : FShared->Queued) {
-    if (FPool.Pool().tryTake(piece))
-      delete piece;
-    else
-      FShared->Handed.insert(piece);
-  }
+  for (QRunnable* piece : FShared->Queued)
+    if (FPool.Pool().tryTake(piece)) delete piece;
   FShared->Queued.clear();
 }
 
 void TWorkGroup::WaitRunning() {
   std::unique_lock<std::mutex> lock(FShared->Lock);
-  FShared->Idle.wait(lock, [this] { return FShared->Running == 0 && FShared->Handed.empty(); });
+  FShared->Idle.wait(lock, [this] { return FShared->Running == 0; });
 }
 
 int TWorkGroup::InFlight() const {
