@@ -14,7 +14,7 @@ PACKAGES=(
   xorriso libimage-exiftool-perl
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core gnome-icon-theme qt6-translations-l10n
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils imagemagick openbox xdotool
   poppler-utils
   qtkeychain-qt6-dev openssl
 )

@@ -446,6 +446,13 @@ QHash<QString, TUserPlace>& UserPlaces() {
   return places;
 }
 
+// The window system's count of the frame: the widget's own is taken once and
+// can miss a frame the window manager adds after the window appears.
+QPoint FrameTopLeft(const QWidget* AWindow) {
+  const QWindow* handle = AWindow->windowHandle();
+  return handle && handle->handle() ? handle->framePosition() : AWindow->frameGeometry().topLeft();
+}
+
 // Watches one window: where it stands once it has appeared (placed by its
 // code, then by the window manager) is its own place; standing elsewhere when
 // it is hidden, it was moved by the user.
@@ -475,7 +482,7 @@ class TUserPlaceKeeper : public QObject {
         }
         break;
       case QEvent::Move:
-        if (!FAppeared) FOwnPlace = FWindow->frameGeometry().topLeft();
+        if (!FAppeared) FOwnPlace = FrameTopLeft(FWindow);
         break;
       case QEvent::Paint:
         Appear();
@@ -483,9 +490,9 @@ class TUserPlaceKeeper : public QObject {
       case QEvent::Hide:
         if (e->spontaneous()) break;
         // A maximised window has no place of its own to keep.
-        if (FAppeared && !Stretched(FWindow) && FWindow->frameGeometry().topLeft() != FOwnPlace)
+        if (FAppeared && !Stretched(FWindow) && FrameTopLeft(FWindow) != FOwnPlace)
           UserPlaces().insert(PlaceKind(FWindow),
-                              TUserPlace{FWindow->frameGeometry().topLeft(), WindowFrameMargins(FWindow, nullptr)});
+                              TUserPlace{FrameTopLeft(FWindow), WindowFrameMargins(FWindow, nullptr)});
         FAppeared = false;
         break;
       default:
@@ -498,7 +505,7 @@ class TUserPlaceKeeper : public QObject {
   void Appear() {
     if (FAppeared || !FWindow->isVisible()) return;
     FAppeared = true;
-    FOwnPlace = FWindow->frameGeometry().topLeft();
+    FOwnPlace = FrameTopLeft(FWindow);
   }
 
   QWidget* FWindow;
@@ -549,14 +556,17 @@ QMargins WindowFrameMargins(const QWidget* AWindow, const QWidget* AOwner) {
 
 void MoveFrameTo(QWidget* AWindow, const QPoint& AFrameTopLeft, const QMargins& AFrame) {
   if (!AWindow) return;
-  // A window that has its native window but not yet its frame takes the
-  // position as its client area's.
-  const QWindow* handle = AWindow->windowHandle();
-  const bool frameKnown = handle && handle->frameMargins() != QMargins();
-  if (AWindow->testAttribute(Qt::WA_WState_Created) && !frameKnown)
-    AWindow->move(AFrameTopLeft + QPoint(AFrame.left(), AFrame.top()));
-  else
+  // A window shown before is placed by its client area: once hidden, the
+  // window system may no longer report its frame while the widget still
+  // counts the one it had, so a frame position would take the frame twice.
+  if (AWindow->testAttribute(Qt::WA_WState_Created)) {
+    const QWindow* handle = AWindow->windowHandle();
+    const QMargins known = handle ? handle->frameMargins() : QMargins();
+    const QMargins frame = known.isNull() ? AFrame : known;
+    AWindow->setGeometry(QRect(AFrameTopLeft + QPoint(frame.left(), frame.top()), AWindow->size()));
+  } else {
     AWindow->move(AFrameTopLeft);
+  }
 }
 
 void CentreOnOwner(QWidget* AWindow, const QWidget* AOwner) {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSemaphore>
@@ -44,6 +45,7 @@
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
 #include "support/TestPictures.h"
+#include "support/TestScreen.h"
 #include "wnd/Main.h"
 #include "wnd/Startup.h"
 #include "wnd/album/WindowList.h"
@@ -1024,17 +1026,52 @@ TEST_F(ImageListTest, SearchStartedByReturnOrClickRunsOnceAndEscapeStopsThenClos
   }
 }
 
+// Drags a window by its title bar with the real pointer, as a user moves it.
+static void dragByTitle(QWidget* AWindow, const QPoint& AFrameTo) {
+  const QRect frame = AWindow->windowHandle()->frameGeometry();
+  const QPoint grip(frame.center().x(), frame.top() + (AWindow->geometry().top() - frame.top()) / 2);
+  const QPoint to = grip + (AFrameTo - frame.topLeft());
+  const auto xdotool = [](const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(5000);
+    QTest::qWait(100);
+  };
+  xdotool({"mousemove", QString::number(grip.x()), QString::number(grip.y())});
+  xdotool({"mousedown", "1"});
+  xdotool({"mousemove", QString::number(grip.x() + 10), QString::number(grip.y() + 10)});
+  xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())});
+  xdotool({"mouseup", "1"});
+}
+
 // The main window keeps its search window and shows it again each time: it
 // reopens exactly where it was left, moved by the user or not, also low on
-// a small screen (under a window manager the frame is around it).
+// a small screen. Offscreen the frame never changes; under a window manager
+// (the next test) it comes and goes with the window and the user drags it.
 TEST_F(ImageListTest, SearchWindowReopensWhereItWasLeft) {
+  const bool underManager = qEnvironmentVariableIsSet("PV_TEST_WINDOW_MANAGER");
   w->show();
   TfBrowser b(w.get());
+  // The window manager frames and places the window in its own time: the
+  // place is read once its frame is known and it has stood still a moment,
+  // from the window system (the widget's count of its frame can lag).
+  const auto frameOf = [&] { return b.windowHandle()->frameGeometry(); };
+  const auto settle = [&] {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&b));
+    if (underManager)
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !b.windowHandle()->frameMargins().isNull(); }, 10000)) << "framed";
+    QRect was;
+    QTest::qWaitFor([&] {
+      const bool still = frameOf() == was;
+      was = frameOf();
+      QTest::qWait(100);
+      return still;
+    }, 5000);
+  };
   const auto openAgain = [&] {
     b.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&b));
-    QTest::qWait(200);  // the window manager's placing
-    const QRect frame = b.frameGeometry();
+    settle();
+    const QRect frame = frameOf();
     b.close();
     QTest::qWait(50);
     return frame;
@@ -1046,12 +1083,15 @@ TEST_F(ImageListTest, SearchWindowReopensWhereItWasLeft) {
   // Moved by the user as low as the screen lets it.
   b.resize(700, 400);
   b.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
-  QTest::qWait(200);
-  const QPoint low(area.left() + 40, area.bottom() + 1 - b.frameGeometry().height());
-  b.move(low);
-  QTest::qWait(200);
-  const QRect left = b.frameGeometry();
+  settle();
+  const QPoint low(area.left() + 40, area.bottom() + 1 - frameOf().height());
+  if (underManager)
+    dragByTitle(&b, low);
+  else
+    b.move(low);
+  settle();
+  ASSERT_NE(frameOf().topLeft(), first.topLeft()) << "moved";
+  const QRect left = frameOf();
   b.close();
   QTest::qWait(50);
   for (int i = 0; i < 3; ++i) {
@@ -1059,6 +1099,13 @@ TEST_F(ImageListTest, SearchWindowReopensWhereItWasLeft) {
     EXPECT_EQ(again.topLeft(), left.topLeft()) << "reopened " << i + 1;
     EXPECT_TRUE(area.contains(again)) << "on the screen";
   }
+}
+
+TEST(SearchWindowPlace, ReopensWhereTheUserLeftItUnderAWindowManager) {
+  const TScreenRun run =
+      RunTestUnderWindowManager(QStringLiteral("ImageListTest.SearchWindowReopensWhereItWasLeft"), QSize(1366, 768));
+  if (run.Unavailable) GTEST_SKIP() << run.Output.toStdString();
+  EXPECT_TRUE(run.Passed) << run.Output.toStdString();
 }
 
 TEST_F(ImageListTest, SearchTextWithQuotesIsOnlyEverAValue) {
