@@ -6,9 +6,11 @@
 // - the longest the window's event loop waited while the search ran (from
 //   the press on Return to the found tiles in place), goal at most 50 ms;
 // - the time from the press to the found tiles in place, beside isql-fb
-//   running the search's own statement on the same file, warm: timed inside
-//   one isql-fb session (SET STATS), its second run of the statement, so that
-//   neither its start nor its connection counts; goal at most 1.0 x;
+//   running the search's own statement on the same file, timed inside one
+//   isql-fb session (SET STATS) so that neither its start nor its connection
+//   counts: the program's first search beside isql-fb's first run of the
+//   statement (both find the engine's cache cold), and a search run again
+//   beside isql-fb's second run (warm); goal at most 1.0 x each;
 // - the time from Escape, pressed once the statement is under way, to the
 //   window being ready for another search, goal at most 50 ms;
 // - each Return starts one search (counted by the presses on Search), and
@@ -168,11 +170,11 @@ TStopRun StopSearch(TProgram& AProgram) {
   return r;
 }
 
-// isql-fb running AStatement twice in one session on AFile: the second run
-// as the engine times it (warm: its start and its connection left out), and
-// the whole process.
+// isql-fb running AStatement twice in one session on AFile: each run as the
+// engine times it (its start and its connection left out; the first finds
+// the cache cold, the second warm), and the whole process.
 struct TIsqlRun {
-  double Warm = -1, Whole = 0;
+  double Cold = -1, Warm = -1, Whole = 0;
 };
 TIsqlRun Isql(const QString& AFile, const QString& AStatement) {
   QTemporaryDir scripts;
@@ -192,7 +194,10 @@ TIsqlRun Isql(const QString& AFile, const QString& AStatement) {
   QRegularExpressionMatchIterator it = QRegularExpression("Elapsed time\\s*=\\s*([0-9.]+)").globalMatch(out);
   QList<double> times;
   while (it.hasNext()) times << it.next().captured(1).toDouble() * 1000;
-  if (times.size() >= 2) r.Warm = times[1];
+  if (times.size() >= 2) {
+    r.Cold = times[0];
+    r.Warm = times[1];
+  }
   return r;
 }
 
@@ -204,7 +209,7 @@ bool Bench(TBenchReport& AReport, int APictures) {
   std::printf("catalogue of %d pictures, %d albums; a simplified search for \"%s\" (%d rounds)\n", APictures,
               BENCH_ALBUMS, qPrintable(kSearched), kRuns);
 
-  TBenchRuns times, gaps, stops, warm, whole;
+  TBenchRuns times, again, gaps, stops, cold, warm, whole;
   int found = 0, extraStarts = 0, closedByStop = 0;
   for (int run = 0; run < kRuns; ++run) {
     QString statement;
@@ -215,6 +220,10 @@ bool Bench(TBenchReport& AReport, int APictures) {
       gaps.Add(r.Gap);
       found = r.Found;
       extraStarts += r.Starts - 1;
+      const TSearchRun a = Search(program);
+      again.Add(a.Time);
+      gaps.Add(a.Gap);
+      extraStarts += a.Starts - 1;
       const TStopRun s = StopSearch(program);
       if (s.Ready >= 0) stops.Add(s.Ready);
       extraStarts += s.Starts - 1;
@@ -229,17 +238,25 @@ bool Bench(TBenchReport& AReport, int APictures) {
       std::printf("isql-fb gave no timing\n");
       return false;
     }
+    cold.Add(i.Cold);
     warm.Add(i.Warm);
     whole.Add(i.Whole);
   }
   const QString size = QStringLiteral(" (%1 pictures)").arg(APictures);
 
   AReport.Runs("longest event-loop wait during a search" + size, gaps, "ms", 50, 50);
-  AReport.Runs(QStringLiteral("search, Return to %1 tiles in place").arg(found) + size, times, "ms", warm.Median(), -1,
-               QString::asprintf("peer: isql-fb warm, median %.1f ms, worst %.1f ms, first %.1f ms (whole process "
-                                 "median %.1f ms)",
-                                 warm.Median(), warm.Worst(), warm.First(), whole.Median()));
-  AReport.Ratio("search / isql-fb warm, medians" + size, times.Median(), warm.Median(), 1.0,
+  AReport.Runs(QStringLiteral("first search, Return to %1 tiles in place").arg(found) + size, times, "ms",
+               cold.Median(), -1,
+               QString::asprintf("peer: isql-fb's first run, median %.1f ms, worst %.1f ms, first %.1f ms (whole "
+                                 "process median %.1f ms)",
+                                 cold.Median(), cold.Worst(), cold.First(), whole.Median()));
+  AReport.Ratio("first search / isql-fb's first run, medians" + size, times.Median(), cold.Median(), 1.0,
+                QStringLiteral("isql-fb, first run of its session"));
+  AReport.Runs(QStringLiteral("search again, Return to %1 tiles in place").arg(found) + size, again, "ms",
+               warm.Median(), -1,
+               QString::asprintf("peer: isql-fb warm (second run), median %.1f ms, worst %.1f ms, first %.1f ms",
+                                 warm.Median(), warm.Worst(), warm.First()));
+  AReport.Ratio("search again / isql-fb warm, medians" + size, again.Median(), warm.Median(), 1.0,
                 QStringLiteral("isql-fb warm"));
   if (stops.Empty())
     AReport.Note("Escape pressed mid-search" + size, QStringLiteral("every search had ended within 20 ms"));

@@ -14,13 +14,19 @@ void CancelOperation(TIBDatabase& ADatabase) {
   }
 }
 
-void DisarmCancel(TIBDatabase& ADatabase) {
+namespace {
+void SetCancel(TIBDatabase& ADatabase, int AOption) {
   Firebird::IAttachment* att = ADatabase.Handle();
   if (!att) return;
   try {
     ibint::TStatus st;
-    // Disabling also clears a cancel already raised.
-    att->cancelOperation(&st, fb_cancel_disable);
+    att->cancelOperation(&st, AOption);
   } catch (const Firebird::FbException&) {
   }
 }
+}  // namespace
+
+void ArmCancel(TIBDatabase& ADatabase) { SetCancel(ADatabase, fb_cancel_enable); }
+
+// Disabling also clears a cancel already raised.
+void DisarmCancel(TIBDatabase& ADatabase) { SetCancel(ADatabase, fb_cancel_disable); }

@@ -11,9 +11,13 @@ class TIBDatabase;
 // that lands between two calls (between two fetches, after the last row,
 // before the statement starts) makes the next call on that connection fail
 // as cancelled, whatever it is. Keep it to connections that run one
-// statement and then close (TIBStatementThread's), and disarm the
-// connection (DisarmCancel) before the calls that end its work.
+// statement at a time (TIBStatementThread's): armed (ArmCancel) as each
+// starts, disarmed (DisarmCancel) before the calls that end its work.
 void CancelOperation(TIBDatabase& ADatabase);
+
+// From the thread using ADatabase's connection: takes cancels again, after
+// a DisarmCancel. Nothing without a connection.
+void ArmCancel(TIBDatabase& ADatabase);
 
 // From the thread using ADatabase's connection: drops a cancel still armed
 // and refuses any that comes later, so that ending the work (closing the

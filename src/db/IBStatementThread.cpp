@@ -19,6 +19,11 @@ TIBStatementThread::TIBStatementThread(const TIBDatabase& ALike) : FReceiver(std
 
 TIBStatementThread::~TIBStatementThread() {
   Cancel();
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    FQuit = true;
+  }
+  FWake.notify_all();
   if (FThread.joinable()) FThread.join();
   // Batches still posted go with the receiver.
   FReceiver.reset();
@@ -30,11 +35,17 @@ void TIBStatementThread::Cancel() {
   if (FAttached) CancelOperation(FDatabase);
 }
 
-void TIBStatementThread::Deliver(std::function<void()> ACall) {
+void TIBStatementThread::Attach() { EnsureThread(); }
+
+void TIBStatementThread::EnsureThread() {
+  if (!FThread.joinable()) FThread = std::thread([this] { Loop(); });
+}
+
+void TIBStatementThread::Deliver(const QPointer<QObject>& AContext, std::function<void()> ACall) {
   if (!ACall) return;
   QMetaObject::invokeMethod(
       FReceiver.get(),
-      [context = FContext, call = std::move(ACall)] {
+      [context = AContext, call = std::move(ACall)] {
         if (context) call();
       },
       Qt::QueuedConnection);
@@ -42,27 +53,73 @@ void TIBStatementThread::Deliver(std::function<void()> ACall) {
 
 void TIBStatementThread::StartThread(QObject* AContext, std::function<int(const TIBSQL&)> ARow, TTake ATake,
                                      std::function<void(const QString&)> AEnd) {
-  if (FStarted) throw std::logic_error("the statement has already been started");
+  if (Running()) throw std::logic_error("a statement is already running");
+  auto job = std::make_unique<TJob>();
+  job->Context = AContext;
+  job->Row = std::move(ARow);
+  job->Take = std::move(ATake);
+  job->End = std::move(AEnd);
   FStarted = true;
-  FContext = AContext;
-  FThread = std::thread([this, row = std::move(ARow), take = std::move(ATake), end = std::move(AEnd)] {
+  FEnded = false;
+  FFinished = false;
+  FStop = false;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    FJob = std::move(job);
+  }
+  EnsureThread();
+  FWake.notify_all();
+}
+
+void TIBStatementThread::Loop() {
+  QString connectError;
+  try {
+    FDatabase.Open();
+  } catch (const std::exception& e) {
+    connectError = QString::fromUtf8(e.what());
+  }
+  for (;;) {
+    std::unique_ptr<TJob> job;
+    {
+      std::unique_lock<std::mutex> lock(FLock);
+      FWake.wait(lock, [this] { return FQuit || FJob; });
+      if (FQuit) break;
+      job = std::move(FJob);
+    }
     QString error;
-    Run(row, take, error);
-    Deliver(take());
+    if (!FDatabase.Connected()) {
+      // Connecting failed ahead of time: tried again for this statement.
+      try {
+        FDatabase.Open();
+      } catch (const std::exception& e) {
+        if (connectError.isEmpty()) connectError = QString::fromUtf8(e.what());
+      }
+    }
+    if (FDatabase.Connected())
+      Run(*job, error);
+    else if (!FStop)
+      error = connectError;
+    connectError.clear();
+    Deliver(job->Context, job->Take());
+    FFinished = true;
     QMetaObject::invokeMethod(
         FReceiver.get(),
-        [this, context = FContext, end, error] {
+        [this, context = job->Context, end = job->End, error] {
           FEnded = true;
           if (context && end) end(error);
         },
         Qt::QueuedConnection);
-    FFinished = true;
-  });
+  }
+  try {
+    FDatabase.Close();
+  } catch (const std::exception&) {
+  }
 }
 
-void TIBStatementThread::Run(const std::function<int(const TIBSQL&)>& ARow, const TTake& ATake, QString& AError) {
+void TIBStatementThread::Run(const TJob& AJob, QString& AError) {
   try {
-    FDatabase.Open();
+    // The statement before was disarmed as it ended.
+    ArmCancel(FDatabase);
     {
       std::lock_guard<std::mutex> lock(FLock);
       FAttached = true;
@@ -70,9 +127,9 @@ void TIBStatementThread::Run(const std::function<int(const TIBSQL&)>& ARow, cons
     if (!FStop) {
       QElapsedTimer waited;
       for (FQuery.ExecQuery(); !FQuery.Eof() && !FStop; FQuery.Next()) {
-        const int kept = ARow(FQuery);
+        const int kept = AJob.Row(FQuery);
         if (kept == 1) waited.start();
-        if (kept >= BATCH_ROWS || (kept > 0 && waited.elapsed() >= BATCH_MS)) Deliver(ATake());
+        if (kept >= BATCH_ROWS || (kept > 0 && waited.elapsed() >= BATCH_MS)) Deliver(AJob.Context, AJob.Take());
       }
     }
   } catch (const std::exception& e) {
@@ -84,16 +141,16 @@ void TIBStatementThread::Run(const std::function<int(const TIBSQL&)>& ARow, cons
     FAttached = false;
   }
   // A cancel that came after the last row is still armed: it would fail the
-  // calls that end the work, and leave the connection open in the engine.
+  // calls that end the work and the next statement.
   DisarmCancel(FDatabase);
   try {
     FQuery.Close();
     FQuery.FreeHandle();
     if (FTransaction.InTransaction()) FTransaction.Commit();
   } catch (const std::exception&) {
-  }
-  try {
-    FDatabase.Close();
-  } catch (const std::exception&) {
+    try {
+      if (FTransaction.InTransaction()) FTransaction.Rollback();
+    } catch (const std::exception&) {
+    }
   }
 }

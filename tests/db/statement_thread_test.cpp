@@ -68,7 +68,8 @@ TEST_F(StatementThreadTest, RowsComeInBatchesOnTheAskingThreadThenTheEnd) {
     f.tr.Commit();
   }
   QObject context;
-  TIBStatementThread run(f.db);
+  auto tool = std::make_unique<TIBStatementThread>(f.db);
+  TIBStatementThread& run = *tool;
   run.Query().SetSQL("SELECT ALBUM_KEY, NAME FROM ALBUM WHERE ALBUM_KEY > :FROM ORDER BY ALBUM_KEY");
   run.Query().ParamByName("FROM").SetAsInteger(1000);
   QList<int> keys;
@@ -105,7 +106,58 @@ TEST_F(StatementThreadTest, RowsComeInBatchesOnTheAskingThreadThenTheEnd) {
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
   EXPECT_GE(batches, 1);
   EXPECT_TRUE(waitFor([&] { return run.Finished(); }));
-  EXPECT_EQ(attachmentsElsewhere(), 0) << "its connection is closed";
+
+  // Run again on the same connection, which sees what was committed since.
+  f.sql("DELETE FROM ALBUM WHERE ALBUM_KEY > 4000");
+  f.tr.Commit();
+  keys.clear();
+  end = TEnd();
+  run.Query().SetSQL("SELECT ALBUM_KEY FROM ALBUM WHERE ALBUM_KEY > :FROM");
+  run.Query().ParamByName("FROM").SetAsInteger(3990);
+  run.Start<int>(
+      &context,
+      [](const TIBSQL& q, int& key) {
+        key = q.Fields(0).AsInteger();
+        return true;
+      },
+      [&](QList<int> rows) { keys << rows; },
+      [&](const QString& e) {
+        end.Came = true;
+        end.Error = e;
+      });
+  ASSERT_TRUE(waitFor([&] { return end.Came; }));
+  EXPECT_TRUE(end.Error.isEmpty()) << end.Error.toStdString();
+  EXPECT_EQ(keys.size(), 10);
+  EXPECT_EQ(attachmentsElsewhere(), 1) << "one connection kept for the statements";
+  tool.reset();
+  EXPECT_EQ(attachmentsElsewhere(), 0) << "its connection is closed with it";
+}
+
+// Connected ahead, the first statement finds the connection open; a
+// connection that cannot be made is the next statement's failure.
+TEST_F(StatementThreadTest, AttachConnectsAheadAndAFailedConnectionIsTheNextEnd) {
+  {
+    TIBStatementThread run(f.db);
+    run.Attach();
+    EXPECT_TRUE(waitFor([&] { return attachmentsElsewhere() == 1; }, 10000)) << "connected before any statement";
+  }
+  EXPECT_EQ(attachmentsElsewhere(), 0);
+
+  TIBDatabase missing;
+  missing.SetDatabaseName(f.db.DatabaseName() + ".missing");
+  missing.Params = f.db.Params;
+  TIBStatementThread run(missing);
+  run.Attach();
+  run.Query().SetSQL("SELECT ALBUM_KEY FROM ALBUM");
+  QObject context;
+  TEnd end;
+  run.Start<int>(
+      &context, [](const TIBSQL&, int&) { return true; }, {}, [&](const QString& e) {
+        end.Came = true;
+        end.Error = e;
+      });
+  ASSERT_TRUE(waitFor([&] { return end.Came; }));
+  EXPECT_FALSE(end.Error.isEmpty()) << "the failure to connect is told";
 }
 
 // A cancel ends a statement that would not end by itself, while it runs and
@@ -113,10 +165,13 @@ TEST_F(StatementThreadTest, RowsComeInBatchesOnTheAskingThreadThenTheEnd) {
 // connection closes. Freed while running, the tool cancels and returns at
 // once.
 TEST_F(StatementThreadTest, CancelEndsTheStatementThroughTheEngine) {
-  for (const bool whileRunning : {true, false}) {
+  // One tool for every round: a cancel also stops the statements that come
+  // after one that was cancelled or ran to its end.
+  auto tool = std::make_unique<TIBStatementThread>(f.db);
+  TIBStatementThread& run = *tool;
+  for (const bool whileRunning : {true, true, false}) {
     SCOPED_TRACE(whileRunning ? "while running" : "before it starts");
     QObject context;
-    TIBStatementThread run(f.db);
     run.Query().SetSQL(kEndless);
     TEnd end;
     int rows = 0;
@@ -139,8 +194,29 @@ TEST_F(StatementThreadTest, CancelEndsTheStatementThroughTheEngine) {
     EXPECT_EQ(rows, 0);
     EXPECT_EQ(runningElsewhere("RDB$FIELDS D"), 0);
     EXPECT_TRUE(waitFor([&] { return run.Finished(); }, 10000));
-    EXPECT_EQ(attachmentsElsewhere(), 0) << "its connection is closed";
+
+    // The next statement on the same connection runs as if nothing had
+    // been cancelled.
+    end = TEnd();
+    int albums = -1;
+    run.Query().SetSQL("SELECT COUNT(*) FROM ALBUM");
+    run.Start<int>(
+        &context,
+        [](const TIBSQL& q, int& n) {
+          n = q.Fields(0).AsInteger();
+          return true;
+        },
+        [&](QList<int> r) { albums = r.value(0, -1); },
+        [&](const QString& e) {
+          end.Came = true;
+          end.Error = e;
+        });
+    ASSERT_TRUE(waitFor([&] { return end.Came; }, 10000));
+    EXPECT_TRUE(end.Error.isEmpty()) << end.Error.toStdString();
+    EXPECT_EQ(albums, 0);
   }
+  tool.reset();
+  EXPECT_EQ(attachmentsElsewhere(), 0) << "its connection is closed with it";
 
   QElapsedTimer clock;
   {

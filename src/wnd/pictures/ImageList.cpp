@@ -467,8 +467,7 @@ void TfImageList::StartList() {
     ClearCustom();
     ClearTiles();
     FRows.clear();
-    FRowRun.reset();
-    FRowRun = std::make_unique<TIBStatementThread>(DM->PictavoDatabase);
+    if (!FRowRun) FRowRun = std::make_unique<TIBStatementThread>(DM->PictavoDatabase);
     PrepareListStatement(FRowRun->Query());
     const bool all = FIgnoreSecurity;
     FRowRun->Start<TRow>(
@@ -1186,6 +1185,13 @@ void TfImageList::FormShow() {
 
 void TfImageList::showEvent(QShowEvent* e) {
   TfSkinForm::showEvent(e);
+  // The list's own connection opens while the user looks at the window, not
+  // after the search has been asked for; it closes as the window goes, so
+  // that no work on the catalogue finds it open.
+  if (!e->spontaneous() && !FRowRun && DM) {
+    FRowRun = std::make_unique<TIBStatementThread>(DM->PictavoDatabase);
+    FRowRun->Attach();
+  }
   Guarded([this] { FormShow(); });
   // The tiles left unfilled when the list was hidden (the search window
   // keeps its results); a list being built fills them as it places them.
@@ -1195,7 +1201,19 @@ void TfImageList::showEvent(QShowEvent* e) {
 void TfImageList::hideEvent(QHideEvent* e) {
   TfSkinForm::hideEvent(e);
   // Not when the window is only minimised.
-  if (!e->spontaneous()) StopFilling();
+  if (e->spontaneous()) return;
+  StopFilling();
+  // A statement still ending (cancelled by the close) is let go once its
+  // end has come, outside the tool's own calls.
+  QTimer::singleShot(0, this, [this] { LetConnectionGo(); });
+}
+
+void TfImageList::LetConnectionGo() {
+  if (isVisible() || !FRowRun) return;
+  if (FBuilding)
+    QTimer::singleShot(kPumpMs, this, [this] { LetConnectionGo(); });
+  else
+    FRowRun.reset();
 }
 
 void TfImageList::FormClose() {

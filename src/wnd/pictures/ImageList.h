@@ -191,6 +191,9 @@ class TfImageList : public TfSkinForm {
   // and a thread of their own while the window answers, the tiles are made
   // once they are in, and DoListBuilt tells the end.
   void StartList();
+  // The list's connection is closed once the window is hidden and no list
+  // is being read.
+  void LetConnectionGo();
   // Builds the tiles and returns the number made, the event loop running
   // meanwhile.
   virtual int CreateList();

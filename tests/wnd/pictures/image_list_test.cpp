@@ -738,14 +738,21 @@ TEST(ImageListQuit, AQuitDuringASearchEndsAtOnce) {
     auto* b = qobject_cast<TfBrowser*>(d);
     if (!b) return int(mrCancel);  // the splash, the tips
     QObject::connect(b->btnSearch, &QPushButton::clicked, [&] { ++starts; });
-    // Typed and Return pressed once the window is there; the signal comes
-    // while the search runs.
-    QTimer::singleShot(50, b, [b] {
-      b->activateWindow();
+    // Typed and Return pressed once the window is there and active (its
+    // activation sets its own focus); the signal comes while the search runs.
+    auto* typist = new QTimer(b);
+    typist->setInterval(20);
+    QObject::connect(typist, &QTimer::timeout, b, [b, typist] {
+      if (QApplication::activeWindow() != b) {
+        b->activateWindow();
+        return;
+      }
+      typist->stop();
       b->edSimpText->setFocus();
       QTest::keyClicks(b->edSimpText, "words no picture holds");
       ImageListTest::pressKey(b, Qt::Key_Return);
     });
+    typist->start();
     QObject::connect(&signal, &QTimer::timeout, b, [&, b] {
       if (!b->Building()) return;
       signal.stop();
