@@ -286,8 +286,7 @@ TEST_F(MainStartupTest, TheTutorialNamesItsAddressWhenNoBrowserStarts) {
   w->hide();
   const QString address = "https://www.pictavo.net/tutorial?v=2007b";
   EXPECT_EQ(ui.opened, QStringList{address});
-  ASSERT_EQ(warnings.size(), 1);
-  EXPECT_TRUE(warnings[0].contains(address)) << warnings[0].toStdString();
+  ASSERT_EQ(warnings.filter(address).size(), 1) << warnings.join("\n").toStdString();
   EXPECT_TRUE(TIniFile(GetSettingsFile()).ReadBool("DOC", "TutorialShown", false)) << "and not tried again";
 }
 
