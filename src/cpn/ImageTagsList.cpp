@@ -175,7 +175,7 @@ bool TfImageTagsList::LoadTags(const QList<TTagRow>& ARows) {
       QString value;
       if (GetTagType(row.Code, gExifTags) == dtDateTime) {
         const QDate d = row.DateTime.toDate();
-        value = d.isValid() ? ProgramLocale().toString(d, QLocale::ShortFormat) : QString();
+        value = ShortDateText(d);
       } else {
         value = row.Text.toString();
       }

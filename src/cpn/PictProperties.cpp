@@ -78,7 +78,7 @@ void TfPictProperties::CreateComponents() {
   // The picker speaks the program's language, not the desktop's.
   const QLocale pickerLocale = ProgramLocale();
   dpDate->setLocale(pickerLocale);
-  dpDate->setDisplayFormat(pickerLocale.dateFormat(QLocale::ShortFormat));
+  dpDate->setDisplayFormat(ShortDateFormat());
   lblPlace = NewLabel(this, "lblPlace", 507, QRect(kLabelLeft, 66, kLabelWidth, 18));
   edPlace = NewEdit(this, "edPlace", PLACE_LENGTH, QRect(kFieldLeft, 64, kFieldWidth, 22));
   lblBy = NewLabel(this, "lblBy", 508, QRect(kLabelLeft, 93, kLabelWidth, 18));

@@ -14,6 +14,12 @@ QLocale ProgramLocale() {
 
 void SetProgramLocaleSource(std::function<QLocale()> ASource) { source() = std::move(ASource); }
 
+QString ShortDateText(const QDate& ADate) {
+  return ADate.isValid() ? ProgramLocale().toString(ADate, ShortDateFormat()) : QString();
+}
+
+QString ShortDateFormat() { return ProgramLocale().dateFormat(QLocale::ShortFormat); }
+
 bool ProgramPlural(qint64 ACount) {
   if (ProgramLocale().language() == QLocale::French) return ACount > 1 || ACount < -1;
   return ACount != 1 && ACount != -1;

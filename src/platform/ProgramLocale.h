@@ -2,6 +2,7 @@
 // Dates, numbers and sizes in the language the program speaks (the
 // dictionary's), whatever the desktop's language. The dictionary names its
 // language through SetProgramLocaleSource; the areas below it only read it.
+#include <QDate>
 #include <QLocale>
 #include <functional>
 
@@ -13,3 +14,10 @@ void SetProgramLocaleSource(std::function<QLocale()> ASource);
 // Whether a count takes the plural form in the program's language: English
 // writes "0 pages", French "0 page".
 bool ProgramPlural(qint64 ACount);
+
+// The short date of the program's language ("14/12/2026"): the one form the
+// lists, pickers and date fields show a date in, so that a date reads the
+// same in every window. Empty for no date.
+QString ShortDateText(const QDate& ADate);
+// The same form for the date fields.
+QString ShortDateFormat();

@@ -850,7 +850,7 @@ void TfMain::UpdStatusBar() {
   if (DM && !DM->ibPage.IsEmpty()) {
     const QDate date = DM->ibPagePAGEDATE->AsDate();
     if (date.isValid() && delphi::DateTimeToDouble(date.startOfDay()) != 0)
-      text = gQivLang.Text(970) + QLatin1Char(' ') + ProgramLocale().toString(date, QLocale::ShortFormat);
+      text = gQivLang.Text(970) + QLatin1Char(' ') + ShortDateText(date);
     const QString desc = delphi::Trim(DM->ibPageDESCRIPTION->AsString());
     if (!desc.isEmpty()) text = text.isEmpty() ? desc : text + QStringLiteral(", ") + desc;
   }

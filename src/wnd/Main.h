@@ -509,6 +509,9 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void actHelp_ReportProblemExecute();
   // Opens the address of a help text when it is a web address.
   void OpenHelpAddress(int ATextKey);
+  // Hands a web address to the desktop's browser; when none starts, the user
+  // is told the address to open by hand.
+  void OpenWebAddress(const QString& AAddress);
 
   // ---- thumbnail lists (MainLists.cpp)
   // The current album's pictures as thumbnails.

@@ -47,17 +47,21 @@ void TfMain::OpenHelpAddress(int ATextKey) {
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
     return;
+  OpenWebAddress(address);
+}
+
+void TfMain::OpenWebAddress(const QString& AAddress) {
   // A desktop without a browser that starts would leave the user with
   // nothing; its launcher may say so only seconds later.
-  const QString noBrowser = delphi::Format(gQivLang.Text(2912), {address});
+  const QString noBrowser = delphi::Format(gQivLang.Text(2912), {AAddress});
   auto watch = std::make_shared<QMetaObject::Connection>();
   *watch = connect(&seams::Launches(), &TDesktopLaunches::Finished, this,
-                   [this, address, noBrowser, watch](const QString& AUrl, bool AOpened) {
-                     if (AUrl != address) return;
+                   [this, AAddress, noBrowser, watch](const QString& AUrl, bool AOpened) {
+                     if (AUrl != AAddress) return;
                      QObject::disconnect(*watch);
                      if (!AOpened) ShowTips(TYPE_MSG_WARNING, noBrowser, MSG_NO_BROWSER, false);
                    });
-  if (!seams::Ui().OpenDocument(address)) {
+  if (!seams::Ui().OpenDocument(AAddress)) {
     QObject::disconnect(*watch);
     ShowTips(TYPE_MSG_WARNING, noBrowser, MSG_NO_BROWSER, false);
   }

@@ -58,7 +58,7 @@ QList<int> TfMain::GetAlbumsList(QWidget* AOwner, const QString& AFormCaption, c
       QString text = dm.ibAlbumNAME->AsString();
       // The short date of the program's language, as every album list shows it.
       if (!dm.ibAlbumLASTMODIF->IsNull())
-        text += QStringLiteral(" [") + ProgramLocale().toString(dm.ibAlbumLASTMODIF->AsDate(), QLocale::ShortFormat) +
+        text += QStringLiteral(" [") + ShortDateText(dm.ibAlbumLASTMODIF->AsDate()) +
                 QLatin1Char(']');
       request.Rows << qMakePair(dm.ibAlbumALBUM_KEY->AsInteger(), text);
     }

@@ -104,7 +104,7 @@ void TfMain::timParamsTimer() {
     // The address is dictionary content: only a web address goes to the
     // desktop, never a file or a program.
     if (fu_IsWebAddress(address))
-      fu_ShellExecute(QStringLiteral("open"), address);
+      OpenWebAddress(address);
     else
       LogAppend(QStringLiteral("The tutorial address is not a web address: ") + address);
     ini.WriteBool(kDocSection, kTutorialShown, true);

@@ -3,6 +3,7 @@
 // the date box, the frame list and chooser, and the way to the tags.
 #include <QDateEdit>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -115,6 +116,37 @@ TEST_F(PictPropertiesTest, ShowsThePictureAndSavesTheFields) {
   EXPECT_EQ(c->InfoDesc(), "Lighthouse");
   EXPECT_EQ(c->InfoFrame(), "");
   EXPECT_EQ(c->InfoComment().size(), 255) << "the comment is cut to its column";
+}
+
+// The information lines are read whole in either language: none runs past
+// its panel.
+TEST_F(PictPropertiesTest, InformationLinesFitTheirPanelInBothLanguages) {
+  const QString defaults[] = {RSC_STR_MOVING_1012, RSC_STR_MOVING_1014, RSC_STR_MOVING_1015, RSC_STR_MOVING_1016,
+                              RSC_STR_MOVING_1017};
+  for (const TLangCode lang : {lcEnglish, lcFrench}) {
+    SCOPED_TRACE(lang == lcEnglish ? "English" : "French");
+    gQivLang.SetLangCode(lang);
+    // As the main window gives them at start.
+    RSC_STR_MOVING_1012 = gQivLang.Text(485);
+    RSC_STR_MOVING_1014 = gQivLang.Text(487);
+    RSC_STR_MOVING_1015 = gQivLang.Text(488);
+    RSC_STR_MOVING_1016 = gQivLang.Text(489);
+    RSC_STR_MOVING_1017 = gQivLang.Text(490);
+    open([&](TfPictProperties& w) {
+      for (QLabel* l : {static_cast<QLabel*>(w.lblInformation1), static_cast<QLabel*>(w.lblInformation3),
+                        static_cast<QLabel*>(w.lblInformation4), static_cast<QLabel*>(w.lblInformation5)}) {
+        const int room = qMin(l->width(), l->parentWidget()->width() - l->x());
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), room) << l->text().toStdString();
+      }
+      w.btnCancel->click();
+    });
+  }
+  gQivLang.SetLangCode(lcEnglish);
+  RSC_STR_MOVING_1012 = defaults[0];
+  RSC_STR_MOVING_1014 = defaults[1];
+  RSC_STR_MOVING_1015 = defaults[2];
+  RSC_STR_MOVING_1016 = defaults[3];
+  RSC_STR_MOVING_1017 = defaults[4];
 }
 
 TEST_F(PictPropertiesTest, InvalidSizesRevertInsteadOfBeingStored) {

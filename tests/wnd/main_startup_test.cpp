@@ -264,6 +264,32 @@ TEST_F(MainStartupTest, TheTutorialOpensOnceAtTheFirstStart) {
   w->hide();
 }
 
+// A desktop on which no browser starts: the user is told the tutorial's
+// address in a message, at once or when the launcher gives up later.
+TEST_F(MainStartupTest, TheTutorialNamesItsAddressWhenNoBrowserStarts) {
+  struct TNoBrowserUi : TRecordingUi {
+    bool OpenDocument(const QString& f) override {
+      opened << f;
+      return false;
+    }
+  } ui;
+  QStringList warnings;
+  ui.answer = [&](QDialog* d) {
+    if (auto* box = qobject_cast<TfKnowMsg*>(d)) warnings << box->lblWarning->text().remove(QChar(0x2060));
+    return int(mrOk);
+  };
+  seams::SetUi(&ui);
+  addAlbum("Summer");
+  addPage("Beach");
+  shownAndSettled();
+  seams::SetUi(&env.ui);
+  w->hide();
+  const QString address = "https://www.pictavo.net/tutorial?v=2007b";
+  EXPECT_EQ(ui.opened, QStringList{address});
+  ASSERT_EQ(warnings.filter(address).size(), 1) << warnings.join("\n").toStdString();
+  EXPECT_TRUE(TIniFile(GetSettingsFile()).ReadBool("DOC", "TutorialShown", false)) << "and not tried again";
+}
+
 TEST_F(MainStartupTest, ATutorialAddressThatIsNoWebAddressIsNotOpened) {
   ASSERT_TRUE(dm->ibDictionary.Locate("DICT_KEY", 795));
   dm->ibDictionary.Edit();

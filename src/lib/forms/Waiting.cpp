@@ -17,7 +17,7 @@ namespace {
 constexpr int kAnimationInterval = 500;
 constexpr int kCreationPause = 300;
 constexpr int kBandPicture = 8;
-constexpr int kCaptionKey = 330;
+constexpr int kCaptionKey = 330;  // dict: 330
 // Outer sizes as the window was drawn, and the frame of a tool window they
 // include (the client area is what Qt sizes).
 constexpr int kOuterWidth = 448;

@@ -227,6 +227,7 @@ QImage TDBCtrlGrid_Tesk::PreparePicture(const QImage& APicture, TColor ABackgrou
 
 QImage TDBCtrlGrid_Tesk::DrawObjects(int AIndex) {
   QList<TZoneDefinition> zones;
+  QStringList texts;
   const bool active = IsActivePanel(AIndex);
   const TColor back = active ? FSelectedColor : FColor;
   QImage img(PanelWidth(), FPanelHeight, QImage::Format_RGB32);
@@ -276,6 +277,7 @@ QImage TDBCtrlGrid_Tesk::DrawObjects(int AIndex) {
           painter.setFont(font.Font);
           painter.setPen(wincolor::ToQColor(font.Color));
           painter.drawText(QRect(x, y, w + 1, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, o->Text);
+          texts << o->Text;
           x += w + H_MARGING;
           lineHeight = qMax(lineHeight, h);
         } else {
@@ -310,12 +312,14 @@ QImage TDBCtrlGrid_Tesk::DrawObjects(int AIndex) {
   }
   painter.end();
   FZones.insert(AIndex, zones);
+  FTexts.insert(AIndex, texts);
   return img;
 }
 
 void TDBCtrlGrid_Tesk::RefreshPanels() {
   FZones.clear();
   FImages.clear();
+  FTexts.clear();
   FDirty = false;
   TIBCustomDataSet* ds = FLink->DataSet();
   const int count = RecordCount();

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -143,6 +144,9 @@ class TDBCtrlGrid_Tesk : public QWidget {
   void RefreshPanels();
   // The picture of visible panel APanel as drawn last.
   QImage PanelImage(int APanel) const { return FImages.value(APanel); }
+  // The texts of visible panel APanel as drawn last, in drawing order (what
+  // the user reads on it).
+  QStringList PanelTexts(int APanel) const { return FTexts.value(APanel); }
   // The panel is active: selected, and the grid has the focus.
   bool IsActivePanel(int APanel) const;
   QPoint LastMousePos() const { return QPoint(FLastX, FLastY); }
@@ -184,6 +188,7 @@ class TDBCtrlGrid_Tesk : public QWidget {
   QList<TColumn> FObjectsCols;
   QHash<int, QList<TZoneDefinition>> FZones;
   QHash<int, QImage> FImages;
+  QHash<int, QStringList> FTexts;
   int FDefaultObjectID = UNDEFINED_OBJECT_ID;
   int FLastX = 0, FLastY = 0;
   int FRowCount = 3;

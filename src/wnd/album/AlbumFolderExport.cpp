@@ -83,7 +83,7 @@ QString FolderExportFileName(int n, const TFolderExportOptions& AOptions, const 
   addPart(parts, AOptions.WriteAlbum, AAlbum);
   addPart(parts, AOptions.WritePage, APage);
   addPart(parts, AOptions.WriteDesc, ADesc);
-  if (ADate.isValid()) addPart(parts, AOptions.WriteDate, ProgramLocale().toString(ADate, QLocale::ShortFormat));
+  if (ADate.isValid()) addPart(parts, AOptions.WriteDate, ShortDateText(ADate));
   return joinParts(parts, n);
 }
 

@@ -429,7 +429,7 @@ QList<int> TPackageImport::ChooseAlbums() {
     QString text = FAlbums.GetValue(QStringLiteral("Name"));
     if (dated) {
       const QDate d = FAlbums.GetDateValue(QStringLiteral("LastModif"));
-      if (d.isValid()) text += QStringLiteral(" [") + ProgramLocale().toString(d, QLocale::ShortFormat) + QLatin1Char(']');
+      if (d.isValid()) text += QStringLiteral(" [") + ShortDateText(d) + QLatin1Char(']');
     }
     request.Rows << qMakePair(FAlbums.GetValue(QStringLiteral("Album_Key")).toInt(), text);
   }

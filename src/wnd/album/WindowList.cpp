@@ -11,6 +11,7 @@
 #include "lib/picture/ImageUtils.h"
 #include "lib/skin/Skins.h"
 #include "platform/Delphi.h"
+#include "platform/ProgramLocale.h"
 #include "platform/Seams.h"
 #include "wnd/Main.h"
 
@@ -91,8 +92,6 @@ QString OneLine(QString text) {
   text.replace(QLatin1Char('\n'), QLatin1Char(' '));
   return text;
 }
-
-QString DateText(const QDate& d) { return d.toString(QStringLiteral("dd-MM-yyyy")); }
 
 int CountRows(TIBQuery& q, int key) {
   q.Close();
@@ -343,7 +342,7 @@ void TfAlbumList::CtrlGridPaintPanel(int) {
   }
   TField* modified = tTable.FieldByName(QStringLiteral("LASTMODIF"));
   QString details = modified->IsNull() ? gQivLang.Text(418)
-                                       : gQivLang.Text(415) + QLatin1Char(' ') + DateText(modified->AsDate());
+                                       : gQivLang.Text(415) + QLatin1Char(' ') + ShortDateText(modified->AsDate());
   const int pages = CountRows(Query, key);
   // dict: 413 414
   if (pages > 0) details += QStringLiteral(", ") + QString::number(pages) + QLatin1Char(' ') + gQivLang.PluralText(pages, 413, 414);
@@ -396,7 +395,7 @@ void TfPageList::CtrlGridPaintPanel(int) {
     return;
   }
   TField* date = tTable.FieldByName(QStringLiteral("PAGEDATE"));
-  QString details = date->IsNull() ? gQivLang.Text(412) : gQivLang.Text(409) + QLatin1Char(' ') + DateText(date->AsDate());
+  QString details = date->IsNull() ? gQivLang.Text(412) : gQivLang.Text(409) + QLatin1Char(' ') + ShortDateText(date->AsDate());
   const int pictures = CountRows(Query, tTable.FieldByName(QStringLiteral("PAGE_KEY"))->AsInteger());
   // dict: 410 411
   if (pictures > 0)

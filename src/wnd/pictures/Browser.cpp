@@ -33,7 +33,7 @@ QDateEdit* NewDateEdit(QWidget* AParent, const char* AName) {
   d->setObjectName(QString::fromLatin1(AName));
   d->setCalendarPopup(true);
   d->setLocale(ProgramLocale());
-  d->setDisplayFormat(ProgramLocale().dateFormat(QLocale::ShortFormat));
+  d->setDisplayFormat(ShortDateFormat());
   d->setDate(QDate::currentDate());
   d->setEnabled(false);
   return d;
@@ -183,7 +183,7 @@ void TfBrowser::CreateSearchComponents() {
   QFont nb = lblNoteTitle->font();
   nb.setBold(true);
   lblNoteTitle->setFont(nb);
-  lblNote = label(panNote, "lblNote", 918, "Albums protected by a password are not searched.", 6, 22, W - 12);
+  lblNote = label(panNote, "lblNote", 918, "Albums protected by a pass code are not searched.", 6, 22, W - 12);
   lblNote->setWordWrap(true);
   lblNote->resize(W - 12, 94);
   lblNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -1002,7 +1002,7 @@ QString TfExplorer::CountText(const QDate& ADate, int ACount, int ADatedOne, int
   if (!ADate.isValid() || ADate == QDate(1899, 12, 30))
     return delphi::Format(gQivLang.PluralText(ACount, AOne, AMany), {ACount});
   return delphi::Format(gQivLang.PluralText(ACount, ADatedOne, ADatedMany),
-                        {ProgramLocale().toString(ADate, QLocale::ShortFormat), ACount});
+                        {ShortDateText(ADate), ACount});
 }
 
 // ------------------------------------------------------------------ node updates

@@ -165,7 +165,7 @@ void TfIntegrateMode::CreateComponents() {
   datDate = Make<QDateEdit>(panData, "datDate", sideLeft, row(1), sideWidth, 24);
   datDate->setCalendarPopup(true);
   datDate->setLocale(ProgramLocale());
-  datDate->setDisplayFormat(ProgramLocale().dateFormat(QLocale::ShortFormat));
+  datDate->setDisplayFormat(ShortDateFormat());
   datDate->hide();
   lblBy = MakeLabel(panData, "lblBy", 989, labelLeft, row(2) + 3, labelWidth, 18);
   cboBy = Make<TqivComboBox_PV>(panData, "cboBy", comboLeft, row(2), comboWidth, 24);

@@ -597,7 +597,7 @@ void TfPreviewImage::SetImageInfo() {
     return delphi::Trim(s);
   };
   const QString values[5] = {clean(r.Description),
-                             r.ShowDate && r.Date.isValid() ? ProgramLocale().toString(r.Date, QLocale::ShortFormat) : QString(),
+                             r.ShowDate ? ShortDateText(r.Date) : QString(),
                              clean(r.Place), clean(r.By), clean(r.Comment)};
   int x = 4, y = 2, rowWidth = 0, widest = 0;
   const int lineH = FCaptionHeads.first()->sizeHint().height();

@@ -420,7 +420,7 @@ bool TfBackup::SelectAlbums() {
     TField* last = q.FieldByName(QStringLiteral("LASTMODIF"));
     if (!last->IsNull())
       text +=
-          QStringLiteral(" [") + ProgramLocale().toString(last->AsDateTime().date(), QLocale::ShortFormat) + QLatin1Char(']');
+          QStringLiteral(" [") + ShortDateText(last->AsDateTime().date()) + QLatin1Char(']');
     req.Rows << qMakePair(q.FieldByName(QStringLiteral("ALBUM_KEY"))->AsInteger(), text);
   }
   q.Close();

@@ -459,7 +459,7 @@ TEST(LongMessages, ScrollInsideABoxThatFitsTheScreen) {
 // never broken over two lines ("https://" at the end of one), in either
 // language's address, and the log keeps it as it is.
 TEST_F(KnowMsgTest, AWebAddressStaysWholeOnOneLine) {
-  const QString lead = QStringLiteral("No web browser could be started to show the help. Open this address in your browser: ");
+  const QString lead = QStringLiteral("No web browser could be started to show this page. Open this address in your browser: ");
   const QStringList addresses = {QStringLiteral("https://www.pictavo.net/help?v=2007b"),
                                  QStringLiteral("https://www.pictavo.net/fr/support/signaler?v=2007b")};
   for (const QString& address : addresses) {

@@ -106,6 +106,11 @@ TEST(LanDictionaryFile, IsWellFormedAndHasBothLanguages) {
     if (!empty && (en.trimmed().isEmpty() || fr.trimmed().isEmpty()))
       problems << QString("key %1 lacks its English or French text").arg(it.key());
     if (empty && (!en.isEmpty() || !fr.isEmpty())) problems << QString("key %1 should be empty").arg(it.key());
+    // One full stop or an ellipsis: two dots are a slip, and four or more
+    // are an ellipsis that got one more.
+    static const QRegularExpression strayDots(R"((?<!\.)\.\.(?!\.)|\.{4,})");
+    for (const QString& t : {en, fr})
+      if (strayDots.match(t).hasMatch()) problems << QString("key %1: stray dots in \"%2\"").arg(it.key()).arg(t);
   }
   EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
 }

@@ -12,6 +12,7 @@
 #include "lib/grid/DBCtrlGrid_Tesk.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
+#include "platform/ProgramLocale.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
 #include "wnd/album/WindowList.h"
@@ -123,6 +124,32 @@ TEST_F(WindowListTest, PagePickerListsTheAlbumsPagesInOrder) {
   d.DoEnterPress();
   EXPECT_EQ(d.result(), mrOpen);
   EXPECT_EQ(d.tTable.FieldByName("NAME")->AsString(), "Second");
+}
+
+// The chooser and the pickers write a date as every other list of the
+// program does: the short date of the language, in either language.
+TEST_F(WindowListTest, AlbumAndPagePanelsShowTheLanguagesShortDate) {
+  env.clock.now = QDateTime(QDate(2026, 12, 14), QTime(9, 0));
+  const int album = addAlbum("Winter");
+  addPage("Snow", QDate(2026, 1, 31));
+  for (const TLangCode lang : {lcEnglish, lcFrench}) {
+    SCOPED_TRACE(lang == lcEnglish ? "English" : "French");
+    gQivLang.SetLangCode(lang);
+    ASSERT_EQ(ShortDateText(QDate(2026, 12, 14)), "14/12/2026");
+    TfAlbumListOpenApp chooser;
+    chooser.show();
+    chooser.CtrlGrid->RefreshPanels();
+    EXPECT_TRUE(chooser.CtrlGrid->PanelTexts(0).join("|").contains(gQivLang.Text(415) + " 14/12/2026"))
+        << chooser.CtrlGrid->PanelTexts(0).join("|").toStdString();
+    TfPageList pages;
+    pages.tTable.SetFilter(QString("PageAlbum_Key = '%1'").arg(album));
+    pages.tTable.SetFiltered(true);
+    pages.show();
+    pages.CtrlGrid->RefreshPanels();
+    EXPECT_TRUE(pages.CtrlGrid->PanelTexts(0).join("|").contains(gQivLang.Text(409) + " 31/01/2026"))
+        << pages.CtrlGrid->PanelTexts(0).join("|").toStdString();
+  }
+  gQivLang.SetLangCode(lcEnglish);
 }
 
 TEST_F(WindowListTest, StartUpChooserOnAnEmptyCatalogueCreates) {
