@@ -516,32 +516,39 @@ TEST_F(ImageListTest, AListKeepsAFewThumbnailsUnderWayWhileThePoolIsBusy) {
 }
 
 // The thumbnail writer holds the row of a tile while the list reads the
-// cache: the list waits for the writer's commit, and the tile still gets
-// its thumbnail. Off for now: its second opening ends with placeholders and
-// no error in the log, which is still to be understood.
-TEST_F(ImageListTest, DISABLED_ATileWhoseRowTheWriterHoldsIsStillFilled) {
+// cache: the list waits for the writer's commit, and every tile, the held
+// one too, still gets its thumbnail. The list is opened as the user opens
+// it, shown and made active, and looked at once it is built and filled:
+// each activation builds the list again, so tiles filled before it are not
+// the ones the user sees.
+TEST_F(ImageListTest, ATileWhoseRowTheWriterHoldsIsStillFilled) {
   const int album = addAlbum("Trip");
   addPage("p");
   QList<int> keys;
   for (int i = 0; i < 4; ++i) keys << addPicture(QString("p%1.jpg").arg(i));
-  for (int pass = 0; pass < 2; ++pass) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "a row held by the writer" : "the rows made");
+    std::unique_ptr<THeldRowChange> writer;
+    // The second opening reads the rows the first one left; the hold lasts
+    // beyond the list's first reading of the cache.
+    if (held) {
+      writer = std::make_unique<THeldRowChange>(
+          dm->ThumbDatabase.DatabaseName(),
+          QString("UPDATE THUMBNAIL SET THUMB_MODIFIED = THUMB_MODIFIED WHERE THUMB_KEY = %1").arg(keys[2]), 1000);
+      ASSERT_TRUE(writer->Error().isEmpty()) << writer->Error().toStdString();
+    }
     TfAlbumImageList list(w.get());
     list.SetAlbumKey(album);
     list.SetIgnoreSecurity(true);
     list.show();
-    std::unique_ptr<THeldRowChange> writer;
-    // The second opening reads the rows the first one made.
-    if (pass == 1) {
-      writer = std::make_unique<THeldRowChange>(
-          dm->ThumbDatabase.DatabaseName(),
-          QString("UPDATE THUMBNAIL SET THUMB_MODIFIED = THUMB_MODIFIED WHERE THUMB_KEY = %1").arg(keys[2]), 300);
-      ASSERT_TRUE(writer->Error().isEmpty()) << writer->Error().toStdString();
-    }
-    ASSERT_EQ(list.CreateList(), 4);
-    list.FinishFilling();
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    ASSERT_TRUE(waitFor([&] {
+      return !list.Building() && !list.timCreateList->isActive() && !list.Filling() && list.BtnList().size() == 4;
+    }));
     for (TButtonImage* b : list.BtnList())
       EXPECT_EQ(b->Glyph().size(), QSize(160, 120))
-          << pass << " " << ReadTextFile(GetProgramFolder() + PV_LOG_FILE).toStdString();
+          << qPrintable(b->ImageFile()) << " " << ReadTextFile(GetProgramFolder() + PV_LOG_FILE).toStdString();
     list.close();
     writer.reset();
     dm->ThumbnailWriter().Flush();
