@@ -452,7 +452,9 @@ TEST_F(ImageListTest, AListClosedOrHiddenWhileFillingStopsItsThumbnailWork) {
     list->show();
     // A list still laying out its tiles resumes once they are laid out.
     EXPECT_TRUE(waitFor([&] { return list->Filling(); }));
-    EXPECT_TRUE(waitFor([&] { return list->BtnList()[5]->Glyph().size() != QSize(80, 60); }));
+    // Shown, it may also be built again (each activation does): looked at
+    // once it has the tile again.
+    EXPECT_TRUE(waitFor([&] { return list->BtnList().size() > 5 && list->BtnList()[5]->Glyph().size() != QSize(80, 60); }));
     list->close();
   }
 }
@@ -463,10 +465,8 @@ TEST_F(ImageListTest, AListFreedWhileMakingAThumbnailWaitsForIt) {
   const int album = addCameraAlbum(30);
   auto list = fillingList(album);
   list.reset();
-  // A dropped task the pool was handing out just then makes nothing and
-  // ends at once.
-  EXPECT_TRUE(waitFor([] { return TThumbnailFill::Counts().UnderWay == 0; }, 500))
-      << "a task still runs for the freed list";
+  // A dropped task the pool was handing out just then holds nothing any more.
+  EXPECT_EQ(TThumbnailFill::Counts().UnderWay, 0) << "a task still runs for the freed list";
   QApplication::processEvents();
 }
 
