@@ -242,15 +242,21 @@ struct ImageListTest : ::testing::Test {
       QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return ADone();
   }
-  // The album's list shown and filling, with thumbnails being made.
+  // The album's list shown and filling, with thumbnails being made. Opened
+  // as the user opens it, shown and made active, which builds it: a list
+  // built beforehand would be built again by its activation, its work
+  // dropped under the test's feet.
   std::unique_ptr<TfAlbumImageList> fillingList(int AAlbum) {
     auto list = std::make_unique<TfAlbumImageList>(w.get());
     list->SetAlbumKey(AAlbum);
     list->SetIgnoreSecurity(true);
     list->show();
-    list->CreateList();
-    EXPECT_TRUE(waitFor([] { return TThumbnailFill::Counts().UnderWay > 0; }));
-    EXPECT_TRUE(list->Filling());
+    list->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(list.get()));
+    EXPECT_TRUE(waitFor([&] {
+      return !list->Building() && !list->timCreateList->isActive() && list->Filling() &&
+             TThumbnailFill::Counts().UnderWay > 0;
+    }));
     return list;
   }
   // A search started by its button's handler, as a click starts it, and
