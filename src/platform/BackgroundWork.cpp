@@ -5,6 +5,8 @@
 #include <QThread>
 #include <algorithm>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -39,7 +41,7 @@ void TWorkPool::Start(QRunnable* ARunnable, int APriority) { FPool.start(ARunnab
 struct TWorkGroup::TShared {
   std::mutex Lock;
   std::condition_variable Idle;
-  std::unordered_set<QRunnable*> Queued;
+  std::unordered_set<TPiece*> Queued;
   int Running = 0;
   int InFlight = 0;
   quint64 Round = 0;
@@ -57,52 +59,58 @@ class TWorkGroup::TPiece : public QRunnable {
   std::shared_ptr<std::atomic<bool>> Stop;
 
   void run() override {
-    bool current = false;
     {
       const std::lock_guard<std::mutex> lock(FShared->Lock);
       FShared->Queued.erase(this);
-      // Not current: dropped while the pool was handing it to this thread.
-      current = Round == FShared->Round;
-      // Counted as running until what the piece holds is freed: an owner
-      // waiting for its pieces may free what their captures point to next.
+      // Dropped while the pool was handing it to this thread: its drop took
+      // what it held, and nothing of its owner is touched from here on.
+      if (Round != FShared->Round) return;
       ++FShared->Running;
     }
-    bool ok = false;
-    if (current) {
-      FPool.Prepare();
-      ok = true;
-      try {
-        FWork(*Stop);
-      } catch (...) {
-        // A piece reports its own failures in its result; nothing may cross
-        // the pool's thread.
-        ok = false;
-      }
+    FPool.Prepare();
+    bool ok = true;
+    try {
+      FWork(*Stop);
+    } catch (...) {
+      // A piece reports its own failures in its result; nothing may cross
+      // the pool's thread.
+      ok = false;
     }
+    // Freed before the piece stops counting as running: an owner waiting
+    // for its pieces may free what their captures point to next.
     FWork = nullptr;
-    if (current) {
-      // Posted before the piece counts as ended: the owner waiting for its
-      // running pieces is still whole, and Qt drops the event with it.
-      std::weak_ptr<TShared> shared = FShared;
-      QMetaObject::invokeMethod(
-          FContext,
-          [shared, round = Round, done = std::move(FDone), ok]() mutable {
-            const std::shared_ptr<TShared> s = shared.lock();
-            if (!s) return;
-            {
-              const std::lock_guard<std::mutex> lock(s->Lock);
-              if (round != s->Round) return;
-              --s->InFlight;
-            }
-            if (ok) done();
-          },
-          Qt::QueuedConnection);
-    }
+    // Posted before the piece counts as ended: the owner waiting for its
+    // running pieces is still whole, and Qt drops the event with it.
+    std::weak_ptr<TShared> shared = FShared;
+    QMetaObject::invokeMethod(
+        FContext,
+        [shared, round = Round, done = std::move(FDone), ok]() mutable {
+          const std::shared_ptr<TShared> s = shared.lock();
+          if (!s) return;
+          {
+            const std::lock_guard<std::mutex> lock(s->Lock);
+            if (round != s->Round) return;
+            --s->InFlight;
+          }
+          if (ok) done();
+        },
+        Qt::QueuedConnection);
     FDone = nullptr;
     const std::lock_guard<std::mutex> lock(FShared->Lock);
     --FShared->Running;
     FShared->Idle.notify_all();
   }
+
+  // What a piece holds of its owner: its work and what follows it.
+  struct TCaptures {
+    std::function<void(const std::atomic<bool>&)> Work;
+    std::function<void()> Done;
+  };
+  // Called by the drop, under the group's lock, for a piece the pool has
+  // taken from its queue and not yet started: its captures go to the drop,
+  // which frees them on the owner's thread, and the piece ends at its start
+  // holding nothing.
+  TCaptures TakeCaptures() { return TCaptures{std::exchange(FWork, nullptr), std::exchange(FDone, nullptr)}; }
 
  private:
   TWorkPool& FPool;
@@ -134,18 +142,28 @@ void TWorkGroup::RunPiece(std::function<void(const std::atomic<bool>&)> AWork, s
 }
 
 void TWorkGroup::Drop() {
-  const std::lock_guard<std::mutex> lock(FShared->Lock);
-  ++FShared->Round;
-  FShared->Stop->store(true);
-  FShared->Stop = std::make_shared<std::atomic<bool>>(false);
-  FShared->InFlight = 0;
-  // A piece still in the pool's queue is taken back and never runs; one the
-  // pool is handing to a thread just now is not there any more, and finds
-  // its round over when it starts. The pieces are in the set until they
-  // start, so none of these pointers is stale.
-  for (QRunnable* piece : FShared->Queued)
-    if (FPool.Pool().tryTake(piece)) delete piece;
-  FShared->Queued.clear();
+  // Freed once the lock is let go: a capture's end may take locks of its own.
+  std::vector<std::unique_ptr<TPiece>> taken;
+  std::vector<TPiece::TCaptures> freed;
+  {
+    const std::lock_guard<std::mutex> lock(FShared->Lock);
+    ++FShared->Round;
+    FShared->Stop->store(true);
+    FShared->Stop = std::make_shared<std::atomic<bool>>(false);
+    FShared->InFlight = 0;
+    // A piece still in the pool's queue is taken back and never runs. One
+    // the pool is handing to a thread just now is not there any more: it
+    // gives up what it holds here, and finds its round over when it starts.
+    // A piece leaves the set under this lock as it starts, so none of these
+    // pointers is stale, and none of these pieces has started.
+    for (TPiece* piece : FShared->Queued) {
+      if (FPool.Pool().tryTake(piece))
+        taken.emplace_back(piece);
+      else
+        freed.push_back(piece->TakeCaptures());
+    }
+    FShared->Queued.clear();
+  }
 }
 
 void TWorkGroup::WaitRunning() {

@@ -75,10 +75,14 @@ class TWorkGroup {
 
   // Forgets every piece started so far: the queued ones are taken back from
   // the pool, the running ones see `stopped`, no result of them is
-  // delivered. Pieces run afterwards belong to a new round.
+  // delivered. A piece the pool was handing to a thread meanwhile gives up
+  // its work and its ADone here, on the caller's thread, and never runs
+  // them. Pieces run afterwards belong to a new round.
   void Drop();
   // Waits until none of this group's pieces runs (queued ones do not count:
-  // call after Drop() to wait only for what has started).
+  // call after Drop() to wait only for what has started). After Drop(),
+  // once it returns, no piece of the group runs its work or holds what the
+  // work and ADone captured.
   void WaitRunning();
   // Pieces of the current round started and not yet delivered: queued,
   // running, or done with their result on its way.

@@ -126,6 +126,32 @@ TEST(BackgroundWork, AnOwnerWaitsOnlyForItsOwnRunningWork) {
   EXPECT_GE(otherRan.load(), 1);
 }
 
+// A fresh pool hands each piece straight to a thread it starts for it: the
+// piece is out of the pool's queue, so it cannot be taken back, and has not
+// started yet. Dropped then, it must hold nothing of its owner once the
+// owner has waited: what its work captured may be freed next (a result
+// already posted goes with the owner's events). Many rounds, each with
+// fresh threads, give the drop that moment.
+TEST(BackgroundWork, APieceDroppedAsThePoolHandsItOutHoldsNothingOnceWaitedFor) {
+  constexpr int kRounds = 20, kPieces = 8;
+  int holding = 0, delivered = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    TWorkPool pool(QStringLiteral("test"), kPieces);
+    QObject context;
+    TWorkGroup group(pool, &context);
+    auto owned = std::make_shared<int>(0);
+    for (int i = 0; i < kPieces; ++i)
+      group.Run<int>([owned](const std::atomic<bool>&) { return *owned; }, [&delivered](int) { ++delivered; });
+    group.Drop();
+    group.WaitRunning();
+    holding += owned.use_count() > 1;
+    pool.Pool().waitForDone();
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(holding, 0) << "rounds whose dropped pieces still held their captures after the wait";
+  EXPECT_EQ(delivered, 0);
+}
+
 TEST(BackgroundWork, AContextGoneBeforeDeliveryIsNotCalled) {
   TWorkPool pool(QStringLiteral("test"), 1);
   auto context = std::make_unique<QObject>();

@@ -88,7 +88,7 @@ bool TThumbnailFill::Start(const QList<TSource>& ASources) {
     FGroup->Run<TWork>(
         [counted, bytes = stored.value(s.Key), file = s.FileName](const std::atomic<bool>& AStopped) {
           TWork w;
-          // Dropped while the pool was handing it out: nothing to make.
+          // Dropped as it started: nothing to make.
           if (!AStopped) {
             w = DecodeOrMake(bytes, file);
             ++gDone;

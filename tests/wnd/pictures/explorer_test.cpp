@@ -907,6 +907,17 @@ TEST(ExplorerQuit, ASignalDuringADropWhileThePageLoadsEndsWithZero) {
                        "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME, BGCOLOR) VALUES (21, 2, 1, 'b1', 0)"} +
                BigPictureRows(12, 30, 101));
   WriteBigPictures(30);
+  // Every thread of the read pool busy until the signal is sent: the page
+  // is still loading when the drop comes, however quickly its pictures
+  // would otherwise be read.
+  const int threads = PageReadPool().MaxThreads();
+  QSemaphore started, release;
+  for (int i = 0; i < threads; ++i)
+    PageReadPool().Start([&] {
+      started.release();
+      release.tryAcquire(1, 60000);
+    });
+  started.acquire(threads);
   bool dropped = false, pressed = false;
   QTimer user, inLoad;
   user.setInterval(20);
@@ -923,6 +934,7 @@ TEST(ExplorerQuit, ASignalDuringADropWhileThePageLoadsEndsWithZero) {
     e->DropOn(find("Big"), find("B"));
     dropped = true;
     ::kill(::getpid(), SIGTERM);
+    release.release(threads);
   });
   QObject::connect(&user, &QTimer::timeout, [&] {
     if (!fMain || !fMain->isVisible() || QApplication::activeModalWidget()) return;
@@ -951,6 +963,8 @@ TEST(ExplorerQuit, ASignalDuringADropWhileThePageLoadsEndsWithZero) {
     TWatchdog dog(120, "a quit signal during a drop while the page loads");
     code = RunPictavo(*qApp);
   }
+  if (!dropped) release.release(threads);
+  PageReadPool().Pool().waitForDone();
   LetLoopsRunAgain();
   EXPECT_TRUE(pressed);
   EXPECT_TRUE(dropped);

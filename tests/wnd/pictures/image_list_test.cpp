@@ -244,15 +244,21 @@ struct ImageListTest : ::testing::Test {
       QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return ADone();
   }
-  // The album's list shown and filling, with thumbnails being made.
+  // The album's list shown and filling, with thumbnails being made. Opened
+  // as the user opens it, shown and made active, which builds it: a list
+  // built beforehand would be built again by its activation, its work
+  // dropped under the test's feet.
   std::unique_ptr<TfAlbumImageList> fillingList(int AAlbum) {
     auto list = std::make_unique<TfAlbumImageList>(w.get());
     list->SetAlbumKey(AAlbum);
     list->SetIgnoreSecurity(true);
     list->show();
-    list->CreateList();
-    EXPECT_TRUE(waitFor([] { return TThumbnailFill::Counts().UnderWay > 0; }));
-    EXPECT_TRUE(list->Filling());
+    list->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(list.get()));
+    EXPECT_TRUE(waitFor([&] {
+      return !list->Building() && !list->timCreateList->isActive() && list->Filling() &&
+             TThumbnailFill::Counts().UnderWay > 0;
+    }));
     return list;
   }
   // A search started by its button's handler, as a click starts it, and
@@ -454,7 +460,9 @@ TEST_F(ImageListTest, AListClosedOrHiddenWhileFillingStopsItsThumbnailWork) {
     list->show();
     // A list still laying out its tiles resumes once they are laid out.
     EXPECT_TRUE(waitFor([&] { return list->Filling(); }));
-    EXPECT_TRUE(waitFor([&] { return list->BtnList()[5]->Glyph().size() != QSize(80, 60); }));
+    // Shown, it may also be built again (each activation does): looked at
+    // once it has the tile again.
+    EXPECT_TRUE(waitFor([&] { return list->BtnList().size() > 5 && list->BtnList()[5]->Glyph().size() != QSize(80, 60); }));
     list->close();
   }
 }
@@ -465,10 +473,8 @@ TEST_F(ImageListTest, AListFreedWhileMakingAThumbnailWaitsForIt) {
   const int album = addCameraAlbum(30);
   auto list = fillingList(album);
   list.reset();
-  // A dropped task the pool was handing out just then makes nothing and
-  // ends at once.
-  EXPECT_TRUE(waitFor([] { return TThumbnailFill::Counts().UnderWay == 0; }, 500))
-      << "a task still runs for the freed list";
+  // A dropped task the pool was handing out just then holds nothing any more.
+  EXPECT_EQ(TThumbnailFill::Counts().UnderWay, 0) << "a task still runs for the freed list";
   QApplication::processEvents();
 }
 
@@ -518,32 +524,39 @@ TEST_F(ImageListTest, AListKeepsAFewThumbnailsUnderWayWhileThePoolIsBusy) {
 }
 
 // The thumbnail writer holds the row of a tile while the list reads the
-// cache: the list waits for the writer's commit, and the tile still gets
-// its thumbnail. Off for now: its second opening ends with placeholders and
-// no error in the log, which is still to be understood.
-TEST_F(ImageListTest, DISABLED_ATileWhoseRowTheWriterHoldsIsStillFilled) {
+// cache: the list waits for the writer's commit, and every tile, the held
+// one too, still gets its thumbnail. The list is opened as the user opens
+// it, shown and made active, and looked at once it is built and filled:
+// each activation builds the list again, so tiles filled before it are not
+// the ones the user sees.
+TEST_F(ImageListTest, ATileWhoseRowTheWriterHoldsIsStillFilled) {
   const int album = addAlbum("Trip");
   addPage("p");
   QList<int> keys;
   for (int i = 0; i < 4; ++i) keys << addPicture(QString("p%1.jpg").arg(i));
-  for (int pass = 0; pass < 2; ++pass) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "a row held by the writer" : "the rows made");
+    std::unique_ptr<THeldRowChange> writer;
+    // The second opening reads the rows the first one left; the hold lasts
+    // beyond the list's first reading of the cache.
+    if (held) {
+      writer = std::make_unique<THeldRowChange>(
+          dm->ThumbDatabase.DatabaseName(),
+          QString("UPDATE THUMBNAIL SET THUMB_MODIFIED = THUMB_MODIFIED WHERE THUMB_KEY = %1").arg(keys[2]), 1000);
+      ASSERT_TRUE(writer->Error().isEmpty()) << writer->Error().toStdString();
+    }
     TfAlbumImageList list(w.get());
     list.SetAlbumKey(album);
     list.SetIgnoreSecurity(true);
     list.show();
-    std::unique_ptr<THeldRowChange> writer;
-    // The second opening reads the rows the first one made.
-    if (pass == 1) {
-      writer = std::make_unique<THeldRowChange>(
-          dm->ThumbDatabase.DatabaseName(),
-          QString("UPDATE THUMBNAIL SET THUMB_MODIFIED = THUMB_MODIFIED WHERE THUMB_KEY = %1").arg(keys[2]), 300);
-      ASSERT_TRUE(writer->Error().isEmpty()) << writer->Error().toStdString();
-    }
-    ASSERT_EQ(list.CreateList(), 4);
-    list.FinishFilling();
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    ASSERT_TRUE(waitFor([&] {
+      return !list.Building() && !list.timCreateList->isActive() && !list.Filling() && list.BtnList().size() == 4;
+    }));
     for (TButtonImage* b : list.BtnList())
       EXPECT_EQ(b->Glyph().size(), QSize(160, 120))
-          << pass << " " << ReadTextFile(GetProgramFolder() + PV_LOG_FILE).toStdString();
+          << qPrintable(b->ImageFile()) << " " << ReadTextFile(GetProgramFolder() + PV_LOG_FILE).toStdString();
     list.close();
     writer.reset();
     dm->ThumbnailWriter().Flush();
