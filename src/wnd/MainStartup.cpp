@@ -14,6 +14,7 @@
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
+#include "platform/Seams.h"
 #include "wnd/HandOver.h"
 #include "wnd/Main.h"
 #include "wnd/pictures/Explorer.h"
@@ -149,9 +150,13 @@ void TfMain::ShowTipsByCounter() {
                tip.TipKey, true);
     counters.append({counter, QString::number(value == tip.Every ? 1 : value + 1)});
   }
-  // One write for the three counters: this runs while the first window is
-  // still being drawn.
-  ini.WriteStrings(PV_TIPS_SECTION, counters);
+  // One write for the three counters, synced to the disc on a thread of its
+  // own: this runs while the first window is still being drawn, and the
+  // command line that follows does not wait for the disc, nor is it dropped
+  // when the file cannot be written.
+  ini.WriteStringsBeside(PV_TIPS_SECTION, counters, this, [](const QString& AError) {
+    if (!AError.isEmpty()) seams::Ui().ShowMessage(AError);
+  });
 }
 
 bool TfMain::CmdLineProc(bool pIsTest) {
