@@ -6,8 +6,32 @@
 #include <malloc.h>
 #endif
 
+namespace {
+// Blocks from this size on get mappings of their own, given back the
+// moment they are freed: the decoded pictures and the buffers of their
+// reads. Left to itself the allocator raises this bound up to 32 MB as such
+// blocks are freed, and the bound for giving back the free end of a heap
+// with it up to 64 MB; with one heap per worker thread, that much stayed
+// resident in each after a list had closed.
+constexpr int kOwnMappingFrom = 1 << 20;
+// The free end of a heap past this size goes back to the system as soon
+// as a free makes it so.
+constexpr int kGiveBackEndFrom = 256 << 10;
+}  // namespace
+
 void GiveBackFreeMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
+#endif
+}
+
+void KeepFreeMemoryLow() {
+#if defined(__GLIBC__)
+  static const bool done = [] {
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
+    mallopt(M_TRIM_THRESHOLD, kGiveBackEndFrom);
+    return true;
+  }();
+  (void)done;
 #endif
 }

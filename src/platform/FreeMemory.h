@@ -10,3 +10,9 @@
 // the heaps: call it once after a large piece of work has ended, on any
 // thread. Does nothing where the C library offers no such call.
 void GiveBackFreeMemory();
+
+// Keeps the free memory at the end of each thread's heap small from now on,
+// whichever thread frees it (the call above leaves that part of a worker
+// thread's heap alone). Once for the whole process, any number of calls;
+// made wherever threads that hold pictures for a while are set up.
+void KeepFreeMemoryLow();

@@ -1,13 +1,86 @@
 #include "platform/IniFile.h"
 
 #include <QFile>
+#include <QMetaObject>
+#include <QObject>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
+#include "platform/BackgroundWork.h"
 #include "platform/Delphi.h"
 #include "platform/Seams.h"
 #include "platform/TextCodec.h"
 
+namespace {
+
+// One change of a settings file at a time in the process: each reads the
+// file, changes its lines and writes it whole, so two at once would lose one.
+std::mutex gChangeLock;
+
+// The writes handed beside and not over yet, in the order they were handed.
+struct TBesideWrite {
+  QString File, Section;
+};
+std::mutex gBesideLock;
+std::condition_variable gBesideOver;
+QList<TBesideWrite> gBeside;
+
+// One thread: the writes beside land in the order they were handed.
+TWorkPool& BesidePool() {
+  static TWorkPool pool(QStringLiteral("SettingsWrites"), 1);
+  return pool;
+}
+
+}  // namespace
+
 TIniFile::TIniFile(const QString& fileName) : FFileName(fileName) {}
+
+void TIniFile::waitBeside(const QString* ASection) const {
+  std::unique_lock<std::mutex> lock(gBesideLock);
+  gBesideOver.wait(lock, [&] {
+    for (const TBesideWrite& w : gBeside)
+      if (w.File == FFileName && (!ASection || delphi::SameText(delphi::Trim(w.Section), delphi::Trim(*ASection))))
+        return false;
+    return true;
+  });
+}
+
+void TIniFile::WaitForWritesBeside() {
+  std::unique_lock<std::mutex> lock(gBesideLock);
+  gBesideOver.wait(lock, [] { return gBeside.isEmpty(); });
+}
+
+void TIniFile::WriteStringsBeside(const QString& section, const QList<std::pair<QString, QString>>& values,
+                                  QObject* AContext, std::function<void(const QString& AError)> ADone) {
+  {
+    const std::lock_guard<std::mutex> lock(gBesideLock);
+    gBeside.append({FFileName, section});
+  }
+  BesidePool().Start([file = FFileName, section, values, AContext, done = std::move(ADone)] {
+    QString error;
+    try {
+      TIniFile(file).writeNow(section, values);
+    } catch (const std::exception& e) {
+      error = QString::fromUtf8(e.what());
+    } catch (...) {
+      error = QStringLiteral("Cannot write file \"%1\".").arg(file);
+    }
+    // Posted before the write stops counting: a context that waits for the
+    // writes before it goes is still whole here.
+    if (AContext && done)
+      QMetaObject::invokeMethod(AContext, [done, error] { done(error); }, Qt::QueuedConnection);
+    {
+      const std::lock_guard<std::mutex> lock(gBesideLock);
+      for (int i = 0; i < gBeside.size(); ++i)
+        if (gBeside[i].File == file && gBeside[i].Section == section) {
+          gBeside.removeAt(i);
+          break;
+        }
+    }
+    gBesideOver.notify_all();
+  });
+}
 
 QList<TIniFile::Line> TIniFile::load() const {
   QList<Line> lines;
@@ -69,6 +142,7 @@ int TIniFile::findKey(const QList<Line>& lines, int sectionIndex, const QString&
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+  waitBeside(&section);
   const QList<Line> lines = load();
   const int s = findSection(lines, section);
   if (s < 0) return def;
@@ -108,6 +182,12 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
 }
 
 void TIniFile::WriteStrings(const QString& section, const QList<std::pair<QString, QString>>& values) {
+  waitBeside(nullptr);
+  writeNow(section, values);
+}
+
+void TIniFile::writeNow(const QString& section, const QList<std::pair<QString, QString>>& values) {
+  const std::lock_guard<std::mutex> lock(gChangeLock);
   QList<Line> lines = load();
   for (const auto& [key, value] : values) {
     Line kl;
@@ -152,10 +232,12 @@ void TIniFile::WriteFloat(const QString& section, const QString& key, double val
 }
 
 bool TIniFile::SectionExists(const QString& section) const {
+  waitBeside(&section);
   return findSection(load(), section) >= 0;
 }
 
 bool TIniFile::ValueExists(const QString& section, const QString& key) const {
+  waitBeside(&section);
   const QList<Line> lines = load();
   const int s = findSection(lines, section);
   return s >= 0 && findKey(lines, s, key) >= 0;
@@ -163,6 +245,7 @@ bool TIniFile::ValueExists(const QString& section, const QString& key) const {
 
 QStringList TIniFile::ReadSection(const QString& section) const {
   QStringList keys;
+  waitBeside(&section);
   const QList<Line> lines = load();
   const int s = findSection(lines, section);
   if (s < 0) return keys;
@@ -174,12 +257,15 @@ QStringList TIniFile::ReadSection(const QString& section) const {
 
 QStringList TIniFile::ReadSections() const {
   QStringList r;
+  waitBeside(nullptr);
   for (const Line& l : load())
     if (l.isSection) r << l.section;
   return r;
 }
 
 void TIniFile::EraseSection(const QString& section) {
+  waitBeside(nullptr);
+  const std::lock_guard<std::mutex> lock(gChangeLock);
   QList<Line> lines = load();
   const int s = findSection(lines, section);
   if (s < 0) return;
@@ -189,6 +275,8 @@ void TIniFile::EraseSection(const QString& section) {
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& key) {
+  waitBeside(nullptr);
+  const std::lock_guard<std::mutex> lock(gChangeLock);
   QList<Line> lines = load();
   const int s = findSection(lines, section);
   if (s < 0) return;

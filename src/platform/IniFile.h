@@ -6,7 +6,10 @@
 // objects on one file always agree.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <utility>
+
+class QObject;
 
 class TIniFile {
  public:
@@ -28,6 +31,18 @@ class TIniFile {
   // Several keys of one section in a single write of the file: each write
   // is synced to disc, which a slow disc pays for every time.
   void WriteStrings(const QString& section, const QList<std::pair<QString, QString>>& values);
+  // The same write made on a thread of its own, so the caller does not wait
+  // for the disc: returns at once, and ADone follows on AContext's thread
+  // with the failure's text, empty once written. Until the write is over,
+  // every write of the file waits for it, and so does a read of the section
+  // (only a read of another section goes by): what follows sees it and
+  // comes after it. AContext outlives the write, or waits for it with
+  // WaitForWritesBeside().
+  void WriteStringsBeside(const QString& section, const QList<std::pair<QString, QString>>& values,
+                          QObject* AContext, std::function<void(const QString& AError)> ADone);
+  // Returns once every write handed to WriteStringsBeside is over: at the
+  // program's end, so that none is lost.
+  static void WaitForWritesBeside();
 
   bool SectionExists(const QString& section) const;
   bool ValueExists(const QString& section, const QString& key) const;
@@ -45,6 +60,9 @@ class TIniFile {
     bool isKey = false;
   };
   QList<Line> load() const;
+  // Waits for the writes beside of this file (of ASection only, when given).
+  void waitBeside(const QString* ASection) const;
+  void writeNow(const QString& section, const QList<std::pair<QString, QString>>& values);
   void save(const QList<Line>& lines) const;
   static int findSection(const QList<Line>& lines, const QString& section);
   static int findKey(const QList<Line>& lines, int sectionIndex, const QString& key);

@@ -234,6 +234,10 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TfMain::~TfMain() {
+  // The settings written beside the window (the start counters) are on the
+  // disc before the window goes: their answer comes to it, and the program
+  // ends after it.
+  TIniFile::WaitForWritesBeside();
   FormDestroy();
   EndWindowHandlers(this);
   if (fMain == this) fMain = nullptr;

@@ -14,6 +14,7 @@
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
+#include "platform/Seams.h"
 #include "wnd/HandOver.h"
 #include "wnd/Main.h"
 #include "wnd/pictures/Explorer.h"
@@ -57,6 +58,11 @@ struct THourglass {
 };
 
 void Refuse(const QString& AText, int AKey) { ShowTips(TYPE_MSG_WARNING, AText, AKey, false); }
+
+// The answer of a settings write made beside the window.
+void TellRefusedWrite(const QString& AError) {
+  if (!AError.isEmpty()) seams::Ui().ShowMessage(AError);
+}
 
 }  // namespace
 
@@ -107,7 +113,8 @@ void TfMain::timParamsTimer() {
       OpenWebAddress(address);
     else
       LogAppend(QStringLiteral("The tutorial address is not a web address: ") + address);
-    ini.WriteBool(kDocSection, kTutorialShown, true);
+    // Beside the window, as the start counters below.
+    ini.WriteStringsBeside(kDocSection, {{kTutorialShown, QStringLiteral("1")}}, this, TellRefusedWrite);
   }
 
   ShowTipsByCounter();
@@ -149,9 +156,11 @@ void TfMain::ShowTipsByCounter() {
                tip.TipKey, true);
     counters.append({counter, QString::number(value == tip.Every ? 1 : value + 1)});
   }
-  // One write for the three counters: this runs while the first window is
-  // still being drawn.
-  ini.WriteStrings(PV_TIPS_SECTION, counters);
+  // One write for the three counters, synced to the disc on a thread of its
+  // own: this runs while the first window is still being drawn, and the
+  // command line that follows does not wait for the disc, nor is it dropped
+  // when the file cannot be written.
+  ini.WriteStringsBeside(PV_TIPS_SECTION, counters, this, TellRefusedWrite);
 }
 
 bool TfMain::CmdLineProc(bool pIsTest) {

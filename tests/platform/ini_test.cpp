@@ -1,9 +1,17 @@
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
@@ -151,6 +159,114 @@ TEST_F(IniTest, AFullDiscRefusesSettingsAndRegistryWritesAndKeepsThem) {
   EXPECT_EQ(ReadTextFile(settings.FileName()), settingsBefore);
   EXPECT_EQ(ReadTextFile(registry), registryBefore);
   EXPECT_EQ(settings.ReadString("Config", "Skin", ""), "Ocean");
+}
+
+// A disc that answers a write made off the main thread only once the test
+// lets it: the write handed beside is still under way meanwhile.
+class THeldDisc : public TFileSeam {
+ public:
+  THeldDisc() { seams::SetFiles(this); }
+  ~THeldDisc() override {
+    Release();
+    seams::SetFiles(nullptr);
+  }
+  void WriteFileAtomic(const QString& fileName, const QByteArray& data) override {
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+      held = true;
+      FGate.wait();
+    }
+    TFileSeam::WriteFileAtomic(fileName, data);
+  }
+  // Lets the held write go after AMs, from a thread of its own: the main
+  // thread may be waiting for it.
+  void ReleaseAfter(int AMs) {
+    FReleaser = std::thread([this, AMs] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(AMs));
+      Release();
+    });
+  }
+  void Release() {
+    if (!FReleased.exchange(true)) FOpen.set_value();
+    if (FReleaser.joinable() && FReleaser.get_id() != std::this_thread::get_id()) FReleaser.join();
+  }
+  std::atomic<bool> held{false};
+
+ private:
+  std::promise<void> FOpen;
+  std::shared_future<void> FGate = FOpen.get_future().share();
+  std::atomic<bool> FReleased{false};
+  std::thread FReleaser;
+};
+
+void WaitHeld(const THeldDisc& ADisc) {
+  QElapsedTimer t;
+  t.start();
+  while (!ADisc.held && t.elapsed() < 10000) QThread::msleep(1);
+  ASSERT_TRUE(ADisc.held) << "the write beside never started";
+}
+
+// The start counters are written beside the window: whatever reads or
+// writes the settings after them meets them written, in the order given,
+// and the program's end waits for them.
+TEST_F(IniTest, AWriteBesideIsSeenByWhatFollowsAndWaitedForAtTheEnd) {
+  WriteTextFile(file(), "[Tips]\r\n19CNT=2\r\n[Config]\r\nSkin=Ocean\r\n");
+  struct TCase {
+    const char* what;
+    std::function<void(TIniFile&)> follow;
+    QString expected;
+  };
+  const QList<TCase> cases{
+      {"a read of its section",
+       [](TIniFile& ini) { EXPECT_EQ(ini.ReadInteger("TIPS", "19cnt", 0), 3) << "read before the write landed"; },
+       "[Tips]\r\n19CNT=3\r\n24CNT=1\r\n[Config]\r\nSkin=Ocean\r\n"},
+      {"a write of the same key",
+       [](TIniFile& ini) { ini.WriteString("Tips", "19CNT", "7"); },
+       "[Tips]\r\n19CNT=7\r\n24CNT=1\r\n[Config]\r\nSkin=Ocean\r\n"},
+      {"the end", [](TIniFile&) { TIniFile::WaitForWritesBeside(); },
+       "[Tips]\r\n19CNT=3\r\n24CNT=1\r\n[Config]\r\nSkin=Ocean\r\n"},
+  };
+  const QByteArray start = ReadTextFile(file()).toUtf8();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteTextFile(file(), start);
+    TIniFile ini(file());
+    QObject context;
+    QStringList answers;
+    {
+      THeldDisc disc;
+      ini.WriteStringsBeside("Tips", {{"19CNT", "3"}, {"24CNT", "1"}}, &context,
+                             [&](const QString& AError) { answers << AError; });
+      WaitHeld(disc);
+      // A read of another section goes by the write under way.
+      EXPECT_EQ(ini.ReadString("Config", "Skin", ""), "Ocean");
+      disc.ReleaseAfter(50);
+      c.follow(ini);
+      EXPECT_EQ(ReadTextFile(file()), c.expected);
+    }
+    TIniFile::WaitForWritesBeside();
+    EXPECT_TRUE(answers.isEmpty()) << "answered on the writing thread";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers, QStringList{QString()});
+  }
+}
+
+// A write beside that the disc refuses says why, on the thread that handed
+// it, and leaves the file as it was.
+TEST_F(IniTest, AWriteBesideRefusedSaysSoAndKeepsTheFile) {
+  WriteTextFile(file(), "[Tips]\r\n19CNT=2\r\n");
+  QObject context;
+  QStringList answers;
+  {
+    TFullDisc full(dir.path());
+    TIniFile(file()).WriteStringsBeside("Tips", {{"19CNT", "3"}}, &context,
+                                       [&](const QString& AError) { answers << AError; });
+    TIniFile::WaitForWritesBeside();
+    EXPECT_EQ(full.refused, 1);
+  }
+  QCoreApplication::processEvents();
+  ASSERT_EQ(answers.size(), 1);
+  EXPECT_TRUE(answers[0].contains(QString::fromLocal8Bit(strerror(ENOSPC)))) << answers[0].toStdString();
+  EXPECT_EQ(ReadTextFile(file()), "[Tips]\r\n19CNT=2\r\n");
 }
 
 }  // namespace

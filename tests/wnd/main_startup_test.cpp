@@ -3,6 +3,8 @@
 // command line, on a real catalogue; the later start is the real program.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -444,6 +446,47 @@ TEST_F(MainStartupTest, TheCommandLineRunsOnceTheWindowIsShownActiveOrNot) {
   expectPictureStored(page);
   EXPECT_FALSE(w->FWindowActivated) << "the window was activated after all: the test shows nothing";
   EXPECT_EQ(w->ImgList.size(), 1);
+  w->hide();
+}
+
+// The disc refuses the settings write that counts this start (a counter at
+// 5 goes to 6); every other write goes through.
+class TRefusedCount : public TFileSeam {
+ public:
+  TRefusedCount() { seams::SetFiles(this); }
+  ~TRefusedCount() override { seams::SetFiles(nullptr); }
+  void WriteFileAtomic(const QString& fileName, const QByteArray& data) override {
+    if (fileName == GetSettingsFile() && data.contains("19CNT=6")) {
+      ++refused;
+      throw EFileWriteError(fileName, ENOSPC);
+    }
+    TFileSeam::WriteFileAtomic(fileName, data);
+  }
+  std::atomic<int> refused{0};
+};
+
+// The start counters are written as the window shows: a refusal is told,
+// and the picture named on the command line is placed all the same.
+TEST_F(MainStartupTest, ACounterWriteRefusedLeavesTheCommandLineToRun) {
+  addAlbum("Summer");
+  const int page = addPage("Beach");
+  setParams({"/ADD=IMAGE", picture});
+  // A user who has started the program before.
+  TIniFile(GetSettingsFile()).WriteBool("DOC", "TutorialShown", true);
+  TIniFile(GetSettingsFile()).WriteString(PV_TIPS_SECTION, "19CNT", "5");
+  {
+    TRefusedCount disc;
+    shownAndSettled();
+    ASSERT_TRUE(WaitFor([&] { return !stored(page).isEmpty(); }))
+        << "the picture was dropped; told: " << env.ui.messages.join(" | ").toStdString();
+    TIniFile::WaitForWritesBeside();
+    EXPECT_EQ(disc.refused, 1);
+  }
+  ASSERT_TRUE(WaitFor([&] { return !env.ui.messages.isEmpty(); })) << "the refusal was not told";
+  EXPECT_TRUE(env.ui.messages[0].contains(QString::fromLocal8Bit(strerror(ENOSPC))))
+      << env.ui.messages[0].toStdString();
+  EXPECT_EQ(TIniFile(GetSettingsFile()).ReadString(PV_TIPS_SECTION, "19CNT", ""), "5") << "the file as it was";
+  expectPictureStored(page);
   w->hide();
 }
 
