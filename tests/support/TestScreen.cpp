@@ -78,8 +78,10 @@ TScreenRun RunTestUnderWindowManager(const QString& ATest, const QSize& AScreen)
     run = RunTest(ATest, {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
                           {QStringLiteral("DISPLAY"), display},
                           {QStringLiteral("PV_TEST_WINDOW_MANAGER"), QStringLiteral("1")}});
-  else
+  else {
+    run.Unavailable = true;
     run.Output = QStringLiteral("the window manager did not start");
+  }
   manager.terminate();
   manager.waitForFinished(5000);
   server.terminate();
