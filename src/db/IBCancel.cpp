@@ -3,18 +3,9 @@
 #include "db/IBDatabase.h"
 #include "db/IBInternal.h"
 
-void CancelOperation(TIBDatabase& ADatabase) {
-  Firebird::IAttachment* att = ADatabase.Handle();
-  if (!att) return;
-  try {
-    ibint::TStatus st;
-    att->cancelOperation(&st, fb_cancel_raise);
-  } catch (const Firebird::FbException&) {
-    // Nothing was running: nothing to cancel.
-  }
-}
-
 namespace {
+// A refusal means there was nothing to act on (no statement running, no
+// connection any more): nothing to report.
 void SetCancel(TIBDatabase& ADatabase, int AOption) {
   Firebird::IAttachment* att = ADatabase.Handle();
   if (!att) return;
@@ -25,6 +16,8 @@ void SetCancel(TIBDatabase& ADatabase, int AOption) {
   }
 }
 }  // namespace
+
+void CancelOperation(TIBDatabase& ADatabase) { SetCancel(ADatabase, fb_cancel_raise); }
 
 void ArmCancel(TIBDatabase& ADatabase) { SetCancel(ADatabase, fb_cancel_enable); }
 
