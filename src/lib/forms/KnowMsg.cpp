@@ -493,6 +493,20 @@ void ShowTips(short pType, const QString& pMsg, int pTipKey, bool pAllowCheck) {
     mHeldTips << THeldTip{pType, pMsg, pTipKey, pAllowCheck};
     return;
   }
+  // A tip the user asked not to see again, or has seen in this run, builds
+  // no window: it is asked for at the end of every list's layout.
+  const bool tip = pType == TYPE_MSG_YOUKNOW && pTipKey < MSG_LOGGED_KEY;
+  if (tip) {
+    QString setting;
+    try {
+      if (mShowTipsReader) setting = mShowTipsReader().trimmed();
+    } catch (const std::exception& e) {
+      seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
+      return;
+    }
+    if (!(setting.isEmpty() || setting == QLatin1String("T")) || gHistoryTips.contains(QString::number(pTipKey)))
+      return;
+  }
   QPointer<TfKnowMsg> dlg = new TfKnowMsg(QApplication::activeWindow());
   try {
     QString tag;
@@ -523,15 +537,9 @@ void ShowTips(short pType, const QString& pMsg, int pTipKey, bool pAllowCheck) {
       LogAppend(QLatin1Char('[') + tag + QLatin1Char(' ') + FormatHex(pTipKey) + QStringLiteral("] ") + pMsg);
     } else {
       dlg->chkNotShow->setVisible(pAllowCheck);
-      if (pType == TYPE_MSG_YOUKNOW) {
-        const QString setting = mShowTipsReader ? mShowTipsReader().trimmed() : QString();
-        if (setting.isEmpty() || setting == QLatin1String("T")) {
-          const QString key = QString::number(pTipKey);
-          if (!gHistoryTips.contains(key)) {
-            dlg->ShowMsg(pTipKey);
-            gHistoryTips << key;
-          }
-        }
+      if (tip) {
+        dlg->ShowMsg(pTipKey);
+        gHistoryTips << QString::number(pTipKey);
       } else {
         dlg->ShowMsg(pTipKey);
       }
