@@ -624,6 +624,11 @@ void TfExplorer::BuildLater() {
         for (const TRecordAlbum& a : rows) FList.push_back(std::make_unique<TRecordAlbum>(a));
       },
       [this, round](const QString& error) {
+        // Its connection is let go once the albums are in: the session keeps
+        // no second attachment for an explorer that reads no more on it.
+        QTimer::singleShot(0, this, [this] {
+          if (FAlbumRead && !FAlbumRead->Running()) FAlbumRead.reset();
+        });
         if (round != FBuildRound) return;
         if (!error.isEmpty()) {
           seams::Ui().ShowMessage(error);
