@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "db/IBQuery.h"
+#include "db/IBStatementThread.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
 #include "lib/forms/KnowMsg.h"
@@ -30,6 +31,32 @@
 #include "platform/Seams.h"
 #include "wnd/Main.h"
 #include "platform/ProgramLocale.h"
+
+namespace {
+
+// The albums only, in name order: their pages are read album by album as
+// albums are expanded, shown or searched, their pictures counted as albums
+// are expanded.
+const QString kAlbumsSQL = QStringLiteral(
+    "SELECT ALBUM_KEY, NAME, DESCRIPTION, ALBUMTHEME, ASKPASS, PASSWORD, LASTMODIF FROM ALBUM ORDER BY NAME");
+
+// An album record from a row of kAlbumsSQL; AField(i) is its i-th column.
+template <class TGetField>
+void ReadAlbumRow(TRecordAlbum& AAlbum, TGetField AField) {
+  AAlbum.Key = AField(0).AsInteger();
+  AAlbum.AlbumName = delphi::Trim(AField(1).AsString());
+  AAlbum.Description = delphi::Trim(AField(2).AsString());
+  AAlbum.AlbumTheme = delphi::Trim(AField(3).AsString());
+  AAlbum.AskPass = delphi::Trim(AField(4).AsString()) == QLatin1String("T");
+  AAlbum.LockedState = AAlbum.AskPass || !delphi::Trim(AField(5).AsString()).isEmpty();
+  AAlbum.LastModif = AField(6).AsDateTime();
+}
+
+// The album nodes a turn of the event loop makes at the start-up: a
+// thousand albums take a few turns, none of them long.
+constexpr int kFillStep = 200;
+
+}  // namespace
 
 const QString PV_EXPLORER_SECTION = QStringLiteral("EXPLORER");
 
@@ -541,6 +568,9 @@ void TfExplorer::OpenTables() {
 }
 
 bool TfExplorer::ReadAlbums() {
+  // A start-up build still under way is overtaken by this one.
+  ++FBuildRound;
+  if (FAlbumRead) FAlbumRead->Cancel();
   try {
     FBuilded = false;
     FIsLoading = true;
@@ -573,44 +603,76 @@ void TfExplorer::Refresh() {
 }
 
 void TfExplorer::BuildLater() {
-  // The window is made and shown in one turn; the albums are read in the
-  // next, their nodes made in the one after, and the current album and page
-  // found in the last. A refresh made meanwhile has built it already.
-  QTimer::singleShot(0, this, [this] {
-    if (FBuilded || !ReadAlbums()) return;
-    QTimer::singleShot(0, this, [this] {
-      if (FBuilded) return;
-      FillAlbums();
-      QTimer::singleShot(0, this, [this] {
+  // The window is made and shown in one turn. The albums are read on a
+  // thread meanwhile; once they are there, their nodes are made a step at
+  // each turn, and the current album and page are found in the last. A
+  // refresh made meanwhile has built the tree already.
+  const quint64 round = ++FBuildRound;
+  FBuilded = false;
+  lstExplore->clear();
+  ClearList();
+  if (!FAlbumRead) FAlbumRead = std::make_unique<TIBStatementThread>(DM->PictavoDatabase);
+  FAlbumRead->Query().SetSQL(kAlbumsSQL);
+  FAlbumRead->Start<TRecordAlbum>(
+      this,
+      [](const TIBSQL& q, TRecordAlbum& a) {
+        ReadAlbumRow(a, [&q](int i) -> const TIBSQLValue& { return q.Fields(i); });
+        return true;
+      },
+      [this, round](QList<TRecordAlbum> rows) {
+        if (round != FBuildRound) return;
+        for (const TRecordAlbum& a : rows) FList.push_back(std::make_unique<TRecordAlbum>(a));
+      },
+      [this, round](const QString& error) {
+        // Its connection is let go once the albums are in: the session keeps
+        // no second attachment for an explorer that reads no more on it.
+        QTimer::singleShot(0, this, [this] {
+          if (FAlbumRead && !FAlbumRead->Running()) FAlbumRead.reset();
+        });
+        if (round != FBuildRound) return;
+        if (!error.isEmpty()) {
+          seams::Ui().ShowMessage(error);
+          return;
+        }
         try {
-          SetNodeFocus();
+          if (ViewIndex() == 1) LoadTreeCategory();
         } catch (const std::exception& e) {
           seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
+          return;
         }
+        FIsLoading = true;
+        FillAlbumsLater(0, round);
       });
-    });
+}
+
+void TfExplorer::FillAlbumsLater(int AFrom, quint64 ARound) {
+  if (ARound != FBuildRound) return;
+  const int next = LoadTreeView(AFrom, kFillStep);
+  if (next < int(FList.size())) {
+    QTimer::singleShot(0, this, [this, next, ARound] { FillAlbumsLater(next, ARound); });
+    return;
+  }
+  FIsLoading = false;
+  FBuilded = true;
+  QTimer::singleShot(0, this, [this, ARound] {
+    if (ARound != FBuildRound) return;
+    try {
+      SetNodeFocus();
+    } catch (const std::exception& e) {
+      seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
+    }
   });
 }
 
 void TfExplorer::LoadData() {
-  // The albums only, in name order: their pages are read album by album as
-  // albums are expanded, shown or searched, their pictures counted as albums
-  // are expanded.
   TIBQuery q;
   q.SetDatabase(&DM->PictavoDatabase);
   q.SetTransaction(&DM->PictavoTransaction);
-  q.SetSQL(QStringLiteral(
-      "SELECT ALBUM_KEY, NAME, DESCRIPTION, ALBUMTHEME, ASKPASS, PASSWORD, LASTMODIF FROM ALBUM ORDER BY NAME"));
+  q.SetSQL(kAlbumsSQL);
   q.Open();
   for (q.First(); !q.Eof(); q.Next()) {
     auto a = std::make_unique<TRecordAlbum>();
-    a->Key = q.Fields(0)->AsInteger();
-    a->AlbumName = delphi::Trim(q.Fields(1)->AsString());
-    a->Description = delphi::Trim(q.Fields(2)->AsString());
-    a->AlbumTheme = delphi::Trim(q.Fields(3)->AsString());
-    a->AskPass = delphi::Trim(q.Fields(4)->AsString()) == QLatin1String("T");
-    a->LockedState = a->AskPass || !delphi::Trim(q.Fields(5)->AsString()).isEmpty();
-    a->LastModif = q.Fields(6)->AsDateTime();
+    ReadAlbumRow(*a, [&q](int i) -> TField& { return *q.Fields(i); });
     FList.push_back(std::move(a));
   }
   q.Close();
@@ -730,17 +792,18 @@ QTreeWidgetItem* TfExplorer::GetCategoryNode(const QString& ATheme) {
   return node;
 }
 
-void TfExplorer::LoadTreeView() {
+void TfExplorer::LoadTreeView() { LoadTreeView(0, int(FList.size())); }
+
+int TfExplorer::LoadTreeView(int AFrom, int ACount) {
   const bool wasLoading = FIsLoading;
   FIsLoading = true;
   const bool byCategory = ViewIndex() == 1;
-  // Categories made on the way go to the end of FList; walk a snapshot.
-  std::vector<TRecordAlbum*> albums;
-  albums.reserve(FList.size());
-  for (auto& r : FList)
-    if (r->RecordType() == RECORD_ALBUM) albums.push_back(static_cast<TRecordAlbum*>(r.get()));
+  // Categories made on the way go to the end of FList, after the albums.
+  const int end = int(std::min<size_t>(FList.size(), size_t(AFrom) + size_t(std::max(ACount, 0))));
   QList<QTreeWidgetItem*> roots;
-  for (TRecordAlbum* a : albums) {
+  for (int i = AFrom; i < end; ++i) {
+    if (FList[size_t(i)]->RecordType() != RECORD_ALBUM) continue;
+    auto* a = static_cast<TRecordAlbum*>(FList[size_t(i)].get());
     QTreeWidgetItem* albumNode = NewNode(a, a->AlbumName, a->LockedState ? kImgLocked : kImgAlbum);
     // Its pages are not read yet: it may have some.
     albumNode->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
@@ -751,6 +814,7 @@ void TfExplorer::LoadTreeView() {
   }
   lstExplore->addTopLevelItems(roots);
   FIsLoading = wasLoading;
+  return end;
 }
 
 // ------------------------------------------------------------------ cursors and selection

@@ -15,6 +15,8 @@
 
 #include "db/DataSource.h"
 #include "db/IBTable.h"
+
+class TIBStatementThread;
 #include "lib/forms/SkinForm.h"
 
 class QMenu;
@@ -195,11 +197,23 @@ class TfExplorer : public TfSkinForm {
   // then the albums' nodes made.
   bool ReadAlbums();
   void FillAlbums();
+  // The tree of the start-up: the albums read on a connection and a thread
+  // of their own, then their nodes made a step of albums at each turn of the
+  // event loop, and the current album and page found at the last one.
   void BuildLater();
+  void FillAlbumsLater(int AFrom, quint64 ARound);
   bool FBuildLater = false;
+  // Counts the builds: a step of an older one, overtaken by a refresh or a
+  // drop that rebuilt the tree, does nothing.
+  quint64 FBuildRound = 0;
+  std::unique_ptr<TIBStatementThread> FAlbumRead;
   void LoadData();
   void LoadTreeCategory();
   void LoadTreeView();
+  // The nodes of the albums of FList from its AFrom-th album on, at most
+  // ACount of them; the index after the last album made (FList's size once
+  // every album has its node).
+  int LoadTreeView(int AFrom, int ACount);
   void ActiveSelected();
   void SetInfo(TRecordDataCommon* ARecord);
   // The information panel's heading: the name on one line, cut to the

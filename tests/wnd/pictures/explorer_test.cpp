@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <atomic>
 #include <cstdlib>
@@ -454,6 +455,59 @@ TEST_F(ExplorerTest, OpenedInStepsTheWindowComesFirstAndThenItsTree) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return e->lblData2->text().endsWith(" 1 picture"); }))
       << e->lblData2->text().toStdString();
 }
+
+// Albums enough for several steps of the start-up's fill, their names in
+// another order than their keys, a few without category.
+void AddManyAlbums(TDM& ADM, int ACount) {
+  QStringList rows;
+  for (int a = 1; a <= ACount; ++a)
+    rows << QString("INSERT INTO ALBUM (ALBUM_KEY, NAME, ALBUMTHEME, ASKPASS, READONLY) VALUES "
+                    "(GEN_ID(GEN_ALBUM, 1), 'Album %1', '%2', 'F', 'F')")
+                .arg(ACount + 1 - a, 4, 10, QChar('0'))
+                .arg(a % 9 == 0 ? QString() : QString("Theme %1").arg(a % 7));
+  ExecCommitted(ADM.PictavoDatabase, ADM.PictavoTransaction, rows);
+}
+
+// Opened by the start-up, an explorer of many albums fills its tree a step
+// at each turn: in the end every album is there once, in the order and
+// under the categories a full read gives, in both views; a refresh made
+// while it fills leaves one tree, not the refresh's and the rest of the
+// fill's.
+struct ExplorerFilledInSteps : ExplorerTest, ::testing::WithParamInterface<int> {};
+
+TEST_P(ExplorerFilledInSteps, EveryAlbumOnceInTheFullReadsOrder) {
+  constexpr int kAlbums = 650;
+  AddManyAlbums(*dm, kAlbums);
+  addPage("first page");
+  openWindow();
+  TIniFile(env.path("ZazEvi.ini")).WriteInteger(PV_EXPLORER_SECTION, "cboSortView", GetParam());
+  w->CreateExplorer(true);
+  TfExplorer* e = w->FExplorer;
+  QTreeWidget* t = e->lstExplore;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return e->Builded() && t->currentItem(); }, 20000));
+  const QStringList stepped = tree(t);
+  e->Refresh();
+  const QStringList full = tree(t);
+  EXPECT_EQ(stepped, full);
+  EXPECT_EQ(full.filter(QRegularExpression("^ *Album \\d{4}$")).size(), kAlbums);
+  EXPECT_EQ(QStringList(full).removeDuplicates(), 0);
+
+  // Again, refreshed as soon as the first albums show.
+  w->ReleaseExplorer();
+  w->CreateExplorer(true);
+  e = w->FExplorer;
+  t = e->lstExplore;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return t->topLevelItemCount() > 0; }, 20000));
+  ASSERT_FALSE(e->Builded()) << "the tree was made in one turn";
+  e->Refresh();
+  QTest::qWait(200);
+  EXPECT_EQ(tree(t), full);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, ExplorerFilledInSteps, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& AInfo) {
+                           return AInfo.param == 0 ? std::string("ByAlbum") : std::string("ByCategory");
+                         });
 
 // An album of more pages than are counted in one turn: every page gets its
 // own count, the last step a short one.
