@@ -15,11 +15,10 @@
 
 #include "db/DataSource.h"
 #include "db/IBTable.h"
-
-class TIBStatementThread;
 #include "lib/forms/SkinForm.h"
 
 class QMenu;
+class TIBStatementThread;
 class QToolBar;
 class TCoolBar;
 class TqivAction_PV;
