@@ -280,7 +280,7 @@ void TfMain::LoadCanvas() {
       QPointer<TMovingImage> control(c);
       FPageReads->Run<TPictureRead>(
           [onDisc, shown, box](const std::atomic<bool>& AStopped) {
-            return AStopped ? TPictureRead() : ReadPictureFile(onDisc, shown, box);
+            return AStopped ? TPictureRead() : ReadPictureFile(onDisc, shown, box, &AStopped);
           },
           [this, control](TPictureRead ARead) {
             if (control) PictureArrived(control, ARead);
