@@ -1,6 +1,10 @@
 #include "platform/FreeMemory.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -23,6 +27,39 @@ void GiveBackFreeMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
+}
+
+namespace {
+std::mutex gSoonLock;
+bool gSoonRunning = false, gSoonAgain = false;
+}  // namespace
+
+void GiveBackFreeMemorySoon(int ADelayMs) {
+  const std::lock_guard<std::mutex> lock(gSoonLock);
+  if (gSoonRunning) {
+    gSoonAgain = true;
+    return;
+  }
+  gSoonRunning = true;
+  // At the normal priority: the walk holds each heap's lock in turn, and
+  // the window's allocations wait for it on their own heap.
+  std::thread([ADelayMs] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, ADelayMs)));
+    for (;;) {
+      GiveBackFreeMemory();
+      const std::lock_guard<std::mutex> lock(gSoonLock);
+      if (!gSoonAgain) {
+        gSoonRunning = false;
+        return;
+      }
+      gSoonAgain = false;
+    }
+  }).detach();
+}
+
+bool GivingBackFreeMemory() {
+  const std::lock_guard<std::mutex> lock(gSoonLock);
+  return gSoonRunning;
 }
 
 void KeepFreeMemoryLow() {
