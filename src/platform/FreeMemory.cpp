@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -30,36 +31,55 @@ void GiveBackFreeMemory() {
 }
 
 namespace {
-std::mutex gSoonLock;
-bool gSoonRunning = false, gSoonAgain = false;
+// One thread, made at the first call and kept: a thread made for each walk
+// would cost the process a heap of its own, and its stack, each time.
+struct TGiveBack {
+  std::mutex Lock;
+  std::condition_variable Wake;
+  bool Due = false, Walking = false;
+  std::chrono::steady_clock::time_point At;
+
+  TGiveBack() {
+    // At the normal priority: the walk holds each heap's lock in turn, and
+    // the window's allocations wait for it on their own heap.
+    std::thread([this] { Run(); }).detach();
+  }
+  void Run() {
+    std::unique_lock<std::mutex> lock(Lock);
+    for (;;) {
+      Wake.wait(lock, [this] { return Due; });
+      // A later call moves the walk on: the last closing counts.
+      while (std::chrono::steady_clock::now() < At) Wake.wait_until(lock, At);
+      Due = false;
+      Walking = true;
+      lock.unlock();
+      GiveBackFreeMemory();
+      lock.lock();
+      Walking = false;
+    }
+  }
+  // Never freed: its thread lives as long as the process.
+  static TGiveBack& Get() {
+    static TGiveBack* const giveBack = new TGiveBack;
+    return *giveBack;
+  }
+};
 }  // namespace
 
 void GiveBackFreeMemorySoon(int ADelayMs) {
-  const std::lock_guard<std::mutex> lock(gSoonLock);
-  if (gSoonRunning) {
-    gSoonAgain = true;
-    return;
+  TGiveBack& g = TGiveBack::Get();
+  {
+    const std::lock_guard<std::mutex> lock(g.Lock);
+    g.Due = true;
+    g.At = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, ADelayMs));
   }
-  gSoonRunning = true;
-  // At the normal priority: the walk holds each heap's lock in turn, and
-  // the window's allocations wait for it on their own heap.
-  std::thread([ADelayMs] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, ADelayMs)));
-    for (;;) {
-      GiveBackFreeMemory();
-      const std::lock_guard<std::mutex> lock(gSoonLock);
-      if (!gSoonAgain) {
-        gSoonRunning = false;
-        return;
-      }
-      gSoonAgain = false;
-    }
-  }).detach();
+  g.Wake.notify_all();
 }
 
 bool GivingBackFreeMemory() {
-  const std::lock_guard<std::mutex> lock(gSoonLock);
-  return gSoonRunning;
+  TGiveBack& g = TGiveBack::Get();
+  const std::lock_guard<std::mutex> lock(g.Lock);
+  return g.Due || g.Walking;
 }
 
 void KeepFreeMemoryLow() {

@@ -15,8 +15,8 @@ void GiveBackFreeMemory();
 // machine most of it in the system, and holds each heap's lock in turn:
 // the window's thread, which allocates from the first heap, would wait for
 // it. Given a delay, it comes once what the user does next (a page turned
-// after closing a list) is done. Calls made meanwhile are met by one more
-// walk after it.
+// after closing a list) is done; a call made before the walk starts puts it
+// off to its own delay, one made during the walk brings one more after it.
 void GiveBackFreeMemorySoon(int ADelayMs = 0);
 // True from such a call until its walks have ended.
 bool GivingBackFreeMemory();
