@@ -38,6 +38,7 @@ struct TGiveBack {
   std::condition_variable Wake;
   bool Due = false, Walking = false;
   std::chrono::steady_clock::time_point At;
+  std::chrono::milliseconds Delay{0};
 
   TGiveBack() {
     // At the normal priority: the walk holds each heap's lock in turn, and
@@ -71,9 +72,16 @@ void GiveBackFreeMemorySoon(int ADelayMs) {
   {
     const std::lock_guard<std::mutex> lock(g.Lock);
     g.Due = true;
-    g.At = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, ADelayMs));
+    g.Delay = std::chrono::milliseconds(std::max(0, ADelayMs));
+    g.At = std::chrono::steady_clock::now() + g.Delay;
   }
   g.Wake.notify_all();
+}
+
+void PutOffGivingBackFreeMemory() {
+  TGiveBack& g = TGiveBack::Get();
+  const std::lock_guard<std::mutex> lock(g.Lock);
+  if (g.Due) g.At = std::chrono::steady_clock::now() + g.Delay;
 }
 
 bool GivingBackFreeMemory() {

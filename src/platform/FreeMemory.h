@@ -18,6 +18,10 @@ void GiveBackFreeMemory();
 // after closing a list) is done; a call made before the walk starts puts it
 // off to its own delay, one made during the walk brings one more after it.
 void GiveBackFreeMemorySoon(int ADelayMs = 0);
+// Work the user waits for starts (a page loads): a walk still to come
+// waits its whole delay again from now, so that it does not fall in the
+// middle of that work.
+void PutOffGivingBackFreeMemory();
 // True from such a call until its walks have ended.
 bool GivingBackFreeMemory();
 
