@@ -24,6 +24,7 @@
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
 #include "lib/lan/QivLan.h"
+#include "platform/FreeMemory.h"
 #include "support/BenchCatalogue.h"
 #include "support/TestEnv.h"
 #include "wnd/Main.h"
@@ -37,7 +38,7 @@ constexpr long kGoalKb = 2048;
 void Settle(int AMs) {
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < AMs) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (t.elapsed() < AMs || GivingBackFreeMemory()) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 }  // namespace
 

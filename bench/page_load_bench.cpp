@@ -42,7 +42,10 @@ namespace {
 constexpr int kPictures = 30, kPhotos = 10, kShownW = 156, kShownH = 123;
 constexpr double kGoalWaitMs = 50;
 
-// One spinning process per core for as long as it lives.
+// One spinning process per core for as long as it lives. Each one is a
+// new program at once: a forked copy of the bench that went on living would
+// share the bench's memory copy-on-write, and every page the window then
+// writes would be copied first, a cost the bench would lay on the window.
 class TBusyCores {
  public:
   TBusyCores() {
@@ -50,6 +53,7 @@ class TBusyCores {
     for (int i = 0; i < n; ++i) {
       const pid_t pid = fork();
       if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
         volatile unsigned long x = 0;
         for (;;) x = x + 1;
       }

@@ -150,11 +150,12 @@ QSize PictureBoxFor(const QSize& ASize, bool ACaptionShown) {
   return movinggeo::Layout(qMax(ASize.width(), 20), qMax(ASize.height(), 20), ACaptionShown, 0).Picture.size();
 }
 
-TPictureRead ReadPictureFile(const QString& AFileName, const QSize& AShown, const QSize& ABox) {
+TPictureRead ReadPictureFile(const QString& AFileName, const QSize& AShown, const QSize& ABox,
+                             const std::atomic<bool>* AStop) {
   TPictureRead read;
   try {
     if (!AShown.isEmpty() && IsJpegExt(UpperExt(AFileName)) && QFileInfo(AFileName).isFile()) {
-      read.Picture = IU_JpegFileDecodeToCover(AFileName, AShown, &read.FullSize);
+      read.Picture = IU_JpegFileDecodeToCover(AFileName, AShown, &read.FullSize, AStop);
       if (read.Picture.isNull()) throw std::runtime_error(("Cannot read " + AFileName).toStdString());
     } else {
       read.Picture = LoadPictureFile(AFileName);

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 
@@ -483,7 +484,10 @@ struct TPictureRead {
   QString Error;
   QImage Shown;
 };
-TPictureRead ReadPictureFile(const QString& AFileName, const QSize& AShown, const QSize& ABox = QSize());
+// AStop: a read whose page was left ends early once it is set, with no
+// picture (its result is not wanted).
+TPictureRead ReadPictureFile(const QString& AFileName, const QSize& AShown, const QSize& ABox = QSize(),
+                             const std::atomic<bool>* AStop = nullptr);
 // The picture's box in a control of ASize with or without its caption line,
 // the detail panel closed.
 QSize PictureBoxFor(const QSize& ASize, bool ACaptionShown);

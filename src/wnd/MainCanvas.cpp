@@ -31,6 +31,7 @@
 #include "lib/lan/QivLan.h"
 #include "lib/lan/Typography.h"
 #include "lib/picture/PageReadPool.h"
+#include "platform/FreeMemory.h"
 #include "platform/BackgroundWork.h"
 #include "platform/CoolBar.h"
 #include "platform/Delphi.h"
@@ -218,6 +219,9 @@ void TfMain::LoadCanvas() {
   // Nothing here turns the event loop: a key or a drop made meanwhile waits
   // in the queue and is acted on once the page stands, against that page.
   UpdateProgress(0);
+  // The memory a list closed just before leaves goes back once the page
+  // stands, not while it is built.
+  PutOffGivingBackFreeMemory();
   struct TUnlock {
     TfMain* m;
     ~TUnlock() { m->FLoadingCanvas = false; }
@@ -280,7 +284,7 @@ void TfMain::LoadCanvas() {
       QPointer<TMovingImage> control(c);
       FPageReads->Run<TPictureRead>(
           [onDisc, shown, box](const std::atomic<bool>& AStopped) {
-            return AStopped ? TPictureRead() : ReadPictureFile(onDisc, shown, box);
+            return AStopped ? TPictureRead() : ReadPictureFile(onDisc, shown, box, &AStopped);
           },
           [this, control](TPictureRead ARead) {
             if (control) PictureArrived(control, ARead);
@@ -398,7 +402,13 @@ void TfMain::SaveCanvas() {
   QSet<int> heldTags;
   for (TMovingImage* c : ImgList) {
     const int id = c->PictureID();
+    // A row that keeps its picture keeps its thumbnail as it was: checking
+    // it, or making it again from the picture, would hold every page turn
+    // up on the window's thread (a missing or stale one is made when a list
+    // asks for it).
+    bool samePicture = false;
     if (id > 0 && rowTags.contains(id) && !kept.contains(id) && t.Locate(QStringLiteral("PICT_KEY"), id)) {
+      samePicture = dm.ibPicturePICTPATH->AsString() == c->PictureName();
       t.Edit();
     } else {
       t.Append();
@@ -428,7 +438,16 @@ void TfMain::SaveCanvas() {
       dm.ibPictureSHOWDATE->SetAsString(QStringLiteral("F"));
     }
     dm.ibPicturePICTPATH->SetAsString(c->PictureName());
-    t.Post();
+    if (samePicture && !dm.LockedThumbnail()) {
+      dm.LockThumbnail();
+      struct TUnlock {
+        TDM& dm;
+        ~TUnlock() { dm.UnlockThumbnail(); }
+      } unlock{dm};
+      t.Post();
+    } else {
+      t.Post();
+    }
     c->SetPictureID(dm.ibPicturePICT_KEY->AsInteger());
     kept.insert(c->PictureID());
     if (c->TagKey() != 0) heldTags.insert(c->TagKey());

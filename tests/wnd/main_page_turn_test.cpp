@@ -19,6 +19,7 @@
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "lib/picture/PageReadPool.h"
+#include "lib/picture/Thumbnails.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
 #include "support/TestPictures.h"
@@ -271,6 +272,38 @@ TEST_F(MainPageTurnTest, PageDownPressedDuringALoadTurnsOnePageEach) {
   EXPECT_GT(samples, 0);
   EXPECT_EQ(mismatches, 0) << "the heading named another page than the pictures shown";
   EXPECT_EQ(w->StatusProgress->Position(), 0);
+}
+
+// Turning away from a page saves its rows; pictures that stayed where they
+// were keep their thumbnails as they are: none is looked for, nor made from
+// its photograph, on the window's thread (a list makes what it misses).
+TEST_F(MainPageTurnTest, TurningAwayMakesNoThumbnailOfThePicturesThatStayed) {
+  addAlbum("A");
+  const int first = addPage("P1");
+  QStringList files;
+  QList<int> keys;
+  for (int i = 0; i < 3; ++i) {
+    files << QString("stay%1.jpg").arg(i);
+    keys << addPicture(files[i], 10 + 220 * i, 120, QString("s%1").arg(i));
+  }
+  addPage("P2");
+  // Written after their rows, so that the rows came without thumbnails.
+  for (const QString& f : files)
+    jpegcodec::EncodeFile(MakePhotoLike(1600, 1200), GetImageFilePath(f), 90);
+  ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", first));
+  openWindow();
+  w->LoadCanvas();
+  ASSERT_TRUE(waitForPictures());
+  ASSERT_EQ(w->ImgList.size(), 3);
+
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+  QTest::keyClick(focus, Qt::Key_PageDown);
+  ASSERT_EQ(w->lblHeadPageName->text(), "P2");
+  ASSERT_TRUE(waitForPictures());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_FALSE(IsThumbnailCurrent(&dm->ibThumbnail, keys[i], "P", GetImageFilePath(files[i])))
+        << files[i].toStdString() << " was made on the window's thread";
+  EXPECT_EQ(places(first).size(), 3) << "the rows were saved";
 }
 
 }  // namespace

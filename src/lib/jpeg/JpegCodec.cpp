@@ -18,6 +18,8 @@
 EJpegError::EJpegError(int ACode, const QString& AMessage)
     : std::runtime_error(AMessage.toStdString()), FCode(ACode) {}
 
+EJpegStopped::EJpegStopped() : EJpegError(-1, QStringLiteral("The picture's decoding was stopped")) {}
+
 namespace jpegcodec {
 namespace {
 
@@ -41,6 +43,11 @@ struct TErrorMgr {
   // Arithmetic-coded and multi-scan sequential files give no such sign, so
   // there the early end itself is the damage.
   bool eofIsDamage;
+  // Set by the reader's owner when it no longer wants the picture; looked
+  // at by the progress monitor, which the library calls for every row it
+  // hands out and for every scan it reads.
+  const std::atomic<bool>* stop;
+  bool stopped;
 };
 
 // Warnings that mean picture data was lost or guessed: the grey or smeared
@@ -99,6 +106,8 @@ void initErrorMgr(TErrorMgr& err, bool refuseDamage = false) {
   err.refuseDamage = refuseDamage;
   err.eofSeen = false;
   err.eofIsDamage = false;
+  err.stop = nullptr;
+  err.stopped = false;
 }
 
 QString libraryMessage(int code, const QString& text) {
@@ -157,11 +166,17 @@ void sourceTerm(j_decompress_ptr) {}
 // Each scan of a progressive file is a pass over the whole picture, so a file
 // of a few kilobytes that repeats a scan thousands of times would keep the
 // decoder busy for minutes: past the limit the picture is refused.
+// A decode told to stop leaves the same way, as a failure the reader tells
+// apart.
 void onProgress(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
+  auto* err = reinterpret_cast<TErrorMgr*>(cinfo->err);
+  if (err->stop && err->stop->load(std::memory_order_relaxed)) {
+    err->stopped = true;
+    std::longjmp(err->jump, 1);
+  }
   const auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
   if (dinfo->input_scan_number <= JPEG_MAX_SCANS) return;
-  auto* err = reinterpret_cast<TErrorMgr*>(cinfo->err);
   err->code = JERR_IMAGE_TOO_BIG;
   std::snprintf(err->text, sizeof err->text, "Too many scans in the picture: more than %d", JPEG_MAX_SCANS);
   std::longjmp(err->jump, 1);
@@ -446,6 +461,7 @@ bool FitsDecoder(int AWidth, int AHeight) {
 struct TJpegReader::TState : TReaderCore {
   QSize size;
   [[noreturn]] void raise() {
+    if (err.stopped) throw EJpegStopped();
     if (err.code == JERR_NO_BACKING_STORE)
       raiseLibraryError(JERR_IMAGE_TOO_BIG,
                         tooLargeText(size) + QStringLiteral(" (more memory than one picture may take)"));
@@ -472,6 +488,8 @@ TJpegReader::TJpegReader(const QByteArray& AData, TJpegDamage ADamage) : d(std::
 }
 
 TJpegReader::~TJpegReader() = default;
+
+void TJpegReader::StopWhen(const std::atomic<bool>* AStop) { d->err.stop = AStop; }
 
 QSize TJpegReader::Size() const { return d->size; }
 

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -41,6 +42,13 @@ class EJpegError : public std::runtime_error {
 
  private:
   int FCode;
+};
+
+// Raised by a decode whose owner no longer wants the picture (the stop flag
+// given to the reader was set): not a fault of the file.
+class EJpegStopped : public EJpegError {
+ public:
+  EJpegStopped();
 };
 
 namespace jpegcodec {
@@ -112,6 +120,11 @@ class TJpegReader {
   TJpegReader(const TJpegReader&) = delete;
   TJpegReader& operator=(const TJpegReader&) = delete;
 
+  // Once *AStop is set, the reader ends at its next step (a row, or a scan
+  // of a progressive file while Start reads them) with EJpegStopped: a
+  // decode nobody waits for any more gives its processor back at once
+  // instead of at the picture's end. AStop must outlive the reader.
+  void StopWhen(const std::atomic<bool>* AStop);
   // The picture's size as the file gives it.
   QSize Size() const;
   // Starts decoding at the smallest scale whose result is still at least

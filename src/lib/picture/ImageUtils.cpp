@@ -935,8 +935,9 @@ QSize IU_CoverSize(const QSize& ASize, const QSize& ABox) {
 }
 
 QImage IU_JpegFileDecodeTo(const QString& AFileName, const std::function<QSize(const QSize&)>& ATarget,
-                           QSize* AOriginalSize, jpegcodec::TJpegDamage ADamage) {
+                           QSize* AOriginalSize, jpegcodec::TJpegDamage ADamage, const std::atomic<bool>* AStop) {
   jpegcodec::TJpegReader reader(AFileName, ADamage);
+  reader.StopWhen(AStop);
   if (AOriginalSize) *AOriginalSize = reader.Size();
   const QSize target = ATarget(reader.Size());
   if (target.isEmpty()) return QImage();
@@ -967,9 +968,11 @@ QImage IU_JpegFileDecodeToBox(const QString& AFileName, const QSize& ABox, QSize
       AFileName, [ABox](const QSize& s) { return IU_FitSize(s, ABox); }, AOriginalSize);
 }
 
-QImage IU_JpegFileDecodeToCover(const QString& AFileName, const QSize& ABox, QSize* AOriginalSize) {
+QImage IU_JpegFileDecodeToCover(const QString& AFileName, const QSize& ABox, QSize* AOriginalSize,
+                                const std::atomic<bool>* AStop) {
   return IU_JpegFileDecodeTo(
-      AFileName, [ABox](const QSize& s) { return IU_CoverSize(s, ABox); }, AOriginalSize);
+      AFileName, [ABox](const QSize& s) { return IU_CoverSize(s, ABox); }, AOriginalSize,
+      jpegcodec::TJpegDamage::Keep, AStop);
 }
 
 bool IU_JpegFileResize(const QString& pInput, const QString& pOutput, int pNewWidth, int pNewHeight,

@@ -195,10 +195,12 @@ QSize IU_CoverSize(const QSize& ASize, const QSize& ABox);
 // Decodes the JPEG file AFileName straight to the size ATarget gives for the
 // file's own size (handed to AOriginalSize as well). A target larger than
 // the picture is enlarged from the full-size decode; an empty target gives
-// none. ADamage as for jpegcodec::TJpegReader.
+// none. ADamage as for jpegcodec::TJpegReader. Once *AStop (when given) is
+// set, the decode ends early with EJpegStopped (TJpegReader::StopWhen).
 QImage IU_JpegFileDecodeTo(const QString& AFileName, const std::function<QSize(const QSize&)>& ATarget,
                            QSize* AOriginalSize = nullptr,
-                           jpegcodec::TJpegDamage ADamage = jpegcodec::TJpegDamage::Keep);
+                           jpegcodec::TJpegDamage ADamage = jpegcodec::TJpegDamage::Keep,
+                           const std::atomic<bool>* AStop = nullptr);
 // The picture import: the file decoded to IU_ImportSize(its size,
 // AMaxResolution). The import compares AOriginalSize with the result's size
 // to know whether the picture was reduced. A file that ends early or is
@@ -209,7 +211,8 @@ QImage IU_JpegFileDecodeReduced(const QString& AFileName, int AMaxResolution, QS
 QImage IU_JpegFileDecodeToBox(const QString& AFileName, const QSize& ABox, QSize* AOriginalSize = nullptr);
 // A picture to show stretched over a box of any proportions (the picture
 // control): the file decoded to IU_CoverSize(its size, ABox).
-QImage IU_JpegFileDecodeToCover(const QString& AFileName, const QSize& ABox, QSize* AOriginalSize = nullptr);
+QImage IU_JpegFileDecodeToCover(const QString& AFileName, const QSize& ABox, QSize* AOriginalSize = nullptr,
+                                const std::atomic<bool>* AStop = nullptr);
 
 // The picture as the camera meant it to be seen, from the EXIF Orientation
 // value (1..8): turned and, for 2, 4, 5 and 7, mirrored. Values outside 1..8

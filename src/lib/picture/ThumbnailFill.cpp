@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "lib/app/AppServices.h"
+#include "lib/jpeg/JpegCodec.h"
 #include "lib/picture/ThumbnailPool.h"
 
 namespace {
@@ -33,16 +34,23 @@ struct TWork {
   bool Made = false;
   QByteArray Bitmap;
   QString Error;
+  // Its fill dropped it while the picture was being decoded.
+  bool Stopped = false;
 };
 
-TWork DecodeOrMake(const QByteArray& AStored, const QString& AFile) {
+TWork DecodeOrMake(const QByteArray& AStored, const QString& AFile, const std::atomic<bool>& AStopped) {
   TWork w;
   w.Image = DecodeThumbnail(AStored);
   if (!w.Image.isNull()) return w;
   w.Made = true;
   try {
-    w.Image = MakeThumbnail(AFile, THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE);
+    // A camera photo takes a good part of a second to decode: a list closed
+    // meanwhile must not wait for it.
+    w.Image = MakeThumbnail(AFile, THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE, &AStopped);
     w.Bitmap = ThumbnailBitmap(w.Image);
+  } catch (const EJpegStopped&) {
+    w = TWork();
+    w.Stopped = true;
   } catch (const std::exception& e) {
     w.Image = QImage();
     w.Error = QString::fromUtf8(e.what());
@@ -90,8 +98,8 @@ bool TThumbnailFill::Start(const QList<TSource>& ASources) {
           TWork w;
           // Dropped as it started: nothing to make.
           if (!AStopped) {
-            w = DecodeOrMake(bytes, file);
-            ++gDone;
+            w = DecodeOrMake(bytes, file, AStopped);
+            if (!w.Stopped) ++gDone;
           }
           counted->End();
           return w;

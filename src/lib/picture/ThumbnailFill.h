@@ -75,7 +75,7 @@ class TThumbnailFill : public QObject {
 
   // The work of every fill in the process: thumbnails handed to a pool
   // and not yet ended (run or dropped), and those decoded or made since
-  // the start.
+  // the start (a decode stopped half way does not count).
   struct TCounts {
     int UnderWay = 0;
     qint64 Done = 0;

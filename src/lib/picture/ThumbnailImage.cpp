@@ -43,12 +43,16 @@ QSize ThumbnailSize(const QSize& APicture, int AMaximumWidth, int AMaximumHeight
 // Halving needs no resampling filter; the stretch to twice the size and the
 // anti-alias kernel smooth the result at little cost. The file is decoded
 // straight to twice the size, never at full size.
-QImage MakeThumbnail(const QString& AFileName, int AMaximumWidth, int AMaximumHeight) {
+QImage MakeThumbnail(const QString& AFileName, int AMaximumWidth, int AMaximumHeight,
+                     const std::atomic<bool>* AStop) {
   QSize target;
-  const QImage doubled = IU_JpegFileDecodeTo(AFileName, [&](const QSize& s) {
-    target = ThumbnailSize(s, AMaximumWidth, AMaximumHeight);
-    return target * 2;
-  });
+  const QImage doubled = IU_JpegFileDecodeTo(
+      AFileName,
+      [&](const QSize& s) {
+        target = ThumbnailSize(s, AMaximumWidth, AMaximumHeight);
+        return target * 2;
+      },
+      nullptr, jpegcodec::TJpegDamage::Keep, AStop);
   const QImage smooth = IU_AntiAlias(doubled.convertToFormat(QImage::Format_RGB32));
   return StretchDraw(smooth, target.width(), target.height()).convertToFormat(QImage::Format_BGR888);
 }

@@ -19,6 +19,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 
 class TIBCustomDataSet;
@@ -30,8 +31,10 @@ constexpr int THUMBNAIL_MAX_SIZE = 200;
 // The thumbnail of the JPEG file AFileName as SetThumbnail stores it: the
 // picture halved until it fits AMaximumWidth x AMaximumHeight (a picture
 // that fits keeps its size) and smoothed; 24 bits (Format_BGR888). The file
-// is decoded no larger than twice that size. Raises EJpegError.
-QImage MakeThumbnail(const QString& AFileName, int AMaximumWidth, int AMaximumHeight);
+// is decoded no larger than twice that size. Raises EJpegError, and
+// EJpegStopped once *AStop (when given) is set.
+QImage MakeThumbnail(const QString& AFileName, int AMaximumWidth, int AMaximumHeight,
+                     const std::atomic<bool>* AStop = nullptr);
 
 // Builds the thumbnail of the JPEG file AFileName and writes its row: the
 // picture is halved until it fits AMaximumWidth x AMaximumHeight (a picture

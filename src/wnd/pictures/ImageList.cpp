@@ -48,6 +48,8 @@ constexpr int kLayoutText = 1148;
 constexpr int kLayoutTip = 1291;
 constexpr int kLayoutTipKey = 22;
 constexpr int kImgAlbum = 77, kImgPage = 78;
+// How long after a list closes its memory goes back to the system.
+constexpr int kGiveBackDelayMs = 2000;
 constexpr int kScrollStep = 25;
 // Messages are pumped at most this often while the list is built or filled:
 // with the work between two pumps and the painting, the window never waits
@@ -181,8 +183,11 @@ TfImageList::~TfImageList() {
   FFill.reset();
   // The pictures decoded for the tiles leave their memory free in the
   // allocator's heaps, the pool threads' ones included; it goes back to the
-  // system once the window's own widgets are freed too.
-  if (QCoreApplication::instance()) QTimer::singleShot(0, QCoreApplication::instance(), [] { GiveBackFreeMemory(); });
+  // system once the window's own widgets are freed too, beside the window
+  // and a moment later: a page turned right after the list must not wait
+  // for the walk.
+  if (QCoreApplication::instance())
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { GiveBackFreeMemorySoon(kGiveBackDelayMs); });
 }
 
 void TfImageList::CreateComponents() {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -475,4 +476,36 @@ TEST(JpegCodec, WhatOnePictureMayTakeIsBounded) {
   EXPECT_FALSE(jpegcodec::FitsDecoder(65501, 1));
   EXPECT_FALSE(jpegcodec::FitsDecoder(16384, 16383));
   EXPECT_FALSE(jpegcodec::FitsDecoder(0, 10));
+}
+
+// A reader told to stop ends at its next step with EJpegStopped, whatever
+// it was doing: handing out rows, or reading the scans of a progressive
+// file before the first row. A flag never set changes nothing.
+TEST(JpegCodec, AReaderToldToStopEndsAtItsNextStep) {
+  const QImage photo = MakePhotoLike(640, 480);
+  const QByteArray sequential = jpegcodec::Encode(photo);
+  const QByteArray progressive = EncodeJpegAs(photo, 90, 2, 2, true);
+  for (const QByteArray& data : {sequential, progressive}) {
+    std::atomic<bool> stop{false};
+    jpegcodec::TJpegReader unset(data);
+    unset.StopWhen(&stop);
+    EXPECT_EQ(readAll(unset, QSize()).size(), QSize(640, 480));
+    EXPECT_EQ(unset.RowsRead(), 480);
+
+    // Set half way through the rows: the next row is not read.
+    jpegcodec::TJpegReader rows(data);
+    rows.StopWhen(&stop);
+    rows.Start();
+    QByteArray row(640 * 3, 0);
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(rows.ReadRow(reinterpret_cast<uchar*>(row.data())));
+    stop = true;
+    EXPECT_THROW(rows.ReadRow(reinterpret_cast<uchar*>(row.data())), EJpegStopped);
+    EXPECT_EQ(rows.RowsRead(), 100);
+
+    // Set before the decode starts: no scan is read, no row comes out.
+    jpegcodec::TJpegReader early(data);
+    early.StopWhen(&stop);
+    EXPECT_THROW(readAll(early, QSize(80, 60)), EJpegStopped);
+    EXPECT_EQ(early.RowsRead(), 0);
+  }
 }

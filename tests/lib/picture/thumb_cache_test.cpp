@@ -1,19 +1,32 @@
 // The thumbnail cache over a real THUMBNAIL table in a database of its own.
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <atomic>
+#include <cerrno>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "lib/app/AppServices.h"
 #include "db/IBDatabase.h"
 #include "db/IBTable.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/picture/ImageUtils.h"
+#include "lib/picture/ThumbnailFill.h"
 #include "lib/picture/Thumbnails.h"
 #include "support/HeldRow.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
+#include "support/TestPictures.h"
 
 namespace {
 
@@ -415,4 +428,65 @@ TEST_F(ThumbCache, ABatchServesAndCountsARowTheWriterIsRewriting) {
   }
   EXPECT_EQ(taken.size(), 3);
   for (int key : {1, 2, 3}) EXPECT_EQ(Committed(key, "P").counter, 2) << key;
+}
+
+// A list closed while one of its photographs is being decoded: the fill's
+// end does not wait for that decode to run its course, it stops where it
+// is and no thumbnail of it is made. The photograph comes through a pipe,
+// so the decode is known to be under way (the pipe's writer is let in only
+// once the decode opened it) and the bytes arrive only after the stop.
+TEST_F(ThumbCache, AFillStoppedMidDecodeDoesNotRunTheDecodeToItsEnd) {
+  const QByteArray photo = jpegcodec::Encode(MakePhotoLike(2000, 1500));
+  const QString pipe = env.path("arriving.jpg");
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  TWorkPool pool(QStringLiteral("ThumbnailFillTest"), 1);
+  TThumbnailWriter writer(env.path("THUMBNAILS.GDB"), DatabaseLoginParams());
+  auto fill = std::make_unique<TThumbnailFill>(
+      QStringLiteral("P"), [this] { return std::make_unique<TThumbnailBatch>(&table, QStringLiteral("P")); },
+      [&writer]() -> TThumbnailWriter& { return writer; }, &pool);
+  const TThumbnailFill::TCounts before = TThumbnailFill::Counts();
+  ASSERT_TRUE(fill->Start({{1, pipe}}));
+
+  // A writer is let in once the decode has the pipe open for reading.
+  int fd = -1;
+  QElapsedTimer clock;
+  clock.start();
+  while ((fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
+         clock.elapsed() < 20000)
+    QThread::msleep(1);
+  ASSERT_GE(fd, 0) << "the decode never opened the picture";
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fill->Stop();
+  std::thread feed([fd, &photo] {
+    // The decode closes its end once stopped: the rest is refused, not a
+    // signal that ends the tests.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    for (qint64 at = 0; at < photo.size();) {
+      const ssize_t n = ::write(fd, photo.constData() + at, size_t(photo.size() - at));
+      if (n <= 0) break;
+      at += n;
+    }
+    ::close(fd);
+  });
+  fill.reset();
+  feed.join();
+  const TThumbnailFill::TCounts after = TThumbnailFill::Counts();
+  EXPECT_EQ(after.Done, before.Done) << "the decode ran to its end after its list was closed";
+  EXPECT_EQ(after.UnderWay, before.UnderWay);
+
+  // The same photograph from an ordinary file is made in full.
+  const QString file = env.path("photo.jpg");
+  WriteTextFile(file, photo);
+  TThumbnailFill again(
+      QStringLiteral("P"), [this] { return std::make_unique<TThumbnailBatch>(&table, QStringLiteral("P")); },
+      [&writer]() -> TThumbnailWriter& { return writer; }, &pool);
+  ASSERT_TRUE(again.Start({{2, file}}));
+  clock.restart();
+  while (!again.HasResult() && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(again.HasResult());
+  EXPECT_EQ(again.TakeResult().Image.size(), QSize(125, 93));
+  EXPECT_EQ(TThumbnailFill::Counts().Done, after.Done + 1);
 }
