@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
     list->close();
     list.reset();
     Settle(100);
+    // The memory goes back on a thread of its own.
+    while (TfImageList::GivingBackMemory()) Settle(10);
     rss << BenchResidentKb();
     used << BenchHeapInUseKb();
   }

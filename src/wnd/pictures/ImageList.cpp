@@ -85,6 +85,7 @@ QSet<TfImageList*>& LiveLists() {
   return lists;
 }
 bool gGiveBackPending = false;
+std::atomic<int> gGivingBack{0};
 // How often a memory give-back put off looks again whether a list is open.
 constexpr int kGiveBackRetryMs = 250;
 
@@ -99,8 +100,12 @@ void TryGiveBack() {
     QTimer::singleShot(kGiveBackRetryMs, QCoreApplication::instance(), &TryGiveBack);
     return;
   }
+  ++gGivingBack;
   gGiveBackPending = false;
-  QThreadPool::globalInstance()->start([] { GiveBackFreeMemory(); });
+  QThreadPool::globalInstance()->start([] {
+    GiveBackFreeMemory();
+    --gGivingBack;
+  });
 }
 
 // The pictures decoded for the tiles leave their memory free in the
@@ -117,6 +122,8 @@ void GiveBackMemoryWhenIdle() {
   QTimer::singleShot(0, QCoreApplication::instance(), &TryGiveBack);
 }
 }  // namespace
+
+bool TfImageList::GivingBackMemory() { return gGiveBackPending || gGivingBack > 0; }
 
 // ------------------------------------------------------------------ header parts
 
