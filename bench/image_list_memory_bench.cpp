@@ -34,11 +34,13 @@ namespace {
 constexpr int kCycles = 20, kCameraPhotos = 8;
 constexpr long kGoalKb = 2048;
 
-// Runs the event loop for AMs: what the closing left for later is done.
+// Runs the event loop for AMs and until what the closing left for later is
+// done: the memory goes back on a thread of its own, a moment after.
 void Settle(int AMs) {
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < AMs || GivingBackFreeMemory()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (t.elapsed() < AMs || TfImageList::GivingBackMemory())
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 }  // namespace
 
