@@ -24,7 +24,6 @@
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
 #include "lib/lan/QivLan.h"
-#include "platform/FreeMemory.h"
 #include "support/BenchCatalogue.h"
 #include "support/TestEnv.h"
 #include "wnd/Main.h"
