@@ -203,9 +203,13 @@ TStatusProgress::TStatusProgress(QWidget* parent) : QWidget(parent) {
 }
 
 void TStatusProgress::SetPosition(int APosition) {
+  if (APosition == FPosition) return;
   FPosition = APosition;
   setFixedWidth(APosition != 0 ? kProgressPanelWidth : 0);
-  repaint();
+  // Painted at the next turn of the event loop, with whatever else changed
+  // meanwhile: painting here painted the whole window once more for every
+  // picture of a page that came in.
+  update();
 }
 
 QRect TStatusProgress::BarRect(int APanelWidth, int ABarHeight, int APosition) {

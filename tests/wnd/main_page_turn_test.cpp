@@ -307,3 +307,29 @@ TEST_F(MainPageTurnTest, TurningAwayMakesNoThumbnailOfThePicturesThatStayed) {
 }
 
 }  // namespace
+
+// Each picture of a page that comes in moves the progress bar. The step is
+// painted at the next turn of the event loop with whatever else changed:
+// painting at once painted the whole window again for every picture, and
+// the window did not answer meanwhile.
+TEST_F(MainPageTurnTest, AProgressStepPaintsAtTheNextTurnNotAtOnce) {
+  openWindow();
+  struct TPaints : QObject {
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++Count;
+      return false;
+    }
+  } paints;
+  QTest::qWait(50);
+  qApp->installEventFilter(&paints);
+  for (const int step : {10, 40, 70}) {
+    paints.Count = 0;
+    w->UpdateProgress(step);
+    EXPECT_EQ(paints.Count, 0) << "painted within the step to " << step;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.Count > 0; }, 2000)) << "the step to " << step << " never shown";
+  }
+  qApp->removeEventFilter(&paints);
+  w->UpdateProgress(0);
+  EXPECT_EQ(w->StatusProgress->width(), 0);
+}
