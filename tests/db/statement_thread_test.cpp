@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include "DbFixture.h"
@@ -54,6 +55,13 @@ struct StatementThreadTest : ::testing::Test {
 struct TEnd {
   bool Came = false;
   QString Error;
+  // The statement's end as the tool delivers it.
+  std::function<void(const QString&)> Take() {
+    return [this](const QString& e) {
+      Came = true;
+      Error = e;
+    };
+  }
 };
 
 TEST_F(StatementThreadTest, RowsComeInBatchesOnTheAskingThreadThenTheEnd) {
@@ -89,10 +97,7 @@ TEST_F(StatementThreadTest, RowsComeInBatchesOnTheAskingThreadThenTheEnd) {
         ++batches;
         keys << rows;
       },
-      [&](const QString& e) {
-        end.Came = true;
-        end.Error = e;
-      });
+      end.Take());
   // Nothing is waited for: the call returns before anything is read.
   EXPECT_TRUE(run.Running());
   EXPECT_EQ(batches, 0);
@@ -121,10 +126,7 @@ TEST_F(StatementThreadTest, RowsComeInBatchesOnTheAskingThreadThenTheEnd) {
         return true;
       },
       [&](QList<int> rows) { keys << rows; },
-      [&](const QString& e) {
-        end.Came = true;
-        end.Error = e;
-      });
+      end.Take());
   ASSERT_TRUE(waitFor([&] { return end.Came; }));
   EXPECT_TRUE(end.Error.isEmpty()) << end.Error.toStdString();
   EXPECT_EQ(keys.size(), 10);
@@ -152,10 +154,7 @@ TEST_F(StatementThreadTest, AttachConnectsAheadAndAFailedConnectionIsTheNextEnd)
   QObject context;
   TEnd end;
   run.Start<int>(
-      &context, [](const TIBSQL&, int&) { return true; }, {}, [&](const QString& e) {
-        end.Came = true;
-        end.Error = e;
-      });
+      &context, [](const TIBSQL&, int&) { return true; }, {}, end.Take());
   ASSERT_TRUE(waitFor([&] { return end.Came; }));
   EXPECT_FALSE(end.Error.isEmpty()) << "the failure to connect is told";
 }
@@ -177,10 +176,7 @@ TEST_F(StatementThreadTest, CancelEndsTheStatementThroughTheEngine) {
     int rows = 0;
     run.Start<int>(
         &context, [](const TIBSQL&, int&) { return true; }, [&](QList<int> r) { rows += int(r.size()); },
-        [&](const QString& e) {
-          end.Came = true;
-          end.Error = e;
-        });
+        end.Take());
     if (whileRunning) {
       ASSERT_TRUE(waitFor([&] { return runningElsewhere("RDB$FIELDS D") > 0; }));
     }
@@ -207,10 +203,7 @@ TEST_F(StatementThreadTest, CancelEndsTheStatementThroughTheEngine) {
           return true;
         },
         [&](QList<int> r) { albums = r.value(0, -1); },
-        [&](const QString& e) {
-          end.Came = true;
-          end.Error = e;
-        });
+        end.Take());
     ASSERT_TRUE(waitFor([&] { return end.Came; }, 10000));
     EXPECT_TRUE(end.Error.isEmpty()) << end.Error.toStdString();
     EXPECT_EQ(albums, 0);
@@ -236,10 +229,7 @@ TEST_F(StatementThreadTest, AFailureIsTheEndsTextAndAContextGoneGetsNothing) {
   bad.Query().SetSQL("SELECT NO_SUCH_COLUMN FROM ALBUM");
   TEnd end;
   bad.Start<int>(
-      &context, [](const TIBSQL&, int&) { return true; }, {}, [&](const QString& e) {
-        end.Came = true;
-        end.Error = e;
-      });
+      &context, [](const TIBSQL&, int&) { return true; }, {}, end.Take());
   ASSERT_TRUE(waitFor([&] { return end.Came; }));
   EXPECT_TRUE(end.Error.contains("NO_SUCH_COLUMN")) << end.Error.toStdString();
 
