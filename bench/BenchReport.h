@@ -14,6 +14,7 @@
 // The source tree (assets, structure script) is found by SourcePath()
 // (support/TestEnv.h) from any build folder.
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -50,6 +51,17 @@
 extern char** environ;
 
 inline double BenchMs(const QElapsedTimer& AClock) { return double(AClock.nsecsElapsed()) / 1e6; }
+
+// Presses and releases AKey as the keyboard delivers it: to the focused
+// widget of AWindow, made the active window first (a window manager
+// activates it again when a dialog over it closes). Both events are posted:
+// the caller turns the event loop.
+inline void BenchPressKey(QWidget* AWindow, Qt::Key AKey) {
+  if (QApplication::activeWindow() != AWindow) QApplication::setActiveWindow(AWindow);
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : AWindow;
+  QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, AKey, Qt::NoModifier));
+  QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, AKey, Qt::NoModifier));
+}
 
 // The values of one figure over its runs, in the order they came.
 struct TBenchRuns {

@@ -1,6 +1,6 @@
 // A page of 30 camera photographs (4000 x 3000, ImageMagick plasma scenes
 // with grain: ten photographs under thirty file names) turned to in the
-// main window, with the machine quiet and with every core held busy by a
+// main window by PageDown and PageUp pressed as the keyboard does, with the machine quiet and with every core held busy by a
 // spinning process of its own.
 // - longest wait: the longest the window's event loop did not answer from
 //   the turn until the last picture is shown (a precise 2 ms timer notes
@@ -80,7 +80,6 @@ struct TBench {
   std::unique_ptr<TDM> Dm;
   std::unique_ptr<TfMain> Main;
   int Pages[2] = {0, 0};
-  int Turn = 0;
   QStringList Files;
 
   void Open() {
@@ -128,22 +127,31 @@ struct TBench {
     dm.Commit();
   }
 
-  // One turn to the other page, made from the event loop as a command is;
-  // the longest wait of the loop and the time until the page is complete.
+  // The first page shown, its pictures in, before the turns.
+  void ShowFirstPage() {
+    Dm->ibPage.Locate("PAGE_KEY", Pages[0]);
+    Main->LoadCanvas();
+    while (Main->PicturesArriving()) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+
+  // One turn to the other page as the user makes it, PageDown or PageUp
+  // pressed and released; the longest wait of the loop and the time until
+  // the page is complete.
   void Load(double& ALongestWait, double& AComplete) {
+    const bool forward = Dm->ibPagePAGE_KEY->AsInteger() == Pages[0];
+    const int target = Pages[forward ? 1 : 0];
     TBenchLoopProbe probe;
     QElapsedTimer clock;
-    bool turned = false;
     probe.Start();
-    QTimer::singleShot(0, [&] {
-      clock.start();
-      Main->SaveCanvas();
-      Dm->ibPage.Locate("PAGE_KEY", Pages[Turn++ % 2]);
-      Main->LoadCanvas();
-      turned = true;
-    });
-    while (!turned || Main->PicturesArriving())
+    clock.start();
+    BenchPressKey(Main.get(), forward ? Qt::Key_PageDown : Qt::Key_PageUp);
+    while (Dm->ibPagePAGE_KEY->AsInteger() != target || Main->PicturesArriving()) {
       QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+      if (clock.elapsed() > 60000) {
+        std::printf("the key did not turn the page within a minute\n");
+        std::exit(2);
+      }
+    }
     AComplete = BenchMs(clock);
     ALongestWait = probe.Stop();
     int shown = 0;
@@ -168,6 +176,7 @@ int main(int argc, char** argv) {
   gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
   b.Open();
   b.AddPages();
+  b.ShowFirstPage();
 
   const int scale = BenchDjpegScale(4000, 3000, kShownW, kShownH);
   std::printf("%d processors, %d page read threads, load average %.1f at the start\n", QThread::idealThreadCount(),
@@ -181,8 +190,6 @@ int main(int argc, char** argv) {
     const QString what = busy ? QStringLiteral("all cores busy") : QStringLiteral("quiet");
     TBenchRuns waits, complete;
     double wait = 0, done = 0;
-    // The first turn of the quiet side reads the files into the system's
-    // cache; it counts as the first run all the same.
     for (int i = 0; i < runs; ++i) {
       b.Load(wait, done);
       waits.Add(wait);

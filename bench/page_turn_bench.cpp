@@ -120,18 +120,13 @@ struct TBench {
   // event loop) until that page is complete.
   TTurn KeyTurn() {
     const int target = Pages[Forward ? 1 : 0];
-    // The window the user comes back to (a window manager activates it
-    // again when a dialog over it closes).
-    if (QApplication::activeWindow() != Main.get()) QApplication::setActiveWindow(Main.get());
-    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : Main.get();
     const Qt::Key key = Forward ? Qt::Key_PageDown : Qt::Key_PageUp;
     Forward = !Forward;
     TBenchLoopProbe probe;
     QElapsedTimer clock;
     clock.start();
     probe.Start();
-    QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
-    QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+    BenchPressKey(Main.get(), key);
     while (Dm->ibPagePAGE_KEY->AsInteger() != target || Main->PicturesArriving()) {
       QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
       if (clock.elapsed() > 60000) {

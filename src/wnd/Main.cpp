@@ -238,6 +238,9 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TfMain::~TfMain() {
+  // No page is built any more while the window's parts go.
+  FCanvasInputWatch.reset();
+  FCanvasBuild.reset();
   // The settings written beside the window (the start counters) are on the
   // disc before the window goes: their answer comes to it, and the program
   // ends after it.

@@ -30,6 +30,7 @@ class QMenuBar;
 class QTimer;
 class QToolButton;
 class TCoolBar;
+struct TCanvasBuild;
 class TqivAction_PV;
 class TqivButton_PV;
 class TqivImage_PV;
@@ -185,7 +186,16 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   QList<TMovingImage*> FAwaitingPicture;
   int FPageReadCount = 0;
   std::unique_ptr<TWorkGroup> FPageReads;
-  bool PicturesArriving() const { return !FAwaitingPicture.isEmpty(); }
+  bool PicturesArriving() const { return !FAwaitingPicture.isEmpty() || BuildingCanvas(); }
+  // The rows of the page whose controls are still to be made (MainCanvas.cpp).
+  std::shared_ptr<TCanvasBuild> FCanvasBuild;
+  std::unique_ptr<QObject> FCanvasInputWatch;
+  void BuildCanvasStep(bool AAll);
+  // The next step of the page's building and of the deleting of the
+  // controls the page before left (FRetiredControls), at the next turn.
+  void PostCanvasStep();
+  bool FCanvasStepPosted = false;
+  QList<TMovingImage*> FRetiredControls;
   bool AwaitsPicture(const TMovingImage* AControl) const;
   // The picture's own size, from its file's header while it is still read.
   QSize PictureSizeOf(const TMovingImage* AControl) const;
@@ -264,9 +274,15 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   // ---- page surface (MainCanvas.cpp): one picture control a PICTURE row,
   //      each control tied to its row by the picture's key
   // Rebuilds the surface from the current page's rows: the controls, their
-  // places and captions at once, each picture as its read ends beside the
-  // window. A new load drops what is left of the one before.
-  void LoadCanvas();
+  // places and captions, each picture as its read ends beside the window. A
+  // new load drops what is left of the one before. AInSteps makes the
+  // controls a few at each turn of the event loop, for a caller that
+  // returns to it at once (a page turned to): the window keeps answering,
+  // and any input finishes the page before it is acted on.
+  void LoadCanvas(bool AInSteps = false);
+  // Makes at once the controls of a page still being built in steps.
+  void FinishCanvas();
+  bool BuildingCanvas() const { return FCanvasBuild != nullptr; }
   // A picture of the shown page read: its control shows it.
   void PictureArrived(TMovingImage* AControl, const TPictureRead& ARead);
   // Writes the surface back to the shown page's rows and commits; nothing

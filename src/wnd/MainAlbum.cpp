@@ -408,10 +408,10 @@ void TfMain::ScrollPage(bool AForward) {
     SaveCanvas();
     if (AForward) {
       dm.ibPage.Next();
-      if (!dm.ibPage.Eof()) LoadCanvas();
+      if (!dm.ibPage.Eof()) LoadCanvas(true);
     } else {
       dm.ibPage.Prior();
-      if (!dm.ibPage.Bof()) LoadCanvas();
+      if (!dm.ibPage.Bof()) LoadCanvas(true);
     }
     FAlbLstLck = false;
     UpdateMenuStates();

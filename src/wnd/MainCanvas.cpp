@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QShortcut>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <optional>
 
@@ -100,6 +102,47 @@ double DateToDay(const QDate& ADate) {
 }
 
 QDate DayToDate(double ADay) { return QDate(1899, 12, 30).addDays(delphi::Trunc(ADay)); }
+
+// The row a control stands for, as it is written back.
+TPictureRow RowOfControl(const TMovingImage& c, int APageKey, int ARealTop) {
+  TPictureRow r;
+  r.Key = c.PictureID();
+  r.PageKey = APageKey;
+  r.TagKey = c.TagKey();
+  r.Left = c.x();
+  r.Top = c.y() + ARealTop;
+  r.Width = c.width();
+  r.Height = c.height();
+  r.Path = c.PictureName();
+  r.Desc = c.InfoDesc();
+  r.By = c.InfoBy();
+  r.Place = c.InfoPlace();
+  r.Comment = c.InfoComment();
+  r.Frame = c.InfoFrame();
+  r.PersoColor = c.PersoColor() ? QStringLiteral("O") : QString();
+  r.ShowDate = c.InfoDate() != 0 ? QStringLiteral("T") : QStringLiteral("F");
+  if (c.InfoDate() != 0) r.Date = DayToDate(c.InfoDate());
+  r.BorderColor = c.BorderColor();
+  r.DescColor = c.DescriptionColor();
+  r.DropColor = c.DetailBgColor();
+  r.TitleColor = c.TitleCaptionColor();
+  r.ValueColor = c.ValueCaptionColor();
+  return r;
+}
+
+// Whether writing ANew over AStored would change a field: every field the
+// save writes is compared (the date only where it is shown).
+bool SameRow(const TPictureRow& AStored, const TPictureRow& ANew) {
+  return AStored.PageKey == ANew.PageKey && AStored.TagKey == ANew.TagKey && AStored.Left == ANew.Left &&
+         AStored.Top == ANew.Top && AStored.Width == ANew.Width && AStored.Height == ANew.Height &&
+         AStored.Path == ANew.Path && AStored.Desc == ANew.Desc && AStored.By == ANew.By &&
+         AStored.Place == ANew.Place && AStored.Comment == ANew.Comment && AStored.Frame == ANew.Frame &&
+         AStored.PersoColor == ANew.PersoColor && AStored.ShowDate == ANew.ShowDate &&
+         (ANew.ShowDate != QLatin1String("T") || AStored.Date == ANew.Date) &&
+         AStored.BorderColor == ANew.BorderColor && AStored.DescColor == ANew.DescColor &&
+         AStored.DropColor == ANew.DropColor && AStored.TitleColor == ANew.TitleColor &&
+         AStored.ValueColor == ANew.ValueColor;
+}
 
 bool ReadOnlyAlbum() {
   TDM& dm = *DM;
@@ -215,17 +258,59 @@ TMovingImage* TfMain::NewPictureControl() {
   return c;
 }
 
-void TfMain::LoadCanvas() {
+// The page's rows still to be made into controls, taken when the load began.
+struct TCanvasBuild {
+  QList<TPictureRow> Rows;
+  int Next = 0;
+  bool ReadOnly = false;
+  int RealTop = 0;
+};
+
+namespace {
+// How long one step of a page built in steps may keep the event loop
+// waiting: a few controls, more on an idle machine, fewer on a busy one.
+constexpr int kCanvasStepMs = 8;
+
+// Any input finishes the page being built before it reaches its window: a
+// command acts on the whole page, and a key pressed meanwhile is never lost
+// nor acted on against half a page. Releases and moves are left alone: the
+// release of the key that turned the page comes right after it.
+class TCanvasInputWatch : public QObject {
+ public:
+  explicit TCanvasInputWatch(TfMain* AMain) : FMain(AMain) {}
+  bool eventFilter(QObject*, QEvent* AEvent) override {
+    switch (AEvent->type()) {
+      case QEvent::KeyPress:
+      case QEvent::ShortcutOverride:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::DragEnter:
+      case QEvent::Drop:
+      case QEvent::TouchBegin:
+      case QEvent::TabletPress:
+      case QEvent::Close:
+        FMain->FinishCanvas();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  TfMain* FMain;
+};
+}  // namespace
+
+void TfMain::LoadCanvas(bool AInSteps) {
   // Nothing here turns the event loop: a key or a drop made meanwhile waits
   // in the queue and is acted on once the page stands, against that page.
   UpdateProgress(0);
   // The memory a list closed just before leaves goes back once the page
   // stands, not while it is built.
   PutOffGivingBackFreeMemory();
-  struct TUnlock {
-    TfMain* m;
-    ~TUnlock() { m->FLoadingCanvas = false; }
-  } unlock{this};
   if (FDefaultWidth == 0 && FDefaultHeight == 0) {
     FDefaultWidth = imgBackground->width();
     FDefaultHeight = imgBackground->height();
@@ -234,77 +319,131 @@ void TfMain::LoadCanvas() {
   TDM& dm = *DM;
   const bool albums = dm.ibAlbum.Active() && !dm.ibAlbum.IsEmpty();
   const bool pages = albums && dm.ibPage.Active() && !dm.ibPage.IsEmpty();
-  const QList<TPictureRow> rows = pages ? ReadPictureRows(dm) : QList<TPictureRow>();
+  auto build = std::make_shared<TCanvasBuild>();
+  if (pages) build->Rows = ReadPictureRows(dm);
   FCurAlbKey = albums ? dm.ibAlbumALBUM_KEY->AsInteger() : -1;
   FCurPageKey = pages ? dm.ibPagePAGE_KEY->AsInteger() : -1;
   UpdateHeaders();
   DrawBackground(false);
 
-  FLoadingCanvas = true;
-  const bool readOnly = ReadOnlyAlbum();
-  const int realTop = GetImageRealTop();
+  build->ReadOnly = ReadOnlyAlbum();
+  build->RealTop = GetImageRealTop();
+  FPageReadCount = int(build->Rows.size());
   if (!FPageReads) FPageReads = std::make_unique<TWorkGroup>(PageReadPool(), this);
-  for (const TPictureRow& r : rows) {
-    TMovingImage* c = NewPictureControl();
-    ImgList << c;
-    if (FCopyImage.Mode == 2 && r.PageKey == FCopyImage.PageKey && r.Key == FCopyImage.PictKey)
-      c->SetEditState(esCut);
-    c->SetCanBeMoved(!readOnly);
-    c->SetCanBeEdited(!readOnly);
-    c->SetEnabledShowDetail(false);
-    c->SetPictureID(r.Key);
-    c->StorePictureName(r.Path);
-    c->SetPersoColor(r.PersoColor == QLatin1String("O"));
-    c->SetBorderColor(r.BorderColor);
-    c->SetDescriptionColor(r.DescColor);
-    c->SetColor(r.DropColor);
-    c->SetTitleCaptionColor(r.TitleColor);
-    c->SetValueCaptionColor(r.ValueColor);
-    c->ActiveControl();
-    c->SetBounds(r.Left, r.Top - realTop, r.Width, r.Height);
-    c->SetInfoDesc(r.Desc);
-    c->SetInfoBy(r.By);
-    c->SetInfoPlace(r.Place);
-    c->SetInfoComment(r.Comment);
-    c->SetTagKey(r.TagKey);
-    c->SetInfoFrame(r.Frame);
-    c->SetInfoDate(r.ShowDate == QLatin1String("T") ? DateToDay(r.Date) : 0);
-    // A row names a file of the images folder; any other name is refused as
-    // an unreadable picture.
-    const QString file = c->StoredFile();
-    if (!file.isEmpty()) {
-      // Read in the pool, no larger than the control shows it and already
-      // stretched to the box it is drawn in; meanwhile the control draws
-      // its place.
-      FAwaitingPicture << c;
-      c->imgPicture->show();
-      const QString onDisc = FileOnDisc(fu_FormatPath(file));
-      const bool caption = !r.Desc.isEmpty() || (r.ShowDate == QLatin1String("T") && DateToDay(r.Date) != 0);
-      const QSize shown(r.Width, r.Height), box = PictureBoxFor(shown, caption);
-      QPointer<TMovingImage> control(c);
-      FPageReads->Run<TPictureRead>(
-          [onDisc, shown, box](const std::atomic<bool>& AStopped) {
-            return AStopped ? TPictureRead() : ReadPictureFile(onDisc, shown, box, &AStopped);
-          },
-          [this, control](TPictureRead ARead) {
-            if (control) PictureArrived(control, ARead);
-          });
-    } else {
-      ShowTips(TYPE_MSG_ERROR, Typeset(RSC_STR_MOVING_1008 + QStringLiteral(" :")) + QLatin1Char(' ') + r.Path, 0x9000013, false);
-    }
-    // Under the tool bars at its own place, before it shows (or the window does).
-    if (CoolBar) c->stackUnder(CoolBar);
-    c->setVisible(!FLockView);
-    c->SetCanUpdateGraphic(true);
-    c->UpdateGraphic();
-    c->HideToolButtons();
-  }
-  FPageReadCount = int(FAwaitingPicture.size());
-  FLoadingCanvas = false;
-  for (TMovingImage* c : ImgList) c->SetEnabledShowDetail(true);
-  // The rows do not depend on the pictures: the page can be saved at once.
+  FCanvasBuild = build;
+  // The rows do not depend on the controls: the page can be saved at once
+  // (saving finishes a page built in steps first).
   FAllowSaveCanvas = true;
+  BuildCanvasStep(!AInSteps);
+}
+
+void TfMain::FinishCanvas() {
+  // Not from inside a step (a message shown by it turns the event loop):
+  // that step goes on by itself.
+  if (FCanvasBuild && !FLoadingCanvas) BuildCanvasStep(true);
+}
+
+void TfMain::BuildCanvasStep(bool AAll) {
+  const std::shared_ptr<TCanvasBuild> build = FCanvasBuild;
+  if (!build) return;
+  QElapsedTimer spent;
+  spent.start();
+  {
+    struct TUnlock {
+      TfMain* m;
+      ~TUnlock() { m->FLoadingCanvas = false; }
+    } unlock{this};
+    FLoadingCanvas = true;
+    // At least one control a step, so that a page always comes to its end.
+    for (bool first = true;
+         build->Next < build->Rows.size() && (AAll || first || spent.elapsed() < kCanvasStepMs); first = false) {
+      const TPictureRow& r = build->Rows.at(build->Next++);
+      TMovingImage* c = NewPictureControl();
+      ImgList << c;
+      if (FCopyImage.Mode == 2 && r.PageKey == FCopyImage.PageKey && r.Key == FCopyImage.PictKey)
+        c->SetEditState(esCut);
+      c->SetCanBeMoved(!build->ReadOnly);
+      c->SetCanBeEdited(!build->ReadOnly);
+      c->SetEnabledShowDetail(false);
+      c->SetPictureID(r.Key);
+      c->StorePictureName(r.Path);
+      c->SetPersoColor(r.PersoColor == QLatin1String("O"));
+      c->SetBorderColor(r.BorderColor);
+      c->SetDescriptionColor(r.DescColor);
+      c->SetColor(r.DropColor);
+      c->SetTitleCaptionColor(r.TitleColor);
+      c->SetValueCaptionColor(r.ValueColor);
+      c->ActiveControl();
+      c->SetBounds(r.Left, r.Top - build->RealTop, r.Width, r.Height);
+      c->SetInfoDesc(r.Desc);
+      c->SetInfoBy(r.By);
+      c->SetInfoPlace(r.Place);
+      c->SetInfoComment(r.Comment);
+      c->SetTagKey(r.TagKey);
+      c->SetInfoFrame(r.Frame);
+      c->SetInfoDate(r.ShowDate == QLatin1String("T") ? DateToDay(r.Date) : 0);
+      // A row names a file of the images folder; any other name is refused as
+      // an unreadable picture.
+      const QString file = c->StoredFile();
+      if (!file.isEmpty()) {
+        // Read in the pool, no larger than the control shows it and already
+        // stretched to the box it is drawn in; meanwhile the control draws
+        // its place.
+        FAwaitingPicture << c;
+        c->imgPicture->show();
+        const QString onDisc = FileOnDisc(fu_FormatPath(file));
+        const bool caption = !r.Desc.isEmpty() || (r.ShowDate == QLatin1String("T") && DateToDay(r.Date) != 0);
+        const QSize shown(r.Width, r.Height), box = PictureBoxFor(shown, caption);
+        QPointer<TMovingImage> control(c);
+        FPageReads->Run<TPictureRead>(
+            [onDisc, shown, box](const std::atomic<bool>& AStopped) {
+              return AStopped ? TPictureRead() : ReadPictureFile(onDisc, shown, box, &AStopped);
+            },
+            [this, control](TPictureRead ARead) {
+              if (control) PictureArrived(control, ARead);
+            });
+      } else {
+        --FPageReadCount;
+        ShowTips(TYPE_MSG_ERROR, Typeset(RSC_STR_MOVING_1008 + QStringLiteral(" :")) + QLatin1Char(' ') + r.Path,
+                 0x9000013, false);
+        // The message may have turned the event loop and its input replaced the page.
+        if (FCanvasBuild != build) return;
+      }
+      // Under the tool bars at its own place, before it shows (or the window does).
+      if (CoolBar) c->stackUnder(CoolBar);
+      c->setVisible(!FLockView);
+      c->SetCanUpdateGraphic(true);
+      c->UpdateGraphic();
+      c->HideToolButtons();
+    }
+  }
+  if (build->Next < build->Rows.size()) {
+    // The rest at the next turns; input meanwhile finishes it first.
+    if (!FCanvasInputWatch) {
+      FCanvasInputWatch = std::make_unique<TCanvasInputWatch>(this);
+      qApp->installEventFilter(FCanvasInputWatch.get());
+    }
+    PostCanvasStep();
+    return;
+  }
+  FCanvasBuild.reset();
+  FCanvasInputWatch.reset();
+  for (TMovingImage* c : ImgList) c->SetEnabledShowDetail(true);
   UpdateReadOnly();
+}
+
+void TfMain::PostCanvasStep() {
+  if (FCanvasStepPosted) return;
+  FCanvasStepPosted = true;
+  QTimer::singleShot(0, this, [this] {
+    FCanvasStepPosted = false;
+    QElapsedTimer spent;
+    spent.start();
+    BuildCanvasStep(false);
+    // The controls of the page left behind go in what is left of the step.
+    while (!FRetiredControls.isEmpty() && spent.elapsed() < kCanvasStepMs) delete FRetiredControls.takeLast();
+    if (!FRetiredControls.isEmpty()) PostCanvasStep();
+  });
 }
 
 bool TfMain::AwaitsPicture(const TMovingImage* AControl) const {
@@ -344,22 +483,35 @@ void TfMain::PictureArrived(TMovingImage* c, const TPictureRead& ARead) {
     c->SetCanUpdateGraphic(true);
     c->UpdateGraphic();
   }
+  // The pictures still to come: those read and those whose controls are not made yet.
   const int count = FPageReadCount;
-  if (FAwaitingPicture.isEmpty())
+  const int left = int(FAwaitingPicture.size()) + (FCanvasBuild ? int(FCanvasBuild->Rows.size()) - FCanvasBuild->Next : 0);
+  if (left == 0)
     UpdateProgress(0);
   else if (count > 2)
-    UpdateProgress(int(delphi::Trunc(double(count - FAwaitingPicture.size()) * 100 / count)));
+    UpdateProgress(int(delphi::Trunc(double(count - left) * 100 / count)));
   if (c == ActiveImage) UpdateMenuStates();
 }
 
 void TfMain::ClearCanvas() {
-  // The reads of the page left behind deliver nothing any more.
+  // The rows not made yet and the reads of the page left behind deliver
+  // nothing any more.
+  FCanvasBuild.reset();
+  FCanvasInputWatch.reset();
   if (FPageReads) FPageReads->Drop();
   if (!FAwaitingPicture.isEmpty()) UpdateProgress(0);
   FAwaitingPicture.clear();
   FPageReadCount = 0;
   ActiveImage = nullptr;
-  while (!ImgList.isEmpty()) delete ImgList.takeFirst();
+  // Hidden at once, deleted a few at each turn of the event loop: deleting
+  // a whole page's controls at once held the window up.
+  for (TMovingImage* c : ImgList) {
+    c->Timer->stop();
+    c->hide();
+    FRetiredControls << c;
+  }
+  ImgList.clear();
+  if (!FRetiredControls.isEmpty()) PostCanvasStep();
   // The next page is drawn in full even when its background is the same:
   // nothing of this page's controls may stay on it.
   ClientArea->update();
@@ -385,59 +537,70 @@ bool TfMain::LastLoadCanvasPosition() {
 }
 
 void TfMain::SaveCanvas() {
+  // Every row of the page has its control before the rows are written back;
+  // from within a step (a message it shows turns the event loop) the page
+  // is left as stored, since its rows without controls would be deleted.
+  FinishCanvas();
+  if (BuildingCanvas()) return;
   LostAllFocus(true, true);
   TDM& dm = *DM;
   if (!dm.ibAlbum.Active() || dm.ibAlbum.IsEmpty() || !dm.ibPage.Active() || dm.ibPage.IsEmpty()) return;
   if (!LastLoadCanvasPosition() || ReadOnlyAlbum() || !FAllowSaveCanvas) return;
 
   TIBTable& t = dm.ibPicture;
-  t.FetchAll();
-  // The rows of the shown page: key -> tag key.
-  QMap<int, int> rowTags;
-  for (t.First(); !t.Eof(); t.Next())
-    rowTags.insert(dm.ibPicturePICT_KEY->AsInteger(), dm.ibPicturePICTTAG_KEY->AsInteger());
+  // The rows of the shown page as stored, by key.
+  QMap<int, TPictureRow> stored;
+  for (const TPictureRow& r : ReadPictureRows(dm)) stored.insert(r.Key, r);
 
   const int realTop = GetImageRealTop();
   QSet<int> kept;
   QSet<int> heldTags;
+  bool changed = false;
   for (TMovingImage* c : ImgList) {
     const int id = c->PictureID();
+    const TPictureRow r = RowOfControl(*c, FCurPageKey, realTop);
+    const auto was = stored.constFind(id);
+    const bool hasRow = id > 0 && was != stored.cend() && !kept.contains(id);
+    // A row as the control shows it is left alone: nothing written, no
+    // record version made at every page turn.
+    if (hasRow && SameRow(*was, r)) {
+      kept.insert(id);
+      if (r.TagKey != 0) heldTags.insert(r.TagKey);
+      continue;
+    }
+    changed = true;
     // A row that keeps its picture keeps its thumbnail as it was: checking
     // it, or making it again from the picture, would hold every page turn
     // up on the window's thread (a missing or stale one is made when a list
     // asks for it).
     bool samePicture = false;
-    if (id > 0 && rowTags.contains(id) && !kept.contains(id) && t.Locate(QStringLiteral("PICT_KEY"), id)) {
-      samePicture = dm.ibPicturePICTPATH->AsString() == c->PictureName();
+    if (hasRow && t.Locate(QStringLiteral("PICT_KEY"), id)) {
+      samePicture = was->Path == r.Path;
       t.Edit();
     } else {
       t.Append();
       dm.ibPicturePICTPAGE_KEY->SetAsInteger(FCurPageKey);
     }
-    dm.ibPictureLEFT->SetAsInteger(c->x());
-    dm.ibPictureTOP->SetAsInteger(c->y() + realTop);
-    dm.ibPictureHEIGHT->SetAsInteger(c->height());
-    dm.ibPictureWIDTH->SetAsInteger(c->width());
-    dm.ibPictureDESCRIPTION->SetAsString(c->InfoDesc());
-    dm.ibPictureBY->SetAsString(c->InfoBy());
-    dm.ibPicturePLACE->SetAsString(c->InfoPlace());
-    dm.ibPictureFRAME->SetAsString(c->InfoFrame());
-    dm.ibPictureCOMMENT->SetAsString(c->InfoComment());
-    dm.ibPicturePICTTAG_KEY->SetAsInteger(c->TagKey());
-    dm.ibPictureBORDERCOLOR->SetAsInteger(int(c->BorderColor()));
-    dm.ibPictureDESCCOLOR->SetAsInteger(int(c->DescriptionColor()));
-    dm.ibPictureDROPCOLOR->SetAsInteger(int(c->DetailBgColor()));
-    dm.ibPictureTITLECOLOR->SetAsInteger(int(c->TitleCaptionColor()));
-    dm.ibPictureVALUECOLOR->SetAsInteger(int(c->ValueCaptionColor()));
-    dm.ibPicturePERSOCOLOR->SetAsString(c->PersoColor() ? QStringLiteral("O") : QString());
-    if (c->InfoDate() != 0) {
-      // Stored as a date, whatever the user's date format.
-      dm.ibPictureDATE->SetAsDate(DayToDate(c->InfoDate()));
-      dm.ibPictureSHOWDATE->SetAsString(QStringLiteral("T"));
-    } else {
-      dm.ibPictureSHOWDATE->SetAsString(QStringLiteral("F"));
-    }
-    dm.ibPicturePICTPATH->SetAsString(c->PictureName());
+    dm.ibPictureLEFT->SetAsInteger(r.Left);
+    dm.ibPictureTOP->SetAsInteger(r.Top);
+    dm.ibPictureHEIGHT->SetAsInteger(r.Height);
+    dm.ibPictureWIDTH->SetAsInteger(r.Width);
+    dm.ibPictureDESCRIPTION->SetAsString(r.Desc);
+    dm.ibPictureBY->SetAsString(r.By);
+    dm.ibPicturePLACE->SetAsString(r.Place);
+    dm.ibPictureFRAME->SetAsString(r.Frame);
+    dm.ibPictureCOMMENT->SetAsString(r.Comment);
+    dm.ibPicturePICTTAG_KEY->SetAsInteger(r.TagKey);
+    dm.ibPictureBORDERCOLOR->SetAsInteger(int(r.BorderColor));
+    dm.ibPictureDESCCOLOR->SetAsInteger(int(r.DescColor));
+    dm.ibPictureDROPCOLOR->SetAsInteger(int(r.DropColor));
+    dm.ibPictureTITLECOLOR->SetAsInteger(int(r.TitleColor));
+    dm.ibPictureVALUECOLOR->SetAsInteger(int(r.ValueColor));
+    dm.ibPicturePERSOCOLOR->SetAsString(r.PersoColor);
+    // Stored as a date, whatever the user's date format.
+    if (r.ShowDate == QLatin1String("T")) dm.ibPictureDATE->SetAsDate(r.Date);
+    dm.ibPictureSHOWDATE->SetAsString(r.ShowDate);
+    dm.ibPicturePICTPATH->SetAsString(r.Path);
     if (samePicture && !dm.LockedThumbnail()) {
       dm.LockThumbnail();
       struct TUnlock {
@@ -455,18 +618,22 @@ void TfMain::SaveCanvas() {
 
   // Rows no control holds any more: pictures that left the page.
   QList<int> goneTags;
-  for (auto it = rowTags.cbegin(); it != rowTags.cend(); ++it) {
+  for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
     if (kept.contains(it.key())) continue;
     if (!t.Locate(QStringLiteral("PICT_KEY"), it.key())) continue;
+    changed = true;
     t.Delete();
-    if (it.value() != 0 && !heldTags.contains(it.value())) goneTags << it.value();
+    if (it->TagKey != 0 && !heldTags.contains(it->TagKey)) goneTags << it->TagKey;
   }
   for (int key : goneTags) FlushTagsByKey(key);
 
-  t.Close();
-  t.Open();
-  t.FetchAll();
-  if (dm.ibPage.State() == dsBrowse) dm.ibPage.Edit();
+  if (changed) {
+    t.Close();
+    t.Open();
+    t.FetchAll();
+    // The page's row posted again: the explorer's counts and headers follow.
+    if (dm.ibPage.State() == dsBrowse) dm.ibPage.Edit();
+  }
   if (dm.ibPage.State() == dsEdit || dm.ibPage.State() == dsInsert) dm.ibPage.Post();
   if (dm.ibAlbum.State() == dsEdit || dm.ibAlbum.State() == dsInsert) dm.ibAlbum.Post();
   dm.Commit();

@@ -216,6 +216,8 @@ QString ImportBackgroundPicture(QWidget* AOwner, const QString& AFileName) {
 
 TMovingImage* TfMain::AddImage(const QString& AFileName, int AImportIndex, bool AUserGUID,
                                TDefaultData* ADefaultData) {
+  // A new picture goes on top of the whole page.
+  FinishCanvas();
   LostAllFocus(true, true);
   TMovingImage* c = AUserGUID ? NewPictureControl() : new TMovingImage(this);
   c->OnImportError = [this](TMovingImage* s, const QString& e, const QString& f) { DoImportError(s, e, f); };

@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSemaphore>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "cpn/MovingImage.h"
@@ -133,6 +135,20 @@ struct MainPageTurnTest : ::testing::Test {
     for (q.First(); !q.Eof(); q.Next())
       out << TPlace{q.Fields(0)->AsInteger(), q.Fields(1)->AsInteger(), q.Fields(2)->AsInteger(),
                     q.Fields(3)->AsInteger()};
+    q.Close();
+    return out;
+  }
+  // The transaction that wrote each picture row of a page as it stands, by key.
+  QMap<int, qint64> rowVersions(int pageKey) {
+    TIBQuery q;
+    q.SetDatabase(&dm->PictavoDatabase);
+    q.SetTransaction(&dm->PictavoTransaction);
+    q.SetSQL("SELECT PICT_KEY, RDB$RECORD_VERSION FROM PICTURE WHERE PICTPAGE_KEY = ?");
+    q.Params()[0].SetAsInteger(pageKey);
+    q.Open();
+    q.FetchAll();
+    QMap<int, qint64> out;
+    for (q.First(); !q.Eof(); q.Next()) out.insert(q.Fields(0)->AsInteger(), q.Fields(1)->AsLargeInt());
     q.Close();
     return out;
   }
@@ -304,6 +320,96 @@ TEST_F(MainPageTurnTest, TurningAwayMakesNoThumbnailOfThePicturesThatStayed) {
     EXPECT_FALSE(IsThumbnailCurrent(&dm->ibThumbnail, keys[i], "P", GetImageFilePath(files[i])))
         << files[i].toStdString() << " was made on the window's thread";
   EXPECT_EQ(places(first).size(), 3) << "the rows were saved";
+}
+
+// A page of many pictures turned to by PageDown is made a few controls at
+// each turn of the event loop, and the page left behind goes at once from
+// view (its controls are deleted at the later turns). PageUp pressed before
+// the page is complete acts on the whole page: every row of it is kept as
+// it was, and the window ends on the first page with its own pictures.
+TEST_F(MainPageTurnTest, AKeyPressedWhileAPageIsMadeActsOnTheWholePage) {
+  addAlbum("A");
+  const int first = addPage("P1");
+  jpegcodec::EncodeFile(MakePhotoLike(400, 300), GetImageFilePath("small.jpg"), 90);
+  for (int i = 0; i < 3; ++i) addPicture("small.jpg", 10 + 220 * i, 120, QString("p1-%1").arg(i));
+  const int big = addPage("P2");
+  for (int i = 0; i < 60; ++i) addPicture("small.jpg", 10 + 100 * (i % 10), 120 + 80 * (i / 10), QString("p2-%1").arg(i));
+  const QList<TPlace> stored = places(big);
+  ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", first));
+  openWindow();
+  w->LoadCanvas();
+  ASSERT_TRUE(waitForPictures());
+  const QPointer<TMovingImage> left = w->ImgList[0];
+
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+  QTest::keyClick(focus, Qt::Key_PageDown);
+  ASSERT_EQ(w->lblHeadPageName->text(), "P2");
+  ASSERT_TRUE(left) << "deleted within the turn";
+  EXPECT_TRUE(left->isHidden()) << "the page left behind still shows";
+  EXPECT_TRUE(w->BuildingCanvas());
+  EXPECT_LT(w->ImgList.size(), 60) << "the page was made within the key's turn";
+  for (TMovingImage* c : w->ImgList) EXPECT_EQ(pageOfPicture.value(c->PictureID()), "P2");
+
+  focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+  QTest::keyClick(focus, Qt::Key_PageUp);
+  EXPECT_EQ(w->lblHeadPageName->text(), "P1");
+  EXPECT_EQ(places(big), stored) << "rows of the page left were lost or moved";
+  ASSERT_TRUE(waitForPictures());
+  ASSERT_EQ(w->ImgList.size(), 3);
+  for (TMovingImage* c : w->ImgList) EXPECT_EQ(pageOfPicture.value(c->PictureID()), "P1");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return left.isNull(); }, 5000)) << "the controls left behind were never deleted";
+}
+
+// Saving a page leaves the rows of unchanged pictures alone and writes
+// every change the user makes to a picture: each case changes one thing of
+// the middle picture of three and finds it stored, the others untouched.
+TEST_F(MainPageTurnTest, SavingWritesEveryChangeOfAPictureAndNothingElse) {
+  struct TCase {
+    const char* what;
+    std::function<void(TMovingImage*)> change;
+    const char* column;
+    QString stored;
+  };
+  const QList<TCase> cases{
+      {"moved", [](TMovingImage* c) { c->move(c->x() + 30, c->y()); }, "\"LEFT\"", "260"},
+      {"resized", [](TMovingImage* c) { c->resize(c->width() + 20, c->height()); }, "WIDTH", "220"},
+      {"captioned", [](TMovingImage* c) { c->SetInfoDesc("Lighthouse"); }, "DESCRIPTION", "Lighthouse"},
+      {"by", [](TMovingImage* c) { c->SetInfoBy("Ann"); }, "\"BY\"", "Ann"},
+      {"place", [](TMovingImage* c) { c->SetInfoPlace("Brest"); }, "PLACE", "Brest"},
+      {"comment", [](TMovingImage* c) { c->SetInfoComment("Windy"); }, "\"COMMENT\"", "Windy"},
+      {"frame", [](TMovingImage* c) { c->SetInfoFrame("Gold"); }, "\"FRAME\"", "Gold"},
+      {"border colour", [](TMovingImage* c) { c->SetBorderColor(TColor(0x123456)); }, "BORDERCOLOR", "1193046"},
+      {"date shown", [](TMovingImage* c) { c->SetInfoDate(45000); }, "SHOWDATE", "T"},
+  };
+  addAlbum("A");
+  jpegcodec::EncodeFile(MakePhotoLike(400, 300), GetImageFilePath("small.jpg"), 90);
+  openWindow();
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    const int page = addPage(k.what);
+    QList<int> keys;
+    for (int i = 0; i < 3; ++i) keys << addPicture("small.jpg", 10 + 220 * i, 120, QString("s%1").arg(i));
+    ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", page));
+    w->LoadCanvas();
+    ASSERT_TRUE(waitForPictures());
+    // The first save gives the rows made here the colours the pictures show.
+    w->SaveCanvas();
+    const QMap<int, qint64> before = rowVersions(page);
+
+    k.change(w->ImgList[1]);
+    w->SaveCanvas();
+    const QMap<int, qint64> after = rowVersions(page);
+    EXPECT_EQ(after[keys[0]], before[keys[0]]);
+    EXPECT_EQ(after[keys[2]], before[keys[2]]);
+    TIBQuery q;
+    q.SetDatabase(&dm->PictavoDatabase);
+    q.SetTransaction(&dm->PictavoTransaction);
+    q.SetSQL(QString("SELECT %1 FROM PICTURE WHERE PICT_KEY = ?").arg(k.column));
+    q.Params()[0].SetAsInteger(keys[1]);
+    q.Open();
+    EXPECT_EQ(q.Fields(0)->AsString(), k.stored) << "the change was not stored";
+    q.Close();
+  }
 }
 
 }  // namespace

@@ -920,7 +920,7 @@ void TfExplorer::lstExploreChanging(QTreeWidgetItem* ANode) {
           if (curAlbum != a->Key)
             fMain->ValidateSecurity();
           else
-            fMain->LoadCanvas();
+            fMain->LoadCanvas(true);
         }
       }
       ANode->setExpanded(true);
@@ -940,7 +940,7 @@ void TfExplorer::lstExploreChanging(QTreeWidgetItem* ANode) {
           if (otherAlbum)
             fMain->ValidateSecurity();
           else
-            fMain->LoadCanvas();
+            fMain->LoadCanvas(true);
         }
       }
       p->ImageCount = dm.ibPicture.RecordCount();

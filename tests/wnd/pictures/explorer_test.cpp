@@ -898,8 +898,8 @@ TEST_P(ExplorerDropWhileLoading, MovesThePageAtOnce) {
   EXPECT_EQ(dm->ibPagePAGE_KEY->AsInteger(), big);
   EXPECT_FALSE(e->OnChangingRunning()) << "the press ended its page change";
   EXPECT_TRUE(w->PicturesArriving());
-  EXPECT_EQ(w->ImgList.size(), 30);
-  // The drag ends on the other album.
+  // The drag ends on the other album (its controls may still be being made:
+  // the move finishes them first).
   e->DropOn(node(t, "Big"), node(t, "B"));
   EXPECT_FALSE(e->DropPending()) << "the drop was carried out at once";
   EXPECT_EQ(pageOrder(b), (QStringList{"1 b1", "2 b2", "3 Big"}));
