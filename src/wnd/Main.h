@@ -190,7 +190,8 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   // The rows of the page whose controls are still to be made (MainCanvas.cpp).
   std::shared_ptr<TCanvasBuild> FCanvasBuild;
   std::unique_ptr<QObject> FCanvasInputWatch;
-  void BuildCanvasStep(bool AAll);
+  // Makes controls of the page until ABudgetMs has passed (at least one), or all of them.
+  void BuildCanvasStep(bool AAll, qint64 ABudgetMs);
   // The next step of the page's building and of the deleting of the
   // controls the page before left (FRetiredControls), at the next turn.
   void PostCanvasStep();

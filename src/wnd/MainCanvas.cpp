@@ -268,8 +268,9 @@ struct TCanvasBuild {
 
 namespace {
 // How long one step of a page built in steps may keep the event loop
-// waiting: a few controls, more on an idle machine, fewer on a busy one.
-constexpr int kCanvasStepMs = 8;
+// waiting: a few controls, more on an idle machine, fewer on a busy one
+// (where the window's thread gets half a processor or less).
+constexpr qint64 kCanvasStepMs = 5;
 
 // Any input finishes the page being built before it reaches its window: a
 // command acts on the whole page, and a key pressed meanwhile is never lost
@@ -311,6 +312,8 @@ void TfMain::LoadCanvas(bool AInSteps) {
   // The memory a list closed just before leaves goes back once the page
   // stands, not while it is built.
   PutOffGivingBackFreeMemory();
+  QElapsedTimer spent;
+  spent.start();
   if (FDefaultWidth == 0 && FDefaultHeight == 0) {
     FDefaultWidth = imgBackground->width();
     FDefaultHeight = imgBackground->height();
@@ -334,16 +337,17 @@ void TfMain::LoadCanvas(bool AInSteps) {
   // The rows do not depend on the controls: the page can be saved at once
   // (saving finishes a page built in steps first).
   FAllowSaveCanvas = true;
-  BuildCanvasStep(!AInSteps);
+  // The first step shares its time with the clearing and the headings.
+  BuildCanvasStep(!AInSteps, std::max<qint64>(0, kCanvasStepMs - spent.elapsed()));
 }
 
 void TfMain::FinishCanvas() {
   // Not from inside a step (a message shown by it turns the event loop):
   // that step goes on by itself.
-  if (FCanvasBuild && !FLoadingCanvas) BuildCanvasStep(true);
+  if (FCanvasBuild && !FLoadingCanvas) BuildCanvasStep(true, 0);
 }
 
-void TfMain::BuildCanvasStep(bool AAll) {
+void TfMain::BuildCanvasStep(bool AAll, qint64 ABudgetMs) {
   const std::shared_ptr<TCanvasBuild> build = FCanvasBuild;
   if (!build) return;
   QElapsedTimer spent;
@@ -356,7 +360,7 @@ void TfMain::BuildCanvasStep(bool AAll) {
     FLoadingCanvas = true;
     // At least one control a step, so that a page always comes to its end.
     for (bool first = true;
-         build->Next < build->Rows.size() && (AAll || first || spent.elapsed() < kCanvasStepMs); first = false) {
+         build->Next < build->Rows.size() && (AAll || first || spent.elapsed() < ABudgetMs); first = false) {
       const TPictureRow& r = build->Rows.at(build->Next++);
       TMovingImage* c = NewPictureControl();
       ImgList << c;
@@ -439,7 +443,7 @@ void TfMain::PostCanvasStep() {
     FCanvasStepPosted = false;
     QElapsedTimer spent;
     spent.start();
-    BuildCanvasStep(false);
+    BuildCanvasStep(false, kCanvasStepMs);
     // The controls of the page left behind go in what is left of the step.
     while (!FRetiredControls.isEmpty() && spent.elapsed() < kCanvasStepMs) delete FRetiredControls.takeLast();
     if (!FRetiredControls.isEmpty()) PostCanvasStep();
