@@ -42,23 +42,17 @@ namespace {
 constexpr int kPictures = 30, kPhotos = 10, kShownW = 156, kShownH = 123;
 constexpr double kGoalWaitMs = 50;
 
-// One spinning process per core for as long as it lives. Each one is a
-// new program at once: a forked copy of the bench that went on living would
-// share the bench's memory copy-on-write, and every page the window then
-// writes would be copied first, a cost the bench would lay on the window.
+// One spinning process per core for as long as it lives, each a new
+// program started without a copy of the bench: a fork, even one that
+// executes another program at once, write-protects every page of the
+// bench, and each page the window then writes faults first, a cost the
+// bench would lay on the window's first turn.
 class TBusyCores {
  public:
   TBusyCores() {
     const int n = std::max(1, QThread::idealThreadCount());
-    for (int i = 0; i < n; ++i) {
-      const pid_t pid = fork();
-      if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
-        volatile unsigned long x = 0;
-        for (;;) x = x + 1;
-      }
-      if (pid > 0) FPids.push_back(pid);
-    }
+    for (int i = 0; i < n; ++i)
+      if (const pid_t pid = BenchSpawn("/bin/sh", {"-c", "while :; do :; done"})) FPids.push_back(pid);
   }
   ~TBusyCores() {
     for (pid_t pid : FPids) kill(pid, SIGKILL);
