@@ -7,7 +7,9 @@
 // closing the bench reads the program's resident memory, as the system
 // counts it for the user (the free memory the allocator keeps counts in
 // it: the bench gives none back itself), and, for the record, the memory
-// the program's objects hold.
+// the program's objects hold and the resident part of the allocator's heap
+// (the rest of a growth lies in the database engine's own memory, the
+// libraries, the stacks).
 // Goal: the resident memory flat from the second closing on (at most 2 MB
 // above it at any later closing). Exits 1 when the goal is missed.
 //
