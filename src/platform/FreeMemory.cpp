@@ -47,7 +47,7 @@ void GiveBackFreeMemory() {
 
 namespace {
 // One thread, made at the first call and kept: a thread made for each walk
-// would cost the process a heap of its own, and its stack, each time.
+// would cost the process its stack, and its start, each time.
 struct TGiveBack {
   std::mutex Lock;
   std::condition_variable Wake;
@@ -56,8 +56,8 @@ struct TGiveBack {
   std::chrono::milliseconds Delay{0};
 
   TGiveBack() {
-    // At the normal priority: the walk holds each heap's lock in turn, and
-    // the window's allocations wait for it on their own heap.
+    // At the normal priority: the walk holds the heap's lock, and the
+    // window's allocations wait for it.
     std::thread([this] { Run(); }).detach();
   }
   void Run() {

@@ -6,16 +6,16 @@
 // of the program allocates from one heap (set up before main starts), so
 // that all of it can go back.
 
-// Returns the free memory of every heap of the allocator to the system
-// (the resident size drops; what is still in use stays). Costs a walk over
-// the heaps: call it once after a large piece of work has ended, on any
+// Returns the free memory of the allocator's heap to the system (the
+// resident size drops; what is still in use stays). Costs a walk over the
+// heap: call it once after a large piece of work has ended, on any
 // thread. Does nothing where the C library offers no such call.
 void GiveBackFreeMemory();
 // The same on a thread of its own, ADelayMs from now. The walk takes tens
 // to hundreds of milliseconds after a list of camera photos, on a busy
-// machine most of it in the system, and holds each heap's lock in turn:
-// the window's thread, which allocates from the first heap, would wait for
-// it. Given a delay, it comes once what the user does next (a page turned
+// machine most of it in the system, and holds the heap's lock meanwhile:
+// the window's thread would wait for it at its next allocation. Given a
+// delay, it comes once what the user does next (a page turned
 // after closing a list) is done; a call made before the walk starts puts it
 // off to its own delay, one made during the walk brings one more after it.
 void GiveBackFreeMemorySoon(int ADelayMs = 0);
