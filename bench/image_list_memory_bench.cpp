@@ -20,8 +20,8 @@
 // resident sizes) and closing-N.heaps (the allocator's own account of each
 // of its heaps): what a growth is made of.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
