@@ -7,18 +7,28 @@
 // closing the bench reads the program's resident memory, as the system
 // counts it for the user (the free memory the allocator keeps counts in
 // it: the bench gives none back itself), and, for the record, the memory
-// the program's objects hold.
+// the program's objects hold and the resident part of the allocator's heap
+// (the rest of a growth lies in the database engine's own memory, the
+// libraries, the stacks).
 // Goal: the resident memory flat from the second closing on (at most 2 MB
 // above it at any later closing). Exits 1 when the goal is missed.
 //
 //   build/bench/image_list_memory_bench [pictures]
+//
+// With PV_BENCH_MEMORY_DUMPS naming a folder, the bench also leaves there,
+// after each closing N, closing-N.smaps (the process's mappings with their
+// resident sizes) and closing-N.heaps (the allocator's own account of each
+// of its heaps): what a growth is made of.
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+
+#include <malloc.h>
 
 #include "BenchReport.h"
 #include "dm/DataMod.h"
@@ -41,6 +51,36 @@ void Settle(int AMs) {
   while (t.elapsed() < AMs || TfImageList::GivingBackMemory())
     QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
+
+// The resident part of the allocator's heap (the program's break area,
+// where every thread allocates), in kB.
+long HeapResidentKb() {
+  QFile f(QStringLiteral("/proc/self/smaps"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  bool inHeap = false;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    // A mapping's first line starts with its address range.
+    const int dash = line.indexOf('-');
+    if (dash > 0 && dash < line.indexOf(' ')) {
+      inHeap = line.endsWith("[heap]");
+      continue;
+    }
+    if (inHeap && line.startsWith("Rss:")) return line.mid(4).trimmed().split(' ').first().toLong();
+  }
+  return -1;
+}
+
+// Leaves the mappings and the allocator's heaps after closing ACycle in
+// ADir (see the header).
+void DumpMemory(const QString& ADir, int ACycle) {
+  const QString base = ADir + QStringLiteral("/closing-%1").arg(ACycle);
+  QFile in(QStringLiteral("/proc/self/smaps")), out(base + QStringLiteral(".smaps"));
+  if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(in.readAll());
+  if (FILE* f = std::fopen(QFile::encodeName(base + QStringLiteral(".heaps")).constData(), "w")) {
+    malloc_info(0, f);
+    std::fclose(f);
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,7 +102,9 @@ int main(int argc, char** argv) {
   std::printf("the album list of %d pictures opened, filled and closed %d times (catalogue of %d pictures)\n",
               BENCH_BIG_ALBUM_PICTURES, kCycles, catalogue);
   const long startRss = BenchResidentKb(), startUsed = BenchHeapInUseKb();
-  QList<long> rss, used;
+  const QString dumps = qEnvironmentVariable("PV_BENCH_MEMORY_DUMPS");
+  if (!dumps.isEmpty()) QDir().mkpath(dumps);
+  QList<long> rss, used, heap;
   long openRss = 0, openUsed = 0;
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     auto list = std::make_unique<TfAlbumImageList>(main.get());
@@ -79,6 +121,8 @@ int main(int argc, char** argv) {
     Settle(100);
     rss << BenchResidentKb();
     used << BenchHeapInUseKb();
+    heap << HeapResidentKb();
+    if (!dumps.isEmpty()) DumpMemory(dumps, cycle + 1);
   }
   TBenchReport report;
   report.Note(QStringLiteral("before the first opening"),
@@ -99,6 +143,9 @@ int main(int argc, char** argv) {
   report.Note(QStringLiteral("in use, growth from the 2nd closing on"),
               QString::asprintf("worst %+ld kB, %+ld kB at the 20th (for the record)", worstUsed,
                                 used.last() - used[1]));
+  report.Note(QStringLiteral("resident, growth from the 2nd closing to the last"),
+              QString::asprintf("%+ld kB in the allocator's heap, %+ld kB elsewhere (for the record)",
+                                heap.last() - heap[1], (rss.last() - rss[1]) - (heap.last() - heap[1])));
   report.Note(QStringLiteral("resident after the 1st closing (cold)"), QString::asprintf("%8ld kB", rss[0]));
   report.Runs(QStringLiteral("resident, growth from the 2nd closing on"), growth, "kB",
               QString::asprintf("%+ld kB at the 20th", rss.last() - rss[1]));
