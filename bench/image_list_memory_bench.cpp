@@ -7,11 +7,14 @@
 // closing the bench reads the program's resident memory, as the system
 // counts it for the user (the free memory the allocator keeps counts in
 // it: the bench gives none back itself), and, for the record, the memory
-// the program's objects hold and the resident part of the allocator's heap
-// (the rest of a growth lies in the database engine's own memory, the
-// libraries, the stacks).
-// Goal: the resident memory flat from the second closing on (at most 2 MB
-// above it at any later closing). Exits 1 when the goal is missed.
+// the program's objects hold and the resident part of the allocator's main
+// heap (the rest of a growth lies in the worker threads' heaps, the
+// database engine's own memory, the libraries, the stacks).
+// Goals: the resident memory flat from the second closing on (at most 2 MB
+// above it at any later closing), and the window answering meanwhile: its
+// longest wait from a closing until the memory has gone back at most 50 ms,
+// each turn of its loop taking memory as any event does. Exits 1 when a
+// goal is missed.
 //
 //   build/bench/image_list_memory_bench [pictures]
 //
@@ -52,8 +55,8 @@ void Settle(int AMs) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// The resident part of the allocator's heap (the program's break area,
-// where every thread allocates), in kB.
+// The resident part of the allocator's main heap (the program's break
+// area, where the window's thread allocates), in kB.
 long HeapResidentKb() {
   QFile f(QStringLiteral("/proc/self/smaps"));
   if (!f.open(QIODevice::ReadOnly)) return -1;
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
   const QString dumps = qEnvironmentVariable("PV_BENCH_MEMORY_DUMPS");
   if (!dumps.isEmpty()) QDir().mkpath(dumps);
   QList<long> rss, used, heap;
+  TBenchRuns waits;
   long openRss = 0, openUsed = 0;
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     auto list = std::make_unique<TfAlbumImageList>(main.get());
@@ -118,7 +122,14 @@ int main(int argc, char** argv) {
     openUsed = std::max(openUsed, BenchHeapInUseKb());
     list->close();
     list.reset();
+    // Meanwhile the window goes on answering: each turn of its loop takes
+    // memory as any event does, so a wait for the allocator while the free
+    // memory goes back counts.
+    TBenchLoopProbe probe;
+    probe.OnTurn = [](double) { QByteArray event(512, 'x'); };
+    probe.Start();
     Settle(100);
+    waits.Add(probe.Stop());
     rss << BenchResidentKb();
     used << BenchHeapInUseKb();
     heap << HeapResidentKb();
@@ -131,8 +142,8 @@ int main(int argc, char** argv) {
               QString::asprintf("resident %8ld kB, in use %8ld kB", openRss, openUsed));
   for (int cycle = 1; cycle <= kCycles; ++cycle)
     report.Note(QStringLiteral("after closing %1").arg(cycle),
-                QString::asprintf("resident %8ld kB (%+6ld from the 2nd), in use %8ld kB", rss[cycle - 1],
-                                  rss[cycle - 1] - rss[1], used[cycle - 1]));
+                QString::asprintf("resident %8ld kB (%+6ld from the 2nd), in use %8ld kB, window's wait %6.1f ms",
+                                  rss[cycle - 1], rss[cycle - 1] - rss[1], used[cycle - 1], waits.Values[size_t(cycle - 1)]));
   // The closings from the 2nd on, each above the 2nd.
   TBenchRuns growth;
   long worstUsed = 0;
@@ -144,13 +155,15 @@ int main(int argc, char** argv) {
               QString::asprintf("worst %+ld kB, %+ld kB at the 20th (for the record)", worstUsed,
                                 used.last() - used[1]));
   report.Note(QStringLiteral("resident, growth from the 2nd closing to the last"),
-              QString::asprintf("%+ld kB in the allocator's heap, %+ld kB elsewhere (for the record)",
+              QString::asprintf("%+ld kB in the allocator's main heap, %+ld kB elsewhere (for the record)",
                                 heap.last() - heap[1], (rss.last() - rss[1]) - (heap.last() - heap[1])));
   report.Note(QStringLiteral("resident after the 1st closing (cold)"), QString::asprintf("%8ld kB", rss[0]));
   report.Runs(QStringLiteral("resident, growth from the 2nd closing on"), growth, "kB",
               QString::asprintf("%+ld kB at the 20th", rss.last() - rss[1]));
   report.AtMost(QStringLiteral("resident, growth from the 2nd closing on (worst)"), growth.Worst(), double(kGoalKb),
                 "kB");
+  report.Runs(QStringLiteral("the window's longest wait after a closing, the memory going back"), waits, "ms", 50.0,
+              50.0);
   main.reset();
   dm.reset();
   return report.Finish();

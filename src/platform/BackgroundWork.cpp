@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 TWorkPool::TWorkPool(const QString& AName, int AThreads, int ANice) : FNice(ANice) {
-  // The pool's threads decode pictures: their large blocks must go back
-  // the moment they are freed, not stay with the program after the work.
+  // Each of the pool's threads gets a heap of its own from the allocator,
+  // whose free end would otherwise stay with the program after the work.
   KeepFreeMemoryLow();
   FPool.setObjectName(AName);
   FPool.setMaxThreadCount(AThreads > 0 ? AThreads : std::max(1, QThread::idealThreadCount() - 1));

@@ -16,27 +16,12 @@ namespace {
 // moment they are freed: the decoded pictures and the buffers of their
 // reads. Left to itself the allocator raises this bound up to 32 MB as such
 // blocks are freed, and the bound for giving back the free end of a heap
-// with it up to 64 MB: that much could stay resident after a list had
-// closed.
+// with it up to 64 MB; with one heap per worker thread, that much stayed
+// resident in each after a list had closed.
 constexpr int kOwnMappingFrom = 1 << 20;
 // The free end of a heap past this size goes back to the system as soon
 // as a free makes it so.
 constexpr int kGiveBackEndFrom = 256 << 10;
-
-#if defined(__GLIBC__)
-// Every thread allocates from the one heap the program starts with. Left to
-// itself the allocator gives each thread that allocates a heap of its own
-// (up to eight per processor: every pool thread, each list's statement
-// thread). The walk below gives back the free blocks inside such a heap but
-// never its free end, and a free end only shrinks when a large block is
-// freed onto it: after a list closed, each worker's heap kept up to a
-// megabyte of free memory resident, a different amount at each closing.
-// The one heap's free end goes back with the walk. The decoded pictures,
-// the large blocks the threads would contend for, have mappings of their
-// own (kOwnMappingFrom). Set before any thread starts: a thread keeps the
-// heap it was first given.
-[[maybe_unused]] const bool gOneHeap = [] { return mallopt(M_ARENA_MAX, 1) == 1; }();
-#endif
 }  // namespace
 
 void GiveBackFreeMemory() {
@@ -47,7 +32,7 @@ void GiveBackFreeMemory() {
 
 namespace {
 // One thread, made at the first call and kept: a thread made for each walk
-// would cost the process its stack, and its start, each time.
+// would cost the process a heap of its own, and its stack, each time.
 struct TGiveBack {
   std::mutex Lock;
   std::condition_variable Wake;
@@ -56,8 +41,8 @@ struct TGiveBack {
   std::chrono::milliseconds Delay{0};
 
   TGiveBack() {
-    // At the normal priority: the walk holds the heap's lock, and the
-    // window's allocations wait for it.
+    // At the normal priority: the walk holds each heap's lock in turn, and
+    // the window's allocations wait for it on their own heap.
     std::thread([this] { Run(); }).detach();
   }
   void Run() {

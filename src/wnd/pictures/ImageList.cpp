@@ -106,9 +106,10 @@ void TryGiveBack() {
 }
 
 // The pictures decoded for the tiles leave their memory free in the
-// allocator's heap; it goes back to the system once the window's own
-// widgets are freed too. The walk over the heap holds it while it returns
-// its pages, for tens of milliseconds and for hundreds on a busy machine:
+// allocator's heaps, the pool threads' ones included; it goes back to the
+// system once the window's own widgets are freed too. The walk over the
+// heaps holds each heap while it returns its pages, the main thread's
+// among them, for tens of milliseconds and for hundreds on a busy machine:
 // it runs on a thread of its own, not while another list is open (it
 // builds and fills its tiles, and would wait for the walk at each
 // allocation while taking the same memory again at once), and a moment
