@@ -42,6 +42,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -295,6 +296,40 @@ inline long BenchHeapInUseKb() {
   const struct mallinfo2 m = mallinfo2();
   return long((m.uordblks + m.hblkhd) / 1024);
 }
+
+// The load average of the last minute, -1 when unknown.
+inline double BenchLoadAverage() {
+  double l[1] = {0};
+  return getloadavg(l, 1) == 1 ? l[0] : -1;
+}
+
+// One spinning process per core for as long as it lives. Each one is a
+// new program at once: a forked copy of the bench that went on living would
+// share the bench's memory copy-on-write, and every page the window then
+// writes would be copied first, a cost the bench would lay on the window.
+class TBusyCores {
+ public:
+  TBusyCores() {
+    const int n = std::max(1, QThread::idealThreadCount());
+    for (int i = 0; i < n; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
+        volatile unsigned long x = 0;
+        for (;;) x = x + 1;
+      }
+      if (pid > 0) FPids.push_back(pid);
+    }
+  }
+  ~TBusyCores() {
+    for (pid_t pid : FPids) kill(pid, SIGKILL);
+    for (pid_t pid : FPids) waitpid(pid, nullptr, 0);
+  }
+  int Count() const { return int(FPids.size()); }
+
+ private:
+  std::vector<pid_t> FPids;
+};
 
 // What the main thread is doing while its event loop waits: with
 // PV_BENCH_STALLS set (to a number of ms, 40 when empty), a watch thread

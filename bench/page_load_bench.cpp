@@ -42,39 +42,6 @@ namespace {
 constexpr int kPictures = 30, kPhotos = 10, kShownW = 156, kShownH = 123;
 constexpr double kGoalWaitMs = 50;
 
-// One spinning process per core for as long as it lives. Each one is a
-// new program at once: a forked copy of the bench that went on living would
-// share the bench's memory copy-on-write, and every page the window then
-// writes would be copied first, a cost the bench would lay on the window.
-class TBusyCores {
- public:
-  TBusyCores() {
-    const int n = std::max(1, QThread::idealThreadCount());
-    for (int i = 0; i < n; ++i) {
-      const pid_t pid = fork();
-      if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
-        volatile unsigned long x = 0;
-        for (;;) x = x + 1;
-      }
-      if (pid > 0) FPids.push_back(pid);
-    }
-  }
-  ~TBusyCores() {
-    for (pid_t pid : FPids) kill(pid, SIGKILL);
-    for (pid_t pid : FPids) waitpid(pid, nullptr, 0);
-  }
-  int Count() const { return int(FPids.size()); }
-
- private:
-  std::vector<pid_t> FPids;
-};
-
-double LoadAverage() {
-  double l[1] = {0};
-  return getloadavg(l, 1) == 1 ? l[0] : -1;
-}
-
 struct TBench {
   TTestEnv Env;
   std::unique_ptr<TDM> Dm;
@@ -171,7 +138,7 @@ int main(int argc, char** argv) {
 
   const int scale = BenchDjpegScale(4000, 3000, kShownW, kShownH);
   std::printf("%d processors, %d page read threads, load average %.1f at the start\n", QThread::idealThreadCount(),
-              PageReadPool().MaxThreads(), LoadAverage());
+              PageReadPool().MaxThreads(), BenchLoadAverage());
   std::printf("a page of %d pictures of 4000 x 3000 shown at %d x %d (djpeg at %d/8)\n", kPictures, kShownW, kShownH,
               scale);
   TBenchReport report;
@@ -192,7 +159,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) floor.Add(BenchDjpegFloorMs(b.Files, scale));
     std::printf("%s (%s, load average %.1f)\n", qPrintable(what),
                 busy ? qPrintable(QStringLiteral("%1 spinning processes").arg(cores->Count())) : "no load of ours",
-                LoadAverage());
+                BenchLoadAverage());
     report.Runs(what + ": longest wait of the window", waits, "ms", kGoalWaitMs, kGoalWaitMs);
     const QString floorText =
         floor.Median() > 0 ? QString::asprintf("djpeg floor median %.1f ms, worst %.1f", floor.Median(), floor.Worst())

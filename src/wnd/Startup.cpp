@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "lib/app/AppInstance.h"
@@ -124,7 +125,9 @@ class TQuitAwareUi : public TUiSeam {
 // shows first, as its Open button does, and tells "Pictavo: main window
 // ready" once the main window is on screen with its explorer built, then
 // "Pictavo: longest wait N ms", the longest the event loop was kept waiting
-// in the first five seconds after the main window showed;
+// in the first five seconds after the main window showed, with the most
+// processor time the window's thread spent between two turns (a wait far
+// longer than its processor time is the thread waiting for a processor);
 // PICTAVO_BENCH_OPEN_LIST=1 then opens the album's picture list and tells
 // "Pictavo: list opened". The program then runs until it is told to end.
 class TBenchDrive : public TUiSeam {
@@ -141,6 +144,7 @@ class TBenchDrive : public TUiSeam {
     FMain = AMain;
     FSinceShown.start();
     FGap.start();
+    FTurnCpu = ThreadCpuMs();
     FTimer.start();
   }
 
@@ -178,17 +182,28 @@ class TBenchDrive : public TUiSeam {
     std::fputs(("Pictavo: " + ALine + "\n").constData(), stderr);
     std::fflush(stderr);
   }
+  // The processor time the calling thread has used, in ms.
+  static double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  }
   void Turn() {
     const double gap = double(FGap.nsecsElapsed()) / 1e6;
     FGap.restart();
+    const double cpuNow = ThreadCpuMs(), cpu = cpuNow - FTurnCpu;
+    FTurnCpu = cpuNow;
     if (FProbing) {
       FLongest = std::max(FLongest, gap);
+      FMostCpu = std::max(FMostCpu, cpu);
       if (gap > kNotedMs)
-        FNoted += " " + QByteArray::number(gap, 'f', 0) + "@" + QByteArray::number(FSinceShown.elapsed() - gap, 'f', 0);
+        FNoted += " " + QByteArray::number(gap, 'f', 0) + "/" + QByteArray::number(cpu, 'f', 0) + "@" +
+                  QByteArray::number(FSinceShown.elapsed() - gap, 'f', 0);
       if (FSinceShown.elapsed() >= kProbeMs) {
         FProbing = false;
-        Tell("longest wait " + QByteArray::number(FLongest, 'f', 1) + " ms (waits over " +
-             QByteArray::number(kNotedMs) + " ms, ms@since shown:" + FNoted + ")");
+        Tell("longest wait " + QByteArray::number(FLongest, 'f', 1) + " ms, most processor time between turns " +
+             QByteArray::number(FMostCpu, 'f', 1) + " ms (waits over " + QByteArray::number(kNotedMs) +
+             " ms, ms/processor ms@since shown:" + FNoted + ")");
       }
     }
     if (!FReady && FMain && FMain->FExplorer && FMain->FExplorer->Builded() && FMain->FExplorer->isVisible()) {
@@ -213,7 +228,7 @@ class TBenchDrive : public TUiSeam {
   TfMain* FMain = nullptr;
   QTimer FTimer;
   QElapsedTimer FSinceShown, FGap;
-  double FLongest = 0;
+  double FLongest = 0, FMostCpu = 0, FTurnCpu = 0;
   bool FProbing = true, FReady = false, FBuiltSeen = false, FChooserAnswered = false;
 };
 
