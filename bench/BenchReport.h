@@ -43,6 +43,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -307,6 +308,34 @@ inline long BenchHeapInUseKb() {
   const struct mallinfo2 m = mallinfo2();
   return long((m.uordblks + m.hblkhd) / 1024);
 }
+
+// The load average of the last minute, -1 when unknown.
+inline double BenchLoadAverage() {
+  double l[1] = {0};
+  return getloadavg(l, 1) == 1 ? l[0] : -1;
+}
+
+// One spinning process per core for as long as it lives, each a new
+// program started without a copy of the bench: a fork, even one that
+// executes another program at once, write-protects every page of the
+// bench, and each page the window then writes faults first, a cost the
+// bench would lay on the window's first turn.
+class TBusyCores {
+ public:
+  TBusyCores() {
+    const int n = std::max(1, QThread::idealThreadCount());
+    for (int i = 0; i < n; ++i)
+      if (const pid_t pid = BenchSpawn("/bin/sh", {"-c", "while :; do :; done"})) FPids.push_back(pid);
+  }
+  ~TBusyCores() {
+    for (pid_t pid : FPids) kill(pid, SIGKILL);
+    for (pid_t pid : FPids) waitpid(pid, nullptr, 0);
+  }
+  int Count() const { return int(FPids.size()); }
+
+ private:
+  std::vector<pid_t> FPids;
+};
 
 // What the main thread is doing while its event loop waits: with
 // PV_BENCH_STALLS set (to a number of ms, 40 when empty), a watch thread

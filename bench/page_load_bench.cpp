@@ -42,33 +42,6 @@ namespace {
 constexpr int kPictures = 30, kPhotos = 10, kShownW = 156, kShownH = 123;
 constexpr double kGoalWaitMs = 50;
 
-// One spinning process per core for as long as it lives, each a new
-// program started without a copy of the bench: a fork, even one that
-// executes another program at once, write-protects every page of the
-// bench, and each page the window then writes faults first, a cost the
-// bench would lay on the window's first turn.
-class TBusyCores {
- public:
-  TBusyCores() {
-    const int n = std::max(1, QThread::idealThreadCount());
-    for (int i = 0; i < n; ++i)
-      if (const pid_t pid = BenchSpawn("/bin/sh", {"-c", "while :; do :; done"})) FPids.push_back(pid);
-  }
-  ~TBusyCores() {
-    for (pid_t pid : FPids) kill(pid, SIGKILL);
-    for (pid_t pid : FPids) waitpid(pid, nullptr, 0);
-  }
-  int Count() const { return int(FPids.size()); }
-
- private:
-  std::vector<pid_t> FPids;
-};
-
-double LoadAverage() {
-  double l[1] = {0};
-  return getloadavg(l, 1) == 1 ? l[0] : -1;
-}
-
 struct TBench {
   TTestEnv Env;
   std::unique_ptr<TDM> Dm;
@@ -174,7 +147,7 @@ int main(int argc, char** argv) {
 
   const int scale = BenchDjpegScale(4000, 3000, kShownW, kShownH);
   std::printf("%d processors, %d page read threads, load average %.1f at the start\n", QThread::idealThreadCount(),
-              PageReadPool().MaxThreads(), LoadAverage());
+              PageReadPool().MaxThreads(), BenchLoadAverage());
   std::printf("a page of %d pictures of 4000 x 3000 shown at %d x %d (djpeg at %d/8)\n", kPictures, kShownW, kShownH,
               scale);
   TBenchReport report;
@@ -193,7 +166,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) floor.Add(BenchDjpegFloorMs(b.Files, scale));
     std::printf("%s (%s, load average %.1f)\n", qPrintable(what),
                 busy ? qPrintable(QStringLiteral("%1 spinning processes").arg(cores->Count())) : "no load of ours",
-                LoadAverage());
+                BenchLoadAverage());
     report.Runs(what + ": longest wait of the window", waits, "ms", kGoalWaitMs, kGoalWaitMs);
     const QString floorText =
         floor.Median() > 0 ? QString::asprintf("djpeg floor median %.1f ms, worst %.1f", floor.Median(), floor.Worst())

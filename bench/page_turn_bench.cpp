@@ -173,11 +173,6 @@ class TBusyThumbnails {
   std::atomic<int> FMade{0};
 };
 
-double LoadAverage() {
-  double l[1] = {0};
-  return getloadavg(l, 1) == 1 ? l[0] : -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,7 +188,7 @@ int main(int argc, char** argv) {
   b.Open();
 
   std::printf("%d processors, %d page read threads, %d thumbnail threads, load average %.1f\n",
-              QThread::idealThreadCount(), PageReadPool().MaxThreads(), ThumbnailPool().MaxThreads(), LoadAverage());
+              QThread::idealThreadCount(), PageReadPool().MaxThreads(), ThumbnailPool().MaxThreads(), BenchLoadAverage());
   std::printf("PageDown / PageUp between two pages of %d pictures of 1024 x 768 on a catalogue of %d pictures\n",
               kPagePictures, catalogue);
   // The first turns read the pages and the files into the system's caches.
@@ -254,7 +249,7 @@ int main(int argc, char** argv) {
   }
 
   TBenchReport report;
-  std::printf("load average %.1f at the end\n", LoadAverage());
+  std::printf("load average %.1f at the end\n", BenchLoadAverage());
   report.Runs(QStringLiteral("turn alone"), alone, "ms");
   report.Runs(QStringLiteral("turn alone: longest wait"), aloneWait, "ms", kGoalWaitMs, kGoalWaitMs);
   report.Check(QStringLiteral("album list closed while filling"), QString::number(closedFilling),

@@ -1,14 +1,18 @@
 #include "wnd/Startup.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLibraryInfo>
 #include <QTimer>
+#include <QResizeEvent>
 #include <QTranslator>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "lib/app/AppInstance.h"
@@ -21,6 +25,7 @@
 #include "lib/app/PendingImages.h"
 #include "lib/app/StartSteps.h"
 #include "lib/skin/Skins.h"
+#include "platform/BackgroundWork.h"
 #include "platform/Delphi.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QuitSignals.h"
@@ -124,7 +129,9 @@ class TQuitAwareUi : public TUiSeam {
 // shows first, as its Open button does, and tells "Pictavo: main window
 // ready" once the main window is on screen with its explorer built, then
 // "Pictavo: longest wait N ms", the longest the event loop was kept waiting
-// in the first five seconds after the main window showed;
+// in the first five seconds after the main window showed, with the most
+// processor time the window's thread spent between two turns (a wait far
+// longer than its processor time is the thread waiting for a processor);
 // PICTAVO_BENCH_OPEN_LIST=1 then opens the album's picture list and tells
 // "Pictavo: list opened". The program then runs until it is told to end.
 class TBenchDrive : public TUiSeam {
@@ -141,6 +148,7 @@ class TBenchDrive : public TUiSeam {
     FMain = AMain;
     FSinceShown.start();
     FGap.start();
+    FTurnCpu = ThreadCpuMs();
     FTimer.start();
   }
 
@@ -178,17 +186,28 @@ class TBenchDrive : public TUiSeam {
     std::fputs(("Pictavo: " + ALine + "\n").constData(), stderr);
     std::fflush(stderr);
   }
+  // The processor time the calling thread has used, in ms.
+  static double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  }
   void Turn() {
     const double gap = double(FGap.nsecsElapsed()) / 1e6;
     FGap.restart();
+    const double cpuNow = ThreadCpuMs(), cpu = cpuNow - FTurnCpu;
+    FTurnCpu = cpuNow;
     if (FProbing) {
       FLongest = std::max(FLongest, gap);
+      FMostCpu = std::max(FMostCpu, cpu);
       if (gap > kNotedMs)
-        FNoted += " " + QByteArray::number(gap, 'f', 0) + "@" + QByteArray::number(FSinceShown.elapsed() - gap, 'f', 0);
+        FNoted += " " + QByteArray::number(gap, 'f', 0) + "/" + QByteArray::number(cpu, 'f', 0) + "@" +
+                  QByteArray::number(FSinceShown.elapsed() - gap, 'f', 0);
       if (FSinceShown.elapsed() >= kProbeMs) {
         FProbing = false;
-        Tell("longest wait " + QByteArray::number(FLongest, 'f', 1) + " ms (waits over " +
-             QByteArray::number(kNotedMs) + " ms, ms@since shown:" + FNoted + ")");
+        Tell("longest wait " + QByteArray::number(FLongest, 'f', 1) + " ms, most processor time between turns " +
+             QByteArray::number(FMostCpu, 'f', 1) + " ms (waits over " + QByteArray::number(kNotedMs) +
+             " ms, ms/processor ms@since shown:" + FNoted + ")");
       }
     }
     if (!FReady && FMain && FMain->FExplorer && FMain->FExplorer->Builded() && FMain->FExplorer->isVisible()) {
@@ -213,8 +232,91 @@ class TBenchDrive : public TUiSeam {
   TfMain* FMain = nullptr;
   QTimer FTimer;
   QElapsedTimer FSinceShown, FGap;
-  double FLongest = 0;
+  double FLongest = 0, FMostCpu = 0, FTurnCpu = 0;
   bool FProbing = true, FReady = false, FBuiltSeen = false, FChooserAnswered = false;
+};
+
+// The first paint of the main window writes the whole of its surface, memory
+// that the system hands to the program a page at a time as it is first
+// written; on a virtual machine a page costs tens of microseconds, the
+// surface of a window tens of milliseconds of the window's thread. From the
+// window's show until a surface is all in, each time the window takes a new
+// size (it is maximised once shown), a thread of its own writes the new
+// surface from its end while the window paints it from its top. Its writes
+// add nothing to what is there. Only where the surface is a plain image in
+// the program's memory that lives until the window's next size (the X11 and
+// the offscreen platforms).
+class TSurfaceWarmer : public QObject {
+ public:
+  explicit TSurfaceWarmer(QWidget* AWindow) : FWindow(AWindow), FWork(Pool(), this) {
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb") && platform != QLatin1String("offscreen")) return;
+    AWindow->installEventFilter(this);
+  }
+  // The surface may go with the window: nothing of it is written after this.
+  ~TSurfaceWarmer() override {
+    if (FWindow) FWindow->removeEventFilter(this);
+    Stop();
+  }
+
+ protected:
+  bool eventFilter(QObject* AObject, QEvent* AEvent) override {
+    if (AObject != FWindow) return false;
+    switch (AEvent->type()) {
+      case QEvent::Resize:
+        // Heard before the window takes the size: the surface of the old
+        // size goes at the paint that follows, and the new one is made here
+        // at the size that paint asks for, so that it stays.
+        Warm(static_cast<QResizeEvent*>(AEvent)->size());
+        break;
+      case QEvent::Hide:
+      case QEvent::WinIdChange:
+      case QEvent::ParentAboutToChange:
+      case QEvent::ScreenChangeInternal:
+        Stop();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  static TWorkPool& Pool() {
+    static TWorkPool pool(QStringLiteral("WindowSurface"), 1);
+    return pool;
+  }
+  void Stop() {
+    FWork.Drop();
+    FWork.WaitRunning();
+  }
+  void Warm(const QSize& ASize) {
+    Stop();
+    QBackingStore* store = FWindow ? FWindow->backingStore() : nullptr;
+    if (!store || !FWindow->isVisible() || ASize.isEmpty()) return;
+    // Made at the window's size now rather than at its paint, so that the
+    // paint finds it.
+    store->resize(ASize);
+    auto* image = dynamic_cast<QImage*>(store->paintDevice());
+    // A shared image would be copied by the write below.
+    if (!image || image->isNull() || !image->isDetached()) return;
+    uchar* bits = image->bits();
+    const qsizetype bytes = image->sizeInBytes();
+    FWork.Run<bool>(
+        [bits, bytes](const std::atomic<bool>& AStopped) {
+          constexpr qsizetype kPage = 4096;
+          for (qsizetype at = (bytes - qsizetype(sizeof(int))) & ~qsizetype(sizeof(int) - 1); at >= 0 && !AStopped;
+               at -= kPage)
+            __atomic_fetch_add(reinterpret_cast<int*>(bits + at), 0, __ATOMIC_RELAXED);
+          return !AStopped;
+        },
+        [this](bool AAllIn) {
+          // Later sizes are the user's: the window takes them as it would.
+          if (AAllIn && FWindow) FWindow->removeEventFilter(this);
+        });
+  }
+  QPointer<QWidget> FWindow;
+  TWorkGroup FWork;
 };
 
 }  // namespace
@@ -450,7 +552,10 @@ int RunPictavo(QApplication& app, const QStringList& AParams) {
           QCoreApplication::exit(0);
         });
       }
+      // Ended before the window: it writes into the window's surface.
+      std::unique_ptr<TSurfaceWarmer> surfaceWarmer;
       mainForm->show();
+      surfaceWarmer = std::make_unique<TSurfaceWarmer>(mainForm.get());
       if (benchDrive) benchDrive->Start(mainForm.get());
       if (!mQuitRequested) result = app.exec();
       if (mQuitRequested) {

@@ -53,8 +53,9 @@ void ReadAlbumRow(TRecordAlbum& AAlbum, TGetField AField) {
 }
 
 // The album nodes a turn of the event loop makes at the start-up: a
-// thousand albums take a few turns, none of them long.
-constexpr int kFillStep = 200;
+// thousand albums take several turns, none of them long even when every
+// processor is busy and the window's thread gets half of one.
+constexpr int kFillStep = 100;
 
 }  // namespace
 
@@ -71,7 +72,7 @@ constexpr int kImgPage = 78;
 // The pictures of this many pages are counted a turn of the event loop: on a
 // catalogue just read from the disc each page's pictures are a read of
 // their own.
-constexpr int kCountStep = 10;
+constexpr int kCountStep = 5;
 constexpr int kImgPrevious = 82;
 constexpr int kImgNext = 83;
 constexpr int kStatusCategory = 1397;
@@ -654,13 +655,27 @@ void TfExplorer::FillAlbumsLater(int AFrom, quint64 ARound) {
   }
   FIsLoading = false;
   FBuilded = true;
+  // The current album and page are found as SetNodeFocus finds them, in two
+  // turns: the explorer's tables are read at one, the node is shown at the
+  // next.
   QTimer::singleShot(0, this, [this, ARound] {
     if (ARound != FBuildRound) return;
     try {
-      SetNodeFocus();
+      bool placed = false;
+      WithNodeFocus([this, &placed] { placed = PlaceTableCursors(); });
+      if (!placed) return;
     } catch (const std::exception& e) {
       seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
+      return;
     }
+    QTimer::singleShot(0, this, [this, ARound] {
+      if (ARound != FBuildRound || FLockCursor) return;
+      try {
+        WithNodeFocus([this] { ActiveSelected(); });
+      } catch (const std::exception& e) {
+        seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
+      }
+    });
   });
 }
 
@@ -820,11 +835,15 @@ int TfExplorer::LoadTreeView(int AFrom, int ACount) {
 // ------------------------------------------------------------------ cursors and selection
 
 void TfExplorer::SetNodeFocus() {
+  WithNodeFocus([this] { SetTableCursors(); });
+}
+
+void TfExplorer::WithNodeFocus(const std::function<void()>& AShow) {
   const bool force = FForceSelectPage, running = FOnChangingRunning;
   FForceSelectPage = true;
   FOnChangingRunning = true;
   try {
-    SetTableCursors();
+    AShow();
   } catch (...) {
     FForceSelectPage = force;
     FOnChangingRunning = running;
@@ -836,7 +855,11 @@ void TfExplorer::SetNodeFocus() {
 }
 
 void TfExplorer::SetTableCursors() {
-  if (FLockCursor) return;
+  if (PlaceTableCursors()) ActiveSelected();
+}
+
+bool TfExplorer::PlaceTableCursors() {
+  if (FLockCursor) return false;
   TDM& dm = *DM;
   OpenTables();
   auto locate = [](TIBTable& ATable, const QString& AField, TIBTable& ASource, TField* AKey) {
@@ -849,7 +872,7 @@ void TfExplorer::SetTableCursors() {
   locate(ibAlbum, QStringLiteral("ALBUM_KEY"), dm.ibAlbum, dm.ibAlbumALBUM_KEY);
   locate(ibPage, QStringLiteral("PAGE_KEY"), dm.ibPage, dm.ibPagePAGE_KEY);
   locate(ibPicture, QStringLiteral("PICT_KEY"), dm.ibPicture, dm.ibPicturePICT_KEY);
-  ActiveSelected();
+  return true;
 }
 
 void TfExplorer::SelectNode(QTreeWidgetItem* ANode) {

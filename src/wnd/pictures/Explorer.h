@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTreeWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -242,6 +243,12 @@ class TfExplorer : public TfSkinForm {
   void RenameCategory(QTreeWidgetItem* ACategNode, const QString& ANewName);
   void RemoveCategoryNode(QTreeWidgetItem* ANode);
   void OpenTables();
+  // The explorer's tables read again and placed on the data module's
+  // current rows; false when the cursors are held.
+  bool PlaceTableCursors();
+  // AShow with the current page's node forced into view and the tree's own
+  // reaction to the selection held.
+  void WithNodeFocus(const std::function<void()>& AShow);
   void panTopResize();
   void cboSortViewChange();
   void edSearchEnter();
