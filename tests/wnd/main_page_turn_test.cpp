@@ -123,33 +123,33 @@ struct MainPageTurnTest : ::testing::Test {
     pageOfPicture[key] = dm->ibPageNAME->AsString();
     return key;
   }
-  QList<TPlace> places(int pageKey) {
+  // Calls f with each row ASql (one key parameter) reads from the catalogue.
+  template <class F>
+  void forEachRow(const QString& ASql, int AKey, F f) {
     TIBQuery q;
     q.SetDatabase(&dm->PictavoDatabase);
     q.SetTransaction(&dm->PictavoTransaction);
-    q.SetSQL("SELECT \"LEFT\", \"TOP\", WIDTH, HEIGHT FROM PICTURE WHERE PICTPAGE_KEY = ? ORDER BY PICT_KEY");
-    q.Params()[0].SetAsInteger(pageKey);
+    q.SetSQL(ASql);
+    q.Params()[0].SetAsInteger(AKey);
     q.Open();
     q.FetchAll();
-    QList<TPlace> out;
-    for (q.First(); !q.Eof(); q.Next())
-      out << TPlace{q.Fields(0)->AsInteger(), q.Fields(1)->AsInteger(), q.Fields(2)->AsInteger(),
-                    q.Fields(3)->AsInteger()};
+    for (q.First(); !q.Eof(); q.Next()) f(q);
     q.Close();
+  }
+  QList<TPlace> places(int pageKey) {
+    QList<TPlace> out;
+    forEachRow("SELECT \"LEFT\", \"TOP\", WIDTH, HEIGHT FROM PICTURE WHERE PICTPAGE_KEY = ? ORDER BY PICT_KEY", pageKey,
+               [&out](TIBQuery& q) {
+                 out << TPlace{q.Fields(0)->AsInteger(), q.Fields(1)->AsInteger(), q.Fields(2)->AsInteger(),
+                               q.Fields(3)->AsInteger()};
+               });
     return out;
   }
   // The transaction that wrote each picture row of a page as it stands, by key.
   QMap<int, qint64> rowVersions(int pageKey) {
-    TIBQuery q;
-    q.SetDatabase(&dm->PictavoDatabase);
-    q.SetTransaction(&dm->PictavoTransaction);
-    q.SetSQL("SELECT PICT_KEY, RDB$RECORD_VERSION FROM PICTURE WHERE PICTPAGE_KEY = ?");
-    q.Params()[0].SetAsInteger(pageKey);
-    q.Open();
-    q.FetchAll();
     QMap<int, qint64> out;
-    for (q.First(); !q.Eof(); q.Next()) out.insert(q.Fields(0)->AsInteger(), q.Fields(1)->AsLargeInt());
-    q.Close();
+    forEachRow("SELECT PICT_KEY, RDB$RECORD_VERSION FROM PICTURE WHERE PICTPAGE_KEY = ?", pageKey,
+               [&out](TIBQuery& q) { out.insert(q.Fields(0)->AsInteger(), q.Fields(1)->AsLargeInt()); });
     return out;
   }
   bool waitForPictures() {
@@ -401,14 +401,10 @@ TEST_F(MainPageTurnTest, SavingWritesEveryChangeOfAPictureAndNothingElse) {
     const QMap<int, qint64> after = rowVersions(page);
     EXPECT_EQ(after[keys[0]], before[keys[0]]);
     EXPECT_EQ(after[keys[2]], before[keys[2]]);
-    TIBQuery q;
-    q.SetDatabase(&dm->PictavoDatabase);
-    q.SetTransaction(&dm->PictavoTransaction);
-    q.SetSQL(QString("SELECT %1 FROM PICTURE WHERE PICT_KEY = ?").arg(k.column));
-    q.Params()[0].SetAsInteger(keys[1]);
-    q.Open();
-    EXPECT_EQ(q.Fields(0)->AsString(), k.stored) << "the change was not stored";
-    q.Close();
+    QString stored;
+    forEachRow(QString("SELECT %1 FROM PICTURE WHERE PICT_KEY = ?").arg(k.column), keys[1],
+               [&stored](TIBQuery& q) { stored = q.Fields(0)->AsString(); });
+    EXPECT_EQ(stored, k.stored) << "the change was not stored";
   }
 }
 
