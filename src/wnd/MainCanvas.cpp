@@ -292,7 +292,13 @@ class TCanvasInputWatch : public QObject {
       case QEvent::TouchBegin:
       case QEvent::TabletPress:
       case QEvent::Close:
-        FMain->FinishCanvas();
+        // Nothing may cross the event loop from here; the page's rest is
+        // made at the next step, or by the save that needs it.
+        try {
+          FMain->FinishCanvas();
+        } catch (const std::exception& e) {
+          seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
+        }
         break;
       default:
         break;
@@ -443,7 +449,13 @@ void TfMain::PostCanvasStep() {
     FCanvasStepPosted = false;
     QElapsedTimer spent;
     spent.start();
-    BuildCanvasStep(false, kCanvasStepMs);
+    try {
+      BuildCanvasStep(false, kCanvasStepMs);
+    } catch (const std::exception& e) {
+      // The row that failed is passed; the page's other rows are still made.
+      seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
+      if (BuildingCanvas()) PostCanvasStep();
+    }
     // The controls of the page left behind go in what is left of the step.
     while (!FRetiredControls.isEmpty() && spent.elapsed() < kCanvasStepMs) delete FRetiredControls.takeLast();
     if (!FRetiredControls.isEmpty()) PostCanvasStep();

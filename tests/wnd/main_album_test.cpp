@@ -16,6 +16,7 @@
 #include "lib/app/AppServices.h"
 #include "lib/app/PassCode.h"
 #include "lib/jpeg/JpegCodec.h"
+#include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "platform/CoolBar.h"
@@ -61,6 +62,8 @@ struct MainAlbumTest : ::testing::Test {
     dm.reset();
   }
   void open(const QStringList& extra, const char* language = "ENGLISH") {
+    // Each test is a run of its own: no tip counts as seen already.
+    gHistoryTips.clear();
     env.writeMachineKey(language);
     MakeTestCatalogue(env, extra);
     dm = std::make_unique<TDM>();
