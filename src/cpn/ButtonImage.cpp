@@ -317,7 +317,7 @@ void TButtonImage::SetCaptions() {
       const tilegeo::TShortCaptions lines = tilegeo::ShortCaptionLines(size(), FLabelHeight, hasText, hasDate);
       if (hasDate) {
         FLabelDate->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-        FLabelDate->setText(tilegeo::DateText(FCaptionDate, ProgramLocale()));
+        FLabelDate->setText(tilegeo::DateText(FCaptionDate));
         FLabelDate->setGeometry(lines.Date);
         FLabelDate->show();
       }
@@ -340,7 +340,7 @@ void TButtonImage::SetCaptions() {
       QList<TLine> present;
       if (!FCaptionText.isEmpty()) present << TLine{FLabelText, FCaptionText};
       if (FCaptionDate != 0)
-        present << TLine{FLabelDate, FCaptionDateTitle + QLatin1Char(' ') + tilegeo::DateText(FCaptionDate, ProgramLocale())};
+        present << TLine{FLabelDate, FCaptionDateTitle + QLatin1Char(' ') + tilegeo::DateText(FCaptionDate)};
       if (!FCaptionPlace.isEmpty())
         present << TLine{FLabelPlace, FCaptionPlaceTitle + QLatin1Char(' ') + FCaptionPlace};
       if (!FCaptionBy.isEmpty()) present << TLine{FLabelBy, FCaptionByTitle + QLatin1Char(' ') + FCaptionBy};
@@ -394,7 +394,7 @@ void TButtonImage::SetHint() {
   QStringList lines;
   lines << line(kHintAlbum, FCaptionAlbum) << line(kHintPage, FCaptionPage);
   if (!FCaptionText.isEmpty()) lines << line(kHintText, FCaptionText);
-  if (FCaptionDate != 0) lines << line(kHintDate, tilegeo::DateText(FCaptionDate, ProgramLocale()));
+  if (FCaptionDate != 0) lines << line(kHintDate, tilegeo::DateText(FCaptionDate));
   if (!FCaptionPlace.isEmpty()) lines << line(kHintPlace, FCaptionPlace);
   if (!FCaptionBy.isEmpty()) lines << line(kHintBy, FCaptionBy);
   if (!FCaptionComment.isEmpty()) lines << line(kHintComment, FCaptionComment);

@@ -1,9 +1,9 @@
 #include "cpn/ButtonImageGeometry.h"
 
 #include <QDate>
-#include <QLocale>
 
 #include "platform/Delphi.h"
+#include "platform/ProgramLocale.h"
 
 namespace tilegeo {
 
@@ -107,10 +107,9 @@ QList<QRect> HoverBars(const QRect& APicture) {
           QRect(L - 2, T + H, W + 4, 2)};
 }
 
-QString DateText(double ADate, const QLocale& ALocale) {
+QString DateText(double ADate) {
   // Day numbers count from 30 December 1899.
-  const QDate d = QDate(1899, 12, 30).addDays(delphi::Trunc(ADate));
-  return ALocale.toString(d, QStringLiteral("dd MMM yyyy"));
+  return CaptionDateText(QDate(1899, 12, 30).addDays(delphi::Trunc(ADate)));
 }
 
 }  // namespace tilegeo

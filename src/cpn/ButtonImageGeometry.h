@@ -4,7 +4,6 @@
 // mode), where the short and detailed caption lines go, which of them fit
 // above the page line, and where the tile's own tool buttons go.
 #include <QList>
-#include <QLocale>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -64,7 +63,7 @@ TDetailedCaptions DetailedCaptionLines(QSize ATile, int ACardLeft, int ALabelHei
 // bottom.
 QList<QRect> HoverBars(const QRect& APicture);
 
-// A day number (days since 30 December 1899) as "dd mmm yyyy".
-QString DateText(double ADate, const QLocale& ALocale);
+// A day number (days since 30 December 1899) as a caption's date.
+QString DateText(double ADate);
 
 }  // namespace tilegeo

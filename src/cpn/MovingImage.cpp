@@ -364,8 +364,7 @@ void TMovingImage::SetWindowRegion(const QRect& ARect) { setMask(QRegion(ARect))
 
 QString TMovingImage::DateText() const {
   // Day numbers count from 30 December 1899; 0 is that day itself.
-  const QDate d = QDate(1899, 12, 30).addDays(delphi::Trunc(FInfoDate));
-  return ProgramLocale().toString(d, QStringLiteral("dd MMM yyyy"));
+  return CaptionDateText(QDate(1899, 12, 30).addDays(delphi::Trunc(FInfoDate)));
 }
 
 void TMovingImage::SetDescription() {

@@ -20,6 +20,8 @@ QString ShortDateText(const QDate& ADate) {
 
 QString ShortDateFormat() { return ProgramLocale().dateFormat(QLocale::ShortFormat); }
 
+QString CaptionDateText(const QDate& ADate) { return ProgramLocale().toString(ADate, QStringLiteral("dd MMM yyyy")); }
+
 bool ProgramPlural(qint64 ACount) {
   if (ProgramLocale().language() == QLocale::French) return ACount > 1 || ACount < -1;
   return ACount != 1 && ACount != -1;

@@ -21,3 +21,6 @@ bool ProgramPlural(qint64 ACount);
 QString ShortDateText(const QDate& ADate);
 // The same form for the date fields.
 QString ShortDateFormat();
+// The date of a picture's caption, under the picture, on its tile, on paper,
+// in a mail or on a web page ("14 Dec 2026", "14 déc. 2026").
+QString CaptionDateText(const QDate& ADate);

@@ -240,6 +240,9 @@ QImage TDBCtrlGrid_Tesk::DrawObjects(int AIndex) {
   for (int c = 0; c < FObjectsCols.size(); ++c) {
     int x0 = 0;
     if (c > 0) x0 = rightEnd + COLUMN_SPACING;
+    // A text that runs past its column's end, or the panel's edge, ends in
+    // "…" there, as the program's other cut texts do.
+    const int textEnd = (c < int(ColsWidth.size()) && ColsWidth[size_t(c)] >= 1) ? ColsWidth[size_t(c)] : PanelWidth();
     int colEnd = rightEnd;
     int y = 1;
     for (const TLine& line : FObjectsCols[c]) {
@@ -252,7 +255,8 @@ QImage TDBCtrlGrid_Tesk::DrawObjects(int AIndex) {
           // The font decides the size: measure with the one drawn.
           TCtrlGridFont font = o->Font;
           QFontMetrics fmPlain(o->Font.Font);
-          const QRect plainZone(QPoint(x, y), QPoint(x + fmPlain.horizontalAdvance(o->Text), y + fmPlain.height()));
+          const QRect plainZone(QPoint(x, y),
+                                QPoint(qMin(x + fmPlain.horizontalAdvance(o->Text), textEnd), y + fmPlain.height()));
           if (!shown) {
             kept += fmPlain.horizontalAdvance(o->Text) + H_MARGING;
             continue;
@@ -263,7 +267,10 @@ QImage TDBCtrlGrid_Tesk::DrawObjects(int AIndex) {
             font = active ? o->HotFont : o->Font;
           if (!isEnabled()) font.Color = wincolor::clSilver;
           QFontMetrics fm(font.Font);
-          const int w = fm.horizontalAdvance(o->Text);
+          QString text = o->Text;
+          if (x + fm.horizontalAdvance(text) > textEnd)
+            text = fm.elidedText(text, Qt::ElideRight, qMax(0, textEnd - x));
+          const int w = fm.horizontalAdvance(text);
           const int h = fm.height();
           if (o->ObjectID != UNDEFINED_OBJECT_ID) {
             TZoneDefinition z;
@@ -276,8 +283,8 @@ QImage TDBCtrlGrid_Tesk::DrawObjects(int AIndex) {
           }
           painter.setFont(font.Font);
           painter.setPen(wincolor::ToQColor(font.Color));
-          painter.drawText(QRect(x, y, w + 1, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, o->Text);
-          texts << o->Text;
+          painter.drawText(QRect(x, y, w + 1, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+          texts << text;
           x += w + H_MARGING;
           lineHeight = qMax(lineHeight, h);
         } else {

@@ -261,7 +261,7 @@ void TfPageProp::CreateComponents() {
   dxDescPage->SetDataSource(&dm.dsibPage);
   dxDescPage->SetDataField(QStringLiteral("DESCRIPTION"));
 
-  lblBackground = NewLabel(this, "lblBackground", 102, QRect(kLeft, 160, 380, 16));
+  lblBackground = NewLabel(this, "lblBackground", 1462, QRect(kLeft, 160, 380, 16));
   cboBackground = new TqivComboBox_PV(this);
   cboBackground->setObjectName(QStringLiteral("cboBackground"));
   cboBackground->setGeometry(kLeft, 178, 150, 22);

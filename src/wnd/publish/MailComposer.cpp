@@ -222,7 +222,7 @@ QString TMailComposer::PlainTextOf(const QString& AHtml) {
 }
 
 QString TMailComposer::FormatDate(const QDate& ADate) {
-  return ProgramLocale().toString(ADate, QStringLiteral("dd MMM yyyy"));
+  return CaptionDateText(ADate);
 }
 
 QString TMailComposer::PictureSubject(const TMailPicture& APicture) {

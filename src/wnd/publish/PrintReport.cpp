@@ -117,7 +117,7 @@ TPrintArea CalculateAreaValues(const TQRPageSetup& APage, int ARight, int ABotto
 QString PictureCaption(const QString& ADescription, bool AShowDate, const QDate& ADate) {
   // A picture without a date shows no date, even when asked to.
   if (!AShowDate || !ADate.isValid()) return ADescription;
-  const QString date = ProgramLocale().toString(ADate, QStringLiteral("dd MMM yyyy"));
+  const QString date = CaptionDateText(ADate);
   if (ADescription.isEmpty()) return QStringLiteral("(") + date + QStringLiteral(")");
   return ADescription + QStringLiteral(" (") + date + QStringLiteral(")");
 }

@@ -200,4 +200,40 @@ TEST_F(WindowListTest, StartUpChooserOpensTheChosenAlbumOrCreatesWhenTheFilterHi
   EXPECT_FALSE(e.cboCategory->isEnabled());
 }
 
+// A description longer than the panel ends in "…" at the panel's edge, in the
+// start-up chooser as in the album picker, where it was cut mid-letter.
+TEST_F(WindowListTest, LongDescriptionEndsInAnEllipsisAtThePanelsEdge) {
+  const QString description =
+      "A long description for an album of the summer holidays by the sea, with the whole family and the dog";
+  addAlbum("Summer", "", "", description);
+  TfAlbumListOpenApp chooser;
+  chooser.show();
+  TfAlbumList picker;
+  picker.show();
+  for (TfWindowList* d : {static_cast<TfWindowList*>(&chooser), static_cast<TfWindowList*>(&picker)}) {
+    SCOPED_TRACE(d->objectName().toStdString());
+    TDBCtrlGrid_Tesk* grid = d->CtrlGrid;
+    grid->RefreshPanels();
+    const QStringList texts = grid->PanelTexts(0);
+    ASSERT_FALSE(texts.isEmpty());
+    const QString shown = texts.last();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(description.startsWith(shown.mid(2).chopped(1))) << "the description's beginning, whole letters";
+    EXPECT_GT(shown.size(), 12) << "as much as the panel holds";
+    // Its zone (the clickable description) stays inside the panel.
+    const QList<TZoneDefinition> zones = grid->Zones(0);
+    ASSERT_FALSE(zones.isEmpty());
+    EXPECT_LE(zones.last().Zone.right(), grid->PanelWidth());
+  }
+  // A description that fits is shown whole.
+  dm->ibAlbum.Edit();
+  dm->ibAlbumDESCRIPTION->SetAsString("Short");
+  dm->ibAlbum.Post();
+  dm->Commit();
+  TfAlbumList again;
+  again.show();
+  again.CtrlGrid->RefreshPanels();
+  EXPECT_EQ(again.CtrlGrid->PanelTexts(0).last(), ", Short");
+}
+
 }  // namespace
