@@ -667,7 +667,19 @@ void TMovingImage::TimerProc() {
 }
 
 void TMovingImage::HideDetail() {
-  if (!FIsShowed || !HavingDetailsData() || FLockHideDetail) return;
+  if (!HavingDetailsData() || FLockHideDetail) return;
+  // A panel still sliding out slides back from where it has come: left to
+  // its steps it would open fully once the pointer (or the command that
+  // took it) had gone, and stay.
+  if (DetailShowing && FDetailShowed) {
+    FDetailShowed = false;
+    FreezePictSize = true;
+    Timer->stop();
+    Timer->setInterval(FAnimDetDelay);
+    Timer->start();
+    return;
+  }
+  if (!FIsShowed) return;
   FreezePictSize = true;
   Timer->stop();
   if (Timer->interval() == FShowDetDelay) Timer->setInterval(10);

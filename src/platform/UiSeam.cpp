@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,11 +70,15 @@ bool TUiSeam::OpenDocument(const QString& fileOrUrl) {
                        ? QUrl(fileOrUrl)
                        : QUrl::fromLocalFile(fileOrUrl);
   const QString scheme = url.scheme().toLower();
+  // Web pages, and the sites the program writes, go to a browser whose
+  // start the launcher answers for.
+  const bool site = url.isLocalFile() &&
+                    QFileInfo(url.toLocalFile()).suffix().startsWith(QLatin1String("htm"), Qt::CaseInsensitive);
+  const bool page = scheme == QLatin1String("http") || scheme == QLatin1String("https") || site;
   const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-  if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || launcher.isEmpty()) {
+  if (!page || launcher.isEmpty()) {
     const bool opened = QDesktopServices::openUrl(url);
-    if (opened && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-      emit seams::Launches().Finished(fileOrUrl, true);
+    if (opened && page) emit seams::Launches().Finished(fileOrUrl, true);
     return opened;
   }
   // xdg-open ends with a non-zero code when no browser took the address, at

@@ -1003,6 +1003,9 @@ void TfMain::RunAction(TMainAction AId) {
   } catch (const std::exception& e) {
     seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
   }
+  // A picture's details belong to the pointer resting on it: a command that
+  // took the pointer away (a dialog, a window) leaves none open behind it.
+  for (TMovingImage* c : ImgList) c->HideDetailNow();
 }
 
 void TfMain::actFile_ExitExecute() {

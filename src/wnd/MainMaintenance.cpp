@@ -5,10 +5,8 @@
 
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
-#include "lib/forms/KnowMsg.h"
+#include "lib/forms/OpenAddress.h"
 #include "lib/lan/QivLan.h"
-#include "platform/Delphi.h"
-#include "platform/DesktopLaunches.h"
 #include "platform/Seams.h"
 #include "wnd/Main.h"
 #include "wnd/publish/SystemAnalizer.h"
@@ -16,8 +14,6 @@
 namespace {
 // The release named to the help pages.
 const QString kHelpVersion = QStringLiteral("2007b");
-// Keys of this range carry the number of their text.
-constexpr int MSG_NO_BROWSER = 0x8000B60;
 }  // namespace
 
 void TfMain::actMaintenanceExecute() {
@@ -50,22 +46,7 @@ void TfMain::OpenHelpAddress(int ATextKey) {
   OpenWebAddress(address);
 }
 
-void TfMain::OpenWebAddress(const QString& AAddress) {
-  // A desktop without a browser that starts would leave the user with
-  // nothing; its launcher may say so only seconds later.
-  const QString noBrowser = delphi::Format(gQivLang.Text(2912), {AAddress});
-  auto watch = std::make_shared<QMetaObject::Connection>();
-  *watch = connect(&seams::Launches(), &TDesktopLaunches::Finished, this,
-                   [this, AAddress, noBrowser, watch](const QString& AUrl, bool AOpened) {
-                     if (AUrl != AAddress) return;
-                     QObject::disconnect(*watch);
-                     if (!AOpened) ShowTips(TYPE_MSG_WARNING, noBrowser, MSG_NO_BROWSER, false);
-                   });
-  if (!seams::Ui().OpenDocument(AAddress)) {
-    QObject::disconnect(*watch);
-    ShowTips(TYPE_MSG_WARNING, noBrowser, MSG_NO_BROWSER, false);
-  }
-}
+void TfMain::OpenWebAddress(const QString& AAddress) { OpenInBrowser(AAddress, this); }
 
 // dict: 700 701 704 707
 void TfMain::actHelp_FileExecute() { OpenHelpAddress(700); }

@@ -335,6 +335,42 @@ TEST_F(MovingImageTest, APanelStillOpeningClosesAtOnce) {
   EXPECT_FALSE(panelInDialog);
 }
 
+// The details go when the pointer leaves, also when it leaves before they
+// are all out, as it does after a drag.
+TEST_F(MovingImageTest, DetailsGoWhenThePointerLeavesAfterADrag) {
+  const QString f = writeJpeg("p.jpg", 200, 150);
+  TMovingImage* c = pageControl();
+  c->SetPictPath(f);
+  c->SetInfoPlace("Quimper");
+  c->SetInfoBy("Anne");
+  c->SetBounds(100, 100, c->width(), c->height());
+  // Slow steps: the pointer surely leaves while the details slide out.
+  c->SetAnimDetailDelay(150);
+  surface.show();
+  c->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&surface));
+  const int base = c->height();
+  // Below the tool buttons, which show at the top.
+  QTest::mouseMove(c->imgPicture, {100, 120});
+  QTest::mousePress(c->imgPicture, Qt::LeftButton, {}, {100, 120});
+  QTest::mouseMove(c->imgPicture, {130, 135});
+  ASSERT_TRUE(c->IsDetailShowing());
+  // The control followed the pointer, which is over the same spot again.
+  QTest::mouseRelease(c->imgPicture, Qt::LeftButton, {}, {100, 120});
+  EXPECT_NE(c->pos(), QPoint(100, 100)) << "dragged";
+  QTest::mouseMove(&surface, {900, 700});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !c->IsDetailShowing(); }, 3000));
+  EXPECT_FALSE(c->panDetail->isVisibleTo(c));
+  EXPECT_EQ(c->height(), base);
+
+  // Back on the picture, the details come out again, and go again.
+  QTest::mouseMove(c->imgPicture, {100, 120});
+  EXPECT_TRUE(c->IsDetailShowing());
+  QTest::mouseMove(&surface, {900, 700});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !c->IsDetailShowing(); }, 3000));
+  EXPECT_EQ(c->height(), base);
+}
+
 TEST_F(MovingImageTest, NoPlaceAndNoAuthorNeverOpenThePanel) {
   const QString f = writeJpeg("p.jpg", 200, 150);
   TMovingImage* c = pageControl();

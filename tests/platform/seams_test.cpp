@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -49,17 +50,26 @@ struct TStandInLauncher {
 // later, is reported once for that address.
 TEST(DesktopLaunches, TheLaunchersAnswerIsReportedForTheAddress) {
   TUiSeam real;
-  const QString address = "https://example.org/help?v=2007b";
-  for (const auto& c : {std::pair{4, false}, std::pair{0, true}}) {
-    TStandInLauncher launcher(c.first);
-    QSignalSpy spy(&seams::Launches(), &TDesktopLaunches::Finished);
-    ASSERT_TRUE(real.OpenDocument(address)) << "the launcher started";
-    EXPECT_TRUE(spy.isEmpty()) << "nothing known before it ends";
-    for (int i = 0; i < 100 && spy.isEmpty(); ++i) spy.wait(50);
-    ASSERT_EQ(spy.size(), 1) << c.first;
-    EXPECT_EQ(spy[0][0].toString(), address);
-    EXPECT_EQ(spy[0][1].toBool(), c.second) << c.first;
-    EXPECT_EQ(launcher.asked(), address);
+  QTemporaryDir sites;
+  // A web address, and a site the program wrote, which the launcher gets as
+  // its file:// address.
+  const QString site = sites.path() + "/my site.html";
+  const QList<std::pair<QString, QString>> addresses = {
+      {"https://example.org/help?v=2007b", "https://example.org/help?v=2007b"},
+      {site, QUrl::fromLocalFile(site).toString(QUrl::FullyEncoded)}};
+  for (const auto& [address, asked] : addresses) {
+    for (const auto& c : {std::pair{4, false}, std::pair{0, true}}) {
+      SCOPED_TRACE(address.toStdString());
+      TStandInLauncher launcher(c.first);
+      QSignalSpy spy(&seams::Launches(), &TDesktopLaunches::Finished);
+      ASSERT_TRUE(real.OpenDocument(address)) << "the launcher started";
+      EXPECT_TRUE(spy.isEmpty()) << "nothing known before it ends";
+      for (int i = 0; i < 100 && spy.isEmpty(); ++i) spy.wait(50);
+      ASSERT_EQ(spy.size(), 1) << c.first;
+      EXPECT_EQ(spy[0][0].toString(), address);
+      EXPECT_EQ(spy[0][1].toBool(), c.second) << c.first;
+      EXPECT_EQ(launcher.asked(), asked);
+    }
   }
 }
 

@@ -8,10 +8,13 @@
 // EFBIG, as on a disc whose file system cannot hold more.
 #include <sys/resource.h>
 
+#include <QDir>
+#include <QMap>
 #include <QString>
 #include <cerrno>
 #include <csignal>
 
+#include "platform/DiscSpace.h"
 #include "platform/Seams.h"
 
 class TFullDisc : public TFileSeam {
@@ -41,6 +44,25 @@ class TFullDisc : public TFileSeam {
     throw EFileWriteError(fileName, ENOSPC);
   }
   QString FFolder;
+};
+
+// Discs with the room a test gives them: the file seam's free space below
+// each folder named is the bytes given for it (whatever CI's disc holds);
+// elsewhere the real disc's.
+class TDiscRoom : public TDiscSpaceSeam {
+ public:
+  TDiscRoom() { seams::SetDiscSpace(this); }
+  ~TDiscRoom() override { seams::SetDiscSpace(nullptr); }
+  QMap<QString, qint64> free;  // folder: bytes free below it
+
+  qint64 FreeSpace(const QString& folder) override {
+    const QString f = QDir::cleanPath(folder);
+    for (auto it = free.cbegin(); it != free.cend(); ++it) {
+      const QString below = QDir::cleanPath(it.key());
+      if (f == below || f.startsWith(below + QLatin1Char('/'))) return it.value();
+    }
+    return TDiscSpaceSeam::FreeSpace(folder);
+  }
 };
 
 class TFileSizeLimit {

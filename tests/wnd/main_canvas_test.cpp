@@ -611,6 +611,34 @@ TEST_F(MainCanvasTest, APageShowsItsPicturesWhileQtsThreadPoolIsHeldBusy) {
   EXPECT_TRUE(shownKey("9000013")) << "and is reported";
 }
 
+// A picture's details belong to the pointer resting on it: "Change the
+// picture..." cancelled leaves nothing sliding out or open under it.
+TEST_F(MainCanvasTest, ACancelledChangeOfPictureLeavesNoDetailPanel) {
+  addAlbum("A");
+  addPage("P");
+  openWindow();
+  const int a = addPicture("a.jpg", 10, 100);
+  loadPage();
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  TMovingImage* c = control(a);
+  c->SetInfoPlace("Brest");
+  c->SetInfoBy("Anne");
+  // Slow steps: the command surely starts while the details slide out.
+  c->SetAnimDetailDelay(150);
+  select(a);
+  // Below the tool buttons, which show at the top.
+  QTest::mouseMove(c->imgPicture, QPoint(60, 70));
+  ASSERT_TRUE(c->IsDetailShowing()) << "the pointer rests on the picture";
+  env.ui.fileAnswers.clear();  // the file dialog is cancelled
+  w->RunAction(maImage_ChangeImage);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !c->IsDetailShowing(); }, 3000));
+  QTest::qWait(200);
+  EXPECT_FALSE(c->IsDetailShowing()) << "nor opened again";
+  EXPECT_FALSE(c->panDetail->isVisibleTo(c));
+  EXPECT_EQ(c->height(), 86) << "the picture's own height";
+}
+
 TEST_F(MainCanvasTest, LosingTheFocusWaitsForTheDetailPanelsWithinABound) {
   addAlbum("A");
   addPage("P");

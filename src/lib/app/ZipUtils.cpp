@@ -6,9 +6,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStorageInfo>
 #include <algorithm>
 #include <zip.h>
+
+#include "platform/DiscSpace.h"
 
 namespace {
 // Album packages hold catalogue pictures (at most 1024 pixels a side) and a
@@ -190,11 +191,8 @@ struct TWritten {
   }
 };
 
-// Free space kept on the destination's disk after the largest extraction.
-constexpr qint64 kFreeSpaceReserve = qint64(64) * 1024 * 1024;
-
 int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage, const QStringList* pFileItems,
-            bool pExtrDirNames, int pMaxRatio) {
+            bool pExtrDirNames, int pMaxRatio, TZipRoom* pRoom) {
   pMessage.clear();
   QList<TCdEntry> directory;
   {
@@ -293,17 +291,16 @@ int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMess
     zip_discard(za);
     return fail(pMessage, zrWriteFailed, QStringLiteral("Cannot create folder \"%1\"").arg(base));
   }
-  // No extraction may fill the disk.
-  qint64 cap = limit;
-  QStorageInfo storage(base);
-  if (storage.isValid() && storage.bytesAvailable() >= 0)
-    cap = std::min(cap, std::max<qint64>(0, storage.bytesAvailable() - kFreeSpaceReserve));
-  if (declared > quint64(cap)) {
+  // The disc takes what the entries take, and no more is asked of it: what
+  // the caller does with the files afterwards is the caller's to measure.
+  const qint64 free = seams::DiscSpace().FreeSpace(base);
+  if (free >= 0 && declared > quint64(free)) {
     written.undo();
     zip_discard(za);
-    return fail(pMessage, zrTooLarge,
-                QStringLiteral("Archive \"%1\" would extract %2 bytes, more than the %3 bytes allowed")
-                    .arg(pSrcFilePath).arg(declared).arg(cap));
+    if (pRoom) *pRoom = TZipRoom{base, qint64(declared), free};
+    return fail(pMessage, zrDiskFull,
+                QStringLiteral("Archive \"%1\" would extract %2 bytes into \"%3\", whose disc has %4 bytes free")
+                    .arg(pSrcFilePath).arg(declared).arg(base).arg(free));
   }
   auto failAll = [&](int code, const QString& text) {
     written.undo();
@@ -352,9 +349,9 @@ int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMess
         error = QStringLiteral("Entry \"%1\" is larger than it declares").arg(e.target);
         break;
       }
-      if (total > cap) {
+      if (total > limit) {
         code = zrTooLarge;
-        error = QStringLiteral("Archive \"%1\" extracts more than the %2 bytes allowed").arg(pSrcFilePath).arg(cap);
+        error = QStringLiteral("Archive \"%1\" extracts more than the %2 bytes allowed").arg(pSrcFilePath).arg(limit);
         break;
       }
       if (out.write(buffer.constData(), n) != n) {
@@ -433,13 +430,13 @@ int ZipFolder(const QString& pSourcePath, const QString& pDestFilePath, QString&
 }
 
 int UnzipFile(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage, bool pExtrDirNames,
-              int pMaxRatio) {
-  return extract(pSrcFilePath, pDestDir, pMessage, nullptr, pExtrDirNames, pMaxRatio);
+              int pMaxRatio, TZipRoom* pRoom) {
+  return extract(pSrcFilePath, pDestDir, pMessage, nullptr, pExtrDirNames, pMaxRatio, pRoom);
 }
 
 int UnzipFileByItems(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage,
-                     const QStringList& pFileItems, bool pExtrDirNames, int pMaxRatio) {
-  return extract(pSrcFilePath, pDestDir, pMessage, &pFileItems, pExtrDirNames, pMaxRatio);
+                     const QStringList& pFileItems, bool pExtrDirNames, int pMaxRatio, TZipRoom* pRoom) {
+  return extract(pSrcFilePath, pDestDir, pMessage, &pFileItems, pExtrDirNames, pMaxRatio, pRoom);
 }
 
 qint64 ZipExtractLimit() { return mExtractLimit; }

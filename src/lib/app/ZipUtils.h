@@ -16,6 +16,15 @@ enum TZipResult {
   zrDuplicateName = 7,  // two files would get the same entry name, or two entries share one
   zrOverlappingEntries = 8,  // entries whose data overlap (a crafted archive)
   zrImplausibleSize = 9,     // an entry unpacks far beyond what its compressed data can hold
+  zrDiskFull = 10,           // the destination's disc has less room than the entries take
+};
+
+// Why an extraction was refused with zrDiskFull: the destination folder,
+// the bytes its entries take and the bytes its disc had free.
+struct TZipRoom {
+  QString Folder;
+  qint64 Needed = 0;
+  qint64 Free = 0;
 };
 
 // Sizes an entry may reach before its compression ratio is looked at, and
@@ -38,15 +47,17 @@ int ZipFolder(const QString& pSourcePath, const QString& pDestFilePath, QString&
 // (case ignored) or one target; entries whose data overlap; with pMaxRatio
 // above 0, an entry over PV_ZIP_RATIO_FROM bytes that is more than pMaxRatio
 // times its compressed size. The bytes actually written may not pass the
-// extraction limit nor the destination's free space; after any failure
-// everything the call wrote is removed again.
+// extraction limit; entries that take more than the destination's disc has
+// free are refused with zrDiskFull (and pRoom, when given, says by how
+// much). After any failure everything the call wrote is removed again.
 int UnzipFile(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage, bool pExtrDirNames,
-              int pMaxRatio = 0);
+              int pMaxRatio = 0, TZipRoom* pRoom = nullptr);
 
 // As UnzipFile, but only the entries whose names pFileItems lists (compared
 // ignoring case); only those are checked against pMaxRatio.
 int UnzipFileByItems(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage,
-                     const QStringList& pFileItems, bool pExtrDirNames, int pMaxRatio = 0);
+                     const QStringList& pFileItems, bool pExtrDirNames, int pMaxRatio = 0,
+                     TZipRoom* pRoom = nullptr);
 
 // Most bytes one extraction may write (4 GiB unless set; -1 restores it).
 qint64 ZipExtractLimit();

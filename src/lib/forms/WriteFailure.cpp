@@ -1,9 +1,11 @@
 #include "lib/forms/WriteFailure.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <cerrno>
 
 #include "lib/app/AppServices.h"
+#include "lib/app/FileUtils.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
@@ -11,8 +13,9 @@
 #include "platform/Seams.h"
 
 namespace {
-// dict: 2962 2963 2964 2965 2966 2967 2968 2969 2970 3150
+// dict: 2962 2963 2964 2965 2966 2967 2968 2969 2970 3150 3480
 constexpr int kWriteFailureText = 2962;
+constexpr int kDiscFullCauseText = 3480;
 constexpr int kReadOnlyFileText = 3150;
 constexpr int kWriteFailureKey = 0x9002962;
 // The batch under way (GUI thread only): how deep, and whether it told one.
@@ -48,6 +51,18 @@ QString WriteFailureText(const QString& AFileName, int AErrno) {
 }
 
 QString WriteFailureText(const EFileWriteError& AError) { return WriteFailureText(AError.FileName, AError.Errno); }
+
+QString DiscFullText(const QString& AFolder, qint64 ANeeded, qint64 AFree) {
+  const QString cause = delphi::Format(gQivLang.Text(kDiscFullCauseText),
+                                       {SystemErrorText(ENOSPC), fu_GetSizeToStr(ANeeded), fu_GetSizeToStr(AFree)});
+  return delphi::Format(gQivLang.Text(kWriteFailureText), {QDir::cleanPath(AFolder), cause});
+}
+
+void ShowDiscFull(const QString& AFolder, qint64 ANeeded, qint64 AFree) {
+  LogAppend(QStringLiteral("No room in \"") + AFolder + QStringLiteral("\": ") + QString::number(ANeeded) +
+            QStringLiteral(" bytes needed, ") + QString::number(AFree) + QStringLiteral(" free"));
+  ShowTips(TYPE_MSG_ERROR, DiscFullText(AFolder, ANeeded, AFree), kWriteFailureKey, false);
+}
 
 void TWriteFailureReport::Show(const QString& AFileName, int AErrno) {
   LogAppend(QStringLiteral("Cannot write file \"") + AFileName + QStringLiteral("\": ") + SystemErrorText(AErrno) +

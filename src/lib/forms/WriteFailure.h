@@ -14,6 +14,12 @@ QString SystemErrorText(int AErrno);
 // the user made read-only is named itself.
 QString WriteFailureText(const QString& AFileName, int AErrno);
 QString WriteFailureText(const EFileWriteError& AError);
+// The same words for work refused before a byte was written because the
+// disc of AFolder has less room than it takes: the folder, how much the
+// work takes and how much is free.
+QString DiscFullText(const QString& AFolder, qint64 ANeeded, qint64 AFree);
+// Tells that text as a write failure is told, and logs it.
+void ShowDiscFull(const QString& AFolder, qint64 ANeeded, qint64 AFree);
 
 // Tells the first write failure of a run and stays silent for the rest;
 // the owner stops the run once Failed() is true.

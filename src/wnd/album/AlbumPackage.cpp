@@ -29,6 +29,7 @@
 #include "lib/forms/Waiting.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
+#include "platform/DiscSpace.h"
 #include "platform/Seams.h"
 #include "platform/TextCodec.h"
 #include "platform/ProgramLocale.h"
@@ -326,6 +327,12 @@ class TPackageImport {
   bool GetAlbumName(const QString& name, QString& accepted);
   void Undo();
   void MakeThumbnails();
+  // Unpacks the entries into the work folder; a refusal is told (a disc
+  // without room for them as a full disc, with what they take).
+  bool Unpack(const QString& file, const QStringList& entries);
+  // The pictures and backgrounds unpacked find room in the images folder;
+  // told as a full disc otherwise.
+  bool ImagesFolderTakes();
   void PackageError(const QString& message) {
     ShowTips(TYPE_MSG_ERROR, Text(224) + kNewLines + Text(136) + QLatin1Char(' ') + message, 0x900000A, false);
   }
@@ -360,12 +367,7 @@ void TPackageImport::CheckTable(const TDBvsTXT& t, const QStringList& fileColumn
 }
 
 bool TPackageImport::ReadTables(const QString& file, QString& version) {
-  QString message;
-  if (UnzipFileByItems(file, FTemp->Path(), message, {kAlbumFile, kPageFile, kPictureFile, kVersionFile}, false,
-                       PV_PHOTO_OR_TEXT_RATIO) != zrOk) {
-    PackageError(message);
-    return false;
-  }
+  if (!Unpack(file, {kAlbumFile, kPageFile, kPictureFile, kVersionFile})) return false;
   if (!QFileInfo(FTemp->File(kVersionFile)).isFile()) {
     ShowTips(TYPE_MSG_WARNING, Text(138) + QStringLiteral("\r\n") + Text(139), 0x8000003, false);
     return false;
@@ -400,6 +402,42 @@ bool TPackageImport::ReadTables(const QString& file, QString& version) {
     return false;
   }
   return true;
+}
+
+bool TPackageImport::Unpack(const QString& file, const QStringList& entries) {
+  QString message;
+  TZipRoom room;
+  const int code = UnzipFileByItems(file, FTemp->Path(), message, entries, false, PV_PHOTO_OR_TEXT_RATIO, &room);
+  if (code == zrOk) return true;
+  FProgress->Close();
+  // The operation's own folder goes with it: the user knows the work folder.
+  if (code == zrDiskFull)
+    ShowDiscFull(QFileInfo(room.Folder).absolutePath(), room.Needed, room.Free);
+  else
+    PackageError(message);
+  return false;
+}
+
+bool TPackageImport::ImagesFolderTakes() {
+  // Each page and picture of a ticked album gets a file of its own.
+  auto size = [this](const QString& name) {
+    return name.isEmpty() ? qint64(0) : std::max<qint64>(0, fu_GetFileSize(FTemp->File(name)));
+  };
+  QSet<QString> pages;
+  qint64 needed = 0;
+  for (FPages.First(); !FPages.Eof(); FPages.Next()) {
+    if (!FChecked.contains(FPages.GetValue(QStringLiteral("PageAlbum_Key")).toInt())) continue;
+    pages.insert(FPages.GetValue(QStringLiteral("Page_Key")));
+    needed += size(FPages.GetValue(QStringLiteral("BGPICTPATH")));
+  }
+  for (FPictures.First(); !FPictures.Eof(); FPictures.Next())
+    if (pages.contains(FPictures.GetValue(QStringLiteral("PictPage_Key"))))
+      needed += size(FPictures.GetValue(QStringLiteral("PICTPATH")));
+  QDir().mkpath(GetImagesFolder());
+  const qint64 free = seams::DiscSpace().FreeSpace(GetImagesFolder());
+  if (free < 0 || needed <= free) return true;
+  ShowDiscFull(GetImagesFolder(), needed, free);
+  return false;
 }
 
 QStringList TPackageImport::NamedEntries() {
@@ -685,10 +723,8 @@ TImportOutcome TPackageImport::Run(const QString& file) {
   FChecked = QSet<int>(checked.begin(), checked.end());
   FProgress = std::make_unique<TProgress>(FShowProgress, FOwner, 208, 223);
 
-  QString message;
-  if (UnzipFileByItems(file, FTemp->Path(), message, NamedEntries(), false, PV_PHOTO_OR_TEXT_RATIO) != zrOk) {
+  if (!Unpack(file, NamedEntries())) {
     FProgress->Close();
-    PackageError(message);
     FOut.Result = false;
     FOut.Failed = true;
     return FOut;
@@ -710,6 +746,12 @@ TImportOutcome TPackageImport::Run(const QString& file) {
   } catch (const std::exception& e) {
     FProgress->Close();
     PackageError(what(e));
+    FOut.Result = false;
+    FOut.Failed = true;
+    return FOut;
+  }
+  if (!ImagesFolderTakes()) {
+    FProgress->Close();
     FOut.Result = false;
     FOut.Failed = true;
     return FOut;

@@ -10,6 +10,7 @@
 #include "lib/app/FileUtils.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
+#include "lib/forms/OpenAddress.h"
 #include "lib/forms/WriteFailure.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
@@ -541,7 +542,8 @@ void TfHTMLProgress::timStartProcTimer() {
   btnCancel->setEnabled(false);
   btnClose->setEnabled(true);
   while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-  if (openAtEnd) fu_ShellExecute(QStringLiteral("open"), FSavedFile);
+  // The answer may come once this window is gone: the program hears it.
+  if (openAtEnd) OpenInBrowser(FSavedFile, QCoreApplication::instance());
 }
 
 void TfHTMLProgress::btnCancelClick() {

@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include "lib/app/ZipUtils.h"
+#include "support/FullDisc.h"
 #include "support/TestEnv.h"
 #include "support/ZipCraft.h"
 
@@ -166,6 +167,48 @@ TEST_F(ZipUtilsTest, ExtractionStopsAtTheSizeLimit) {
   EXPECT_EQ(UnzipFileByItems(archive, dest, msg, {QStringLiteral("sub/photo.jpg")}, true), zrOk) << msg.toStdString();
 }
 
+// The destination's disc takes what the entries take and not a byte is kept
+// back beside; short of that the refusal says where and by how much; a
+// claim past the limit stays an unreadable archive whatever the room.
+TEST_F(ZipUtilsTest, TheDiscTakesWhatTheEntriesTakeAndAShortDiscSaysByHowMuch) {
+  const QString archive = path(QStringLiteral("pack.zip"));
+  QString msg;
+  ASSERT_EQ(ZipFolder(src, archive, msg, true), zrOk);
+  const qint64 entries = 10 + 70000 + 4;  // the three files' sizes
+  struct TCase {
+    const char* name;
+    qint64 limit;  // -1: the default
+    qint64 free;
+    int result;
+  } cases[] = {
+      {"exactly the room it takes", -1, entries, zrOk},
+      {"one byte short", -1, entries - 1, zrDiskFull},
+      {"a nearly full disc", -1, 0, zrDiskFull},
+      {"past the limit on an empty disc", 70000, qint64(1) << 40, zrTooLarge},
+      {"past the limit on a full disc", 70000, 0, zrTooLarge},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString dest = path(QStringLiteral("dest/") + QString::fromLatin1(c.name));
+    TDiscRoom disc;
+    disc.free[path(QStringLiteral("dest"))] = c.free;
+    SetZipExtractLimit(c.limit);
+    TZipRoom room;
+    EXPECT_EQ(UnzipFile(archive, dest, msg, true, 0, &room), c.result) << msg.toStdString();
+    if (c.result == zrOk) {
+      EXPECT_EQ(readFile(dest + QStringLiteral("/sub/photo.jpg")), QByteArray(70000, '\xAB'));
+      continue;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dest)) << "nothing written, not even the folder";
+    if (c.result == zrDiskFull) {
+      EXPECT_EQ(room.Folder, QDir::cleanPath(dest));
+      EXPECT_EQ(room.Needed, entries);
+      EXPECT_EQ(room.Free, c.free);
+    } else {
+      EXPECT_TRUE(room.Folder.isEmpty()) << "not a matter of room";
+    }
+  }
+}
 
 TEST_F(ZipUtilsTest, AnEntryFarBeyondItsCompressedDataIsRefusedBeforeAnyByteIsWritten) {
   const QString archive = path(QStringLiteral("padded.zip"));

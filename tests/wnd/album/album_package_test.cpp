@@ -25,6 +25,7 @@
 #include "dm/DataMod.h"
 #include "dm/ImageFiles.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/FileUtils.h"
 #include "lib/app/PassCode.h"
 #include "lib/app/PendingImages.h"
 #include "lib/app/ZipUtils.h"
@@ -796,6 +797,68 @@ TEST_F(AlbumPackageTest, AFullDiscIsToldOnceInTheUsersLanguageAndLeavesNothing) 
     ASSERT_EQ(env->ui.shown.size(), 1) << messages().join("\n").toStdString();
     EXPECT_TRUE(env->ui.shown[0].texts.join(" ").contains(QDir::cleanPath(GetWorkFolder())));
     EXPECT_TRUE(filesBelow(GetWorkFolder()).isEmpty());
+  }
+}
+
+// An import asks of each disc the room it takes and no more: the work
+// folder the unpacked package, the images folder the pictures' copies. A
+// disc a byte short is told as full, with its folder and the room; no
+// package that fits is refused, whatever the disc's size.
+TEST_F(AlbumPackageTest, AnImportTakesTheRoomItNeedsAndAShortDiscIsToldAsFull) {
+  struct TCase {
+    const char* name;
+    const char* language;
+    qint64 workShort, imagesShort;  // bytes short of what the import takes
+  } cases[] = {
+      {"room for all of it", "ENGLISH", 0, 0},
+      {"work folder a byte short", "ENGLISH", 1, 0},
+      {"work folder a byte short", "FRENCH", 1, 0},
+      {"images folder a byte short", "ENGLISH", 0, 1},
+      {"work folder empty", "ENGLISH", -1, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.language);
+    open({}, c.language);
+    sourceAlbum();
+    const QString package = exportSource();
+    // The tables are unpacked first, on their own; then the whole package.
+    qint64 unpacked = 0, tables = 0;
+    const QMap<QString, QByteArray> entries = archiveEntries(package);
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+      unpacked += it.value().size();
+      if (QStringList({"~album.dat", "~page.dat", "~picture.dat", "~packname.cfg"}).contains(it.key()))
+        tables += it.value().size();
+    }
+    qint64 pictures = 0;
+    for (const char* f : {"bg.jpg", "p1.jpg", "p2.jpg"}) pictures += QFileInfo(GetImageFilePath(f)).size();
+    const qint64 work = c.workShort < 0 ? 0 : unpacked - c.workShort;
+    const qint64 images = pictures - c.imagesShort;
+    TDiscRoom disc;
+    disc.free[GetWorkFolder()] = work;
+    disc.free[GetImagesFolder()] = images;
+    env->ui.shown.clear();
+    const TImportOutcome out = ReadAlbumPackage(package, false, true, nullptr);
+    dm->Commit();
+    EXPECT_TRUE(filesBelow(GetWorkFolder()).isEmpty());
+    if (c.workShort == 0 && c.imagesShort == 0) {
+      EXPECT_TRUE(out.Result);
+      EXPECT_EQ(count("ALBUM"), 2);
+      EXPECT_TRUE(env->ui.shown.isEmpty()) << messages().join("\n").toStdString();
+      continue;
+    }
+    EXPECT_FALSE(out.Result);
+    EXPECT_EQ(count("ALBUM"), 1) << "nothing imported";
+    EXPECT_EQ(filesBelow(GetImagesFolder()), QStringList({"bg.jpg", "p1.jpg", "p2.jpg"}));
+    ASSERT_EQ(env->ui.shown.size(), 1) << messages().join("\n").toStdString();
+    const QString text = env->ui.shown[0].texts.join(" ");
+    const bool workFull = c.workShort != 0;
+    for (const QString& part :
+         {QDir::cleanPath(workFull ? GetWorkFolder() : GetImagesFolder()),
+          QString(c.language) == "FRENCH" ? QString::fromUtf8("Il n'y a plus de place sur le périphérique") : QString("No space left on device"),
+          fu_GetSizeToStr(!workFull ? pictures : work == 0 ? tables : unpacked),
+          fu_GetSizeToStr(workFull ? work : images)})
+      EXPECT_TRUE(text.contains(part)) << part.toStdString() << " in " << text.toStdString();
+    EXPECT_FALSE(text.contains(gQivLang.Text(136))) << "a full disc is no unreadable package";
   }
 }
 

@@ -19,7 +19,9 @@
 #include "lib/app/AppServices.h"
 #include "lib/burner/CDBurner.h"
 #include "lib/burner/DiscImage.h"
+#include "lib/app/FileUtils.h"
 #include "lib/forms/AskMsg.h"
+#include "lib/forms/KnowMsg.h"
 #include "lib/forms/WriteFailure.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
@@ -550,4 +552,36 @@ TEST_F(BackupWizardTest, ARestoreTheWorkFolderCannotTakeIsToldOnceAndStops) {
   EXPECT_EQ(Albums(), before);
   EXPECT_EQ(Entries(GetWorkFolder()), QStringList()) << "no partial package";
   EXPECT_FALSE(r.IsRunning());
+}
+
+// With no disc drive to read, the restore list stays empty and the message
+// is read over it: it says where the button for a disc image is, on the
+// page the wizard goes back to, in the words that page shows.
+TEST_F(BackupWizardTest, NoReadableDriveTellsWhereTheImageButtonIs) {
+  QStringList drives;
+  if (fu_GetDriveList(dtCdRom, drives)) GTEST_SKIP() << "this machine has a disc drive";
+  for (const TLangCode lang : {lcEnglish, lcFrench}) {
+    SCOPED_TRACE(lang == lcFrench ? "French" : "English");
+    gQivLang.SetLangCode(lang);
+    TfBackup b(w.get());
+    b.show();
+    QString told;
+    bool buttonShownMeanwhile = true;
+    env.ui.answer = [&](QDialog* d) {
+      if (auto* box = qobject_cast<TfKnowMsg*>(d)) {
+        told = box->lblWarning->text().remove(QChar(0x2060));
+        buttonShownMeanwhile = b.btnReadImage->isVisibleTo(&b);
+      }
+      return int(mrOk);
+    };
+    b.radModeRead->setChecked(true);
+    b.btnNextClick();
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_FALSE(buttonShownMeanwhile) << "read over the list, where the button is not";
+    EXPECT_EQ(b.PageIndex(), 1);
+    EXPECT_TRUE(b.btnReadImage->isVisibleTo(&b));
+    for (const QString& words : {b.btnReadImage->text(), b.radModeRead->text()})
+      EXPECT_TRUE(told.contains(words)) << words.toStdString() << " in " << told.toStdString();
+  }
+  gQivLang.SetLangCode(lcEnglish);
 }

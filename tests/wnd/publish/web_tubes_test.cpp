@@ -20,6 +20,7 @@
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
+#include "platform/DesktopLaunches.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
 #include "support/FullDisc.h"
@@ -363,6 +364,45 @@ TEST_F(WebTest, ExportWindowWritesTheSiteAndOpensIt) {
   EXPECT_TRUE(log(*w).last().startsWith("3")) << log(*w).join('\n').toStdString();
   EXPECT_TRUE(boxes.isEmpty());
   EXPECT_TRUE(w->FFinished);
+}
+
+// No browser takes the finished site: the user is told its address (a file
+// written as the file:// address a browser reads), when the desktop refuses
+// at once as when its launcher answers later; a browser that took it is
+// not spoken of.
+TEST_F(WebTest, NoBrowserForTheFinishedSiteNamesItsAddress) {
+  struct TNoBrowserUi : TRecordingUi {
+    bool OpenDocument(const QString& f) override {
+      opened << f;
+      return false;
+    }
+  } ui;
+  ui.answer = env.ui.answer;
+  const QString site = out("no browser/my album.html");
+  const QString address = "file://" + site;
+  ui.fileAnswers << site;
+  seams::SetUi(&ui);
+  auto w = exportAlbums({album1}, QString());
+  seams::SetUi(&env.ui);
+  EXPECT_EQ(ui.opened, QStringList{site});
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].remove(QChar(0x2060)).contains(address)) << boxes[0].toStdString();
+  EXPECT_TRUE(w->FFinished);
+
+  // The launcher started, and says later whether a browser took the site.
+  for (const bool taken : {false, true}) {
+    boxes.clear();
+    env.ui.opened.clear();
+    const QString later = out(taken ? "taken/index.html" : "later/index.html");
+    auto again = exportAlbums({album1}, later);
+    ASSERT_EQ(env.ui.opened, QStringList{later});
+    EXPECT_TRUE(boxes.isEmpty()) << "nothing known yet";
+    again.reset();  // the window is gone when the answer comes
+    emit seams::Launches().Finished(later, taken);
+    emit seams::Launches().Finished(later, false);  // told once
+    ASSERT_EQ(boxes.size(), taken ? 0 : 1);
+    if (!taken) EXPECT_TRUE(boxes[0].remove(QChar(0x2060)).contains("file://" + later));
+  }
 }
 
 TEST_F(WebTest, UnreadablePictureIsAnErrorLineAndTheExportGoesOn) {
