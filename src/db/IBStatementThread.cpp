@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "db/IBCancel.h"
+#include "platform/BackgroundWork.h"
 
 TIBStatementThread::TIBStatementThread(const TIBDatabase& ALike) : FReceiver(std::make_unique<QObject>()) {
   FDatabase.SetDatabaseName(ALike.DatabaseName());
@@ -72,6 +73,7 @@ void TIBStatementThread::StartThread(QObject* AContext, std::function<int(const 
 }
 
 void TIBStatementThread::Loop() {
+  LowerThisThread();
   QString connectError;
   try {
     FDatabase.Open();

@@ -22,11 +22,12 @@ TWorkPool::TWorkPool(const QString& AName, int AThreads, int ANice) : FNice(ANic
   FPool.setMaxThreadCount(AThreads > 0 ? AThreads : std::max(1, QThread::idealThreadCount() - 1));
 }
 
+void LowerThisThread(int ANice) { (void)::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), ANice); }
+
 void TWorkPool::Prepare() const {
   if (FNice <= 0) return;
-  // Linux gives each thread its own niceness; raising it needs no right. A
-  // thread belongs to one pool for its whole life, so once is enough.
-  thread_local const bool lowered = ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), FNice) == 0;
+  // A thread belongs to one pool for its whole life, so once is enough.
+  thread_local const bool lowered = (LowerThisThread(FNice), true);
   (void)lowered;
 }
 

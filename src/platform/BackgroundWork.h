@@ -18,16 +18,26 @@
 
 class QRunnable;
 
+// The niceness of the threads that work beside the window: the window's
+// thread, at the normal level, is scheduled first when they compete for a
+// processor, with about three quarters of one the two share.
+constexpr int kBesideWindowNice = 5;
+// Lowers the calling thread's scheduling priority to ANice for the rest of
+// its life (Linux gives each thread its own niceness; raising it needs no
+// right, taking it back does). Called first by every thread that works
+// beside the window.
+void LowerThisThread(int ANice = kBesideWindowNice);
+
 // A pool of threads of its own, named and sized once. Not the application's
 // global pool: Qt's own picture work (scaling, conversions) splits itself
 // over that one and waits for it, so the window would wait behind our work.
 class TWorkPool {
  public:
   // AThreads <= 0: one thread fewer than the processors, so that one stays
-  // free for the window. ANice > 0 lowers the scheduling priority of the
-  // pool's threads: whatever competes with them for the processors (the
-  // window, another pool) comes first.
-  explicit TWorkPool(const QString& AName, int AThreads = 0, int ANice = 0);
+  // free for the window. ANice is the scheduling priority of the pool's
+  // threads: whatever competes with them for the processors at a lower one
+  // (the window, another pool) comes first; 0 keeps the window's.
+  explicit TWorkPool(const QString& AName, int AThreads = 0, int ANice = kBesideWindowNice);
   TWorkPool(const TWorkPool&) = delete;
   TWorkPool& operator=(const TWorkPool&) = delete;
 

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/Seams.h"
+#include "platform/BackgroundWork.h"
 
 namespace {
 constexpr int kDefaultPort = 25;
@@ -516,7 +517,10 @@ bool THtmlSmtpCli::Send(const TSmtpMessage& AMessage) {
   t->generation = ++FGeneration;
   FConnected = false;
   FRunning = true;
-  FThread = QThread::create([t] { t->Run(); });
+  FThread = QThread::create([t] {
+    LowerThisThread();
+    t->Run();
+  });
   FThread->start();
   return true;
 }

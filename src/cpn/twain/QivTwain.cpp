@@ -24,6 +24,7 @@
 #include "lib/forms/UserPlaces.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Seams.h"
+#include "platform/BackgroundWork.h"
 
 namespace {
 // dict: 2501 2502 2503 2504 2505 2506 2507 2508 2509
@@ -412,6 +413,7 @@ bool TSaneAcquire::StartScan() {
 }
 
 void TSaneAcquire::ScanThread() {
+  LowerThisThread();
   SANE_Handle h = H(FHandle);
   // A document feeder gives page after page until it is empty; a flatbed
   // one page a scan.

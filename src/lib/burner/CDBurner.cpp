@@ -22,6 +22,7 @@
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
 #include "platform/FileWrites.h"
+#include "platform/BackgroundWork.h"
 #include "platform/Seams.h"
 
 namespace {
@@ -65,7 +66,10 @@ class TBurnThread : public QThread {
   explicit TBurnThread(TqivCDBurner* AOwner) : QThread(AOwner), fOwner(AOwner) {}
 
  protected:
-  void run() override { fOwner->Execute(); }
+  void run() override {
+    LowerThisThread();
+    fOwner->Execute();
+  }
 
  private:
   TqivCDBurner* fOwner;

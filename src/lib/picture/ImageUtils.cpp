@@ -58,10 +58,11 @@ QImage workCopy32(const QImage& src) {
 // The threads the picture operations share their bands of rows with: kept
 // from one operation to the next, so that a preview or a move starts no
 // thread, and apart from the application's pools, so that it never waits
-// behind a page's or a list's pictures.
+// behind a page's or a list's pictures. At the window's priority: the
+// window's thread works a band itself and waits for the others.
 TWorkPool& bandPool() {
   // Freed at the program's end, after the last operation.
-  static TWorkPool pool(QStringLiteral("PictureBands"), std::max(1, std::min(8, QThread::idealThreadCount()) - 1));
+  static TWorkPool pool(QStringLiteral("PictureBands"), std::max(1, std::min(8, QThread::idealThreadCount()) - 1), 0);
   return pool;
 }
 

@@ -17,6 +17,7 @@
 #include "lib/picture/ImageUtils.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "platform/Delphi.h"
+#include "platform/BackgroundWork.h"
 #include "platform/Seams.h"
 
 namespace {
@@ -299,6 +300,7 @@ struct TThumbnailWriter::TImpl {
   }
 
   void Run() {
+    LowerThisThread();
     TIBDatabase db;
     TIBTransaction tr;
     db.SetDefaultTransaction(&tr);

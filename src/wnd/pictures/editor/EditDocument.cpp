@@ -15,6 +15,7 @@
 #include "lib/forms/WriteFailure.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "platform/Seams.h"
+#include "platform/BackgroundWork.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
     for (int i = 0; i < need; ++i) {
       ++FRunning;
       FPreparing.emplace_back([this, capacity] {
+        LowerThisThread();
         if (uchar* data = MapPixels(capacity)) {
           for (qsizetype at = 0; at < capacity; at += 4096) data[at] = 0;
           Keep(data, capacity);
