@@ -146,7 +146,9 @@ void TfMain::keyPressEvent(QKeyEvent* e) {
 
 void TfMain::AddLog(const QString& AEnglish, const QString& AFrench) {
   WriteLog(GetLanguageText(AEnglish, AFrench));
-  QCoreApplication::processEvents();
+  // The log paints and a stop signal comes in; the window takes no input
+  // while the sequence runs.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   CheckStop();
   seams::Clock().Sleep(500);
   CheckStop();

@@ -128,7 +128,7 @@ void TfMain::ImportData() {
     for (src.First(); !src.Eof(); src.Next()) {
       // A large catalogue takes a while: keep the window alive and a stop prompt.
       if (++copied % 200 == 0) {
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         CheckStop();
       }
       dst.Append();

@@ -383,7 +383,9 @@ void TfMain::BuildCanvasStep(bool AAll, qint64 ABudgetMs) {
       c->SetColor(r.DropColor);
       c->SetTitleCaptionColor(r.TitleColor);
       c->SetValueCaptionColor(r.ValueColor);
+      // Its parts only: a page shows with no picture picked.
       c->ActiveControl();
+      c->LostControl();
       c->SetBounds(r.Left, r.Top - build->RealTop, r.Width, r.Height);
       c->SetInfoDesc(r.Desc);
       c->SetInfoBy(r.By);
@@ -721,8 +723,11 @@ void TfMain::EnabledAlbumComponents() {
 int TfMain::ActivePictKey() const { return ActiveImage ? ActiveImage->PictureID() : -1; }
 
 void TfMain::Image_GetControl(TMovingImage* Sender) {
+  // The controls of a page being made are not picked by anyone: a command on
+  // the picture acts on the one the user picks, or on none.
+  if (FLoadingCanvas) return;
   ActiveImage = Sender;
-  if (!FLoadingCanvas) UpdateMenuStates();
+  UpdateMenuStates();
   for (TMovingImage* c : ImgList)
     if (c != Sender && c->IsActive()) c->LostControl();
 }

@@ -545,7 +545,8 @@ int RunPictavo(QApplication& app, const QStringList& AParams) {
       // what is shown has painted, and ends as on a quit signal.
       if (qEnvironmentVariableIsSet("PICTAVO_EXIT_AFTER_FIRST_WINDOW")) {
         QTimer::singleShot(0, &app, [] {
-          QCoreApplication::processEvents();
+          // Only what is shown paints: the run ends here, acting on no input.
+          QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
           std::fputs("Pictavo: first window shown\n", stderr);
           std::fflush(stderr);
           mQuitRequested = true;

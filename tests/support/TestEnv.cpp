@@ -35,7 +35,7 @@ static QByteArray swapEnv(const char* name, const QByteArray& value) {
   return old;
 }
 
-TTestEnv::TTestEnv() {
+TTestEnv::TTestEnv() : FOldCurrent(QDir::currentPath()) {
   FDir.setAutoRemove(true);
   QDir(FDir.path()).mkpath(QStringLiteral("home"));
   QDir(FDir.path()).mkpath(QStringLiteral("run"));
@@ -68,6 +68,7 @@ TTestEnv::~TTestEnv() {
   qputenv("XDG_RUNTIME_DIR", FOldRuntime);
   ResetAppServices();
   ClearSkinCaches();
+  QDir::setCurrent(FOldCurrent);
 }
 
 QString TTestEnv::home() const { return FDir.path() + QStringLiteral("/home/"); }

@@ -79,6 +79,9 @@ class TTestEnv {
  private:
   QTemporaryDir FDir;
   QByteArray FOldHome, FOldMachine, FOldUser, FOldRuntime;
+  // The program makes its folder current (commands, start-up steps): the
+  // process gets its own back before that folder is removed.
+  QString FOldCurrent;
 };
 
 // A file of the source tree, rel starting with "/"; CTest names the tree in

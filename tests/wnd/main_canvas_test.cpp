@@ -172,7 +172,8 @@ TEST_F(MainCanvasTest, ControlsFollowTheRowsAndWriteThemBack) {
   EXPECT_EQ(ca->PictureName(), "a.jpg");
   EXPECT_FALSE(ca->Glyph().isNull()) << "the picture file is shown";
   EXPECT_TRUE(ca->CanBeMoved());
-  EXPECT_EQ(w->ActiveImage, control(b)) << "the last picture loaded is the selected one";
+  EXPECT_EQ(w->ActiveImage, nullptr) << "showing a page picks no picture";
+  EXPECT_FALSE(control(b)->IsActive());
 
   ca->SetBounds(30, 140, 150, 90);
   w->SaveCanvas();

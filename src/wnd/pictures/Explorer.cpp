@@ -1612,7 +1612,6 @@ bool TfExplorer::Locate(TFindDirection AFindDirection, QTreeWidgetItem* AStartNo
         ShowStatus(status);
         lstExplore->setCurrentItem(nodes[i]);
         lstExplore->scrollToItem(nodes[i]);
-        QApplication::processEvents();
         if (lstExplore->isVisible()) lstExplore->setFocus();
         found = true;
         break;

@@ -474,6 +474,7 @@ bool TfBackup::ExportAlbums() {
           packages << TBackupPackage{path, name, 0};
         gauBurnCD->setValue(gauBurnCD->value() + 1);
       }
+      // The wizard is modal: its Cancel comes in, nothing else does.
       QApplication::processEvents();
       if (FCanceled || writes.Failed()) break;
     }

@@ -315,13 +315,11 @@ void TfPrintPreview::actPrinterSetupExecute() {
 }
 
 void TfPrintPreview::actZoomInExecute() {
-  QCoreApplication::processEvents();
   // Beyond this the page picture would only eat memory.
   QRPreview->SetZoom(std::min(QRPreview->Zoom() + PV_PREVIEW_ZOOM_STEP, PV_PREVIEW_ZOOM_MAX));
 }
 
 void TfPrintPreview::actZoomOutExecute() {
-  QCoreApplication::processEvents();
   if (QRPreview->Zoom() > PV_PREVIEW_ZOOM_STEP) QRPreview->SetZoom(QRPreview->Zoom() - PV_PREVIEW_ZOOM_STEP);
 }
 

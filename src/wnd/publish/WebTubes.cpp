@@ -102,6 +102,8 @@ QList<QPair<int, QString>> KeysOf(const QString& ASql, int AKey) {
   return result;
 }
 
+// The generator runs inside its modal progress window: a turn of the loop
+// lets that window's Cancel in, while the other windows and hand-overs wait.
 void ProcessMessages() { QApplication::processEvents(); }
 }  // namespace
 

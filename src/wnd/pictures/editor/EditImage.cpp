@@ -788,8 +788,8 @@ void TfEditImage::ResetSelection() { FDoc.ResetSelection(); }
 void TfEditImage::DisableButtons() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   StatusPanel[1]->setText(gQivLang.Text(kWorking));
+  // Painted at once: the work that follows keeps the event loop until it ends.
   StatusPanel[1]->repaint();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   FCanClose = false;
 }
 
