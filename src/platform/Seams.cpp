@@ -28,8 +28,10 @@ void TClockSeam::Sleep(int ms) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) {
+    // The window keeps painting; input waits until the sleeper's work is
+    // over, so that no command runs inside it.
     if (QCoreApplication::instance())
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     QThread::msleep(std::min<qint64>(10, std::max<qint64>(0, ms - t.elapsed())));
   }
 }

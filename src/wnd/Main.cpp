@@ -31,6 +31,7 @@
 #include "platform/Seams.h"
 #include "platform/WinColor.h"
 #include "wnd/HandOver.h"
+#include "wnd/PageSteps.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/forms/SkinForm.h"
@@ -239,7 +240,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
 
 TfMain::~TfMain() {
   // No page is built any more while the window's parts go.
-  FCanvasInputWatch.reset();
+  if (FPageSteps) FPageSteps->Stop();
   FCanvasBuild.reset();
   // The settings written beside the window (the start counters) are on the
   // disc before the window goes: their answer comes to it, and the program
@@ -989,6 +990,11 @@ void TfMain::RunAction(TMainAction AId) {
   const TMainActionDef& d = MainActionDef(AId);
   TqivAction_PV* a = Action(AId);
   if (!a || d.Header || !a->isEnabled()) return;
+  // A hand-over waits until the command is over (MainStartup.cpp).
+  struct TRunning {
+    int& n;
+    ~TRunning() { --n; }
+  } running{++FCommandsRunning};
   try {
     if (!ActionListExecute(AId)) return;
     if (d.Execute) (this->*d.Execute)();
@@ -1104,9 +1110,10 @@ void TfMain::UpdateMenuStates() {
 }
 
 void TfMain::LockButtons(bool AState) {
+  // The commands' new state is drawn at the next turn of the event loop;
+  // turning it here let input in before the commands were locked.
   FLockedButton = AState;
   UpdateMenuStates();
-  QCoreApplication::processEvents();
 }
 
 void TfMain::DisableMenus() {

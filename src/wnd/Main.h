@@ -40,6 +40,7 @@ class TqivShape_PV;
 class TqivStatusBar_PV;
 class TqivToolBar_PV;
 class TMovingImage;
+class TPageSteps;
 class TWorkGroup;
 struct TPictureRead;
 class TDefaultData;
@@ -151,6 +152,8 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   // Runs a command as its menu item would: the pre-check, then its body.
   // Exceptions stop here.
   void RunAction(TMainAction AId);
+  // Commands under way (one inside another's modal window counts too).
+  int FCommandsRunning = 0;
 
   // ---- state (see the field list of the workspace)
   int FDefaultWidth = 0, FDefaultHeight = 0;
@@ -187,16 +190,14 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   int FPageReadCount = 0;
   std::unique_ptr<TWorkGroup> FPageReads;
   bool PicturesArriving() const { return !FAwaitingPicture.isEmpty() || BuildingCanvas(); }
-  // The rows of the page whose controls are still to be made (MainCanvas.cpp).
+  // The rows of the page whose controls are still to be made (MainCanvas.cpp),
+  // made a few at each turn by FPageSteps under the rules in PageSteps.h.
   std::shared_ptr<TCanvasBuild> FCanvasBuild;
-  std::unique_ptr<QObject> FCanvasInputWatch;
-  // Makes controls of the page until ABudgetMs has passed (at least one), or all of them.
-  void BuildCanvasStep(bool AAll, qint64 ABudgetMs);
-  // The next step of the page's building and of the deleting of the
-  // controls the page before left (FRetiredControls), at the next turn.
-  void PostCanvasStep();
-  bool FCanvasStepPosted = false;
-  QList<TMovingImage*> FRetiredControls;
+  std::unique_ptr<TPageSteps> FPageSteps;
+  // Makes the control of one row of the page under way.
+  void MakePageControl(int ARow);
+  // The page's steps, made on first use.
+  TPageSteps& Steps();
   bool AwaitsPicture(const TMovingImage* AControl) const;
   // The picture's own size, from its file's header while it is still read.
   QSize PictureSizeOf(const TMovingImage* AControl) const;
@@ -283,7 +284,7 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void LoadCanvas(bool AInSteps = false);
   // Makes at once the controls of a page still being built in steps.
   void FinishCanvas();
-  bool BuildingCanvas() const { return FCanvasBuild != nullptr; }
+  bool BuildingCanvas() const;
   // A picture of the shown page read: its control shows it.
   void PictureArrived(TMovingImage* AControl, const TPictureRead& ARead);
   // Writes the surface back to the shown page's rows and commits; nothing
@@ -293,9 +294,9 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   void ClearCanvas();
   // Puts the album and page cursors back on the shown album and page.
   bool LastLoadCanvasPosition();
-  // Closes the detail panels (at once with pWithoutDelay) and hides the
-  // tool buttons; pEnabledDelay waits, for a bounded time, until the panels
-  // are closed.
+  // Hides the tool buttons and closes the detail panels: at once (a panel
+  // still sliding out too) with pEnabledDelay or pWithoutDelay, by their
+  // animation otherwise.
   void LostAllFocus(bool pEnabledDelay, bool pWithoutDelay);
   void DisableAnimations();
   void HideDetailPanels();

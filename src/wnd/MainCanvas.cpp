@@ -39,14 +39,12 @@
 #include "platform/Delphi.h"
 #include "platform/Seams.h"
 #include "wnd/Main.h"
+#include "wnd/PageSteps.h"
 
 namespace {
 
 QString Text(int AKey) { return gQivLang.Text(AKey); }
 
-// How long LostAllFocus waits for the detail panels to close (rounds of 100 ms).
-constexpr int kMaxFocusRounds = 30;
-constexpr int kFocusRoundMs = 100;
 constexpr int kPasteShift = 15;
 constexpr int kPasteWaitMs = 250;
 
@@ -261,54 +259,14 @@ TMovingImage* TfMain::NewPictureControl() {
 // The page's rows still to be made into controls, taken when the load began.
 struct TCanvasBuild {
   QList<TPictureRow> Rows;
-  int Next = 0;
   bool ReadOnly = false;
   int RealTop = 0;
 };
 
 namespace {
-// How long one step of a page built in steps may keep the event loop
-// waiting: a few controls, more on an idle machine, fewer on a busy one
-// (where the window's thread gets half a processor or less).
+// How long the first step of a page built in steps may take, with the
+// clearing and the headings before it.
 constexpr qint64 kCanvasStepMs = 5;
-
-// Any input finishes the page being built before it reaches its window: a
-// command acts on the whole page, and a key pressed meanwhile is never lost
-// nor acted on against half a page. Releases and moves are left alone: the
-// release of the key that turned the page comes right after it.
-class TCanvasInputWatch : public QObject {
- public:
-  explicit TCanvasInputWatch(TfMain* AMain) : FMain(AMain) {}
-  bool eventFilter(QObject*, QEvent* AEvent) override {
-    switch (AEvent->type()) {
-      case QEvent::KeyPress:
-      case QEvent::ShortcutOverride:
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::Wheel:
-      case QEvent::ContextMenu:
-      case QEvent::DragEnter:
-      case QEvent::Drop:
-      case QEvent::TouchBegin:
-      case QEvent::TabletPress:
-      case QEvent::Close:
-        // Nothing may cross the event loop from here; the page's rest is
-        // made at the next step, or by the save that needs it.
-        try {
-          FMain->FinishCanvas();
-        } catch (const std::exception& e) {
-          seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
-        }
-        break;
-      default:
-        break;
-    }
-    return false;
-  }
-
- private:
-  TfMain* FMain;
-};
 }  // namespace
 
 void TfMain::LoadCanvas(bool AInSteps) {
@@ -344,124 +302,96 @@ void TfMain::LoadCanvas(bool AInSteps) {
   // (saving finishes a page built in steps first).
   FAllowSaveCanvas = true;
   // The first step shares its time with the clearing and the headings.
-  BuildCanvasStep(!AInSteps, std::max<qint64>(0, kCanvasStepMs - spent.elapsed()));
+  Steps().Begin(int(build->Rows.size()), !AInSteps, std::max<qint64>(0, kCanvasStepMs - spent.elapsed()));
 }
+
+TPageSteps& TfMain::Steps() {
+  if (!FPageSteps)
+    FPageSteps = std::make_unique<TPageSteps>(
+        nullptr, [this](int ARow) { MakePageControl(ARow); },
+        [this] {
+          FCanvasBuild.reset();
+          for (TMovingImage* c : ImgList) c->SetEnabledShowDetail(true);
+          UpdateReadOnly();
+        });
+  return *FPageSteps;
+}
+
+bool TfMain::BuildingCanvas() const { return FCanvasBuild && FPageSteps && FPageSteps->Building(); }
 
 void TfMain::FinishCanvas() {
-  // Not from inside a step (a message shown by it turns the event loop):
-  // that step goes on by itself.
-  if (FCanvasBuild && !FLoadingCanvas) BuildCanvasStep(true, 0);
+  if (FPageSteps) FPageSteps->Finish();
 }
 
-void TfMain::BuildCanvasStep(bool AAll, qint64 ABudgetMs) {
+void TfMain::MakePageControl(int ARow) {
   const std::shared_ptr<TCanvasBuild> build = FCanvasBuild;
-  if (!build) return;
-  QElapsedTimer spent;
-  spent.start();
+  if (!build || ARow >= build->Rows.size()) return;
   {
     struct TUnlock {
       TfMain* m;
       ~TUnlock() { m->FLoadingCanvas = false; }
     } unlock{this};
     FLoadingCanvas = true;
-    // At least one control a step, so that a page always comes to its end.
-    for (bool first = true;
-         build->Next < build->Rows.size() && (AAll || first || spent.elapsed() < ABudgetMs); first = false) {
-      const TPictureRow& r = build->Rows.at(build->Next++);
-      TMovingImage* c = NewPictureControl();
-      ImgList << c;
-      if (FCopyImage.Mode == 2 && r.PageKey == FCopyImage.PageKey && r.Key == FCopyImage.PictKey)
-        c->SetEditState(esCut);
-      c->SetCanBeMoved(!build->ReadOnly);
-      c->SetCanBeEdited(!build->ReadOnly);
-      c->SetEnabledShowDetail(false);
-      c->SetPictureID(r.Key);
-      c->StorePictureName(r.Path);
-      c->SetPersoColor(r.PersoColor == QLatin1String("O"));
-      c->SetBorderColor(r.BorderColor);
-      c->SetDescriptionColor(r.DescColor);
-      c->SetColor(r.DropColor);
-      c->SetTitleCaptionColor(r.TitleColor);
-      c->SetValueCaptionColor(r.ValueColor);
-      // Its parts only: a page shows with no picture picked.
-      c->ActiveControl();
-      c->LostControl();
-      c->SetBounds(r.Left, r.Top - build->RealTop, r.Width, r.Height);
-      c->SetInfoDesc(r.Desc);
-      c->SetInfoBy(r.By);
-      c->SetInfoPlace(r.Place);
-      c->SetInfoComment(r.Comment);
-      c->SetTagKey(r.TagKey);
-      c->SetInfoFrame(r.Frame);
-      c->SetInfoDate(r.ShowDate == QLatin1String("T") ? DateToDay(r.Date) : 0);
-      // A row names a file of the images folder; any other name is refused as
-      // an unreadable picture.
-      const QString file = c->StoredFile();
-      if (!file.isEmpty()) {
-        // Read in the pool, no larger than the control shows it and already
-        // stretched to the box it is drawn in; meanwhile the control draws
-        // its place.
-        FAwaitingPicture << c;
-        c->imgPicture->show();
-        const QString onDisc = FileOnDisc(fu_FormatPath(file));
-        const bool caption = !r.Desc.isEmpty() || (r.ShowDate == QLatin1String("T") && DateToDay(r.Date) != 0);
-        const QSize shown(r.Width, r.Height), box = PictureBoxFor(shown, caption);
-        QPointer<TMovingImage> control(c);
-        FPageReads->Run<TPictureRead>(
-            [onDisc, shown, box](const std::atomic<bool>& AStopped) {
-              return AStopped ? TPictureRead() : ReadPictureFile(onDisc, shown, box, &AStopped);
-            },
-            [this, control](TPictureRead ARead) {
-              if (control) PictureArrived(control, ARead);
-            });
-      } else {
-        --FPageReadCount;
-        ShowTips(TYPE_MSG_ERROR, Typeset(RSC_STR_MOVING_1008 + QStringLiteral(" :")) + QLatin1Char(' ') + r.Path,
-                 0x9000013, false);
-        // The message may have turned the event loop and its input replaced the page.
-        if (FCanvasBuild != build) return;
-      }
-      // Under the tool bars at its own place, before it shows (or the window does).
-      if (CoolBar) c->stackUnder(CoolBar);
-      c->setVisible(!FLockView);
-      c->SetCanUpdateGraphic(true);
-      c->UpdateGraphic();
-      c->HideToolButtons();
+    const TPictureRow& r = build->Rows.at(ARow);
+    TMovingImage* c = NewPictureControl();
+    ImgList << c;
+    if (FCopyImage.Mode == 2 && r.PageKey == FCopyImage.PageKey && r.Key == FCopyImage.PictKey)
+      c->SetEditState(esCut);
+    c->SetCanBeMoved(!build->ReadOnly);
+    c->SetCanBeEdited(!build->ReadOnly);
+    c->SetEnabledShowDetail(false);
+    c->SetPictureID(r.Key);
+    c->StorePictureName(r.Path);
+    c->SetPersoColor(r.PersoColor == QLatin1String("O"));
+    c->SetBorderColor(r.BorderColor);
+    c->SetDescriptionColor(r.DescColor);
+    c->SetColor(r.DropColor);
+    c->SetTitleCaptionColor(r.TitleColor);
+    c->SetValueCaptionColor(r.ValueColor);
+    // Its parts only: a page shows with no picture picked.
+    c->ActiveControl();
+    c->LostControl();
+    c->SetBounds(r.Left, r.Top - build->RealTop, r.Width, r.Height);
+    c->SetInfoDesc(r.Desc);
+    c->SetInfoBy(r.By);
+    c->SetInfoPlace(r.Place);
+    c->SetInfoComment(r.Comment);
+    c->SetTagKey(r.TagKey);
+    c->SetInfoFrame(r.Frame);
+    c->SetInfoDate(r.ShowDate == QLatin1String("T") ? DateToDay(r.Date) : 0);
+    // A row names a file of the images folder; any other name is refused as
+    // an unreadable picture.
+    const QString file = c->StoredFile();
+    if (!file.isEmpty()) {
+      // Read in the pool, no larger than the control shows it and already
+      // stretched to the box it is drawn in; meanwhile the control draws
+      // its place.
+      FAwaitingPicture << c;
+      c->imgPicture->show();
+      const QString onDisc = FileOnDisc(fu_FormatPath(file));
+      const bool caption = !r.Desc.isEmpty() || (r.ShowDate == QLatin1String("T") && DateToDay(r.Date) != 0);
+      const QSize shown(r.Width, r.Height), box = PictureBoxFor(shown, caption);
+      QPointer<TMovingImage> control(c);
+      FPageReads->Run<TPictureRead>(
+          [onDisc, shown, box](const std::atomic<bool>& AStopped) {
+            return AStopped ? TPictureRead() : ReadPictureFile(onDisc, shown, box, &AStopped);
+          },
+          [this, control](TPictureRead ARead) {
+            if (control) PictureArrived(control, ARead);
+          });
+    } else {
+      --FPageReadCount;
+      // Told once the step is over: the control stands on its page first.
+      const QString text = Typeset(RSC_STR_MOVING_1008 + QStringLiteral(" :")) + QLatin1Char(' ') + r.Path;
+      Steps().Tell([text] { ShowTips(TYPE_MSG_ERROR, text, 0x9000013, false); });
     }
+    // Under the tool bars at its own place, before it shows (or the window does).
+    if (CoolBar) c->stackUnder(CoolBar);
+    c->setVisible(!FLockView);
+    c->SetCanUpdateGraphic(true);
+    c->UpdateGraphic();
+    c->HideToolButtons();
   }
-  if (build->Next < build->Rows.size()) {
-    // The rest at the next turns; input meanwhile finishes it first.
-    if (!FCanvasInputWatch) {
-      FCanvasInputWatch = std::make_unique<TCanvasInputWatch>(this);
-      qApp->installEventFilter(FCanvasInputWatch.get());
-    }
-    PostCanvasStep();
-    return;
-  }
-  FCanvasBuild.reset();
-  FCanvasInputWatch.reset();
-  for (TMovingImage* c : ImgList) c->SetEnabledShowDetail(true);
-  UpdateReadOnly();
-}
-
-void TfMain::PostCanvasStep() {
-  if (FCanvasStepPosted) return;
-  FCanvasStepPosted = true;
-  QTimer::singleShot(0, this, [this] {
-    FCanvasStepPosted = false;
-    QElapsedTimer spent;
-    spent.start();
-    try {
-      BuildCanvasStep(false, kCanvasStepMs);
-    } catch (const std::exception& e) {
-      // The row that failed is passed; the page's other rows are still made.
-      seams::Ui().ShowMessage(QString::fromUtf8(e.what()));
-      if (BuildingCanvas()) PostCanvasStep();
-    }
-    // The controls of the page left behind go in what is left of the step.
-    while (!FRetiredControls.isEmpty() && spent.elapsed() < kCanvasStepMs) delete FRetiredControls.takeLast();
-    if (!FRetiredControls.isEmpty()) PostCanvasStep();
-  });
 }
 
 bool TfMain::AwaitsPicture(const TMovingImage* AControl) const {
@@ -503,7 +433,7 @@ void TfMain::PictureArrived(TMovingImage* c, const TPictureRead& ARead) {
   }
   // The pictures still to come: those read and those whose controls are not made yet.
   const int count = FPageReadCount;
-  const int left = int(FAwaitingPicture.size()) + (FCanvasBuild ? int(FCanvasBuild->Rows.size()) - FCanvasBuild->Next : 0);
+  const int left = int(FAwaitingPicture.size()) + (BuildingCanvas() ? FPageSteps->RowsLeft() : 0);
   if (left == 0)
     UpdateProgress(0);
   else if (count > 2)
@@ -514,8 +444,8 @@ void TfMain::PictureArrived(TMovingImage* c, const TPictureRead& ARead) {
 void TfMain::ClearCanvas() {
   // The rows not made yet and the reads of the page left behind deliver
   // nothing any more.
+  if (FPageSteps) FPageSteps->Drop();
   FCanvasBuild.reset();
-  FCanvasInputWatch.reset();
   if (FPageReads) FPageReads->Drop();
   if (!FAwaitingPicture.isEmpty()) UpdateProgress(0);
   FAwaitingPicture.clear();
@@ -523,13 +453,8 @@ void TfMain::ClearCanvas() {
   ActiveImage = nullptr;
   // Hidden at once, deleted a few at each turn of the event loop: deleting
   // a whole page's controls at once held the window up.
-  for (TMovingImage* c : ImgList) {
-    c->Timer->stop();
-    c->hide();
-    FRetiredControls << c;
-  }
+  Steps().Retire(ImgList);
   ImgList.clear();
-  if (!FRetiredControls.isEmpty()) PostCanvasStep();
   // The next page is drawn in full even when its background is the same:
   // nothing of this page's controls may stay on it.
   ClientArea->update();
@@ -660,32 +585,20 @@ void TfMain::SaveCanvas() {
 // ------------------------------------------------------------------ focus and whole-surface switches
 
 void TfMain::LostAllFocus(bool pEnabledDelay, bool pWithoutDelay) {
-  bool some = false;
+  // Closed at once when the caller goes on with the page: waiting for the
+  // animation turned the event loop inside the caller's command. A panel
+  // still sliding out counts as shown, or the page would be saved with the
+  // picture as tall as the panel had grown.
+  const bool now = pEnabledDelay || pWithoutDelay;
   for (TMovingImage* c : ImgList) {
-    if (c->IsDetailVisible()) {
-      some = true;
-      if (pWithoutDelay)
+    if (c->IsDetailVisible() || (now && c->IsDetailShowing())) {
+      if (now)
         c->HideDetailNow();
       else
         c->LostFocus();
     }
     c->HideToolButtons();
   }
-  if (!some || !pEnabledDelay) return;
-  auto anyShown = [this] {
-    for (TMovingImage* c : ImgList)
-      if (c->IsDetailVisible()) return true;
-    return false;
-  };
-  // A panel whose animation cannot run (no event loop, animations off)
-  // must not hold the window: after the bound the rest close at once.
-  for (int round = 0; round < kMaxFocusRounds && anyShown(); ++round) {
-    QCoreApplication::processEvents();
-    seams::Clock().Sleep(kFocusRoundMs);
-    QCoreApplication::processEvents();
-  }
-  for (TMovingImage* c : ImgList)
-    if (c->IsDetailVisible()) c->HideDetailNow();
 }
 
 void TfMain::HideDetailPanels() {
@@ -760,8 +673,10 @@ void TfMain::Image_OnMouseDown(TMovingImage* Sender, Qt::MouseButton, Qt::Keyboa
 }
 
 void TfMain::Image_Update(TMovingImage*) {
+  // Painted at the next turn of the event loop, once the command that
+  // changed the picture is over: turning the loop here let a page turn or a
+  // hand-over run inside that command.
   ClientArea->setUpdatesEnabled(true);
-  if (!FScrollingPage && !FLoadingCanvas) QCoreApplication::processEvents();
 }
 
 void TfMain::Image_OnAfterMouseMove(TMovingImage*) { imgBackground->update(); }

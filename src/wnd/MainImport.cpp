@@ -289,7 +289,6 @@ TMovingImage* TfMain::AddImage(const QString& AFileName, int AImportIndex, bool 
     if (ActiveImage) {
       ActiveImage->ShowCtls();
       ActiveImage->repaint();
-      QCoreApplication::processEvents();
     }
     if (result && !AFileName.isEmpty())
       ShowTips(TYPE_MSG_YOUKNOW,
@@ -391,7 +390,9 @@ void TfMain::IntegratesInCascade(QStringList& AFileList, TDefaultData* ADefaultD
     AddImage(file, FImportIndex, true, ADefaultData);
     ++FImportIndex;
     UpdateProgress(int(100LL * (i + 1) / AFileList.count()));
-    QCoreApplication::processEvents();
+    // Drawn now, without turning the event loop: the cascade holds the page,
+    // and input or a hand-over waits until it is over.
+    StatusProgress->repaint();
   }
   UpdateProgress(0);
   WizardsManager();

@@ -70,12 +70,13 @@ void TfMain::timParamsTimer() {
   timParams->stop();
   // A hand-over runs at once; any wait below is the usual one.
   timParams->setInterval(kParamsWaitMs);
-  // A command handed over while a dialog is open or while long work keeps
-  // the commands off would change the catalogue under that work, and one
+  // A command handed over while a dialog is open, while a command runs or
+  // while long work keeps the commands off would change the catalogue under
+  // that work, and one
   // given before the window is on screen has nowhere to go: everything here
   // waits until it can run, and nothing is dropped meanwhile.
   if (IsLockCommand() || QApplication::activeModalWidget() || !FEnabledMenus || FLockedButton ||
-      FControlDisabled) {
+      FControlDisabled || FCommandsRunning > 0) {
     timParams->start();
     return;
   }
@@ -181,8 +182,10 @@ bool TfMain::CmdLineProc(bool pIsTest) {
       UpdateMenuStates();
       throw;
     }
+    // A package refused or taken back leaves the window as it found it: the
+    // page shown is still saved (refusing that lost every picture added
+    // later in the session).
     if (!imported) {
-      FAllowSaveCanvas = false;
       FLockView = lockView;
     } else if (FLockView && FPasswordValide) {
       // No album was opened (none chosen, or none with pages): the pass-code

@@ -310,6 +310,7 @@ void TfMain::IntegratesByAssistant(const QStringList& AFileList, TDefaultData* A
   progress->SetCaptionMessage(Text(884));
   progress->SetCancelButton(Text(1407));
   progress->show();
+  // Drawn before the work; the window is modal, so no other input comes in.
   QCoreApplication::processEvents();
 
   int firstPage = -1;

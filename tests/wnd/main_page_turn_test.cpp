@@ -18,6 +18,7 @@
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
 #include "lib/jpeg/JpegCodec.h"
+#include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "lib/picture/PageReadPool.h"
@@ -406,6 +407,146 @@ TEST_F(MainPageTurnTest, SavingWritesEveryChangeOfAPictureAndNothingElse) {
                [&stored](TIBQuery& q) { stored = q.Fields(0)->AsString(); });
     EXPECT_EQ(stored, k.stored) << "the change was not stored";
   }
+}
+
+// A save that comes while the page is made in steps, with no input before
+// it (a quit signal right after the turn): the page is finished first, so
+// that every row keeps its picture and what the page shows is written.
+TEST_F(MainPageTurnTest, ASaveDuringTheStepsFinishesThePageBeforeWriting) {
+  addAlbum("A");
+  const int first = addPage("P1");
+  jpegcodec::EncodeFile(MakePhotoLike(400, 300), GetImageFilePath("small.jpg"), 90);
+  addPicture("small.jpg", 10, 120, "p1");
+  const int big = addPage("P2");
+  for (int i = 0; i < 60; ++i) addPicture("small.jpg", 10 + 100 * (i % 10), 120 + 80 * (i / 10), QString("p2-%1").arg(i));
+  ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", first));
+  openWindow();
+  w->LoadCanvas();
+  ASSERT_TRUE(waitForPictures());
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+  QTest::keyClick(focus, Qt::Key_PageDown);
+  ASSERT_TRUE(w->BuildingCanvas());
+  // The window moved the first picture of the new page (as a picture that
+  // arrives may): the quit stores it.
+  w->ImgList[0]->move(w->ImgList[0]->x() + 40, w->ImgList[0]->y());
+  w->QuitWithoutQuestion();
+  const QList<TPlace> after = places(big);
+  ASSERT_EQ(after.size(), 60) << "rows whose controls were not made yet were deleted";
+  EXPECT_EQ(after[0].left, 50) << "the page shown was not saved";
+}
+
+// A press made while the page is made in steps lands on the page the user
+// sees once it stands: clicking where the page's last picture lies selects
+// that picture, even when its control was not made when the press came.
+TEST_F(MainPageTurnTest, APressDuringTheStepsLandsOnTheWholePage) {
+  addAlbum("A");
+  const int first = addPage("P1");
+  jpegcodec::EncodeFile(MakePhotoLike(400, 300), GetImageFilePath("small.jpg"), 90);
+  addPicture("small.jpg", 10, 120, "p1");
+  addPage("P2");
+  int last = 0;
+  for (int i = 0; i < 60; ++i)
+    last = addPicture("small.jpg", 10 + 100 * (i % 10), 120 + 80 * (i / 10), QString("p2-%1").arg(i));
+  ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", first));
+  openWindow();
+  w->LoadCanvas();
+  ASSERT_TRUE(waitForPictures());
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+  QTest::keyClick(focus, Qt::Key_PageDown);
+  ASSERT_TRUE(w->BuildingCanvas());
+  ASSERT_LT(w->ImgList.size(), 60);
+  // The middle of the last picture (row 6, column 10), in the window.
+  const QPoint inArea(10 + 100 * 9 + 50, 120 + 80 * 5 - w->GetImageRealTop() + 40);
+  const QPoint at = w->ClientArea->mapTo(w.get(), inArea);
+  QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_NE(w->ActiveImage, nullptr) << "the press fell on the page's background";
+  EXPECT_EQ(w->ActiveImage->PictureID(), last);
+}
+
+// A row that names no bare file is refused with a message; while that
+// message is open (its own event loop turning) the rest of the page is made,
+// and once it closes the refused row's control stands on the page like the
+// others: shown, selectable, removable.
+TEST_F(MainPageTurnTest, ARefusedRowStandsOnItsPageAfterItsMessage) {
+  addAlbum("A");
+  const int first = addPage("P1");
+  jpegcodec::EncodeFile(MakePhotoLike(400, 300), GetImageFilePath("small.jpg"), 90);
+  addPicture("small.jpg", 10, 120, "p1");
+  const int big = addPage("P2");
+  const int refused = addPicture("../small.jpg", 10, 120, "refused");
+  for (int i = 1; i < 40; ++i) addPicture("small.jpg", 10 + 100 * (i % 10), 120 + 80 * (i / 10), QString("p2-%1").arg(i));
+  ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", first));
+  openWindow();
+  w->LoadCanvas();
+  ASSERT_TRUE(waitForPictures());
+  gHistoryTips.clear();
+  // The message box turns the event loop as a real one does, long enough for
+  // the page's next steps to come due.
+  int boxes = 0;
+  bool buildingUnderTheBox = false;
+  env.ui.answer = [&](QDialog*) {
+    ++boxes;
+    QTest::qWait(100);
+    buildingUnderTheBox = buildingUnderTheBox || w->BuildingCanvas();
+    return int(mrOk);
+  };
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+  QTest::keyClick(focus, Qt::Key_PageDown);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return boxes == 1 && !w->BuildingCanvas(); }, 10000));
+  QTest::qWait(50);
+  ASSERT_EQ(w->ImgList.size(), 40);
+  TMovingImage* c = nullptr;
+  for (TMovingImage* i : w->ImgList)
+    if (i->PictureID() == refused) c = i;
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->isVisible()) << "the refused row's control never showed";
+  // Selected by a click, and removed.
+  QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, c->mapTo(w.get(), QPoint(20, 20)));
+  ASSERT_EQ(w->ActiveImage, c);
+  env.ui.answer = [](QDialog*) { return int(mrYes); };
+  w->RunAction(maImage_Remove);
+  EXPECT_EQ(places(big).size(), 39);
+}
+
+// The pointer rests on a picture with details, whose panel starts to slide
+// out; the user turns the page and drags a picture of the new page. The
+// picture left behind keeps its own height: the panel is closed before the
+// page left is saved.
+TEST_F(MainPageTurnTest, ADragAfterATurnLeavesThePageLeftAsItWas) {
+  addAlbum("A");
+  const int first = addPage("P1");
+  jpegcodec::EncodeFile(MakePhotoLike(400, 300), GetImageFilePath("small.jpg"), 90);
+  const int key = addPicture("small.jpg", 200, 200, "left");
+  ASSERT_TRUE(dm->ibPicture.Locate("PICT_KEY", key));
+  dm->ibPicture.Edit();
+  dm->ibPicturePLACE->SetAsString("Brest");
+  dm->ibPictureBY->SetAsString("Ann");
+  dm->ibPicture.Post();
+  dm->Commit();
+  const int second = addPage("P2");
+  addPicture("small.jpg", 200, 200, "dragged");
+  ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", first));
+  openWindow();
+  w->LoadCanvas();
+  ASSERT_TRUE(waitForPictures());
+  QTest::qWait(50);
+  const QList<TPlace> stored = places(first);
+  TMovingImage* left = w->ImgList[0];
+  const QPoint on = left->imgPicture->mapTo(w.get(), left->imgPicture->rect().center());
+  QTest::mouseMove(w->windowHandle(), on - QPoint(5, 5));
+  QTest::mouseMove(w->windowHandle(), on);
+  // Two steps of the panel's slide.
+  QTest::qWait(45);
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+  QTest::keyClick(focus, Qt::Key_PageDown);
+  ASSERT_EQ(w->lblHeadPageName->text(), "P2");
+  QTest::qWait(500);
+  QTest::mousePress(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, on);
+  for (int i = 1; i <= 5; ++i) QTest::mouseMove(w->windowHandle(), on + QPoint(8 * i, 4 * i));
+  QTest::mouseRelease(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, on + QPoint(40, 20));
+  w->QuitWithoutQuestion();
+  EXPECT_EQ(places(first), stored) << "the picture on the page left changed";
+  ASSERT_EQ(places(second).size(), 1);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QSet>
+#include <QTest>
 #include <QTimer>
 
 #include "cpn/MovingImage.h"
@@ -542,8 +544,94 @@ TEST_F(MainStartupTest, APackageFromTheCommandLineIsImportedAndOpened) {
   EXPECT_TRUE(w->CmdLineProc(false));
   EXPECT_FALSE(env.ui.shown.isEmpty());
   EXPECT_FALSE(w->FLockView);
-  EXPECT_FALSE(w->FAllowSaveCanvas);
   EXPECT_EQ(dm->ibAlbum.RecordCount(), 2);
+}
+
+// A package refused by the hand-over leaves the window as it found it: a
+// picture handed over after it is stored with its page when the user quits,
+// under its own file name, and its tags belong to it.
+TEST_F(MainStartupTest, APictureHandedOverAfterARefusedPackageIsStoredAtTheQuit) {
+  addAlbum("Summer");
+  const int page = addPage("Beach");
+  shownAndSettled();
+  w->LoadCanvas();
+  const QString good = pictures.filePath("summer.pvpk");
+  ASSERT_TRUE(w->ExportAlbums({dm->ibAlbumALBUM_KEY->AsInteger()}, false, good));
+  QFile goodFile(good);
+  ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
+  const QByteArray whole = goodFile.readAll();
+  goodFile.close();
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } packages[] = {
+      {"cut short", whole.left(whole.size() / 2)},
+      {"no archive", QByteArray("PK\x03\x04 not really")},
+  };
+  int expected = 0;
+  for (const auto& k : packages) {
+    SCOPED_TRACE(k.what);
+    const QString damaged = pictures.filePath(QString("%1.pvpk").arg(k.what));
+    WriteTextFile(damaged, k.bytes);
+    env.ui.shown.clear();
+    PictavoQueueParams({"/ADD=ALBUM", damaged});
+    ASSERT_TRUE(w->AppMessage(mMessageID));
+    ASSERT_TRUE(WaitFor([&] { return !env.ui.shown.isEmpty() && !HandOverPending(); })) << "the package was refused";
+    PictavoQueueParams({"/ADD=IMAGE", picture});
+    ASSERT_TRUE(w->AppMessage(mMessageID));
+    ++expected;
+    ASSERT_TRUE(WaitFor([&] { return w->ImgList.size() == expected && !HandOverPending(); }));
+  }
+  w->QuitWithoutQuestion();
+  const QList<TStored> rows = stored(page);
+  ASSERT_EQ(rows.size(), expected) << "the pictures handed over after the refused package were lost";
+  QSet<int> tags;
+  for (const TStored& r : rows) {
+    EXPECT_TRUE(QFile::exists(GetImageFilePath(r.path))) << "still pending: " << r.path.toStdString();
+    tags << r.tagKey;
+  }
+  EXPECT_EQ(tags.size(), expected) << "each picture keeps tags of its own";
+  EXPECT_EQ(dm->ibAlbum.RecordCount(), 1);
+}
+
+// A page turn the user makes while a handed-over picture is being placed
+// waits until the picture is on its page and stored: the picture's row is
+// whole (its file, its size), and the turn then goes on to the next page.
+TEST_F(MainStartupTest, APageTurnQueuedBehindAHandOverWaitsUntilThePictureIsStored) {
+  addAlbum("Summer");
+  const int beach = addPage("Beach");
+  addPage("Harbour");
+  ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", beach));
+  shownAndSettled();
+  w->LoadCanvas();
+  QApplication::setActiveWindow(w.get());
+  PictavoQueueParams({"/ADD=IMAGE", picture});
+  ASSERT_TRUE(w->AppMessage(mMessageID));
+  // The key comes as soon as the event loop turns once the picture is on its way.
+  QTimer key;
+  key.setSingleShot(true);
+  key.setInterval(1);
+  QObject::connect(&key, &QTimer::timeout, [this] {
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+    QTest::keyClick(focus, Qt::Key_PageDown);
+  });
+  key.start();
+  ASSERT_TRUE(WaitFor([&] { return !key.isActive() && !HandOverPending() && !w->timParams->isActive(); }));
+  ASSERT_TRUE(WaitFor([&] { return w->lblHeadPageName->text() == "Harbour"; })) << "the turn was lost";
+  const QList<TStored> rows = stored(beach);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_FALSE(rows[0].path.isEmpty()) << "the picture was written without its file";
+  EXPECT_TRUE(QFile::exists(GetImageFilePath(rows[0].path)));
+  TIBQuery q;
+  q.SetDatabase(&dm->PictavoDatabase);
+  q.SetTransaction(&dm->PictavoTransaction);
+  q.SetSQL("SELECT WIDTH, HEIGHT FROM PICTURE WHERE PICTPAGE_KEY = ?");
+  q.Params()[0].SetAsInteger(beach);
+  q.Open();
+  EXPECT_GE(q.Fields(0)->AsInteger(), 160) << "stored before the picture was placed";
+  EXPECT_GE(q.Fields(1)->AsInteger(), 120);
+  q.Close();
+  w->hide();
 }
 
 // ---------------------------------------------------------------- second instance

@@ -50,6 +50,10 @@ void TfWaiting::CreateComponents() {
   // The close button is there (a window without one would be offered every
   // button by the window manager), but the window refuses to close.
   setWindowFlags(msgbox::DialogFlags(Qt::Tool));
+  // While the work it shows runs, input for the other windows and the
+  // hand-overs of later starts wait until it is over: only its own cancel
+  // button answers in the turns of the event loop it makes.
+  setWindowModality(Qt::ApplicationModal);
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
@@ -178,6 +182,7 @@ void TfWaiting::SetTask(const QString& Value) {
     lblTask2->setText(lblTask1->text());
     lblTask1->setText(Value);
   }
+  // The window is modal: of the input, only its cancel button answers here.
   QCoreApplication::processEvents();
 }
 
@@ -196,7 +201,6 @@ void TfWaiting::SetCancelButton(const QString& ACaption) {
 void TfWaiting::btnCancelClick() {
   FCanceled = true;
   btnCancel->setEnabled(false);
-  QCoreApplication::processEvents();
 }
 
 void TfWaiting::DoEscapePress() {
@@ -219,7 +223,8 @@ void TfWaiting::changeEvent(QEvent* e) {
   // window (a question asked during the work) took it.
   if (e->type() != QEvent::ActivationChange) return;
   const bool active = isActiveWindow();
-  if (FWasActive && !active && isVisible() && !QApplication::activeModalWidget()) raise();
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (FWasActive && !active && isVisible() && (!modal || modal == this)) raise();
   FWasActive = active;
 }
 

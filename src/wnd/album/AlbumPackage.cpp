@@ -153,7 +153,6 @@ bool WriteAlbumPackage(const QList<int>& pAlbKey, bool AShowProgress, const QStr
                        bool AReplaceConfirmed, QWidget* AOwner) {
   TDM& dm = *DM;
   TDBvsTXT albums, pages, pictures, tags;
-  QCoreApplication::processEvents();
   THourglass hourglass;
   TProgress progress(AShowProgress, AOwner, 207);
   try {
@@ -206,7 +205,8 @@ bool WriteAlbumPackage(const QList<int>& pAlbKey, bool AShowProgress, const QStr
       qPage.Params()[0].SetAsInteger(key);
       qPage.Open();
       for (qPage.First(); !qPage.Eof(); qPage.Next()) {
-        QCoreApplication::processEvents();
+        // The progress paints; input and hand-overs wait (the commands are off).
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         standIns.Add(pages, qPage, QStringLiteral("PAGE"), albumName);
         const QString bg = qPage.FieldByName(QStringLiteral("BGPICTPATH"))->AsString();
         if (!bg.isEmpty() && !pack(bg)) faulty = true;
@@ -586,7 +586,8 @@ void TPackageImport::ImportAlbum(bool current, const QString& name) {
 
   for (FPages.First(); !FPages.Eof(); FPages.Next()) {
     if (FPages.GetValue(QStringLiteral("PageAlbum_Key")) != packKey) continue;
-    QCoreApplication::processEvents();
+    // The progress paints; input and hand-overs wait (the commands are off).
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const int pageKey = GenerateKey(QStringLiteral("PAGE"));
     if (pageKey < 0) throw EAbort("key generator");
     DuplicateRecord(FPages, tPage, pageKey, albumKey, 0, name);
