@@ -25,6 +25,7 @@
 #include "support/TestEnv.h"
 #include "support/TestFrames.h"
 #include "wnd/Main.h"
+#include "wnd/MainTags.h"
 #include "wnd/album/AlbumProp.h"
 #include "wnd/album/WindowList.h"
 #include "wnd/pictures/Explorer.h"
@@ -45,6 +46,7 @@ struct DatePlacesTest : ::testing::Test {
     dm = std::make_unique<TDM>();
     ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
     frames = std::make_unique<TShippedFrames>(env);
+    InstallPictureWindows();
     dm->ibAlbum.Append();
     dm->ibAlbumNAME->SetAsString("Winter");
     dm->ibAlbumREADONLY->SetAsString("F");
@@ -66,6 +68,8 @@ struct DatePlacesTest : ::testing::Test {
     f.close();
     dm->ibPicture.Append();
     dm->ibPicturePICTPATH->SetAsString("p.jpg");
+    dm->ibPictureWIDTH->SetAsInteger(300);
+    dm->ibPictureHEIGHT->SetAsInteger(225);
     dm->ibPictureDATE->SetAsDate(QDate(2026, 5, 1));
     dm->ibPictureSHOWDATE->SetAsString("T");
     dm->ibPicture.Post();
@@ -73,6 +77,7 @@ struct DatePlacesTest : ::testing::Test {
   }
   void TearDown() override {
     gQivLang.SetLangCode(lcEnglish);
+    TMovingImage::SetPictPropertiesRunner(nullptr);
     frames.reset();
     dm.reset();
   }
@@ -84,16 +89,17 @@ TEST_F(DatePlacesTest, EachWindowWritesItsDateInTheFormOfItsLanguage) {
     const char* english;
     const char* french;
   };
+  // French sets a no-break space before a colon.
   const TPlace places[] = {
       {"start-up chooser", "Changed on 14/12/2026, 1 page", "Modifié le 14/12/2026, 1 page"},
       {"album picker", "Changed on 14/12/2026, 1 page", "Modifié le 14/12/2026, 1 page"},
       {"page picker", "Dated 01/05/2026, 1 picture", "Datée du 01/05/2026, 1 image"},
       {"explorer", "Changed on 14/12/2026, 1 page", "Modifié le 14/12/2026, 1 page"},
-      {"status bar", "Date: 01/05/2026", "Date : 01/05/2026"},
+      {"status bar", "Date: 01/05/2026", "Date\u00A0: 01/05/2026"},
       {"album properties", "Changed on 14-12-2026", "Modifié le 14-12-2026"},
-      {"page properties", "Date: 01-05-2026", "Date : 01-05-2026"},
+      {"page properties", "Date: 01-05-2026", "Date\u00A0: 01-05-2026"},
       {"picture caption", "(01 May 2026)", "(01 mai 2026)"},
-      {"picture properties, integration date", "Integration date : 14-12-2026", "Date d'intégration : 14-12-2026"},
+      {"picture properties, integration date", "Integration date: 14-12-2026", "Date d'intégration\u00A0: 14-12-2026"},
       {"picture properties, date field", "01/05/2026", "01/05/2026"},
       {"frame preview caption", "description (14 Dec 2026)", "description (14 déc. 2026)"},
   };
@@ -119,6 +125,7 @@ TEST_F(DatePlacesTest, EachWindowWritesItsDateInTheFormOfItsLanguage) {
     }
     auto w = std::make_unique<TfMain>();
     w->resize(1024, 740);
+    w->show();
     w->SetPageAreas();
     w->LoadCanvas();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->PicturesArriving(); }, 30000));

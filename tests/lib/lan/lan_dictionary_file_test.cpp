@@ -192,6 +192,25 @@ TEST(LanDictionaryFile, EnglishTextsUseBritishSpelling) {
   EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
 }
 
+// Typography of the shipped texts: English quotes with “ ”, as French does
+// with « »; a size is written with the multiplication sign ("210 × 297 mm"),
+// never with the letter x, in either language.
+TEST(LanDictionaryFile, TextsQuoteAndWriteSizesTypographically) {
+  QStringList problems;
+  const QMap<int, TDicEntry> dic = ReadDic(problems);
+  ASSERT_FALSE(dic.isEmpty());
+  static const QRegularExpression letterX(R"(\d\s*[xX]\s*\d)");
+  for (auto it = dic.cbegin(); it != dic.cend(); ++it) {
+    const QString en = it->values[3], fr = it->values[4];
+    if (en.contains('"')) problems << QString("%1: straight quotes in \"%2\"").arg(it.key()).arg(en);
+    if (en.count(QChar(0x201C)) != en.count(QChar(0x201D)))
+      problems << QString("%1: unpaired quotes in \"%2\"").arg(it.key()).arg(en);
+    for (const QString& t : {en, fr})
+      if (letterX.match(t).hasMatch()) problems << QString("%1: size with x in \"%2\"").arg(it.key()).arg(t);
+  }
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+}
+
 // The tip shown when a picture was reduced on import sends the user to the
 // Settings window's tab that holds the limit: named as that window names it.
 TEST(LanDictionaryFile, ResizeTipNamesTheSettingsTabThatHoldsTheLimit) {
