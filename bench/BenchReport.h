@@ -29,7 +29,6 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -300,15 +299,6 @@ inline long BenchStatusKb(const char* AKey) {
 
 inline long BenchResidentKb() { return BenchStatusKb("VmRSS:"); }
 
-// The memory the program's objects hold, in kB: the allocator's blocks in
-// use in every arena and its own mappings of large blocks. Unlike the
-// resident size, it leaves out the free memory the allocator keeps for
-// later, so a level that climbs here is memory still held.
-inline long BenchHeapInUseKb() {
-  const struct mallinfo2 m = mallinfo2();
-  return long((m.uordblks + m.hblkhd) / 1024);
-}
-
 // The load average of the last minute, -1 when unknown.
 inline double BenchLoadAverage() {
   double l[1] = {0};
@@ -395,8 +385,28 @@ class TBenchStallWatch {
   std::atomic<qint64> FLastTurnNs{0};
 };
 
+// The calling thread's time on a processor and queued for one since it
+// started, in ms (/proc/thread-self/schedstat); zeros when unknown.
+struct TBenchSched {
+  double Running = 0, Queued = 0;
+  static TBenchSched Now() {
+    TBenchSched s;
+    if (std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+      unsigned long long run = 0, queued = 0;
+      if (std::fscanf(f, "%llu %llu", &run, &queued) == 2) {
+        s.Running = double(run) / 1e6;
+        s.Queued = double(queued) / 1e6;
+      }
+      std::fclose(f);
+    }
+    return s;
+  }
+};
+
 // The longest the event loop waited for the program: a precise timer that
-// fires every APeriodMs notes the longest gap between two of its turns.
+// fires every APeriodMs notes the longest gap between two of its turns, and
+// the longest part of a gap the thread spent neither on a processor nor
+// queued for one: asleep on a lock (or the disc) held elsewhere.
 class TBenchLoopProbe {
  public:
   explicit TBenchLoopProbe(int APeriodMs = 2) {
@@ -406,6 +416,8 @@ class TBenchLoopProbe {
   }
   void Start() {
     FLongest = 0;
+    FLongestBlocked = 0;
+    FSched = TBenchSched::Now();
     FGap.start();
     FTimer.start();
     FWatch.SetActive(true);
@@ -418,10 +430,15 @@ class TBenchLoopProbe {
     return FLongest;
   }
   double Longest() const { return FLongest; }
+  // Of any gap, the longest time asleep on something beside the thread.
+  double LongestBlocked() const { return FLongestBlocked; }
   // A turn made by the bench itself (a check of its own between events).
   void Turn() {
     const double gap = BenchMs(FGap);
     FLongest = std::max(FLongest, gap);
+    const TBenchSched now = TBenchSched::Now();
+    FLongestBlocked = std::max(FLongestBlocked, gap - (now.Running - FSched.Running) - (now.Queued - FSched.Queued));
+    FSched = now;
     FGap.restart();
     FWatch.Turn();
     if (OnTurn) OnTurn(gap);
@@ -433,7 +450,8 @@ class TBenchLoopProbe {
  private:
   QTimer FTimer;
   QElapsedTimer FGap;
-  double FLongest = 0;
+  double FLongest = 0, FLongestBlocked = 0;
+  TBenchSched FSched;
   TBenchStallWatch FWatch;
 };
 

@@ -1,88 +1,142 @@
-// The memory the program keeps once the album's picture list is closed:
-// the list of the first album (1,000 camera photographs, every other one of
-// 4000 x 3000 and of 6000 x 4000, BenchCatalogue.h; a catalogue of 10,000
-// pictures unless given) opened, filled and closed 20 times in the main
-// window, as a user opens it again and again; the first opening makes the
-// thumbnails (cold), the others read them from the cache. After each
-// closing the bench reads the program's resident memory, as the system
-// counts it for the user (the free memory the allocator keeps counts in
-// it: the bench gives none back itself), and, for the record, the memory
-// the program's objects hold and the resident part of the allocator's main
-// heap (the rest of a growth lies in the worker threads' heaps, the
-// database engine's own memory, the libraries, the stacks).
-// Goals: the resident memory flat from the second closing on (at most 2 MB
-// above it at any later closing), and the window answering meanwhile: its
-// longest wait from a closing until the memory has gone back at most 50 ms,
-// each turn of its loop taking memory as any event does. Exits 1 when a
-// goal is missed.
+// The memory the program keeps once the album's picture list is closed, and
+// the window meanwhile: the list of the first album (1,000 camera
+// photographs, every other one of 4000 x 3000 and of 6000 x 4000,
+// BenchCatalogue.h; a catalogue of 10,000 pictures unless given) opened by
+// the main window's command, as a user opens it again and again, and closed
+// with Escape, every other time while its thumbnails are still coming and
+// otherwise once they are all in; the first opening makes the thumbnails
+// (cold), the others read them from the cache. After each closing the bench
+// watches the window's event loop for a few seconds, each turn taking
+// memory as any event does, so that a wait for the allocator while the free
+// memory goes back counts (and, of each wait, the part the window's thread
+// spent asleep, neither on a processor nor queued for one: a lock held
+// elsewhere, where a busy machine's share of the wait is not), and then reads the program's resident memory as
+// the system counts it for the user (the free memory the allocator keeps
+// counts in it: the bench gives none back itself). All of it with the
+// machine quiet, then again with every core held busy by a spinning process
+// of the bench's own.
+// Goals, in each pass: the resident memory flat from the pass's second
+// closing on (at most 2 MB above it at any later closing), and the window's
+// longest wait after a closing, and the longest it slept in one, at most
+// 50 ms. Exits 1 when a goal is missed.
 //
 //   build/bench/image_list_memory_bench [pictures]
 //
 // With PV_BENCH_MEMORY_DUMPS naming a folder, the bench also leaves there,
 // after each closing N, closing-N.smaps (the process's mappings with their
-// resident sizes) and closing-N.heaps (the allocator's own account of each
-// of its heaps): what a growth is made of.
+// resident sizes): what a growth is made of.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
-
-#include <malloc.h>
 
 #include "BenchReport.h"
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
 #include "lib/lan/QivLan.h"
+#include "lib/picture/ThumbnailFill.h"
 #include "support/BenchCatalogue.h"
 #include "support/TestEnv.h"
 #include "wnd/Main.h"
 #include "wnd/pictures/ImageList.h"
 
 namespace {
-constexpr int kCycles = 20, kCameraPhotos = 8;
+constexpr int kCycles = 10, kCameraPhotos = 8, kWatchMs = 3000;
 constexpr long kGoalKb = 2048;
+constexpr double kGoalWaitMs = 50;
 
-// Runs the event loop for AMs and until what the closing left for later is
-// done: the memory goes back on a thread of its own, a moment after.
-void Settle(int AMs) {
+struct TClosing {
+  bool WhileFilling = false;
+  double LongestWait = 0, LongestBlocked = 0;
+  long ResidentKb = 0;
+};
+
+// Opens the album's list by the window's command and closes it with Escape
+// once its tiles are all there and, with AWhileFilling, while thumbnails are
+// still being made or read, otherwise once they are all in. Returns whether
+// it was closed while filling.
+bool OpenAndClose(TTestEnv& AEnv, TfMain& AMain, bool AWhileFilling, long& AOpenRss) {
+  bool filling = false;
+  AEnv.ui.answer = [&](QDialog* d) {
+    auto* list = qobject_cast<TfAlbumImageList*>(d);
+    if (!list) return int(mrOk);
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (list->Building() || list->BtnList().size() < BENCH_BIG_ALBUM_PICTURES) return;
+      // Filling, its work not yet handed out: wait for it (a fill over
+      // already is closed as it is, and counts as closed filled).
+      if (list->Filling() && (!AWhileFilling || TThumbnailFill::Counts().UnderWay == 0)) return;
+      poll.stop();
+      filling = list->Filling();
+      AOpenRss = std::max(AOpenRss, BenchResidentKb());
+      QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : list;
+      QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    });
+    poll.start();
+    return d->exec();
+  };
+  AMain.actAlbum_ImageList->trigger();
+  AEnv.ui.answer = [](QDialog*) { return int(mrOk); };
+  return filling;
+}
+
+// The window's longest wait from now for kWatchMs, while the memory the
+// closing freed goes back, into AClosing.
+void WatchWindow(TClosing& AClosing) {
+  TBenchLoopProbe probe;
+  probe.OnTurn = [](double) { QByteArray event(512, 'x'); };
+  probe.Start();
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < AMs || TfImageList::GivingBackMemory())
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (t.elapsed() < kWatchMs) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  AClosing.LongestWait = probe.Stop();
+  AClosing.LongestBlocked = probe.LongestBlocked();
 }
 
-// The resident part of the allocator's main heap (the program's break
-// area, where the window's thread allocates), in kB.
-long HeapResidentKb() {
-  QFile f(QStringLiteral("/proc/self/smaps"));
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  bool inHeap = false;
-  for (const QByteArray& line : f.readAll().split('\n')) {
-    // A mapping's first line starts with its address range.
-    const int dash = line.indexOf('-');
-    if (dash > 0 && dash < line.indexOf(' ')) {
-      inHeap = line.endsWith("[heap]");
-      continue;
-    }
-    if (inHeap && line.startsWith("Rss:")) return line.mid(4).trimmed().split(' ').first().toLong();
-  }
-  return -1;
-}
-
-// Leaves the mappings and the allocator's heaps after closing ACycle in
-// ADir (see the header).
-void DumpMemory(const QString& ADir, int ACycle) {
-  const QString base = ADir + QStringLiteral("/closing-%1").arg(ACycle);
-  QFile in(QStringLiteral("/proc/self/smaps")), out(base + QStringLiteral(".smaps"));
+void DumpMemory(const QString& ADir, int AClosing) {
+  QFile in(QStringLiteral("/proc/self/smaps")), out(ADir + QStringLiteral("/closing-%1.smaps").arg(AClosing));
   if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(in.readAll());
-  if (FILE* f = std::fopen(QFile::encodeName(base + QStringLiteral(".heaps")).constData(), "w")) {
-    malloc_info(0, f);
-    std::fclose(f);
+}
+
+// The figures of one pass, against its own second closing.
+void Report(TBenchReport& AReport, const QString& APass, const std::vector<TClosing>& AClosings, long AOpenRss) {
+  const long second = AClosings[1].ResidentKb;
+  AReport.Note(APass + QStringLiteral(": with the list open (most)"), QString::asprintf("resident %8ld kB", AOpenRss));
+  int filling = 0, wanted = 0;
+  TBenchRuns growth, waitsFilling, waitsFilled, asleep;
+  for (size_t i = 0; i < AClosings.size(); ++i) {
+    const TClosing& c = AClosings[i];
+    AReport.Note(APass + QStringLiteral(": after closing %1").arg(i + 1),
+                 QString::asprintf("resident %8ld kB (%+6ld from the 2nd), window's longest wait %6.1f ms "
+                                   "(asleep %5.1f ms)%s",
+                                   c.ResidentKb, c.ResidentKb - second, c.LongestWait, c.LongestBlocked,
+                                   c.WhileFilling ? ", closed while filling" : ""));
+    if (i % 2 == 0) ++wanted;
+    if (c.WhileFilling) ++filling;
+    (c.WhileFilling ? waitsFilling : waitsFilled).Add(c.LongestWait);
+    asleep.Add(c.LongestBlocked);
+    if (i >= 1) growth.Add(double(c.ResidentKb - second));
   }
+  AReport.Check(APass + QStringLiteral(": closings while filling"), QString::number(filling),
+                QStringLiteral("%1 of %2").arg(wanted).arg(AClosings.size()), filling == wanted);
+  AReport.Runs(APass + QStringLiteral(": resident, growth from the 2nd closing"), growth, "kB",
+               QString::asprintf("%+ld kB at the last", AClosings.back().ResidentKb - second));
+  AReport.AtMost(APass + QStringLiteral(": resident growth, worst"), growth.Worst(), double(kGoalKb), "kB");
+  AReport.Runs(APass + QStringLiteral(": longest wait, closed while filling"), waitsFilling, "ms", kGoalWaitMs,
+               kGoalWaitMs);
+  AReport.Runs(APass + QStringLiteral(": longest wait, closed filled"), waitsFilled, "ms", kGoalWaitMs, kGoalWaitMs);
+  AReport.Runs(APass + QStringLiteral(": of a wait, longest asleep"), asleep, "ms", kGoalWaitMs, kGoalWaitMs,
+               QStringLiteral("neither on a processor nor queued for one: a lock held elsewhere"));
 }
 }  // namespace
 
@@ -100,70 +154,40 @@ int main(int argc, char** argv) {
   auto main = std::make_unique<TfMain>();
   main->resize(1024, 740);
   main->show();
-  Settle(200);
+  QApplication::setActiveWindow(main.get());
+  dm->ibAlbum.Locate("ALBUM_KEY", 1);
+  TClosing none;
+  WatchWindow(none);
 
-  std::printf("the album list of %d pictures opened, filled and closed %d times (catalogue of %d pictures)\n",
+  std::printf("the album list of %d pictures opened by the window's command and closed %d times a pass, "
+              "every other time while filling (catalogue of %d pictures)\n",
               BENCH_BIG_ALBUM_PICTURES, kCycles, catalogue);
-  const long startRss = BenchResidentKb(), startUsed = BenchHeapInUseKb();
   const QString dumps = qEnvironmentVariable("PV_BENCH_MEMORY_DUMPS");
   if (!dumps.isEmpty()) QDir().mkpath(dumps);
-  QList<long> rss, used, heap;
-  TBenchRuns waits;
-  long openRss = 0, openUsed = 0;
-  for (int cycle = 0; cycle < kCycles; ++cycle) {
-    auto list = std::make_unique<TfAlbumImageList>(main.get());
-    list->SetAlbumKey(1);
-    list->SetIgnoreSecurity(true);
-    list->show();
-    list->activateWindow();
-    while (list->BtnList().isEmpty() || list->Building() || list->Filling())
-      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    openRss = std::max(openRss, BenchResidentKb());
-    openUsed = std::max(openUsed, BenchHeapInUseKb());
-    list->close();
-    list.reset();
-    // Meanwhile the window goes on answering: each turn of its loop takes
-    // memory as any event does, so a wait for the allocator while the free
-    // memory goes back counts.
-    TBenchLoopProbe probe;
-    probe.OnTurn = [](double) { QByteArray event(512, 'x'); };
-    probe.Start();
-    Settle(100);
-    waits.Add(probe.Stop());
-    rss << BenchResidentKb();
-    used << BenchHeapInUseKb();
-    heap << HeapResidentKb();
-    if (!dumps.isEmpty()) DumpMemory(dumps, cycle + 1);
-  }
+  const long startRss = BenchResidentKb();
   TBenchReport report;
-  report.Note(QStringLiteral("before the first opening"),
-              QString::asprintf("resident %8ld kB, in use %8ld kB", startRss, startUsed));
-  report.Note(QStringLiteral("with the list open (most)"),
-              QString::asprintf("resident %8ld kB, in use %8ld kB", openRss, openUsed));
-  for (int cycle = 1; cycle <= kCycles; ++cycle)
-    report.Note(QStringLiteral("after closing %1").arg(cycle),
-                QString::asprintf("resident %8ld kB (%+6ld from the 2nd), in use %8ld kB, window's wait %6.1f ms",
-                                  rss[cycle - 1], rss[cycle - 1] - rss[1], used[cycle - 1], waits.Values[size_t(cycle - 1)]));
-  // The closings from the 2nd on, each above the 2nd.
-  TBenchRuns growth;
-  long worstUsed = 0;
-  for (int cycle = 2; cycle <= kCycles; ++cycle) {
-    growth.Add(double(rss[cycle - 1] - rss[1]));
-    worstUsed = std::max(worstUsed, used[cycle - 1] - used[1]);
+  report.Note(QStringLiteral("before the first opening"), QString::asprintf("resident %8ld kB", startRss));
+  int dumped = 0;
+  for (const bool busy : {false, true}) {
+    std::unique_ptr<TBusyCores> cores;
+    if (busy) cores = std::make_unique<TBusyCores>();
+    const QString pass = busy ? QStringLiteral("busy") : QStringLiteral("quiet");
+    std::vector<TClosing> closings;
+    long openRss = 0;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+      TClosing c;
+      c.WhileFilling = OpenAndClose(env, *main, cycle % 2 == 0, openRss);
+      WatchWindow(c);
+      c.ResidentKb = BenchResidentKb();
+      closings.push_back(c);
+      if (!dumps.isEmpty()) DumpMemory(dumps, ++dumped);
+    }
+    if (busy)
+      std::printf("all cores busy (%d spinning processes, load average %.1f)\n", cores->Count(), BenchLoadAverage());
+    else
+      std::printf("quiet (no load of ours, load average %.1f)\n", BenchLoadAverage());
+    Report(report, pass, closings, openRss);
   }
-  report.Note(QStringLiteral("in use, growth from the 2nd closing on"),
-              QString::asprintf("worst %+ld kB, %+ld kB at the 20th (for the record)", worstUsed,
-                                used.last() - used[1]));
-  report.Note(QStringLiteral("resident, growth from the 2nd closing to the last"),
-              QString::asprintf("%+ld kB in the allocator's main heap, %+ld kB elsewhere (for the record)",
-                                heap.last() - heap[1], (rss.last() - rss[1]) - (heap.last() - heap[1])));
-  report.Note(QStringLiteral("resident after the 1st closing (cold)"), QString::asprintf("%8ld kB", rss[0]));
-  report.Runs(QStringLiteral("resident, growth from the 2nd closing on"), growth, "kB",
-              QString::asprintf("%+ld kB at the 20th", rss.last() - rss[1]));
-  report.AtMost(QStringLiteral("resident, growth from the 2nd closing on (worst)"), growth.Worst(), double(kGoalKb),
-                "kB");
-  report.Runs(QStringLiteral("the window's longest wait after a closing, the memory going back"), waits, "ms", 50.0,
-              50.0);
   main.reset();
   dm.reset();
   return report.Finish();

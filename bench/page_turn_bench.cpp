@@ -4,9 +4,9 @@
 // event loop meanwhile.
 //
 // The catalogue (BenchCatalogue.h, 10,000 pictures unless given) has its
-// first album of 1,000 pictures whose files are camera-sized photographs
-// (3000 x 2000, ImageMagick); two pages of 30 pictures of 1024 x 768 are
-// added at its end, and the turns go between them.
+// first album of 1,000 pictures whose files are camera photographs (every
+// other one of 4000 x 3000 and of 6000 x 4000); two pages of 30 pictures of
+// the same photographs are added at its end, and the turns go between them.
 // - alone: turns with nothing else under way;
 // - after the album list: the album's picture list opened as the user opens
 //   it (the window's command, modal) on a thumbnail cache that never held
@@ -14,9 +14,11 @@
 //   key pressed right after;
 // - thumbnail pool busy: turns while every thread of the thumbnail pool
 //   makes thumbnails of the album's photographs for another window.
-// Goals: the median turn of each side at most 1.5 x the median turn alone,
-// and the window never deaf for more than 50 ms during any turn. Exits 1
-// when a goal is missed.
+// Every figure with the machine quiet, then again with every core held busy
+// by a spinning process of the bench's own.
+// Goals, in each pass: the median turn of each side at most 1.5 x the
+// median turn alone, and the window never deaf for more than 50 ms during
+// any turn. Exits 1 when a goal is missed.
 //
 //   build/bench/page_turn_bench [pictures]
 #include <QApplication>
@@ -47,11 +49,11 @@
 #include "wnd/pictures/ImageList.h"
 
 namespace {
-constexpr int kPagePictures = 30, kRuns = 8, kCameraPhotos = 8;
+constexpr int kPagePictures = 30, kRuns = 6, kCameraPhotos = 8;
 constexpr double kGoalRatio = 1.5, kGoalWaitMs = 50;
 
 struct TTurn {
-  double Complete = 0, LongestWait = 0;
+  double Complete = 0, LongestWait = 0, LongestAsleep = 0;
 };
 
 struct TBench {
@@ -82,14 +84,15 @@ struct TBench {
     while (Main->PicturesArriving()) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
 
-  // The two pages of 30 pictures, last in the first album.
+  // The two pages of 30 pictures, last in the first album, each its own
+  // file.
   void AddPages() {
-    const QStringList photos = BenchPhotos(kPagePictures, QSize(1024, 768));
+    const QStringList photos = BenchCameraPhotos(kCameraPhotos);
     QStringList files;
     for (int i = 0; i < kPagePictures; ++i) {
       const QString name = QStringLiteral("turn%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
       QFile::remove(GetImageFilePath(name));
-      QFile::copy(photos[i], GetImageFilePath(name));
+      QFile::copy(photos[i % photos.size()], GetImageFilePath(name));
       files << name;
     }
     TDM& dm = *Dm;
@@ -137,6 +140,7 @@ struct TBench {
     TTurn t;
     t.Complete = BenchMs(clock);
     t.LongestWait = probe.Stop();
+    t.LongestAsleep = probe.LongestBlocked();
     int shown = 0;
     for (TMovingImage* c : Main->ImgList)
       if (!c->Glyph().isNull()) ++shown;
@@ -173,37 +177,25 @@ class TBusyThumbnails {
   std::atomic<int> FMade{0};
 };
 
-}  // namespace
+// The figures of one pass.
+struct TPass {
+  TBenchRuns Alone, AloneWait, AfterList, AfterListWait, Busy, BusyWait, Asleep;
+  int ClosedFilling = 0, Thumbnails = 0;
+};
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  const int catalogue = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
-  TBench b;
-  SetUpBenchFolder(b.Env, catalogue, kCameraPhotos, QSize(3000, 2000));
-  gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
-  b.Dm = std::make_unique<TDM>();
-  b.AddPages();
-  b.Dm.reset();
-  b.Open();
-
-  std::printf("%d processors, %d page read threads, %d thumbnail threads, load average %.1f\n",
-              QThread::idealThreadCount(), PageReadPool().MaxThreads(), ThumbnailPool().MaxThreads(), BenchLoadAverage());
-  std::printf("PageDown / PageUp between two pages of %d pictures of 1024 x 768 on a catalogue of %d pictures\n",
-              kPagePictures, catalogue);
+TPass RunPass(TBench& b) {
+  TPass p;
   // The first turns read the pages and the files into the system's caches.
-  for (int i = 0; i < 4; ++i) b.KeyTurn();
-  TBenchRuns alone, aloneWait;
+  for (int i = 0; i < 2; ++i) b.KeyTurn();
   for (int i = 0; i < kRuns; ++i) {
     const TTurn t = b.KeyTurn();
-    alone.Add(t.Complete);
-    aloneWait.Add(t.LongestWait);
+    p.Alone.Add(t.Complete);
+    p.AloneWait.Add(t.LongestWait);
+    p.Asleep.Add(t.LongestAsleep);
   }
 
   // The album list, opened by the window's command on a cache that never
   // held the album's pictures, closed with Escape while it fills.
-  TBenchRuns afterList, afterListWait;
-  int closedFilling = 0;
   for (int run = 0; run < kRuns; ++run) {
     b.Close();
     QFile::remove(gThumbDataPath);
@@ -229,40 +221,82 @@ int main(int argc, char** argv) {
     };
     b.Main->actAlbum_ImageList->trigger();
     b.Env.ui.answer = [](QDialog*) { return int(mrOk); };
-    if (filling) ++closedFilling;
+    if (filling) ++p.ClosedFilling;
     const TTurn t = b.KeyTurn();
-    afterList.Add(t.Complete);
-    afterListWait.Add(t.LongestWait);
+    p.AfterList.Add(t.Complete);
+    p.AfterListWait.Add(t.LongestWait);
+    p.Asleep.Add(t.LongestAsleep);
   }
 
-  TBenchRuns busy, busyWait;
-  int thumbnails = 0;
+  TBusyThumbnails other(BenchCameraPhotos(kCameraPhotos));
+  for (int i = 0; i < kRuns; ++i) {
+    const TTurn t = b.KeyTurn();
+    p.Busy.Add(t.Complete);
+    p.BusyWait.Add(t.LongestWait);
+    p.Asleep.Add(t.LongestAsleep);
+  }
+  p.Thumbnails = other.Made();
+  return p;
+}
+
+void Report(TBenchReport& AReport, const QString& APass, const TPass& P) {
+  const auto name = [&](const char* AWhat) { return APass + QStringLiteral(": ") + QLatin1String(AWhat); };
+  AReport.Runs(name("turn alone"), P.Alone, "ms");
+  AReport.Runs(name("turn alone: longest wait"), P.AloneWait, "ms", kGoalWaitMs, kGoalWaitMs);
+  AReport.Check(name("album list closed while filling"), QString::number(P.ClosedFilling),
+                QStringLiteral("%1 of %1").arg(kRuns), P.ClosedFilling == kRuns);
+  AReport.Runs(name("turn right after the album list"), P.AfterList, "ms");
+  AReport.Runs(name("turn after the list: longest wait"), P.AfterListWait, "ms", kGoalWaitMs, kGoalWaitMs);
+  AReport.Ratio(name("after the list / alone, medians"), P.AfterList.Median(), P.Alone.Median(), kGoalRatio,
+                QString::asprintf("worst to worst %.2f x", P.AfterList.Worst() / P.Alone.Worst()));
+  AReport.Runs(name("turn, thumbnail pool busy"), P.Busy, "ms",
+               QStringLiteral("%1 thumbnails made meanwhile").arg(P.Thumbnails));
+  AReport.Runs(name("turn, pool busy: longest wait"), P.BusyWait, "ms", kGoalWaitMs, kGoalWaitMs);
+  AReport.Ratio(name("pool busy / alone, medians"), P.Busy.Median(), P.Alone.Median(), kGoalRatio,
+                QString::asprintf("worst to worst %.2f x", P.Busy.Worst() / P.Alone.Worst()));
+  AReport.Runs(name("of a wait, longest asleep (every turn)"), P.Asleep, "ms",
+               QStringLiteral("the rest of a wait is on a processor or queued for one"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int catalogue = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
+  TBench b;
+  b.Env.writeMachineKey("ENGLISH");
+  InstallBenchCatalogue(b.Env, catalogue);
+  LinkBenchAlbumFiles(BenchCameraPhotos(kCameraPhotos));
+  gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
+  b.Dm = std::make_unique<TDM>();
+  b.AddPages();
+  b.Dm.reset();
+  b.Open();
+
+  std::printf("%d processors, %d page read threads, %d thumbnail threads, load average %.1f\n",
+              QThread::idealThreadCount(), PageReadPool().MaxThreads(), ThumbnailPool().MaxThreads(), BenchLoadAverage());
+  std::printf("PageDown / PageUp between two pages of %d camera photographs on a catalogue of %d pictures\n",
+              kPagePictures, catalogue);
+  const TPass quiet = RunPass(b);
+  std::printf("quiet (no load of ours, load average %.1f)\n", BenchLoadAverage());
+  TPass busy;
+  int spinning = 0;
   {
-    const QStringList photos = BenchPhotos(kCameraPhotos, QSize(3000, 2000));
-    TBusyThumbnails other(photos);
-    for (int i = 0; i < kRuns; ++i) {
-      const TTurn t = b.KeyTurn();
-      busy.Add(t.Complete);
-      busyWait.Add(t.LongestWait);
-    }
-    thumbnails = other.Made();
+    TBusyCores cores;
+    spinning = cores.Count();
+    busy = RunPass(b);
+    std::printf("all cores busy (%d spinning processes, load average %.1f)\n", spinning, BenchLoadAverage());
   }
-
   TBenchReport report;
-  std::printf("load average %.1f at the end\n", BenchLoadAverage());
-  report.Runs(QStringLiteral("turn alone"), alone, "ms");
-  report.Runs(QStringLiteral("turn alone: longest wait"), aloneWait, "ms", kGoalWaitMs, kGoalWaitMs);
-  report.Check(QStringLiteral("album list closed while filling"), QString::number(closedFilling),
-               QStringLiteral("%1 of %1").arg(kRuns), closedFilling == kRuns);
-  report.Runs(QStringLiteral("turn right after the album list"), afterList, "ms");
-  report.Runs(QStringLiteral("turn after the list: longest wait"), afterListWait, "ms", kGoalWaitMs, kGoalWaitMs);
-  report.Ratio(QStringLiteral("after the list / alone, medians"), afterList.Median(), alone.Median(), kGoalRatio,
-               QString::asprintf("worst to worst %.2f x", afterList.Worst() / alone.Worst()));
-  report.Runs(QStringLiteral("turn, thumbnail pool busy"), busy, "ms",
-              QStringLiteral("%1 thumbnails made meanwhile").arg(thumbnails));
-  report.Runs(QStringLiteral("turn, pool busy: longest wait"), busyWait, "ms", kGoalWaitMs, kGoalWaitMs);
-  report.Ratio(QStringLiteral("pool busy / alone, medians"), busy.Median(), alone.Median(), kGoalRatio,
-               QString::asprintf("worst to worst %.2f x", busy.Worst() / alone.Worst()));
+  Report(report, QStringLiteral("quiet"), quiet);
+  Report(report, QStringLiteral("busy"), busy);
+  report.Note(QStringLiteral("busy / quiet, medians"),
+              QString::asprintf("alone %.2f x, after the list %.2f x, pool busy %.2f x; longest waits %.1f / %.1f ms",
+                                busy.Alone.Median() / quiet.Alone.Median(),
+                                busy.AfterList.Median() / quiet.AfterList.Median(),
+                                busy.Busy.Median() / quiet.Busy.Median(), busy.AloneWait.Worst(),
+                                quiet.AloneWait.Worst()));
   b.Close();
   return report.Finish();
 }

@@ -17,6 +17,7 @@ PACKAGES=(
   xvfb xauth x11-utils imagemagick openbox xdotool
   poppler-utils
   qtkeychain-qt6-dev openssl
+  libjemalloc-dev
 )
 
 missing=()

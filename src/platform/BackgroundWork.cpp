@@ -8,16 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/FreeMemory.h"
-
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 TWorkPool::TWorkPool(const QString& AName, int AThreads, int ANice) : FNice(ANice) {
-  // Each of the pool's threads gets a heap of its own from the allocator,
-  // whose free end would otherwise stay with the program after the work.
-  KeepFreeMemoryLow();
   FPool.setObjectName(AName);
   FPool.setMaxThreadCount(AThreads > 0 ? AThreads : std::max(1, QThread::idealThreadCount() - 1));
 }

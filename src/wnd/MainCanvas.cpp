@@ -33,7 +33,6 @@
 #include "lib/lan/QivLan.h"
 #include "lib/lan/Typography.h"
 #include "lib/picture/PageReadPool.h"
-#include "platform/FreeMemory.h"
 #include "platform/BackgroundWork.h"
 #include "platform/CoolBar.h"
 #include "platform/Delphi.h"
@@ -273,9 +272,6 @@ void TfMain::LoadCanvas(bool AInSteps) {
   // Nothing here turns the event loop: a key or a drop made meanwhile waits
   // in the queue and is acted on once the page stands, against that page.
   UpdateProgress(0);
-  // The memory a list closed just before leaves goes back once the page
-  // stands, not while it is built.
-  PutOffGivingBackFreeMemory();
   QElapsedTimer spent;
   spent.start();
   if (FDefaultWidth == 0 && FDefaultHeight == 0) {

@@ -1,15 +1,12 @@
 #include "wnd/Startup.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QLibraryInfo>
 #include <QTimer>
-#include <QResizeEvent>
 #include <QTranslator>
 #include <cstdio>
 #include <ctime>
@@ -25,7 +22,6 @@
 #include "lib/app/PendingImages.h"
 #include "lib/app/StartSteps.h"
 #include "lib/skin/Skins.h"
-#include "platform/BackgroundWork.h"
 #include "platform/Delphi.h"
 #include "platform/ProgramFolder.h"
 #include "platform/QuitSignals.h"
@@ -234,89 +230,6 @@ class TBenchDrive : public TUiSeam {
   QElapsedTimer FSinceShown, FGap;
   double FLongest = 0, FMostCpu = 0, FTurnCpu = 0;
   bool FProbing = true, FReady = false, FBuiltSeen = false, FChooserAnswered = false;
-};
-
-// The first paint of the main window writes the whole of its surface, memory
-// that the system hands to the program a page at a time as it is first
-// written; on a virtual machine a page costs tens of microseconds, the
-// surface of a window tens of milliseconds of the window's thread. From the
-// window's show until a surface is all in, each time the window takes a new
-// size (it is maximised once shown), a thread of its own writes the new
-// surface from its end while the window paints it from its top. Its writes
-// add nothing to what is there. Only where the surface is a plain image in
-// the program's memory that lives until the window's next size (the X11 and
-// the offscreen platforms).
-class TSurfaceWarmer : public QObject {
- public:
-  explicit TSurfaceWarmer(QWidget* AWindow) : FWindow(AWindow), FWork(Pool(), this) {
-    const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("xcb") && platform != QLatin1String("offscreen")) return;
-    AWindow->installEventFilter(this);
-  }
-  // The surface may go with the window: nothing of it is written after this.
-  ~TSurfaceWarmer() override {
-    if (FWindow) FWindow->removeEventFilter(this);
-    Stop();
-  }
-
- protected:
-  bool eventFilter(QObject* AObject, QEvent* AEvent) override {
-    if (AObject != FWindow) return false;
-    switch (AEvent->type()) {
-      case QEvent::Resize:
-        // Heard before the window takes the size: the surface of the old
-        // size goes at the paint that follows, and the new one is made here
-        // at the size that paint asks for, so that it stays.
-        Warm(static_cast<QResizeEvent*>(AEvent)->size());
-        break;
-      case QEvent::Hide:
-      case QEvent::WinIdChange:
-      case QEvent::ParentAboutToChange:
-      case QEvent::ScreenChangeInternal:
-        Stop();
-        break;
-      default:
-        break;
-    }
-    return false;
-  }
-
- private:
-  static TWorkPool& Pool() {
-    static TWorkPool pool(QStringLiteral("WindowSurface"), 1);
-    return pool;
-  }
-  void Stop() {
-    FWork.Drop();
-    FWork.WaitRunning();
-  }
-  void Warm(const QSize& ASize) {
-    Stop();
-    QBackingStore* store = FWindow ? FWindow->backingStore() : nullptr;
-    if (!store || !FWindow->isVisible() || ASize.isEmpty()) return;
-    // Made at the window's size now rather than at its paint, so that the
-    // paint finds it.
-    store->resize(ASize);
-    auto* image = dynamic_cast<QImage*>(store->paintDevice());
-    // A shared image would be copied by the write below.
-    if (!image || image->isNull() || !image->isDetached()) return;
-    uchar* bits = image->bits();
-    const qsizetype bytes = image->sizeInBytes();
-    FWork.Run<bool>(
-        [bits, bytes](const std::atomic<bool>& AStopped) {
-          constexpr qsizetype kPage = 4096;
-          for (qsizetype at = (bytes - qsizetype(sizeof(int))) & ~qsizetype(sizeof(int) - 1); at >= 0 && !AStopped;
-               at -= kPage)
-            __atomic_fetch_add(reinterpret_cast<int*>(bits + at), 0, __ATOMIC_RELAXED);
-          return !AStopped;
-        },
-        [this](bool AAllIn) {
-          // Later sizes are the user's: the window takes them as it would.
-          if (AAllIn && FWindow) FWindow->removeEventFilter(this);
-        });
-  }
-  QPointer<QWidget> FWindow;
-  TWorkGroup FWork;
 };
 
 }  // namespace
@@ -553,10 +466,7 @@ int RunPictavo(QApplication& app, const QStringList& AParams) {
           QCoreApplication::exit(0);
         });
       }
-      // Ended before the window: it writes into the window's surface.
-      std::unique_ptr<TSurfaceWarmer> surfaceWarmer;
       mainForm->show();
-      surfaceWarmer = std::make_unique<TSurfaceWarmer>(mainForm.get());
       if (benchDrive) benchDrive->Start(mainForm.get());
       if (!mQuitRequested) result = app.exec();
       if (mQuitRequested) {

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/resource.h>
+
 #include "DbFixture.h"
 #include "db/IBStatementThread.h"
 
@@ -83,11 +85,15 @@ TEST_F(StatementThreadTest, RowsComeInBatchesOnTheAskingThreadThenTheEnd) {
   QList<int> keys;
   int batches = 0;
   bool offThread = false;
+  // The window is scheduled first: the rows are read below its priority.
+  const int askingNice = getpriority(PRIO_PROCESS, 0);
+  int readingNice = askingNice;
   TEnd end;
   run.Start<int>(
       &context,
-      [&offThread](const TIBSQL& q, int& key) {
+      [&](const TIBSQL& q, int& key) {
         offThread = offThread || QThread::currentThread() != qApp->thread();
+        readingNice = getpriority(PRIO_PROCESS, 0);
         key = q.Fields(0).AsInteger();
         return key % 2 == 0;  // the odd ones left out
       },
@@ -104,6 +110,7 @@ TEST_F(StatementThreadTest, RowsComeInBatchesOnTheAskingThreadThenTheEnd) {
   ASSERT_TRUE(waitFor([&] { return end.Came; }));
   EXPECT_TRUE(end.Error.isEmpty()) << end.Error.toStdString();
   EXPECT_TRUE(offThread) << "rows read on the statement's own thread";
+  EXPECT_GT(readingNice, askingNice) << "rows read at the window's priority";
   EXPECT_FALSE(run.Running());
   ASSERT_EQ(keys.size(), 2000);
   EXPECT_EQ(keys.first(), 1002);

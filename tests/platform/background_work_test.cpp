@@ -12,6 +12,8 @@
 
 #include "platform/BackgroundWork.h"
 
+#include <sys/resource.h>
+
 namespace {
 
 // Runs the event loop until APred holds or AMs pass.
@@ -50,6 +52,31 @@ TEST(BackgroundWork, ResultsArriveOnTheContextThreadWithoutWaiting) {
   EXPECT_EQ(got, (QList<int>{0, 10, 20}));
   EXPECT_EQ(deliveredOn, QThread::currentThreadId());
   EXPECT_EQ(group.InFlight(), 0);
+}
+
+// The window's thread is scheduled ahead of the work beside it; a pool the
+// window waits for keeps its priority. getpriority(PRIO_PROCESS, 0) is the
+// calling thread's own niceness on Linux.
+TEST(BackgroundWork, APoolsWorkRunsBelowTheWindowUnlessToldOtherwise) {
+  const int window = getpriority(PRIO_PROCESS, 0);
+  struct TCase {
+    const char* Name;
+    std::unique_ptr<TWorkPool> Pool;
+    int Expected;
+  };
+  ASSERT_LT(window, kBesideWindowNice) << "the tests run lowered already";
+  TCase cases[] = {{"beside the window", std::make_unique<TWorkPool>(QStringLiteral("beside"), 2), kBesideWindowNice},
+                   {"lowered further", std::make_unique<TWorkPool>(QStringLiteral("lower"), 2, 10), 10},
+                   {"at the window's", std::make_unique<TWorkPool>(QStringLiteral("same"), 2, 0), window}};
+  for (TCase& c : cases) {
+    QObject context;
+    TWorkGroup group(*c.Pool, &context);
+    int got = -100;
+    group.Run<int>([](const std::atomic<bool>&) { return getpriority(PRIO_PROCESS, 0); }, [&](int v) { got = v; });
+    ASSERT_TRUE(SpinUntil([&] { return got != -100; })) << c.Name;
+    EXPECT_EQ(got, c.Expected) << c.Name;
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), window) << "the window's thread itself lowered, " << c.Name;
+  }
 }
 
 TEST(BackgroundWork, DroppedWorkDeliversNothingAndQueuedWorkNeverRuns) {

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 #include <QThreadPool>
 #include <QThread>
 #include <QTimer>
@@ -31,7 +30,6 @@
 #include "lib/picture/Thumbnails.h"
 #include "lib/skin/Skins.h"
 #include "platform/Delphi.h"
-#include "platform/FreeMemory.h"
 #include "platform/IniFile.h"
 #include "platform/Seams.h"
 #include "platform/WinColor.h"
@@ -49,8 +47,6 @@ constexpr int kLayoutText = 1148;
 constexpr int kLayoutTip = 1291;
 constexpr int kLayoutTipKey = 22;
 constexpr int kImgAlbum = 77, kImgPage = 78;
-// How long after a list closes its memory goes back to the system.
-constexpr int kGiveBackDelayMs = 2000;
 constexpr int kScrollStep = 25;
 // Messages are pumped at most this often while the list is built or filled:
 // with the work between two pumps and the painting, the window never waits
@@ -79,50 +75,7 @@ QImage Placeholder() {
 }
 
 double DayNumber(const QDateTime& dt) { return dt.isValid() ? delphi::DateTimeToDouble(dt) : 0; }
-
-// The lists alive, so that the memory of a list closed is given back only
-// once no list is open.
-QSet<TfImageList*>& LiveLists() {
-  static QSet<TfImageList*> lists;
-  return lists;
-}
-bool gGiveBackPending = false;
-// How often a memory give-back put off looks again whether a list is open.
-constexpr int kGiveBackRetryMs = 250;
-
-bool ListsOpen() {
-  for (const TfImageList* l : LiveLists())
-    if (l->isVisible() || l->Building() || l->Filling()) return true;
-  return false;
-}
-
-void TryGiveBack() {
-  if (ListsOpen()) {
-    QTimer::singleShot(kGiveBackRetryMs, QCoreApplication::instance(), &TryGiveBack);
-    return;
-  }
-  gGiveBackPending = false;
-  GiveBackFreeMemorySoon(kGiveBackDelayMs);
-}
-
-// The pictures decoded for the tiles leave their memory free in the
-// allocator's heaps, the pool threads' ones included; it goes back to the
-// system once the window's own widgets are freed too. The walk over the
-// heaps holds each heap while it returns its pages, the main thread's
-// among them, for tens of milliseconds and for hundreds on a busy machine:
-// it runs on a thread of its own, not while another list is open (it
-// builds and fills its tiles, and would wait for the walk at each
-// allocation while taking the same memory again at once), and a moment
-// after the last list went, so that a page turned right after does not
-// wait for it either.
-void GiveBackMemoryWhenIdle() {
-  if (gGiveBackPending || !QCoreApplication::instance()) return;
-  gGiveBackPending = true;
-  QTimer::singleShot(0, QCoreApplication::instance(), &TryGiveBack);
-}
 }  // namespace
-
-bool TfImageList::GivingBackMemory() { return gGiveBackPending || GivingBackFreeMemory(); }
 
 // ------------------------------------------------------------------ header parts
 
@@ -208,7 +161,6 @@ void THeaderPanel::resizeEvent(QResizeEvent* e) {
 // ------------------------------------------------------------------ window
 
 TfImageList::TfImageList(QWidget* parent) : TfSkinForm(parent) {
-  LiveLists().insert(this);
   setObjectName(QStringLiteral("fImageList"));
   QivBuildComponents(this, [this] { CreateComponents(); });
   FormCreate();
@@ -226,8 +178,6 @@ TfImageList::~TfImageList() {
   // The fill's end waits for the thumbnails of this list being made just
   // now, never for another list's work queued in the same pool.
   FFill.reset();
-  LiveLists().remove(this);
-  GiveBackMemoryWhenIdle();
 }
 
 void TfImageList::CreateComponents() {

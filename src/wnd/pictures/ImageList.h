@@ -185,9 +185,6 @@ class TfImageList : public TfSkinForm {
   bool Filling() const;
   // Reads every tile's thumbnail now (the list fills them a few at a time).
   void FinishFilling();
-  // The memory of a list closed is still to go back to the system: it goes
-  // once no list is open, on a thread of its own.
-  static bool GivingBackMemory();
 
   // ---- list building and layout
   // Starts building the list and returns: the rows are read on a connection

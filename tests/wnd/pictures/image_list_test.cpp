@@ -467,38 +467,6 @@ TEST_F(ImageListTest, AListClosedOrHiddenWhileFillingStopsItsThumbnailWork) {
   }
 }
 
-// The memory a closed list leaves goes back to the system only once no list
-// is open: walking the heaps while another list builds and fills held that
-// list's every allocation, and the user's keys with it. A list only hidden
-// (the search window keeps its results) does not hold it back.
-TEST_F(ImageListTest, AClosedListsMemoryGoesBackOnceNoListIsOpen) {
-  const int album = addBigAlbum("Small", 1, 4, 7000);
-  auto open = [&] {
-    auto list = std::make_unique<TfAlbumImageList>(w.get());
-    list->SetAlbumKey(album);
-    list->SetIgnoreSecurity(true);
-    list->show();
-    list->activateWindow();
-    EXPECT_TRUE(waitFor([&] {
-      return !list->BtnList().isEmpty() && !list->Building() && !list->timCreateList->isActive() &&
-             !list->Filling();
-    }));
-    return list;
-  };
-  // What earlier lists left.
-  ASSERT_TRUE(waitFor([] { return !TfImageList::GivingBackMemory(); }));
-  auto first = open();
-  auto second = open();
-  first->close();
-  first.reset();
-  EXPECT_TRUE(TfImageList::GivingBackMemory());
-  // Longer than the give-back's looks at the lists.
-  QTest::qWait(700);
-  EXPECT_TRUE(TfImageList::GivingBackMemory()) << "memory walked while a list is open";
-  second->hide();
-  EXPECT_TRUE(waitFor([] { return !TfImageList::GivingBackMemory(); }, 20000));
-}
-
 // A list freed while one of its thumbnails is being made waits for that
 // task to end: the task posts its result to the list as it ends.
 TEST_F(ImageListTest, AListFreedWhileMakingAThumbnailWaitsForIt) {
