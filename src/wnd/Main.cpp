@@ -31,6 +31,7 @@
 #include "platform/Seams.h"
 #include "platform/WinColor.h"
 #include "wnd/HandOver.h"
+#include "wnd/Startup.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/forms/SkinForm.h"
@@ -989,6 +990,9 @@ void TfMain::RunAction(TMainAction AId) {
   const TMainActionDef& d = MainActionDef(AId);
   TqivAction_PV* a = Action(AId);
   if (!a || d.Header || !a->isEnabled()) return;
+  // A command queued behind a quit signal (keys pressed ahead) never starts:
+  // the program ends first.
+  if (QuitRequested()) return;
   try {
     if (!ActionListExecute(AId)) return;
     if (d.Execute) (this->*d.Execute)();
