@@ -1,8 +1,13 @@
 // The program's end as the session ends it: the installed program launched
 // as a whole process, its main window on screen with the explorer built
-// (PICTAVO_BENCH_START), then SIGTERM, timed to the end of the process; once
-// with no list open, once while the album's picture list fills its
-// thumbnails from 4000 x 3000 photographs (PICTAVO_BENCH_OPEN_LIST). Each
+// (PICTAVO_BENCH_START), then SIGTERM, timed to the end of the process, in
+// four cases: nothing open; the album's picture list filling its
+// thumbnails from 4000 x 3000 photographs (PICTAVO_BENCH_OPEN_LIST); right
+// after a burst of page turns, PageDown three times and PageUp three times
+// queued at once (PICTAVO_BENCH_TURNS), the signal 150 to 1000 ms after the
+// keys; and while the mail of the page is being prepared
+// (PICTAVO_BENCH_MAIL), the signal 300 ms after Send. Each case runs on a
+// quiet machine, then with every core busy with a spinning process. Each
 // end must be the quit's: exit code 0 and "Close application" logged.
 // Beside it, the floor: isql-fb opening and closing the same catalogue as a
 // whole process.
@@ -14,8 +19,8 @@
 // album of 100 pictures (10 pages), their files links to eight photographs;
 // before each launch its thumbnail cache holds the thumbnails of the open
 // page's pictures only, as after an import of those (a first start made
-// them), so the list has 90 to make. Goal: median under 1 s for each case (the worst and the first run
-// beside it). Exits 1 when a goal is missed.
+// them), so the list has 90 to make. Goal: every end within 2 s, busy
+// machine included. Exits 1 when a goal is missed.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -26,6 +31,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "BenchReport.h"
 #include "LaunchedProgram.h"
@@ -34,10 +40,18 @@
 
 namespace {
 
-constexpr double kGoalMs = 1000;
+constexpr double kGoalMs = 2000;
 constexpr int kPages = 10, kPerPage = 10;
 // The list is left to fill this long before the signal.
 constexpr int kFillingMs = 300;
+// The signal comes this long after the turns were pressed, by turns.
+constexpr int kAfterTurnsMs[] = {150, 500, 1000};
+// The mail's preparation (its pictures resized) is under way by then.
+constexpr int kIntoMailMs = 300;
+
+enum TCase { qcIdle, qcList, qcTurns, qcMail, qcCount };
+const char* const kCaseNames[qcCount] = {"no list open", "the album's list filling", "right after turn bursts",
+                                         "during the mail's preparation"};
 
 [[noreturn]] void Fail(const QString& AWhy) {
   std::fprintf(stderr, "quit_bench: %s\n", qPrintable(AWhy));
@@ -69,19 +83,39 @@ struct TEnd {
 
 QString ThumbnailsKept(const TProgramCopy& ACopy) { return ACopy.Folder() + "/thumbnails-of-the-page.gdb"; }
 
-TEnd QuitOnce(const TProgramCopy& ACopy, bool AList) {
+TEnd QuitOnce(const TProgramCopy& ACopy, TCase ACase, int ARun) {
   const QString thumbnails = ACopy.Folder() + "/" + PV_THUMB_FILE;
   QFile::remove(thumbnails);
   if (QFileInfo::exists(ThumbnailsKept(ACopy))) QFile::copy(ThumbnailsKept(ACopy), thumbnails);
   QStringList env = ACopy.Env();
-  if (AList) env << "PICTAVO_BENCH_OPEN_LIST=1";
+  const char* awaited = nullptr;
+  int waitMs = 0;
+  switch (ACase) {
+    case qcList:
+      env << "PICTAVO_BENCH_OPEN_LIST=1";
+      awaited = "list opened";
+      waitMs = kFillingMs;
+      break;
+    case qcTurns:
+      env << "PICTAVO_BENCH_TURNS=1";
+      awaited = "turns pressed";
+      waitMs = kAfterTurnsMs[ARun % 3];
+      break;
+    case qcMail:
+      env << "PICTAVO_BENCH_MAIL=1";
+      awaited = "mail sent";
+      waitMs = kIntoMailMs;
+      break;
+    default:
+      break;
+  }
   TLaunched p(ACopy.Program(), env);
-  if (p.WaitFor("main window ready") < 0 || (AList && p.WaitFor("list opened") < 0)) {
+  if (p.WaitFor("main window ready") < 0 || (awaited && p.WaitFor(awaited) < 0)) {
     p.Signal(SIGKILL);
     p.Wait();
     Fail(QStringLiteral("the main window did not come:\n") + QString::fromLocal8Bit(p.Output()));
   }
-  if (AList) QThread::msleep(kFillingMs);
+  if (waitMs > 0) QThread::msleep(waitMs);
   p.Signal(SIGTERM);
   const int status = p.Wait();
   TEnd end;
@@ -120,13 +154,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString install = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-  const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
+  const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
   if (!QFileInfo::exists(install + "/Pictavo") || !QFileInfo::exists(install + "/PICTAVO.GDB"))
     Fail(install + " holds no installed Pictavo");
 
   TProgramCopy copy(install, "pictavo-quit-bench");
   const QString catalogue = copy.Folder() + "/" + PV_DATABASE_FILE;
   RunOnCatalogue(catalogue, FillStatement());
+  // The mail goes to a port where no server answers: the quit comes long
+  // before the mail would.
+  RunOnCatalogue(catalogue, "UPDATE SETTING SET SMTP = '127.0.0.1:9', MAIL = 'bench@example.org', "
+                            "SOFT_USER = 'Bench', SMTP_DELAY = 5");
   const QStringList photos = BenchPhotos(8, QSize(4000, 3000));
   QDir().mkpath(copy.Folder() + "/" + PV_IMAGES_FOLDER);
   for (int i = 1; i <= kPages * kPerPage; ++i) {
@@ -141,31 +179,36 @@ int main(int argc, char** argv) {
                     {"Tips/25CNT", "2"}});
 
   // The first start makes the thumbnails of the page it opens (its save at the end).
-  QuitOnce(copy, false);
+  QuitOnce(copy, qcIdle, 0);
   QFile::remove(ThumbnailsKept(copy));
   if (!QFile::copy(copy.Folder() + "/" + PV_THUMB_FILE, ThumbnailsKept(copy))) Fail("no thumbnail cache was made");
 
-  std::printf("the end on SIGTERM, whole process (%d runs a case)\n", runs);
-  TBenchRuns idle, filling, isql;
+  std::printf("the end on SIGTERM, whole process (%d runs a case, quiet then every core busy)\n", runs);
+  TBenchRuns ends[2][qcCount], isql;
   bool clean = true;
-  // The two cases take turns, so the machine's load weighs on both alike.
-  for (int r = 0; r < runs; ++r) {
-    // A user's counters would show a tip one start in so many.
-    copy.SetSettings({{"Tips/19CNT", "2"}, {"Tips/24CNT", "2"}, {"Tips/25CNT", "2"}});
-    const TEnd a = QuitOnce(copy, false);
-    copy.SetSettings({{"Tips/19CNT", "2"}, {"Tips/24CNT", "2"}, {"Tips/25CNT", "2"}});
-    const TEnd b = QuitOnce(copy, true);
-    clean = clean && a.clean && b.clean;
-    idle.Add(a.ms);
-    filling.Add(b.ms);
-    isql.Add(IsqlOpenClose(catalogue));
+  for (int busy = 0; busy < 2; ++busy) {
+    std::unique_ptr<TBusyCores> cores;
+    if (busy) cores = std::make_unique<TBusyCores>();
+    // The cases take turns, so the machine's load weighs on all alike.
+    for (int r = 0; r < runs; ++r) {
+      for (int c = 0; c < qcCount; ++c) {
+        // A user's counters would show a tip one start in so many.
+        copy.SetSettings({{"Tips/19CNT", "2"}, {"Tips/24CNT", "2"}, {"Tips/25CNT", "2"}});
+        const TEnd e = QuitOnce(copy, TCase(c), r);
+        clean = clean && e.clean;
+        ends[busy][c].Add(e.ms);
+      }
+      if (!busy) isql.Add(IsqlOpenClose(catalogue));
+    }
   }
 
   TBenchReport report;
   const QString floor =
       QString::asprintf("floor: isql-fb opening and closing the catalogue, median %.0f ms", isql.Median());
-  report.Runs(QStringLiteral("SIGTERM to exit, no list open"), idle, "ms", kGoalMs, -1, floor);
-  report.Runs(QStringLiteral("SIGTERM to exit, the album's list filling"), filling, "ms", kGoalMs, -1, floor);
+  for (int busy = 0; busy < 2; ++busy)
+    for (int c = 0; c < qcCount; ++c)
+      report.Runs(QStringLiteral("SIGTERM to exit, %1%2").arg(kCaseNames[c], busy ? ", cores busy" : ""),
+                  ends[busy][c], "ms", kGoalMs, kGoalMs, floor);
   report.Check(QStringLiteral("every end the quit's (exit 0, log closed)"), clean ? "yes" : "no", "yes", clean);
   return report.Finish();
 }

@@ -1,6 +1,7 @@
 #include "platform/QuitSignals.h"
 
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -12,11 +13,16 @@ namespace {
 // [0] written by the handler, [1] read by the notifier.
 int mSignalFds[2] = {-1, -1};
 const int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Set by the handler itself, for work that keeps the event loop waiting
+// (lock-free, so the handler may set it).
+std::atomic<bool> mArrived{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // Async-signal-safe: one write() and nothing else.
 extern "C" void OnQuitSignal(int ASignal) {
   const int savedErrno = errno;
   const unsigned char number = static_cast<unsigned char>(ASignal);
+  mArrived.store(true);
   if (mSignalFds[0] >= 0) {
     ssize_t written = ::write(mSignalFds[0], &number, 1);
     (void)written;
@@ -57,6 +63,7 @@ void setBlocked(bool ABlocked) {
 
 TQuitSignals::TQuitSignals(QObject* parent) : QObject(parent) {
   if (mSignalFds[0] >= 0) return;
+  mArrived.store(false);
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, mSignalFds) != 0) {
     mSignalFds[0] = mSignalFds[1] = -1;
     return;
@@ -82,6 +89,7 @@ void TQuitSignals::Rearm() {
 TQuitSignals::~TQuitSignals() {
   if (!FNotifier) return;
   setHandlers(SIG_DFL);
+  mArrived.store(false);
   delete FNotifier;
   FNotifier = nullptr;
   for (int& fd : mSignalFds) {
@@ -89,6 +97,10 @@ TQuitSignals::~TQuitSignals() {
     fd = -1;
   }
 }
+
+bool TQuitSignals::Arrived() { return mArrived.load(); }
+
+const std::atomic<bool>* TQuitSignals::ArrivedFlag() { return &mArrived; }
 
 void TQuitSignals::ReadSignals() {
   unsigned char number = 0;

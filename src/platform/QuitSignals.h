@@ -5,6 +5,7 @@
 // handler only writes the signal's number into a socket pair; a socket
 // notifier reads it in the event loop, where the program may do anything.
 #include <QObject>
+#include <atomic>
 
 class QSocketNotifier;
 
@@ -17,6 +18,11 @@ class TQuitSignals : public QObject {
   ~TQuitSignals() override;
 
   bool Installed() const { return FNotifier != nullptr; }
+  // A signal came to the installed handlers, even if the event loop has not
+  // turned since: for work that holds the loop up and can stop half way.
+  static bool Arrived();
+  // The same as a flag a decode can be told to stop at.
+  static const std::atomic<bool>* ArrivedFlag();
   // Keeps the three signals pending for the calling thread and for every thread
   // it starts from now on. Called first thing in main(), before any library
   // starts a thread: a library that installs handlers of its own (the

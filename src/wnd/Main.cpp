@@ -32,6 +32,7 @@
 #include "platform/WinColor.h"
 #include "wnd/HandOver.h"
 #include "wnd/PageSteps.h"
+#include "wnd/Startup.h"
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/forms/SkinForm.h"
@@ -990,6 +991,9 @@ void TfMain::RunAction(TMainAction AId) {
   const TMainActionDef& d = MainActionDef(AId);
   TqivAction_PV* a = Action(AId);
   if (!a || d.Header || !a->isEnabled()) return;
+  // A command queued behind a quit signal (keys pressed ahead) never starts:
+  // the program ends first.
+  if (QuitRequested()) return;
   // A hand-over waits until the command is over (MainStartup.cpp).
   struct TRunning {
     int& n;

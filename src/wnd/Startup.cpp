@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
@@ -34,6 +36,8 @@
 #include "wnd/album/AlbumPackage.h"
 #include "wnd/album/WindowList.h"
 #include "wnd/pictures/Explorer.h"
+#include "lib/lan/PvCpn.h"
+#include "wnd/publish/SendMail.h"
 
 namespace {
 
@@ -129,7 +133,12 @@ class TQuitAwareUi : public TUiSeam {
 // processor time the window's thread spent between two turns (a wait far
 // longer than its processor time is the thread waiting for a processor);
 // PICTAVO_BENCH_OPEN_LIST=1 then opens the album's picture list and tells
-// "Pictavo: list opened". The program then runs until it is told to end.
+// "Pictavo: list opened"; PICTAVO_BENCH_TURNS=1 presses PageDown three times
+// and PageUp three times, all queued at once as a fast hand queues them, and
+// tells "Pictavo: turns pressed"; PICTAVO_BENCH_MAIL=1 opens the mail of the
+// page, gives it a recipient, presses Send (a pass code asked for is
+// given) and tells "Pictavo: mail sent". The program then runs until it is
+// told to end.
 class TBenchDrive : public TUiSeam {
  public:
   explicit TBenchDrive(TUiSeam& AInner) : FInner(AInner) {
@@ -149,6 +158,14 @@ class TBenchDrive : public TUiSeam {
   }
 
   int ExecModal(QDialog* dlg) override {
+    if (auto* mail = qobject_cast<TfSendMail*>(dlg); mail && !FMailSent) {
+      FMailSent = true;
+      mail->cboTo->setEditText(QStringLiteral("bench@example.org"));
+      QTimer::singleShot(0, mail, [mail] {
+        Tell("mail sent");
+        mail->btnSend->click();
+      });
+    }
     auto* chooser = qobject_cast<TfAlbumListOpenApp*>(dlg);
     if (!chooser || FChooserAnswered) return FInner.ExecModal(dlg);
     FChooserAnswered = true;
@@ -173,6 +190,10 @@ class TBenchDrive : public TUiSeam {
   }
   bool ChooseColor(QWidget* parent, QColor& color) override { return FInner.ChooseColor(parent, color); }
   QString PromptPassCode(QWidget* parent, const QString& caption, const QString& prompt, bool* ok) override {
+    if (FMailSent) {
+      if (ok) *ok = true;
+      return QStringLiteral("bench");
+    }
     return FInner.PromptPassCode(parent, caption, prompt, ok);
   }
   bool OpenDocument(const QString& fileOrUrl) override { return FInner.OpenDocument(fileOrUrl); }
@@ -217,6 +238,17 @@ class TBenchDrive : public TUiSeam {
           QTimer::singleShot(0, FMain, [] { Tell("list opened"); });
           QTimer::singleShot(0, FMain, [main = FMain] { main->RunAction(maAlbum_ImageList); });
         }
+        if (qEnvironmentVariableIsSet("PICTAVO_BENCH_TURNS")) {
+          for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp,
+                                    Qt::Key_PageUp, Qt::Key_PageUp}) {
+            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : FMain;
+            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+          }
+          Tell("turns pressed");
+        }
+        if (qEnvironmentVariableIsSet("PICTAVO_BENCH_MAIL"))
+          QTimer::singleShot(0, FMain, [main = FMain] { main->RunAction(maPage_MailPage); });
       }
     }
     if (!FProbing && FReady) FTimer.stop();
@@ -229,7 +261,7 @@ class TBenchDrive : public TUiSeam {
   QTimer FTimer;
   QElapsedTimer FSinceShown, FGap;
   double FLongest = 0, FMostCpu = 0, FTurnCpu = 0;
-  bool FProbing = true, FReady = false, FBuiltSeen = false, FChooserAnswered = false;
+  bool FProbing = true, FReady = false, FBuiltSeen = false, FChooserAnswered = false, FMailSent = false;
 };
 
 }  // namespace
@@ -338,7 +370,9 @@ int PictavoCheckStart(const QStringList& AParams, QString* ALang) {
   return scContinue;
 }
 
-bool QuitRequested() { return mQuitRequested; }
+// A signal is a quit as soon as it comes: work that keeps the event loop
+// waiting looks here and stops before the loop has seen it.
+bool QuitRequested() { return mQuitRequested || (mQuitSignals && TQuitSignals::Arrived()); }
 
 int RunPictavo(QApplication& app) { return RunPictavo(app, QCoreApplication::arguments().mid(1)); }
 
@@ -477,6 +511,11 @@ int RunPictavo(QApplication& app, const QStringList& AParams) {
         }
         result = 0;
       }
+      // No event loop turns after this: what is still posted would go with
+      // the program unread, and each object going with the window (the page's
+      // controls, thousands after fast page turns) would otherwise walk the
+      // whole queue for its own as it is freed.
+      QCoreApplication::removePostedEvents(nullptr);
     }
   }
   SetAlbumCheckList(nullptr);

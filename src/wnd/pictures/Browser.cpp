@@ -59,7 +59,11 @@ TfBrowser::TfBrowser(QWidget* parent) : TfImageList(parent) {
   cboSearchModeClick();
 }
 
-TfBrowser::~TfBrowser() { FIsClosing = true; }
+TfBrowser::~TfBrowser() {
+  FIsClosing = true;
+  // A search cut short by a quit ends here: its cursor and buttons too.
+  AbandonBuilding();
+}
 
 void TfBrowser::CreateSearchComponents() {
   auto* form = new TqivFormCfg_PV(this);

@@ -167,6 +167,7 @@ TfImageList::TfImageList(QWidget* parent) : TfSkinForm(parent) {
 }
 
 TfImageList::~TfImageList() {
+  AbandonBuilding();
   FCanceled = true;
   FClosing = true;
   // The statement still reading is cancelled and its thread waited for; what
@@ -245,6 +246,11 @@ void TfImageList::CreateComponents() {
   lblParrot->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
   StatusBar = new TListStatusBar(this);
+
+  FMakeTimer = new QTimer(this);
+  FMakeTimer->setSingleShot(true);
+  FMakeTimer->setInterval(0);
+  connect(FMakeTimer, &QTimer::timeout, this, [this] { Guarded([this] { MakeTilesStep(); }); });
 
   timInit = new QTimer(this);
   timInit->setObjectName(QStringLiteral("timInit"));
@@ -370,20 +376,6 @@ void TfImageList::Guarded(const std::function<void()>& AWork) {
   }
 }
 
-void TfImageList::PumpMessages(bool AForce) {
-  if (!FPumpClock.isValid()) FPumpClock.start();
-  if (!AForce && FPumpClock.elapsed() < kPumpMs) return;
-  QApplication::processEvents();
-  FPumpClock.restart();
-  // A quit signal ends every event loop: the building stops with them, and
-  // so does the thumbnail work the program's end would wait for.
-  if (QuitRequested() && !FClosing) {
-    FCanceled = true;
-    FClosing = true;
-    StopFilling();
-  }
-}
-
 // ------------------------------------------------------------------ building
 
 TButtonImage* TfImageList::NewTile() {
@@ -417,7 +409,7 @@ void TfImageList::PrepareListStatement(TIBSQL& AQuery) const {
   // walks the whole picture table first, even for one album. The rows come
   // unsorted: the engine sorts whole rows, every text at its declared size,
   // and holds the first row back until all are sorted, so the list sorts
-  // them itself on their keys (CreateList).
+  // them itself on their keys (RowsRead).
   AQuery.SetSQL(QStringLiteral(
                "SELECT A.ALBUM_KEY, A.NAME AS ANAME, A.DESCRIPTION AS ADESC, A.ALBUMTHEME, A.PASSWORD, A.READONLY, "
                "P.PAGE_KEY, P.NAME AS PNAME, P.DESCRIPTION AS PDESC, P.\"ORDER\" AS PORDER, "
@@ -430,15 +422,6 @@ void TfImageList::PrepareListStatement(TIBSQL& AQuery) const {
            (CriteriaFilter().isEmpty() ? QString() : QStringLiteral("AND (") + CriteriaFilter() + QStringLiteral(")")));
   if (album >= 0) AQuery.ParamByName(QStringLiteral("AlbumKey")).SetAsInteger(album);
   BindCriteria(AQuery);
-}
-
-int TfImageList::CreateList() {
-  if (FBuilding) return FFoundProgress;
-  StartList();
-  // Whoever asks for the list this way has it when the call returns; the
-  // windows start it and go on (StartList).
-  while (FBuilding) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  return FFoundProgress;
 }
 
 void TfImageList::SetCanceled(bool v) {
@@ -512,19 +495,8 @@ void TfImageList::RowsRead(const QString& AError) {
   if (QuitRequested()) FClosing = true;
   QList<TRow> rows;
   rows.swap(FRows);
-  auto finish = [this] {
-    EndBuilding();
-    DoListBuilt();
-  };
   try {
     if (!AError.isEmpty()) throw std::runtime_error(AError.toStdString());
-    const QString tDesc = gQivLang.Text(kTitleDesc), tDate = gQivLang.Text(kTitleDate),
-                  tPlace = gQivLang.Text(kTitlePlace), tBy = gQivLang.Text(kTitleBy),
-                  tAlbum = gQivLang.Text(kTitleAlbum), tPage = gQivLang.Text(kTitlePage),
-                  tFound = gQivLang.Text(kFoundText);
-    const TViewMode mode = GetViewMode();
-    const QColor back = ImageList->palette().color(QPalette::Window);
-    FPumpClock.start();
     // The progress runs over the album's pictures. A search over the
     // catalogue gets back only the pictures its statement lets through, so it
     // has no maximum to show.
@@ -539,11 +511,11 @@ void TfImageList::RowsRead(const QString& AError) {
       return a.PictKey < b.PictKey;
     });
     // Sorted by album or page, the tiles are in their final order as they
-    // are made: each batch goes in its place before the messages are
-    // pumped, so the first screenful shows at once and the rest follows.
-    const bool progressive = FAutoUpdate && (cboSort->currentIndex() == imagelist::soAlbum ||
-                                             cboSort->currentIndex() == imagelist::soPage);
-    if (progressive) {
+    // are made: each batch goes in its place at the end of its step, so the
+    // first screenful shows at once and the rest follows.
+    FMakeProgressive = FAutoUpdate && (cboSort->currentIndex() == imagelist::soAlbum ||
+                                       cboSort->currentIndex() == imagelist::soPage);
+    if (FMakeProgressive) {
       ImageList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       DoPrepareDisplay();
       FCurrentOrder = cboSort->currentIndex();
@@ -551,9 +523,55 @@ void TfImageList::RowsRead(const QString& AError) {
       // first, while the rest is being made.
       FFillIndex = 0;
     }
-    for (const TRow& row : rows) {
+  } catch (...) {
+    EndBuilding();
+    DoListBuilt();
+    throw;
+  }
+  FMakeRows = std::move(rows);
+  FMakeAt = 0;
+  MakeTilesStep();
+}
+
+// The tiles are made a step at a time, each a few hundredths of a second,
+// between turns of the window's own event loop: Stop, Escape and a close
+// are seen between two steps, and no other command ever runs inside one.
+void TfImageList::MakeTilesStep() {
+  const QString tDesc = gQivLang.Text(kTitleDesc), tDate = gQivLang.Text(kTitleDate),
+                tPlace = gQivLang.Text(kTitlePlace), tBy = gQivLang.Text(kTitleBy),
+                tAlbum = gQivLang.Text(kTitleAlbum), tPage = gQivLang.Text(kTitlePage);
+  const TViewMode mode = GetViewMode();
+  const QColor back = ImageList->palette().color(QPalette::Window);
+  const bool progressive = FMakeProgressive;
+  QElapsedTimer step;
+  step.start();
+  auto finish = [this] {
+    FMakeRows.clear();
+    FMakeAt = 0;
+    EndBuilding();
+    DoListBuilt();
+  };
+  try {
+    // A quit signal ends every event loop: the building stops with them, and
+    // so does the thumbnail work the program's end would wait for.
+    if (QuitRequested() && !FClosing) {
+      FCanceled = true;
+      FClosing = true;
+      StopFilling();
+    }
+    for (; FMakeAt < FMakeRows.size(); ++FMakeAt) {
       if (FCanceled || FClosing) break;
-      FRow = row;
+      if (FAutoUpdate && step.elapsed() >= kPumpMs) {
+        if (progressive && FPlaced < FBtnList.size()) {
+          PlaceTiles(FPlaced, false);
+          ResumeFilling();
+        }
+        StatusBar->Counts->setText(gQivLang.Text(kFoundText) + QLatin1Char(' ') + QString::number(FFoundProgress) +
+                                   QStringLiteral(", ") + FRow.AlbumName);
+        FMakeTimer->start();
+        return;
+      }
+      FRow = FMakeRows[FMakeAt];
       // The criteria first: most rows of a search fail them, and they cost
       // less than asking the disk whether the file exists.
       if (IsCriteriaImage() && QFileInfo(GetImageFilePath(FRow.PictPath)).isFile()) {
@@ -595,17 +613,9 @@ void TfImageList::RowsRead(const QString& AError) {
         FBtnList << b;
       }
       ++FPositionProgress;
-      if (progressive && FPlaced < FBtnList.size() && FPumpClock.elapsed() >= kPumpMs) {
-        PlaceTiles(FPlaced, false);
-        ResumeFilling();
-      }
-      if (FAutoUpdate) PumpMessages();
       DoLoadingProgress(FPositionProgress, FMaximumProgress, FFoundProgress);
-      if (FAutoUpdate && FPumpClock.elapsed() == 0)
-        StatusBar->Counts->setText(tFound + QLatin1Char(' ') + QString::number(FFoundProgress) +
-                                   QStringLiteral(", ") + FRow.AlbumName);
     }
-    rows.clear();
+    FMakeRows.clear();
     if (!FClosing) {
       ImageList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       if (!progressive) DoPrepareDisplay();
@@ -629,6 +639,21 @@ void TfImageList::RowsRead(const QString& AError) {
     throw;
   }
   finish();
+}
+
+void TfImageList::AbandonBuilding() {
+  if (!FBuilding) return;
+  FCanceled = true;
+  FClosing = true;
+  if (FMakeTimer) FMakeTimer->stop();
+  FMakeRows.clear();
+  FMakeAt = 0;
+  // The statement's end would come through an event loop that no longer
+  // turns: it is dropped, and the building ends here.
+  FRowRun.reset();
+  if (FRowWatch) FRowWatch->stop();
+  EndBuilding();
+  DoListBuilt();
 }
 
 bool TfImageList::IsCriteriaImage() { return true; }
@@ -753,26 +778,6 @@ void TfImageList::ResumeFilling() {
   if (FClosing || !isVisible() || FBtnList.isEmpty()) return;
   if (FFillIndex < 0) FFillIndex = 0;
   if (!FFillTimer->isActive()) FFillTimer->start();
-}
-
-void TfImageList::FinishFilling() {
-  if (FFillIndex < 0) FFillIndex = 0;
-  while (FFillIndex >= 0) {
-    const QList<TButtonImage*> batch = NextFillBatch(TThumbnailBatch::MAX_TAKE);
-    if (batch.isEmpty()) break;
-    FillTiles(batch);
-  }
-  FFillTimer->stop();
-  // The results come back through the event loop.
-  while (FFill && FFill->Pending() > 0) {
-    QElapsedTimer slice;
-    slice.start();
-    ApplyFillResults(slice);
-    if (FFill->HasResult()) continue;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (!FFill->HasResult()) QThread::msleep(2);
-    FFillTimer->stop();
-  }
 }
 
 void TfImageList::StopFilling() {
@@ -952,9 +957,7 @@ void TfImageList::PlaceTiles(int AFrom, bool AShowProgress) {
     if (b->parentWidget() != Grid) b->setParent(Grid);
     b->show();
     FPlaced = i + 1;
-    if (FAutoUpdate) PumpMessages();
     if (AShowProgress) DoInitProgress(i + 1, int(FBtnList.size()));
-    if (FClosing) break;
   }
 }
 
@@ -1079,7 +1082,6 @@ void TfImageList::PopHeaderMenu(QMenu* AMenu, TPageBitBtn* AButton) {
 
 void TfImageList::cboViewModeClick() {
   DisableControls();
-  PumpMessages(true);
   for (TButtonImage* b : FBtnList) b->hide();
   const TViewMode mode = GetViewMode();
   if (mode == vmShort) {

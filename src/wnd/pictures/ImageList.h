@@ -183,21 +183,17 @@ class TfImageList : public TfSkinForm {
   // Thumbnails still being read into the tiles, or decoded or made away
   // from the GUI thread.
   bool Filling() const;
-  // Reads every tile's thumbnail now (the list fills them a few at a time).
-  void FinishFilling();
 
   // ---- list building and layout
   // Starts building the list and returns: the rows are read on a connection
   // and a thread of their own while the window answers, the tiles are made
-  // once they are in, and DoListBuilt tells the end.
+  // once they are in, a step at each turn of the event loop, and DoListBuilt
+  // tells the end.
   void StartList();
   // The list's connection is closed once the window is hidden and no list
   // is being read.
   void LetConnectionGo();
-  // Builds the tiles and returns the number made, the event loop running
-  // meanwhile.
-  virtual int CreateList();
-  // The list's statement with its parameters bound, as CreateList runs it.
+  // The list's statement with its parameters bound, as StartList runs it.
   void PrepareListStatement(class TIBSQL& AQuery) const;
   // Sorts and lays the tiles out.
   void InitPosition();
@@ -288,12 +284,15 @@ class TfImageList : public TfSkinForm {
   // The current row of the list's statement.
   static TRow ReadRow(const class TIBSQL& q);
 
-  // Tiles are being put in their places, with the messages pumped.
+  // Tiles are being put in their places.
   bool LayingOut() const { return FLaying; }
   // Runs an event-loop handler: a failure is reported, never thrown on.
   void Guarded(const std::function<void()>& AWork);
-  // Pumps messages when due (every few hundredths of a second).
-  void PumpMessages(bool AForce = false);
+  // A building whose end can no longer come (the window goes, the event
+  // loop has ended for a quit) ends here: the statement is dropped and the
+  // window's state, cursor included, is as after a stop. Called by each
+  // window's destructor, so that its own DoListBuilt runs.
+  void AbandonBuilding();
 
   bool FCanceled = false;
   int FItemsByLines = 6;
@@ -311,6 +310,10 @@ class TfImageList : public TfSkinForm {
   // The rows are in (or the statement failed, AError): the tiles are made
   // and laid out, unless the building was stopped or the window closed.
   void RowsRead(const QString& AError);
+  // Makes the tiles of the rows read, for a few hundredths of a second, then
+  // leaves the rest to the next turn of the event loop; at the last row the
+  // layout and the building end.
+  void MakeTilesStep();
   // The end of every building: controls, counts, cursor.
   void EndBuilding();
   TButtonImage* NewTile();
@@ -372,7 +375,12 @@ class TfImageList : public TfSkinForm {
   QTimer* FRowWatch = nullptr;
   // Tiles already in their places, and the width they were placed in.
   int FPlaced = 0, FPlacedWidth = -1;
-  // Tiles being put in their places (messages are pumped meanwhile).
+  // The rows read whose tiles are being made, and the next one.
+  QList<TRow> FMakeRows;
+  int FMakeAt = 0;
+  bool FMakeProgressive = false;
+  QTimer* FMakeTimer = nullptr;
+  // Tiles being put in their places.
   bool FLaying = false;
   int FFillIndex = -1;
   // The tiles whose thumbnails were handed out and not yet put in, by
@@ -381,7 +389,6 @@ class TfImageList : public TfSkinForm {
   QTimer* FFillTimer = nullptr;
   // The thumbnail work of the tiles, made at the first tile to fill.
   std::unique_ptr<TThumbnailFill> FFill;
-  QElapsedTimer FPumpClock;
   bool FHintDelaysSaved = false;
 };
 

@@ -496,8 +496,8 @@ void TfImageList::UpdateMainForm() {
     QApplication::restoreOverrideCursor();
     throw;
   }
-  seams::Clock().Sleep(200);
-  QApplication::processEvents();
+  // The page comes in its own steps once the list has closed: nothing else
+  // runs inside the list's close.
   FUpdateMainForm = false;
   QApplication::restoreOverrideCursor();
 }

@@ -13,11 +13,14 @@
 #include "lib/app/FileUtils.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/QivLan.h"
+#include "lib/picture/ImageUtils.h"
 #include "platform/Delphi.h"
+#include "platform/QuitSignals.h"
 #include "platform/TextCodec.h"
 #include "platform/WinColor.h"
 #include "platform/ProgramLocale.h"
 #include "wnd/PageBackground.h"
+#include "wnd/Startup.h"
 
 const QString PV_MAIL_PAGE_TEMPLATE = QStringLiteral("HTML/MAIL/mailpage.html");
 const QString PV_MAIL_PICT_TEMPLATE = QStringLiteral("HTML/MAIL/mailpict.html");
@@ -94,17 +97,22 @@ void ReopenPages(int APageKey) { DM->OpenAlbumPages(DM->PageAlbumKey(APageKey));
 bool WriteSizedPicture(const TMailPicture& APicture, const QString& ATarget, QSize* ANatural = nullptr) {
   const QString file = PictureFile(APicture.File);
   if (file.isEmpty() || !QFileInfo::exists(file)) return false;
+  // Decoded straight to the size it is shown at, the detail it cannot show
+  // skipped; a quit stops it at its next row.
   QImage img;
   try {
-    img = jpegcodec::DecodeFile(file);
+    img = IU_JpegFileDecodeTo(
+        file,
+        [&APicture](const QSize& ANaturalSize) {
+          return APicture.Width > 0 && APicture.Height > 0 ? QSize(APicture.Width, APicture.Height) : ANaturalSize;
+        },
+        ANatural, jpegcodec::TJpegDamage::Keep, TQuitSignals::ArrivedFlag());
   } catch (const std::exception&) {
     return false;
   }
   if (img.isNull()) return false;
-  if (ANatural) *ANatural = img.size();
-  const QSize size = APicture.Width > 0 && APicture.Height > 0 ? QSize(APicture.Width, APicture.Height) : img.size();
   try {
-    jpegcodec::EncodeFile(img.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), ATarget, 90);
+    jpegcodec::EncodeFile(img, ATarget, 90);
   } catch (const std::exception&) {
     return false;
   }
@@ -268,13 +276,18 @@ QImage TMailComposer::PagePreview(int APageKey) {
   page.fill(wincolor::ToQColor(color));
   QPainter painter(&page);
   for (const TMailPicture& p : pictures) {
+    // A quit does not wait for the rest of the page: the window never shows.
+    if (QuitRequested()) break;
     const QString file = PictureFile(p.File);
+    const QRect r(p.Left, p.Top, qMax(p.Width, 1), qMax(p.Height, 1));
     QImage img;
     try {
-      if (!file.isEmpty()) img = jpegcodec::DecodeFile(file);
+      if (!file.isEmpty())
+        img = IU_JpegFileDecodeTo(
+            file, [&r](const QSize&) { return r.size(); }, nullptr, jpegcodec::TJpegDamage::Keep,
+            TQuitSignals::ArrivedFlag());
     } catch (const std::exception&) {
     }
-    const QRect r(p.Left, p.Top, qMax(p.Width, 1), qMax(p.Height, 1));
     if (img.isNull())
       painter.fillRect(r, Qt::lightGray);
     else
@@ -311,6 +324,11 @@ bool TMailComposer::ComposePage(int APageKey, bool AShowBackground, const QStrin
   int tableHeight = -1;
   int n = 1;
   for (const TMailPicture& p : PagePictures(APageKey)) {
+    // A quit does not wait for the rest of the pictures: no mail goes.
+    if (QuitRequested()) {
+      AErrorKey = 0;
+      return false;
+    }
     QSize natural;
     // A picture whose file is missing leaves its place empty, as on the web.
     if (!WriteSizedPicture(p, AFolder + QStringLiteral("/IMAGE%1.jpg").arg(n), &natural)) continue;

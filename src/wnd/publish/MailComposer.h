@@ -30,7 +30,8 @@ struct TMailPicture {
 class TMailComposer {
  public:
   // Fills the page mail into AFolder (created): "mail.html" and the
-  // pictures; false with the dictionary key of the failure in AErrorKey.
+  // pictures; false with the dictionary key of the failure in AErrorKey
+  // (0: stopped by a quit).
   bool ComposePage(int APageKey, bool AShowBackground, const QString& AFolder, int& AErrorKey);
   // The same for one picture: "mail.html", IMAGE1.jpg, the fade logo as
   // IMAGE2.jpg and the bright logo as IMAGE3.gif.

@@ -421,9 +421,11 @@ void TfSendMail::AddLog(const QString& pText, bool pStatus) {
   if (pStatus) SetStatus(pText);
 }
 
+// Painted at once: the preparation of the mail holds the window's thread,
+// and no other work may run inside it (a hand-over, a timer's command).
 void TfSendMail::SetStatus(const QString& pText) {
   lblStatus->setText(pText);
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  if (isVisible()) lblStatus->repaint();
 }
 
 QString TfSendMail::StatusText() const { return lblStatus->text(); }
@@ -479,7 +481,8 @@ void TfSendMail::btnSendClick() {
   EnableControls(false);
   FDelayCounter = 0;
   FConnSucc = false;
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // The buttons shown off before the preparation holds the window's thread.
+  if (isVisible()) repaint();
   if (FMailMode == mmPage)
     SendPage();
   else
@@ -557,6 +560,10 @@ void TfSendMail::SendPage() {
   TMailComposer composer;
   int error = 0;
   if (!composer.ComposePage(FRecordKey, chkShowBackground->isChecked(), FTempFolder, error)) {
+    if (error == 0) {
+      GiveBackAfterFailure();
+      return;
+    }
     if (error == 385) {
       GiveBackAfterFailure();
       ShowTips(TYPE_MSG_ERROR, gQivLang.Text(385), MSG_MAIL_PAGE_LOGO, false);

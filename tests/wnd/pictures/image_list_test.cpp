@@ -261,6 +261,13 @@ struct ImageListTest : ::testing::Test {
     }));
     return list;
   }
+  // The list built as its windows build it, and waited for (the window
+  // answers meanwhile): the number of tiles made.
+  static int build(TfImageList& AList) {
+    AList.StartList();
+    EXPECT_TRUE(waitFor([&] { return !AList.Building(); }));
+    return AList.FoundCount();
+  }
   // A search started by its button's handler, as a click starts it, and
   // waited for: the window answers while it runs.
   static void search(TfBrowser& ABrowser) {
@@ -296,9 +303,15 @@ TEST_F(ImageListTest, AlbumListSkipsMissingFilesAndShowsPlaceholderForDamagedOne
   list.SetAlbumKey(album);
   list.SetIgnoreSecurity(true);
   list.resize(787, 537);
-  EXPECT_EQ(list.CreateList(), 3);
+  // Opened as the user opens it: its activation builds it, and the tiles
+  // fill once it shows.
+  list.show();
+  list.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+  EXPECT_TRUE(waitFor([&] {
+    return !list.Building() && !list.timCreateList->isActive() && !list.Filling() && list.BtnList().size() == 3;
+  }));
   EXPECT_EQ(files(list), (QStringList{"a.jpg", "bad.jpg", "b.jpg"}));
-  list.FinishFilling();
   // Real thumbnails for the pictures; the damaged one keeps the placeholder
   // and the tiles after it were still filled.
   const QSize placeholder(80, 60);
@@ -306,8 +319,8 @@ TEST_F(ImageListTest, AlbumListSkipsMissingFilesAndShowsPlaceholderForDamagedOne
   EXPECT_EQ(list.BtnList()[1]->Glyph().size(), placeholder);
   EXPECT_NE(list.BtnList()[2]->Glyph().size(), placeholder);
   for (TButtonImage* b : list.BtnList()) EXPECT_EQ(b->parentWidget(), list.Grid);
-  // Sorted by album: one album header.
-  EXPECT_EQ(list.PanList().size(), 1);
+  // In the list's first order, by page: the album's header and its page's.
+  EXPECT_EQ(list.PanList().size(), 2);
 }
 
 // Thumbnails not yet in the cache are made away from the list and come in
@@ -339,7 +352,7 @@ TEST_F(ImageListTest, ThumbnailsComeInEachToItsOwnTileAndStopWithTheList) {
     list.SetAlbumKey(album);
     list.SetIgnoreSecurity(true);
     list.show();
-    EXPECT_EQ(list.CreateList(), kPictures);
+    EXPECT_EQ(build(list), kPictures);
     waitFilled(list);
     ASSERT_FALSE(list.Filling());
     dm->ThumbnailWriter().Flush();
@@ -363,7 +376,7 @@ TEST_F(ImageListTest, ThumbnailsComeInEachToItsOwnTileAndStopWithTheList) {
   list->SetAlbumKey(album);
   list->SetIgnoreSecurity(true);
   list->show();
-  list->CreateList();
+  build(*list);
   ASSERT_TRUE(list->Filling());
   list->close();
   list.reset();
@@ -393,7 +406,7 @@ TEST_F(ImageListTest, ThumbnailsShownBeforeTheEndAreInTheCacheAtTheNextStart) {
   list->SetAlbumKey(album);
   list->SetIgnoreSecurity(true);
   list->show();
-  list->CreateList();
+  build(*list);
   const QSize placeholder = list->BtnList()[0]->Glyph().size();
   const auto shown = [&] {
     QList<TThumbnailBatch::TSource> filled;
@@ -788,6 +801,10 @@ TEST(ImageListQuit, AQuitDuringASearchEndsAtOnce) {
   ASSERT_GE(ended, 0) << "no search to quit in";
   EXPECT_LT(ended, TestTimeLimit(2000)) << "the program went on after the quit";
   EXPECT_EQ(starts, 1);
+  // The search's state ended with it: no wait cursor is left for what runs
+  // next in the process.
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
 
 TEST_F(ImageListTest, AlbumsWithPassCodeListedOnlyWhenSecurityIgnored) {
@@ -799,10 +816,10 @@ TEST_F(ImageListTest, AlbumsWithPassCodeListedOnlyWhenSecurityIgnored) {
   addPicture("secret.jpg");
 
   TfImageList list(w.get());
-  list.CreateList();
+  build(list);
   EXPECT_EQ(files(list), QStringList{"open.jpg"});
   list.SetIgnoreSecurity(true);
-  list.CreateList();
+  build(list);
   EXPECT_EQ(files(list), (QStringList{"open.jpg", "secret.jpg"}));
 }
 
@@ -814,7 +831,7 @@ TEST_F(ImageListTest, StopMidwayLaysOutWhatWasFound) {
   THooked<TfImageList> list(w.get());
   list.at = 3;
   list.hook = [](THooked<TfImageList>* l) { l->SetCanceled(true); };
-  EXPECT_EQ(list.CreateList(), 3);
+  EXPECT_EQ(build(list), 3);
   EXPECT_EQ(list.PositionProgress(), 3);
   EXPECT_FALSE(list.Building());
   for (TButtonImage* b : list.BtnList()) EXPECT_TRUE(b->isVisibleTo(list.Grid));
@@ -839,7 +856,7 @@ TEST_F(ImageListTest, AlbumProgressRunsOverItsOwnPictures) {
   QList<int> seen;
   list.at = 3;
   list.hook = [&seen](THooked<TfAlbumImageList>* l) { seen << l->StatusBar->Progress->Position(); };
-  EXPECT_EQ(list.CreateList(), 4);
+  EXPECT_EQ(build(list), 4);
   EXPECT_EQ(seen, QList<int>{50}) << "two rows of four read when the third is examined";
 }
 
@@ -853,7 +870,7 @@ TEST_F(ImageListTest, ClosingWhileBuildingStopsTheList) {
   list.show();
   list.at = 2;
   list.hook = [](THooked<TfAlbumImageList>* l) { l->close(); };
-  list.CreateList();
+  build(list);
   EXPECT_EQ(list.calls, 2);
   EXPECT_FALSE(list.isVisible());
   EXPECT_FALSE(list.Building());
@@ -886,7 +903,7 @@ TEST_F(ImageListTest, BigAlbumComesOnScreenAsItIsBuilt) {
       }
   });
   probe.start();
-  EXPECT_EQ(list.CreateList(), 1000);
+  EXPECT_EQ(build(list), 1000);
   probe.stop();
   EXPECT_GT(turns, 1);
   EXPECT_GT(withTiles, 0);
@@ -1046,6 +1063,73 @@ TEST_F(ImageListTest, SearchStartedByReturnOrClickRunsOnceAndEscapeStopsThenClos
   }
 }
 
+// The user clicks the Text field, types and presses Return: one search runs,
+// and only one, also when the keys come as the window opens, its own
+// connection still being made, and again once it was closed and reopened.
+TEST_F(ImageListTest, ReturnInTheTextFieldRunsExactlyOneSearch) {
+  addBigAlbum("Big", 20, 100, 100000);
+  TfBrowser b(w.get());
+  for (const bool atOnce : {true, false, true}) {
+    SCOPED_TRACE(atOnce ? "keys as the window opens" : "keys once the window is active");
+    int starts = 0;
+    const QMetaObject::Connection counting = QObject::connect(b.btnSearch, &QPushButton::clicked, [&] { ++starts; });
+    b.show();
+    b.activateWindow();
+    if (!atOnce) ASSERT_TRUE(QTest::qWaitForWindowActive(&b));
+    QTest::mouseClick(b.edSimpText, Qt::LeftButton);
+    b.edSimpText->clear();
+    QTest::keyClicks(b.edSimpText, "Picture 1000");
+    QTest::keyClick(b.edSimpText, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return starts > 0 && !b.Building() && b.btnSearch->isEnabled(); }, 30000));
+    QTest::qWait(300);
+    QObject::disconnect(counting);
+    EXPECT_EQ(starts, 1);
+    // "Picture 1000" and "Picture 100000" to "Picture 100099".
+    EXPECT_EQ(b.FoundCount(), 100);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    b.close();
+    ASSERT_TRUE(waitFor([&] { return !b.isVisible(); }, 5000));
+  }
+}
+
+// While the tiles of a list are being made, what the user presses waits
+// until the step under way is over: it never runs inside it. (An object whose
+// deletion the step posted is gone once the step has returned to the event
+// loop; a loop turned inside the step would leave it there.)
+TEST_F(ImageListTest, KeysPressedWhileTheTilesAreMadeRunBetweenSteps) {
+  const int album = addBigAlbum("Big", 5, 100, 1000);
+  THooked<TfAlbumImageList> list(w.get());
+  list.SetAlbumKey(album);
+  list.SetIgnoreSecurity(true);
+  list.show();
+  QPointer<QObject> stepMark;
+  int keys = 0, keysInsideAStep = 0;
+  struct TKeySeen : QObject {
+    std::function<void()> Seen;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::KeyPress) Seen();
+      return false;
+    }
+  } keySeen;
+  keySeen.Seen = [&] {
+    ++keys;
+    if (stepMark) ++keysInsideAStep;
+  };
+  list.ImageList->installEventFilter(&keySeen);
+  list.at = 50;
+  list.hook = [&](THooked<TfAlbumImageList>* l) {
+    stepMark = new QObject;
+    stepMark->deleteLater();
+    // The user types while the tiles are being made; the step has been long
+    // enough for the window to look at its events.
+    QCoreApplication::postEvent(l->ImageList, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+    QThread::msleep(40);
+  };
+  EXPECT_EQ(build(list), 500);
+  EXPECT_EQ(keys, 1);
+  EXPECT_EQ(keysInsideAStep, 0) << "the key ran inside the step that made the tiles";
+}
+
 // Drags a window by its title bar with the real pointer, as a user moves it.
 static void dragByTitle(QWidget* AWindow, const QPoint& AFrameTo) {
   const QRect frame = AWindow->windowHandle()->frameGeometry();
@@ -1169,7 +1253,7 @@ TEST_F(ImageListTest, DeleteRefusedForReadOnlyAlbumAndRemovesRowTagsThenFile) {
   Q_UNUSED(album);
 
   TfImageList list(w.get());
-  list.CreateList();
+  build(list);
   ASSERT_EQ(list.BtnList().size(), 2);
   TButtonImage* roTile = list.BtnList()[0];
   TButtonImage* tile = list.BtnList()[1];
@@ -1211,7 +1295,7 @@ TEST_F(ImageListTest, SortAndViewChangesKeepTheTiles) {
   list.resize(787, 537);
   list.cboViewMode->setCurrentIndex(1);
   list.cboViewModeClick();
-  list.CreateList();
+  build(list);
   const QList<TButtonImage*> before = list.BtnList();
   EXPECT_EQ(before[0]->width(), 375);
   list.cboSort->setCurrentIndex(1);
@@ -1235,7 +1319,7 @@ TEST_F(ImageListTest, HeadersShowNamesAsTyped) {
   TfAlbumImageList list(w.get());
   list.SetAlbumKey(album);
   list.resize(787, 537);
-  list.CreateList();
+  build(list);
   list.cboSort->setCurrentIndex(1);
   list.cboSortClick();
   ASSERT_EQ(list.PanList().size(), 2);
@@ -1293,7 +1377,7 @@ TEST_F(ImageListTest, PrintFromTheListOpensOverTheList) {
   list.resize(area.width() / 2, area.height() - 100);
   list.move(area.right() + 1 - list.width() - 10, area.top() + 40);
   list.show();
-  list.CreateList();
+  build(list);
   ASSERT_EQ(list.BtnList().size(), 1);
   list.cboSort->setCurrentIndex(1);  // by page, with headers
   list.cboSortClick();
@@ -1339,7 +1423,7 @@ TEST_F(ImageListTest, TileClickTakesTheMainWindowToThePictureByKey) {
 
   TfImageList list(w.get());
   list.show();
-  list.CreateList();
+  build(list);
   ASSERT_EQ(list.BtnList().size(), 2);
   list.BtnOnClick(list.BtnList()[1]);
   EXPECT_EQ(dm->ibAlbumALBUM_KEY->AsInteger(), album);

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 #include "dm/DataMod.h"
 #include "cpn/MovingImage.h"
@@ -156,6 +157,23 @@ struct MailTest : ::testing::Test {
     return QString::fromUtf8(out);
   }
 };
+
+// Nothing waiting in the window's event loop runs inside the mail's
+// preparation: a call queued before Send (as a hand-over or a timer's
+// command is queued) runs once the page's pictures are written, never
+// between the status lines of the preparation.
+TEST_F(MailTest, NothingQueuedRunsInsideTheMailsPreparation) {
+  auto w = window(mmPage);
+  w->show();
+  const QString before = w->StatusText();
+  QString seen = "never ran";
+  QTimer::singleShot(0, w.get(), [&] { seen = w->StatusText(); });
+  send(*w);
+  EXPECT_EQ(w->result(), int(mrOk)) << boxes.join("\n").toStdString();
+  EXPECT_NE(seen, "never ran");
+  EXPECT_NE(seen, before) << "ran before the preparation";
+  EXPECT_NE(seen, gQivLang.Text(351)) << "ran inside the preparation";
+}
 
 TEST_F(MailTest, PageMailWholeExchange) {
   auto w = window(mmPage);
