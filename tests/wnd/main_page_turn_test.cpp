@@ -503,7 +503,7 @@ TEST_F(MainPageTurnTest, ARefusedRowStandsOnItsPageAfterItsMessage) {
   // Selected by a click, and removed.
   QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, c->mapTo(w.get(), QPoint(20, 20)));
   ASSERT_EQ(w->ActiveImage, c);
-  env.ui.answer = [](QDialog*) { return int(mrYes); };
+  env.ui.answer = [](QDialog*) { return int(mrOk); };
   w->RunAction(maImage_Remove);
   EXPECT_EQ(places(big).size(), 39);
 }
