@@ -335,7 +335,7 @@ TEST_F(AlbumPropTest, ABackgroundOfAnotherKindIsRefusedWithAMessage) {
   d.cboBackgroundChange();
   env.ui.fileAnswers = QStringList{env.path("red.png")};
   d.SelectBackground();
-  EXPECT_TRUE(warned(QString("\"%1\" cannot be a page background: Pictavo takes JPEG (.jpg, .jpeg) and BMP (.bmp) "
+  EXPECT_TRUE(warned(QString("\u201c%1\u201d cannot be a page background: Pictavo takes JPEG (.jpg, .jpeg) and BMP (.bmp) "
                              "pictures. Save it as JPEG and choose it again.")
                          .arg(env.path("red.png"))));
   EXPECT_EQ(d.cboBackground->currentIndex(), 0) << "back to the colour";
