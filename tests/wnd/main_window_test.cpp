@@ -342,7 +342,7 @@ TEST_F(MainWindowTest, WizardFollowsTheCatalogue) {
             "Welcome to Pictavo! Pictavo keeps your photos in albums, and each album is made of pages on which you "
             "lay out your pictures.\n\nTo begin, create your first album: give it a name and, if you like, a "
             "description and a category.\n\nAn album can be protected by a pass code or made read-only in its "
-            "properties.\n\nClick \"Create an album\" to start.");
+            "properties.\n\nClick \u201cCreate an album\u201d to start.");
   EXPECT_EQ(w->shpWizPan->BrushColor(), TColor(0xF7F7F4));
   EXPECT_FALSE(w->imgWelcome->isHidden());
   EXPECT_TRUE(w->imgBackground->isHidden()) << "the wizard shows on a cleared surface";
@@ -362,7 +362,7 @@ TEST_F(MainWindowTest, WizardFollowsTheCatalogue) {
   EXPECT_EQ(w->btnWiz->text(), "Add a page");
   EXPECT_EQ(w->lblWizTxt->text(),
             "This album has no page yet.\n\nA page is a free surface on which you place, size and caption your "
-            "pictures.\n\nClick \"Add a page\" to create the first page of the album.");
+            "pictures.\n\nClick \u201cAdd a page\u201d to create the first page of the album.");
   EXPECT_EQ(w->shpWizPan->BrushColor(), TColor(0xEAF8FF));
 
   addPage("P");

@@ -79,7 +79,7 @@ TEST_F(AlbumPropTest, NameTakenByAnotherAlbumInAnyCaseIsRefusedItsOwnAccepted) {
   dm->ibAlbumNAME->SetAsString("FAMILY");
   d.btnSaveClick();
   EXPECT_EQ(d.result(), 0) << "stays open";
-  EXPECT_TRUE(warned("An album named \"FAMILY\" already exists. Choose another name."));
+  EXPECT_TRUE(warned("An album named \u201cFAMILY\u201d already exists. Choose another name."));
   EXPECT_TRUE(ReadTextFile(env.path("Pictavo.log")).contains("[WARN 8000026]"));
 
   dm->ibAlbumNAME->SetAsString("   ");
@@ -187,7 +187,7 @@ void ExpectInformationOnlyWhenTold(const char* AName, const std::function<const 
   SCOPED_TRACE(AName);
   {
     TForm d;
-    d.lblInformation1->setText("Modified on 01-02-2026");
+    d.lblInformation1->setText("Changed on 01-02-2026");
     d.lblInformation2->setText("Pages 3");
     d.show();
     EXPECT_TRUE(d.lblInformation->isVisible());
@@ -335,7 +335,7 @@ TEST_F(AlbumPropTest, ABackgroundOfAnotherKindIsRefusedWithAMessage) {
   d.cboBackgroundChange();
   env.ui.fileAnswers = QStringList{env.path("red.png")};
   d.SelectBackground();
-  EXPECT_TRUE(warned(QString("\"%1\" cannot be a page background: Pictavo takes JPEG (.jpg, .jpeg) and BMP (.bmp) "
+  EXPECT_TRUE(warned(QString("\u201c%1\u201d cannot be a page background: Pictavo takes JPEG (.jpg, .jpeg) and BMP (.bmp) "
                              "pictures. Save it as JPEG and choose it again.")
                          .arg(env.path("red.png"))));
   EXPECT_EQ(d.cboBackground->currentIndex(), 0) << "back to the colour";

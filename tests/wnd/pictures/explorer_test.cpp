@@ -717,7 +717,7 @@ TEST_F(ExplorerTest, ANameShownCutShowsWholeOnHover) {
   QToolTip::hideText();
 }
 
-// The information panel's heading keeps one line above "Modified on ...":
+// The information panel's heading keeps one line above "Changed on ...":
 // a long name is cut there and shows whole on hover; a short one shows as
 // it is, with no tip.
 TEST_F(ExplorerTest, ALongNameInTheInformationPanelIsCutAndWholeOnHover) {
