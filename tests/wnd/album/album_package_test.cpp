@@ -843,7 +843,8 @@ TEST_F(AlbumPackageTest, AnImportTakesTheRoomItNeedsAndAShortDiscIsToldAsFull) {
     if (c.workShort == 0 && c.imagesShort == 0) {
       EXPECT_TRUE(out.Result);
       EXPECT_EQ(count("ALBUM"), 2);
-      EXPECT_TRUE(env->ui.shown.isEmpty()) << messages().join("\n").toStdString();
+      // Only the question about the name its copy takes.
+      EXPECT_TRUE(messages().filter("TfKnowMsg").isEmpty()) << messages().join("\n").toStdString();
       continue;
     }
     EXPECT_FALSE(out.Result);

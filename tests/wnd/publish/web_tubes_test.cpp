@@ -401,7 +401,9 @@ TEST_F(WebTest, NoBrowserForTheFinishedSiteNamesItsAddress) {
     emit seams::Launches().Finished(later, taken);
     emit seams::Launches().Finished(later, false);  // told once
     ASSERT_EQ(boxes.size(), taken ? 0 : 1);
-    if (!taken) EXPECT_TRUE(boxes[0].remove(QChar(0x2060)).contains("file://" + later));
+    if (!taken) {
+      EXPECT_TRUE(boxes[0].remove(QChar(0x2060)).contains("file://" + later));
+    }
   }
 }
 
