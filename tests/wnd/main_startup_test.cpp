@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +42,8 @@
 #include "wnd/album/AlbumPackage.h"
 #include "wnd/album/WindowList.h"
 #include "wnd/pictures/Explorer.h"
+#include "wnd/publish/HTMLExport.h"
+#include "wnd/publish/WebTubes.h"
 
 namespace {
 
@@ -142,6 +145,19 @@ struct MainStartupTest : ::testing::Test {
     dm->ibPage.Post();
     dm->Commit();
     return dm->ibPagePAGE_KEY->AsInteger();
+  }
+  // A picture row of the current page with a file of its own in the images folder.
+  void addPictureRow(const QString& AName, int ALeft) {
+    writeTaggedJpeg(GetImageFilePath(AName));
+    dm->ibPicture.Append();
+    dm->ibPicturePICTPATH->SetAsString(AName);
+    dm->ibPictureLEFT->SetAsInteger(ALeft);
+    dm->ibPictureTOP->SetAsInteger(140);
+    dm->ibPictureWIDTH->SetAsInteger(160);
+    dm->ibPictureHEIGHT->SetAsInteger(120);
+    dm->ibPictureSHOWDATE->SetAsString("F");
+    dm->ibPicture.Post();
+    dm->Commit();
   }
   void setReadOnly(bool AReadOnly) {
     dm->ibAlbum.Edit();
@@ -691,6 +707,46 @@ TEST_F(MainStartupTest, APictureFileIsNamedOnceItsRowIsCommitted) {
   EXPECT_EQ(files(), QStringList({stored(page)[0].path})) << "the committed row names the one file there";
 }
 
+// Right after the start the page shows with no picture picked: Delete asks
+// nothing and removes nothing. A picture the user clicks is the one Delete
+// then removes, with its row and file; the others stay.
+TEST_F(MainStartupTest, DeleteActsOnlyOnThePictureTheUserPicked) {
+  addAlbum("Summer");
+  const int page = addPage("Beach");
+  const QStringList names{"a.jpg", "b.jpg", "c.jpg"};
+  for (int i = 0; i < names.size(); ++i) addPictureRow(names[i], 20 + 220 * i);
+  shownAndSettled();
+  ASSERT_TRUE(WaitFor([this] { return !w->PicturesArriving(); }));
+  ASSERT_EQ(w->ImgList.size(), 3);
+  const auto pathsOnPage = [&] {
+    QStringList paths;
+    for (const TStored& r : stored(page)) paths << r.path;
+    return paths;
+  };
+  const auto pressDelete = [&] {
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+    QTest::keyClick(focus, Qt::Key_Delete);
+    WaitFor([] { return false; }, 100);
+  };
+  env.ui.shown.clear();
+
+  pressDelete();
+  EXPECT_TRUE(shownTitles().isEmpty()) << "no question: " << shownTitles().join(", ").toStdString();
+  EXPECT_EQ(pathsOnPage(), names);
+  for (const QString& n : names) EXPECT_TRUE(QFile::exists(GetImageFilePath(n))) << n.toStdString();
+
+  TMovingImage* picked = w->ImgList.at(1);
+  ASSERT_EQ(picked->PictureName(), "b.jpg");
+  QTest::mouseClick(picked->imgPicture, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+  pressDelete();
+  EXPECT_EQ(env.ui.shown.size(), 1) << "the removal is asked once";
+  EXPECT_EQ(pathsOnPage(), QStringList({"a.jpg", "c.jpg"}));
+  EXPECT_FALSE(QFile::exists(GetImageFilePath("b.jpg")));
+  EXPECT_TRUE(QFile::exists(GetImageFilePath("a.jpg")));
+  EXPECT_TRUE(QFile::exists(GetImageFilePath("c.jpg")));
+  w->hide();
+}
+
 // Hand-overs that come while one is carried out, or while a modal window is
 // open, wait in order; none replaces another.
 TEST_F(MainStartupTest, HandOversQueueBehindAModalWindowAndRunInOrder) {
@@ -724,6 +780,78 @@ TEST_F(MainStartupTest, HandOversQueueBehindAModalWindowAndRunInOrder) {
   for (const TStored& r : stored(page)) widths << QImage(GetImageFilePath(r.path)).width();
   EXPECT_EQ(widths, QList<int>({160, 200, 240})) << "in the order they came";
   EXPECT_EQ(w->ImgList.size(), 3);
+  w->hide();
+}
+
+// A web export runs inside its modal progress window, whose loop lets the
+// window's own Cancel in: a picture handed over meanwhile is added only once
+// the export is over, and a key pressed for the main window turns no page
+// under it.
+TEST_F(MainStartupTest, AWebExportKeepsAHandOverForAfterItWhileItsCancelStopsIt) {
+  const int album = addAlbum("Summer");
+  const int beach = addPage("Beach");
+  addPictureRow("a.jpg", 20);
+  addPictureRow("b.jpg", 240);
+  addPage("Hills");
+  addPictureRow("c.jpg", 20);
+  addPictureRow("d.jpg", 240);
+  for (QDirIterator it(SourcePath("/assets/HTML"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    const QString from = it.next();
+    const QString to = env.path("HTML") + from.mid(SourcePath("/assets/HTML").size());
+    QDir().mkpath(QFileInfo(to).path());
+    ASSERT_TRUE(QFile::copy(from, to));
+  }
+  shownAndSettled();
+  ASSERT_EQ(w->FCurPageKey, beach);
+  ASSERT_TRUE(WaitFor([this] { return !w->PicturesArriving(); }));
+  const QString heading = w->lblHeadPageName->text();
+  SetAlbumCheckList([album](const TAlbumCheckRequest&) { return QList<int>{album}; });
+  env.ui.fileAnswers << env.path("site/index.html");
+
+  TfHTMLProgress* progress = nullptr;
+  int turns = 0;
+  QStringList headings;
+  int rowsAtTheEnd = -1;
+  QTimer during;
+  during.setInterval(0);
+  QObject::connect(&during, &QTimer::timeout, [&] {
+    if (!progress) return;
+    if (progress->btnCancel->isEnabled()) {
+      headings << w->lblHeadPageName->text();
+      if (++turns == 1) {
+        PictavoQueueParams({"/ADD=IMAGE", picture});
+        w->AppMessage(mMessageID);
+        QTest::keyClick(w->windowHandle(), Qt::Key_PageDown);
+      } else if (turns == 6) {
+        QTest::mouseClick(progress->btnCancel, Qt::LeftButton);
+      }
+    } else if (progress->btnClose->isEnabled() && rowsAtTheEnd < 0) {
+      rowsAtTheEnd = int(stored(beach).size());
+      progress->close();
+    }
+  });
+  env.ui.answer = [&](QDialog* d) {
+    if (auto* p = qobject_cast<TfHTMLProgress*>(d)) {
+      progress = p;
+      during.start();
+      const int result = p->exec();
+      during.stop();
+      progress = nullptr;
+      return result;
+    }
+    return OpenTheOfferedAlbum(d).value_or(int(mrOk));
+  };
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+  QTest::keyClick(focus, Qt::Key_W, Qt::ControlModifier);
+
+  ASSERT_GE(turns, 6) << "the export turned the loop while it ran";
+  EXPECT_TRUE(gHTMLStopConfirm) << "Cancel stopped the export";
+  EXPECT_FALSE(QFile::exists(env.path("site/index.html")));
+  EXPECT_EQ(rowsAtTheEnd, 2) << "nothing handed over ran inside the export";
+  EXPECT_EQ(headings.filter(heading).size(), headings.size()) << headings.join(", ").toStdString();
+  ASSERT_TRUE(WaitFor([&] { return stored(beach).size() == 3 && !HandOverPending(); }))
+      << "the picture handed over is added once the export is over";
+  EXPECT_EQ(w->lblHeadPageName->text(), heading);
   w->hide();
 }
 
