@@ -1114,8 +1114,8 @@ void TfMain::UpdateMenuStates() {
 }
 
 void TfMain::LockButtons(bool AState) {
-  // The commands' new state is drawn at the next turn of the event loop;
-  // turning it here let input in before the commands were locked.
+  // The commands' new state is drawn at the next turn of the event loop:
+  // turning it here let other input run inside the command that locks them.
   FLockedButton = AState;
   UpdateMenuStates();
 }

@@ -444,9 +444,9 @@ TEST_F(MainPageTurnTest, APressDuringTheStepsLandsOnTheWholePage) {
   jpegcodec::EncodeFile(MakePhotoLike(400, 300), GetImageFilePath("small.jpg"), 90);
   addPicture("small.jpg", 10, 120, "p1");
   addPage("P2");
-  int last = 0;
-  for (int i = 0; i < 60; ++i)
-    last = addPicture("small.jpg", 10 + 100 * (i % 10), 120 + 80 * (i / 10), QString("p2-%1").arg(i));
+  for (int i = 0; i < 59; ++i) addPicture("small.jpg", 10 + 60 * (i % 10), 120 + 60 * (i / 10), QString("p2-%1").arg(i));
+  // The page's last picture, made last, over the others.
+  const int last = addPicture("small.jpg", 250, 250, "last");
   ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", first));
   openWindow();
   w->LoadCanvas();
@@ -455,8 +455,8 @@ TEST_F(MainPageTurnTest, APressDuringTheStepsLandsOnTheWholePage) {
   QTest::keyClick(focus, Qt::Key_PageDown);
   ASSERT_TRUE(w->BuildingCanvas());
   ASSERT_LT(w->ImgList.size(), 60);
-  // The middle of the last picture (row 6, column 10), in the window.
-  const QPoint inArea(10 + 100 * 9 + 50, 120 + 80 * 5 - w->GetImageRealTop() + 40);
+  // The middle of the last picture, in the window.
+  const QPoint inArea(250 + 100, 250 - w->GetImageRealTop() + 75);
   const QPoint at = w->ClientArea->mapTo(w.get(), inArea);
   QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
   ASSERT_NE(w->ActiveImage, nullptr) << "the press fell on the page's background";
@@ -480,14 +480,12 @@ TEST_F(MainPageTurnTest, ARefusedRowStandsOnItsPageAfterItsMessage) {
   w->LoadCanvas();
   ASSERT_TRUE(waitForPictures());
   gHistoryTips.clear();
-  // The message box turns the event loop as a real one does, long enough for
-  // the page's next steps to come due.
+  // The message box turns the event loop as a real one does, and the user
+  // reads it while the page's next steps come due.
   int boxes = 0;
-  bool buildingUnderTheBox = false;
   env.ui.answer = [&](QDialog*) {
     ++boxes;
-    QTest::qWait(100);
-    buildingUnderTheBox = buildingUnderTheBox || w->BuildingCanvas();
+    QTest::qWaitFor([&] { return !w->BuildingCanvas(); }, 3000);
     return int(mrOk);
   };
   QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
