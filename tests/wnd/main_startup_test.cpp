@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 
 #include <QApplication>
 #include <QDialog>
@@ -33,6 +34,7 @@
 #include "lib/lan/QivLan.h"
 #include "lib/photo/PhotoFixtures.h"
 #include "platform/IniFile.h"
+#include "support/FullDisc.h"
 #include "support/StartupChooser.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
@@ -580,19 +582,28 @@ TEST_F(MainStartupTest, APictureHandedOverAfterARefusedPackageIsStoredAtTheQuit)
   const struct {
     const char* what;
     QByteArray bytes;
+    bool fullDisc;  // the work folder has no room left
   } packages[] = {
-      {"cut short", whole.left(whole.size() / 2)},
-      {"no archive", QByteArray("PK\x03\x04 not really")},
+      {"cut short", whole.left(whole.size() / 2), false},
+      {"no archive", QByteArray("PK\x03\x04 not really"), false},
+      {"no room", whole, true},
   };
   int expected = 0;
   for (const auto& k : packages) {
     SCOPED_TRACE(k.what);
-    const QString damaged = pictures.filePath(QString("%1.pvpk").arg(k.what));
-    WriteTextFile(damaged, k.bytes);
+    const QString refused = pictures.filePath(QString("%1.pvpk").arg(k.what));
+    WriteTextFile(refused, k.bytes);
     env.ui.shown.clear();
-    PictavoQueueParams({"/ADD=ALBUM", damaged});
-    ASSERT_TRUE(w->AppMessage(mMessageID));
-    ASSERT_TRUE(WaitFor([&] { return !env.ui.shown.isEmpty() && !HandOverPending(); })) << "the package was refused";
+    {
+      std::optional<TDiscRoom> disc;
+      if (k.fullDisc) disc.emplace().free[GetWorkFolder()] = 0;
+      PictavoQueueParams({"/ADD=ALBUM", refused});
+      ASSERT_TRUE(w->AppMessage(mMessageID));
+      ASSERT_TRUE(WaitFor([&] { return !env.ui.shown.isEmpty() && !HandOverPending(); })) << "the package was refused";
+      if (k.fullDisc)
+        EXPECT_TRUE(env.ui.shown.last().texts.join(' ').contains(GetWorkFolder().chopped(1)))
+            << "refused for the room the work folder lacks";
+    }
     PictavoQueueParams({"/ADD=IMAGE", picture});
     ASSERT_TRUE(w->AppMessage(mMessageID));
     ++expected;
