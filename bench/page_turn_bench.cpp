@@ -29,10 +29,17 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "BenchReport.h"
 #include "cpn/MovingImage.h"
@@ -56,12 +63,37 @@ struct TTurn {
   double Complete = 0, LongestWait = 0, LongestAsleep = 0;
 };
 
+// Whether this process still holds the engine's lock on AFile (the lock an
+// engine instance takes on a database it has open, which another instance,
+// even in the same process, is refused): /proc/locks lists it by inode.
+bool HeldByThisProcess(const QString& AFile) {
+  struct stat st;
+  if (stat(QFile::encodeName(AFile).constData(), &st) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  const std::string pid = std::to_string(getpid());
+  const std::string inode = ":" + std::to_string(st.st_ino);
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream in(line);
+    std::string id, type, mode, rw, owner, device;
+    in >> id >> type >> mode >> rw >> owner >> device;
+    if (type == "->") continue;  // a waiter, not a holder
+    if (owner == pid && device.size() > inode.size() &&
+        device.compare(device.size() - inode.size(), inode.size(), inode) == 0)
+      return true;
+  }
+  return false;
+}
+
 struct TBench {
   TTestEnv Env;
   std::unique_ptr<TDM> Dm;
   std::unique_ptr<TfMain> Main;
   int Pages[2] = {0, 0};
   bool Forward = true;
+  // Reopenings that found a file still held after the catalogue had closed,
+  // and the longest such wait.
+  int HeldAfterClose = 0;
+  double LongestHeldMs = 0;
 
   void Open() {
     Dm = std::make_unique<TDM>();
@@ -75,6 +107,27 @@ struct TBench {
   void Close() {
     Main.reset();
     Dm.reset();
+    // The engine may still hold a file once every connection of ours has
+    // closed (its own sweep runs on a connection and a thread of its own and
+    // closes the file when it ends): a reopening meanwhile is refused, so
+    // the bench waits for the engine to let go.
+    QElapsedTimer clock;
+    clock.start();
+    bool held = false;
+    while (HeldByThisProcess(gDatabasePath) || HeldByThisProcess(gThumbDataPath)) {
+      held = true;
+      if (clock.elapsed() > 120000) {
+        std::printf("the engine still holds the catalogue two minutes after it closed\n");
+        std::exit(2);
+      }
+      QThread::msleep(5);
+    }
+    if (held) {
+      ++HeldAfterClose;
+      LongestHeldMs = std::max(LongestHeldMs, BenchMs(clock));
+      std::printf("a file was still held after the catalogue closed: waited %.0f ms\n", BenchMs(clock));
+      std::fflush(stdout);
+    }
   }
   void GoToFirstPage() {
     Dm->ibAlbum.Locate("ALBUM_KEY", 1);
