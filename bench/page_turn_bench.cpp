@@ -32,7 +32,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -90,10 +89,6 @@ struct TBench {
   std::unique_ptr<TfMain> Main;
   int Pages[2] = {0, 0};
   bool Forward = true;
-  // Reopenings that found a file still held after the catalogue had closed,
-  // and the longest such wait.
-  int HeldAfterClose = 0;
-  double LongestHeldMs = 0;
 
   void Open() {
     Dm = std::make_unique<TDM>();
@@ -107,24 +102,20 @@ struct TBench {
   void Close() {
     Main.reset();
     Dm.reset();
-    // The engine may still hold a file once every connection of ours has
-    // closed (its own sweep runs on a connection and a thread of its own and
-    // closes the file when it ends): a reopening meanwhile is refused, so
-    // the bench waits for the engine to let go.
+    // A file still locked once every connection has closed would refuse the
+    // reopening: said plainly here rather than as a failed open.
     QElapsedTimer clock;
     clock.start();
     bool held = false;
     while (HeldByThisProcess(gDatabasePath) || HeldByThisProcess(gThumbDataPath)) {
       held = true;
-      if (clock.elapsed() > 120000) {
-        std::printf("the engine still holds the catalogue two minutes after it closed\n");
+      if (clock.elapsed() > 10000) {
+        std::printf("the catalogue is still locked 10 s after it closed (a child process holding its file?)\n");
         std::exit(2);
       }
       QThread::msleep(5);
     }
     if (held) {
-      ++HeldAfterClose;
-      LongestHeldMs = std::max(LongestHeldMs, BenchMs(clock));
       std::printf("a file was still held after the catalogue closed: waited %.0f ms\n", BenchMs(clock));
       std::fflush(stdout);
     }
