@@ -159,7 +159,11 @@ inline std::string BenchFindProgram(std::initializer_list<const char*> AFiles) {
 inline std::string BenchDjpeg() { return BenchFindProgram({"/usr/bin/djpeg", "/usr/local/bin/djpeg"}); }
 
 // Starts a program with its output thrown away and returns its pid (0 when
-// it could not start).
+// it could not start). It gets none of the bench's other descriptors: the
+// database engine's files are not close-on-exec, and a child holding one
+// keeps the engine's exclusive lock on a catalogue the bench has closed, so
+// that opening it again is refused ("Database already opened with engine
+// instance").
 inline pid_t BenchSpawn(const std::string& AProgram, const std::vector<std::string>& AArgs) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(AProgram.c_str()));
@@ -168,6 +172,7 @@ inline pid_t BenchSpawn(const std::string& AProgram, const std::vector<std::stri
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, AProgram.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -29,10 +29,16 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "BenchReport.h"
 #include "cpn/MovingImage.h"
@@ -56,6 +62,27 @@ struct TTurn {
   double Complete = 0, LongestWait = 0, LongestAsleep = 0;
 };
 
+// Whether this process still holds the engine's lock on AFile (the lock an
+// engine instance takes on a database it has open, which another instance,
+// even in the same process, is refused): /proc/locks lists it by inode.
+bool HeldByThisProcess(const QString& AFile) {
+  struct stat st;
+  if (stat(QFile::encodeName(AFile).constData(), &st) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  const std::string pid = std::to_string(getpid());
+  const std::string inode = ":" + std::to_string(st.st_ino);
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream in(line);
+    std::string id, type, mode, rw, owner, device;
+    in >> id >> type >> mode >> rw >> owner >> device;
+    if (type == "->") continue;  // a waiter, not a holder
+    if (owner == pid && device.size() > inode.size() &&
+        device.compare(device.size() - inode.size(), inode.size(), inode) == 0)
+      return true;
+  }
+  return false;
+}
+
 struct TBench {
   TTestEnv Env;
   std::unique_ptr<TDM> Dm;
@@ -75,6 +102,23 @@ struct TBench {
   void Close() {
     Main.reset();
     Dm.reset();
+    // A file still locked once every connection has closed would refuse the
+    // reopening: said plainly here rather than as a failed open.
+    QElapsedTimer clock;
+    clock.start();
+    bool held = false;
+    while (HeldByThisProcess(gDatabasePath) || HeldByThisProcess(gThumbDataPath)) {
+      held = true;
+      if (clock.elapsed() > 10000) {
+        std::printf("the catalogue is still locked 10 s after it closed (a child process holding its file?)\n");
+        std::exit(2);
+      }
+      QThread::msleep(5);
+    }
+    if (held) {
+      std::printf("a file was still held after the catalogue closed: waited %.0f ms\n", BenchMs(clock));
+      std::fflush(stdout);
+    }
   }
   void GoToFirstPage() {
     Dm->ibAlbum.Locate("ALBUM_KEY", 1);
