@@ -44,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -315,12 +316,20 @@ inline double BenchLoadAverage() {
 // executes another program at once, write-protects every page of the
 // bench, and each page the window then writes faults first, a cost the
 // bench would lay on the window's first turn.
+//
+// AOwnSession: each in a session of its own (setsid), as a desktop's other
+// programs run, which the kernel schedules as groups of their own
+// (autogroup); otherwise in the bench's session, beside the program's
+// threads in one group, where their niceness decides.
 class TBusyCores {
  public:
-  TBusyCores() {
+  explicit TBusyCores(bool AOwnSession = false) {
     const int n = std::max(1, QThread::idealThreadCount());
-    for (int i = 0; i < n; ++i)
-      if (const pid_t pid = BenchSpawn("/bin/sh", {"-c", "while :; do :; done"})) FPids.push_back(pid);
+    for (int i = 0; i < n; ++i) {
+      const pid_t pid = AOwnSession ? BenchSpawn("/usr/bin/setsid", {"/bin/sh", "-c", "while :; do :; done"})
+                                    : BenchSpawn("/bin/sh", {"-c", "while :; do :; done"});
+      if (pid) FPids.push_back(pid);
+    }
   }
   ~TBusyCores() {
     for (pid_t pid : FPids) kill(pid, SIGKILL);
@@ -331,6 +340,29 @@ class TBusyCores {
  private:
   std::vector<pid_t> FPids;
 };
+
+// The loads every figure is taken under: a quiet machine, every core busy
+// with programs of their own sessions, and every core busy in the
+// program's own session.
+enum TBenchLoad { blQuiet, blBusyOwnSession, blBusyProgramSession, blCount };
+inline const char* BenchLoadName(TBenchLoad ALoad) {
+  switch (ALoad) {
+    case blBusyOwnSession:
+      return "busy, own session";
+    case blBusyProgramSession:
+      return "busy, program's session";
+    default:
+      return "quiet";
+  }
+}
+// The busy processes of ALoad for as long as it lives (none when quiet).
+inline std::unique_ptr<TBusyCores> BenchLoadOn(TBenchLoad ALoad) {
+  if (ALoad == blQuiet) return nullptr;
+  auto cores = std::make_unique<TBusyCores>(ALoad == blBusyOwnSession);
+  // Their spinning has begun before the figure is taken.
+  QThread::msleep(200);
+  return cores;
+}
 
 // What the main thread is doing while its event loop waits: with
 // PV_BENCH_STALLS set (to a number of ms, 40 when empty), a watch thread

@@ -22,6 +22,11 @@
 // scale the thumbnails are decoded at, as whole processes on every core.
 // PV_BENCH_TRACE prints each wait over 50 ms, PV_BENCH_STALLS=40 the main
 // thread's stack during each (BenchReport.h).
+// - the album's list closed by Escape while it fills, six times on a quiet
+//   machine, with every core busy in sessions of their own and with every
+//   core busy in the program's session: the longest wait of the event loop
+//   from the press until the window is freed, and the longest part of a
+//   wait spent asleep (goal 5 ms: the window joins no thread).
 // Goals: first screenful under 1 s, every thumbnail under 3 s, no key press
 // waiting over 50 ms, cold and warm (worst run); the search's statement
 // within 1.0 x isql-fb (medians) and no wait over 50 ms during the search.
@@ -59,6 +64,14 @@
 
 namespace {
 constexpr int kRuns = 3, kCameraPhotos = 8;
+// Closings of the filling list under each load.
+constexpr int kCloseRuns = 6;
+// The window waits for no thread as the list closes: no wait asleep longer
+// than a page fault or two; its own work to close the list within a turn a
+// user does not notice, queued behind other programs when every core is
+// busy in its session.
+constexpr double kAsleepGoalMs = 5;
+constexpr double kCloseGoalMs[blCount] = {50, 100, 200};
 // The event loop is looked at this often: its longest wait is the longest
 // gap between two looks; between them it sleeps, so the main thread's own
 // work is what its processor time measures.
@@ -126,6 +139,43 @@ TListRun OpenAlbumList(TfMain* AMain) {
   probe.OnTurn = nullptr;
   list->close();
   list.reset();
+  return r;
+}
+
+// The album's list closed by Escape while it is filling (its tiles in,
+// thumbnails still being made), then freed as the main window frees it:
+// from the press until the window is gone, the longest wait of the window's
+// event loop and the longest part of a wait spent asleep (on a lock or a
+// thread held elsewhere, neither working nor queued for a processor).
+struct TCloseRun {
+  double Gap = 0, Asleep = 0;
+  bool Filling = false;
+};
+TCloseRun CloseFillingList(TfMain* AMain) {
+  TCloseRun r;
+  auto spin = [] { QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5); };
+  auto list = std::make_unique<TfAlbumImageList>(AMain);
+  list->SetAlbumKey(1);
+  list->SetIgnoreSecurity(true);
+  list->show();
+  list->activateWindow();
+  QElapsedTimer clock;
+  clock.start();
+  while ((list->BtnList().isEmpty() || list->Building() || !list->Filling()) && clock.elapsed() < 120000) spin();
+  r.Filling = list->Filling();
+  TBenchLoopProbe probe(kProbeMs);
+  probe.Start();
+  BenchPressKey(list.get(), Qt::Key_Escape);
+  clock.restart();
+  while (list->isVisible() && clock.elapsed() < 60000) spin();
+  probe.Turn();
+  list.reset();
+  probe.Turn();
+  // What the closing left to the next turns of the loop.
+  clock.restart();
+  while (clock.elapsed() < 200) spin();
+  r.Gap = probe.Stop();
+  r.Asleep = probe.LongestBlocked();
   return r;
 }
 
@@ -214,6 +264,33 @@ bool Bench(TBenchReport& AReport, int APictures) {
     AReport.Note(what + ": main thread busy", QString::asprintf("median %.0f %%, worst %.0f %%", busy.Median(), busy.Worst()));
     AReport.Check(what + ": tiles", QString::number(tiles), QStringLiteral("goal %1").arg(BENCH_BIG_ALBUM_PICTURES),
                   tiles == BENCH_BIG_ALBUM_PICTURES);
+  }
+
+  // Closing the list while it fills, under each load, the thumbnails not
+  // yet cached at each opening.
+  for (int l = 0; l < blCount; ++l) {
+    const TBenchLoad load = TBenchLoad(l);
+    TBenchRuns gap, asleep;
+    bool filling = true;
+    {
+      const auto busy = BenchLoadOn(load);
+      for (int run = 0; run < kCloseRuns; ++run) {
+        main.reset();
+        dm.reset();
+        QFile::remove(gThumbDataPath);
+        dm = std::make_unique<TDM>();
+        main = std::make_unique<TfMain>();
+        main->resize(1024, 740);
+        const TCloseRun r = CloseFillingList(main.get());
+        gap.Add(r.Gap);
+        asleep.Add(r.Asleep);
+        filling = filling && r.Filling;
+      }
+    }
+    const QString what = QStringLiteral("closing the filling list, %1").arg(BenchLoadName(load));
+    AReport.Runs(what + ": longest event-loop wait", gap, "ms", kCloseGoalMs[load], kCloseGoalMs[load]);
+    AReport.Runs(what + ": longest time asleep", asleep, "ms", kAsleepGoalMs, kAsleepGoalMs);
+    AReport.Check(what + ": closed while filling", filling ? "yes" : "no", "yes", filling);
   }
 
   // A statement of the program alone, every row and column read, through

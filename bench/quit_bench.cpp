@@ -6,9 +6,8 @@
 // after a burst of page turns, PageDown three times and PageUp three times
 // queued at once (PICTAVO_BENCH_TURNS), the signal 150 to 1000 ms after the
 // keys; and while the mail of the page is being prepared
-// (PICTAVO_BENCH_MAIL), the signal 300 ms after Send. Each case runs on a
-// quiet machine, then with every core busy with a spinning process. Each
-// end must be the quit's: exit code 0 and "Close application" logged.
+// (PICTAVO_BENCH_MAIL), the signal 300 ms after Send. Each end must be the
+// quit's: exit code 0 and "Close application" logged.
 // Beside it, the floor: isql-fb opening and closing the same catalogue as a
 // whole process.
 //
@@ -16,11 +15,14 @@
 //   build/bench/quit_bench /tmp/pv-install [runs]
 //
 // The program runs in a copy of the installation whose catalogue holds one
-// album of 100 pictures (10 pages), their files links to eight photographs;
-// before each launch its thumbnail cache holds the thumbnails of the open
-// page's pictures only, as after an import of those (a first start made
-// them), so the list has 90 to make. Goal: every end within 2 s, busy
-// machine included. Exits 1 when a goal is missed.
+// album of 1,000 pictures (100 pages), their files links to eight camera
+// photographs of 4000 x 3000; before each launch its thumbnail cache holds
+// the thumbnails of the open page's pictures only, as after an import of
+// those (a first start made them), so the list has 990 to make. Each case
+// runs on a quiet machine, with every core busy in sessions of their own,
+// and with every core busy in the program's session; the floor is taken
+// under each. Goal: every end within 2 s, busy machine included. Exits 1
+// when a goal is missed.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -41,7 +43,7 @@
 namespace {
 
 constexpr double kGoalMs = 2000;
-constexpr int kPages = 10, kPerPage = 10;
+constexpr int kPages = 100, kPerPage = 10;
 // The list is left to fill this long before the signal.
 constexpr int kFillingMs = 300;
 // The signal comes this long after the turns were pressed, by turns.
@@ -50,7 +52,7 @@ constexpr int kAfterTurnsMs[] = {150, 500, 1000};
 constexpr int kIntoMailMs = 300;
 
 enum TCase { qcIdle, qcList, qcTurns, qcMail, qcCount };
-const char* const kCaseNames[qcCount] = {"no list open", "the album's list filling", "right after turn bursts",
+const char* const kCaseNames[qcCount] = {"no list open", "the album's list of 1,000 filling", "right after turn bursts",
                                          "during the mail's preparation"};
 
 [[noreturn]] void Fail(const QString& AWhy) {
@@ -166,6 +168,7 @@ int main(int argc, char** argv) {
   RunOnCatalogue(catalogue, "UPDATE SETTING SET SMTP = '127.0.0.1:9', MAIL = 'bench@example.org', "
                             "SOFT_USER = 'Bench', SMTP_DELAY = 5");
   const QStringList photos = BenchPhotos(8, QSize(4000, 3000));
+  // 1,000 pictures of the album, each its own file name and thumbnail.
   QDir().mkpath(copy.Folder() + "/" + PV_IMAGES_FOLDER);
   for (int i = 1; i <= kPages * kPerPage; ++i) {
     const QString file = copy.Folder() + "/" + PV_IMAGES_FOLDER + "/" + BenchAlbumFile(i);
@@ -183,12 +186,11 @@ int main(int argc, char** argv) {
   QFile::remove(ThumbnailsKept(copy));
   if (!QFile::copy(copy.Folder() + "/" + PV_THUMB_FILE, ThumbnailsKept(copy))) Fail("no thumbnail cache was made");
 
-  std::printf("the end on SIGTERM, whole process (%d runs a case, quiet then every core busy)\n", runs);
-  TBenchRuns ends[2][qcCount], isql;
+  std::printf("the end on SIGTERM, whole process (%d runs a case under each load)\n", runs);
+  TBenchRuns ends[blCount][qcCount], isql[blCount];
   bool clean = true;
-  for (int busy = 0; busy < 2; ++busy) {
-    std::unique_ptr<TBusyCores> cores;
-    if (busy) cores = std::make_unique<TBusyCores>();
+  for (int l = 0; l < blCount; ++l) {
+    const auto busy = BenchLoadOn(TBenchLoad(l));
     // The cases take turns, so the machine's load weighs on all alike.
     for (int r = 0; r < runs; ++r) {
       for (int c = 0; c < qcCount; ++c) {
@@ -196,19 +198,22 @@ int main(int argc, char** argv) {
         copy.SetSettings({{"Tips/19CNT", "2"}, {"Tips/24CNT", "2"}, {"Tips/25CNT", "2"}});
         const TEnd e = QuitOnce(copy, TCase(c), r);
         clean = clean && e.clean;
-        ends[busy][c].Add(e.ms);
+        ends[l][c].Add(e.ms);
       }
-      if (!busy) isql.Add(IsqlOpenClose(catalogue));
+      isql[l].Add(IsqlOpenClose(catalogue));
     }
   }
 
   TBenchReport report;
-  const QString floor =
-      QString::asprintf("floor: isql-fb opening and closing the catalogue, median %.0f ms", isql.Median());
-  for (int busy = 0; busy < 2; ++busy)
-    for (int c = 0; c < qcCount; ++c)
-      report.Runs(QStringLiteral("SIGTERM to exit, %1%2").arg(kCaseNames[c], busy ? ", cores busy" : ""),
-                  ends[busy][c], "ms", kGoalMs, kGoalMs, floor);
+  for (int l = 0; l < blCount; ++l) {
+    const QString floor = QString::asprintf("floor: isql-fb opening and closing the catalogue, median %.0f ms",
+                                            isql[l].Median());
+    for (int c = 0; c < qcCount; ++c) {
+      const QString what = QStringLiteral("SIGTERM to exit, %1, %2").arg(kCaseNames[c], BenchLoadName(TBenchLoad(l)));
+      report.Runs(what, ends[l][c], "ms", kGoalMs, kGoalMs, floor);
+      report.Note(what + ", to the floor", QString::asprintf("%.2f x", ends[l][c].Median() / isql[l].Median()));
+    }
+  }
   report.Check(QStringLiteral("every end the quit's (exit 0, log closed)"), clean ? "yes" : "no", "yes", clean);
   return report.Finish();
 }

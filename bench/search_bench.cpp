@@ -17,7 +17,10 @@
 //   the Escape that stops it leaves the window open.
 // The program and isql-fb take turns on the same catalogue, each round on a
 // program started again, so that the load of the machine weighs on both
-// alike; worst and first runs are printed beside the median. Exits with 1
+// alike; worst and first runs are printed beside the median. Every figure
+// is taken on a quiet machine, with every core busy in sessions of their
+// own (as a desktop's other programs) and with every core busy in the
+// program's own session. Exits with 1
 // when a figure misses its goal. PV_BENCH_STALLS=40 prints the main
 // thread's stack during each wait over 40 ms (BenchReport.h).
 //
@@ -48,6 +51,9 @@
 
 namespace {
 constexpr int kRuns = 5, kPhotos = 20;
+// The longest wait of the event loop, quiet, busy in other sessions, busy
+// in the program's.
+constexpr double kGapGoalMs[blCount] = {50, 100, 200};
 // What is searched: the description of one picture of a thousand.
 const QString kSearched = QStringLiteral("harbour 777");
 // How long the bench goes on looking after a search has ended, for a
@@ -201,16 +207,13 @@ TIsqlRun Isql(const QString& AFile, const QString& AStatement) {
   return r;
 }
 
-bool Bench(TBenchReport& AReport, int APictures) {
-  TTestEnv env;
-  // The found pictures are listed only when their files are there.
-  const QString catalogue = SetUpBenchFolder(env, APictures, kPhotos, QSize(1024, 768));
-  gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
-  std::printf("catalogue of %d pictures, %d albums; a simplified search for \"%s\" (%d rounds)\n", APictures,
-              BENCH_ALBUMS, qPrintable(kSearched), kRuns);
-
+// The rounds under ALoad: the program's searches and isql-fb's runs of the
+// same statement in the same minutes.
+bool BenchUnder(TBenchReport& AReport, int APictures, const QString& ACatalogue, TBenchLoad ALoad) {
+  const QString& catalogue = ACatalogue;
   TBenchRuns times, again, gaps, stops, cold, warm, whole;
   int found = 0, extraStarts = 0, closedByStop = 0;
+  const auto busy = BenchLoadOn(ALoad);
   for (int run = 0; run < kRuns; ++run) {
     QString statement;
     {
@@ -242,9 +245,12 @@ bool Bench(TBenchReport& AReport, int APictures) {
     warm.Add(i.Warm);
     whole.Add(i.Whole);
   }
-  const QString size = QStringLiteral(" (%1 pictures)").arg(APictures);
+  const QString size = QStringLiteral(" (%1 pictures, %2)").arg(APictures).arg(BenchLoadName(ALoad));
 
-  AReport.Runs("longest event-loop wait during a search" + size, gaps, "ms", 50, 50);
+  // The window's own turns are queued behind other programs when every
+  // core is busy.
+  const double gapGoal = kGapGoalMs[ALoad];
+  AReport.Runs("longest event-loop wait during a search" + size, gaps, "ms", gapGoal, gapGoal);
   AReport.Runs(QStringLiteral("first search, Return to %1 tiles in place").arg(found) + size, times, "ms",
                cold.Median(), -1,
                QString::asprintf("peer: isql-fb's first run, median %.1f ms, worst %.1f ms, first %.1f ms (whole "
@@ -261,12 +267,25 @@ bool Bench(TBenchReport& AReport, int APictures) {
   if (stops.Empty())
     AReport.Note("Escape pressed mid-search" + size, QStringLiteral("every search had ended within 20 ms"));
   else
-    AReport.Runs("Escape pressed mid-search, to ready again" + size, stops, "ms", 50, 50);
+    AReport.Runs("Escape pressed mid-search, to ready again" + size, stops, "ms", gapGoal, gapGoal);
   AReport.Check("searches started by one Return, beyond one" + size, QString::number(extraStarts),
                 QStringLiteral("goal 0"), extraStarts == 0);
   AReport.Check("windows closed by the Escape that stops" + size, QString::number(closedByStop),
                 QStringLiteral("goal 0"), closedByStop == 0);
   AReport.Check("pictures found" + size, QString::number(found), QStringLiteral("goal > 0"), found > 0);
+  return true;
+}
+
+bool Bench(TBenchReport& AReport, int APictures) {
+  TTestEnv env;
+  // The found pictures are listed only when their files are there.
+  const QString catalogue = SetUpBenchFolder(env, APictures, kPhotos, QSize(1024, 768));
+  gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
+  std::printf("catalogue of %d pictures, %d albums; a simplified search for \"%s\" (%d rounds)\n", APictures,
+              BENCH_ALBUMS, qPrintable(kSearched), kRuns);
+
+  for (int l = 0; l < blCount; ++l)
+    if (!BenchUnder(AReport, APictures, catalogue, TBenchLoad(l))) return false;
   return true;
 }
 }  // namespace

@@ -2,52 +2,167 @@
 
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <unordered_set>
 
 #include "db/IBCancel.h"
+#include "db/IBDatabase.h"
 #include "platform/BackgroundWork.h"
 
-TIBStatementThread::TIBStatementThread(const TIBDatabase& ALike) : FReceiver(std::make_unique<QObject>()) {
-  FDatabase.SetDatabaseName(ALike.DatabaseName());
-  FDatabase.Params = ALike.Params;
-  FDatabase.SetDefaultTransaction(&FTransaction);
-  FTransaction.SetDefaultDatabase(&FDatabase);
-  FTransaction.Params = {QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                         QStringLiteral("nowait")};
-  FQuery.SetDatabase(&FDatabase);
-  FQuery.SetTransaction(&FTransaction);
+struct TIBStatementThread::TState {
+  struct TJob {
+    QPointer<QObject> Context;
+    std::function<int(const TIBSQL&)> Row;
+    TTake Take;
+    std::function<void(const QString&)> End;
+  };
+
+  TIBDatabase Database;
+  TIBTransaction Transaction;
+  TIBSQL Query;  // after the connection: freed before it
+  int Nice = 0;
+  std::mutex Lock;
+  std::condition_variable Wake;
+  std::unique_ptr<TJob> Job;  // given, not yet taken by the thread
+  bool Quit = false;
+  bool Attached = false;  // a statement is under way: the connection may be told to cancel
+  std::atomic<bool> Stop{false};
+  std::atomic<bool> Finished{false};
+  // Under Lock: where the batches and the end go, null once the tool is gone.
+  QObject* Receiver = nullptr;
+  TIBStatementThread* Owner = nullptr;
+  // Under the freed threads' lock.
+  bool Freed = false, Ended = false;
+
+  void Loop();
+  void Run(const TJob& AJob, QString& AError);
+  void Deliver(const QPointer<QObject>& AContext, std::function<void()> ACall);
+  void PostEnd(const QPointer<QObject>& AContext, std::function<void(const QString&)> AEnd, const QString& AError);
+  // Under Lock.
+  void CancelLocked() {
+    if (Attached) CancelOperation(Database);
+  }
+};
+
+namespace {
+// The threads of the tools already freed, until each has closed its connection.
+std::mutex gFreedLock;
+std::condition_variable gFreedEnded;
+// Their states, as TIBStatementThread::TState.
+std::unordered_set<void*>& Freed() {
+  static std::unordered_set<void*> freed;
+  return freed;
+}
+}  // namespace
+
+TIBStatementThread::TIBStatementThread(const TIBDatabase& ALike, int ANice)
+    : F(std::make_shared<TState>()), FReceiver(std::make_unique<QObject>()) {
+  F->Nice = ANice;
+  F->Receiver = FReceiver.get();
+  F->Owner = this;
+  F->Database.SetDatabaseName(ALike.DatabaseName());
+  F->Database.Params = ALike.Params;
+  F->Database.SetDefaultTransaction(&F->Transaction);
+  F->Transaction.SetDefaultDatabase(&F->Database);
+  F->Transaction.Params = {QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                           QStringLiteral("nowait")};
+  F->Query.SetDatabase(&F->Database);
+  F->Query.SetTransaction(&F->Transaction);
 }
 
 TIBStatementThread::~TIBStatementThread() {
-  Cancel();
   {
-    std::lock_guard<std::mutex> lock(FLock);
-    FQuit = true;
+    std::lock_guard<std::mutex> lock(F->Lock);
+    F->Stop = true;
+    F->CancelLocked();
+    F->Quit = true;
+    // Nothing is posted from here on; what was posted goes with the receiver.
+    F->Receiver = nullptr;
+    F->Owner = nullptr;
   }
-  FWake.notify_all();
-  if (FThread.joinable()) FThread.join();
-  // Batches still posted go with the receiver.
+  F->Wake.notify_all();
+  if (FThreadStarted) {
+    std::lock_guard<std::mutex> lock(gFreedLock);
+    if (!F->Ended) {
+      F->Freed = true;
+      Freed().insert(F.get());
+    }
+  }
   FReceiver.reset();
 }
 
+TIBSQL& TIBStatementThread::Query() { return F->Query; }
+
+bool TIBStatementThread::Canceled() const { return F->Stop; }
+
+bool TIBStatementThread::Finished() const { return F->Finished; }
+
 void TIBStatementThread::Cancel() {
-  std::lock_guard<std::mutex> lock(FLock);
-  if (FStop.exchange(true)) return;
-  if (FAttached) CancelOperation(FDatabase);
+  std::lock_guard<std::mutex> lock(F->Lock);
+  if (F->Stop.exchange(true)) return;
+  F->CancelLocked();
+}
+
+void TIBStatementThread::EndFreed() {
+  std::unique_lock<std::mutex> lock(gFreedLock);
+  for (void* p : Freed()) {
+    TState* s = static_cast<TState*>(p);
+    std::lock_guard<std::mutex> stateLock(s->Lock);
+    s->Stop = true;
+    s->CancelLocked();
+  }
+  gFreedEnded.wait(lock, [] { return Freed().empty(); });
+}
+
+int TIBStatementThread::FreedRunning() {
+  std::lock_guard<std::mutex> lock(gFreedLock);
+  return int(Freed().size());
 }
 
 void TIBStatementThread::Attach() { EnsureThread(); }
 
 void TIBStatementThread::EnsureThread() {
-  if (!FThread.joinable()) FThread = std::thread([this] { Loop(); });
+  if (FThreadStarted) return;
+  // The thread holds the state: it may outlive the tool, which never waits
+  // for it.
+  std::thread([state = F] {
+    state->Loop();
+    {
+      std::lock_guard<std::mutex> lock(gFreedLock);
+      state->Ended = true;
+      if (state->Freed) Freed().erase(state.get());
+    }
+    gFreedEnded.notify_all();
+  }).detach();
+  FThreadStarted = true;
 }
 
-void TIBStatementThread::Deliver(const QPointer<QObject>& AContext, std::function<void()> ACall) {
+void TIBStatementThread::TState::Deliver(const QPointer<QObject>& AContext, std::function<void()> ACall) {
   if (!ACall) return;
+  std::lock_guard<std::mutex> lock(Lock);
+  if (!Receiver) return;
   QMetaObject::invokeMethod(
-      FReceiver.get(),
+      Receiver,
       [context = AContext, call = std::move(ACall)] {
         if (context) call();
+      },
+      Qt::QueuedConnection);
+}
+
+void TIBStatementThread::TState::PostEnd(const QPointer<QObject>& AContext, std::function<void(const QString&)> AEnd,
+                                         const QString& AError) {
+  std::lock_guard<std::mutex> lock(Lock);
+  if (!Receiver) return;
+  // The receiver goes with the tool: the owner is whole when this runs.
+  QMetaObject::invokeMethod(
+      Receiver,
+      [owner = Owner, context = AContext, end = std::move(AEnd), AError] {
+        owner->FEnded = true;
+        if (context && end) end(AError);
       },
       Qt::QueuedConnection);
 }
@@ -55,103 +170,98 @@ void TIBStatementThread::Deliver(const QPointer<QObject>& AContext, std::functio
 void TIBStatementThread::StartThread(QObject* AContext, std::function<int(const TIBSQL&)> ARow, TTake ATake,
                                      std::function<void(const QString&)> AEnd) {
   if (Running()) throw std::logic_error("a statement is already running");
-  auto job = std::make_unique<TJob>();
+  auto job = std::make_unique<TState::TJob>();
   job->Context = AContext;
   job->Row = std::move(ARow);
   job->Take = std::move(ATake);
   job->End = std::move(AEnd);
   FStarted = true;
   FEnded = false;
-  FFinished = false;
-  FStop = false;
+  F->Finished = false;
   {
-    std::lock_guard<std::mutex> lock(FLock);
-    FJob = std::move(job);
+    std::lock_guard<std::mutex> lock(F->Lock);
+    F->Stop = false;
+    F->Job = std::move(job);
   }
   EnsureThread();
-  FWake.notify_all();
+  F->Wake.notify_all();
 }
 
-void TIBStatementThread::Loop() {
-  LowerThisThread();
+void TIBStatementThread::TState::Loop() {
+  NameThisThread("PvStatement");
+  if (Nice > 0) LowerThisThread(Nice);
   QString connectError;
   try {
-    FDatabase.Open();
+    Database.Open();
   } catch (const std::exception& e) {
     connectError = QString::fromUtf8(e.what());
   }
   for (;;) {
     std::unique_ptr<TJob> job;
     {
-      std::unique_lock<std::mutex> lock(FLock);
-      FWake.wait(lock, [this] { return FQuit || FJob; });
-      if (FQuit) break;
-      job = std::move(FJob);
+      std::unique_lock<std::mutex> lock(Lock);
+      Wake.wait(lock, [this] { return Quit || Job; });
+      if (Quit) break;
+      job = std::move(Job);
     }
     QString error;
-    if (!FDatabase.Connected()) {
+    if (!Database.Connected()) {
       // Connecting failed ahead of time: tried again for this statement.
       try {
-        FDatabase.Open();
+        Database.Open();
       } catch (const std::exception& e) {
         if (connectError.isEmpty()) connectError = QString::fromUtf8(e.what());
       }
     }
-    if (FDatabase.Connected())
+    if (Database.Connected())
       Run(*job, error);
-    else if (!FStop)
+    else if (!Stop)
       error = connectError;
     connectError.clear();
     Deliver(job->Context, job->Take());
-    FFinished = true;
-    QMetaObject::invokeMethod(
-        FReceiver.get(),
-        [this, context = job->Context, end = job->End, error] {
-          FEnded = true;
-          if (context && end) end(error);
-        },
-        Qt::QueuedConnection);
+    Finished = true;
+    PostEnd(job->Context, job->End, error);
   }
   try {
-    FDatabase.Close();
+    Database.Close();
   } catch (const std::exception&) {
   }
 }
 
-void TIBStatementThread::Run(const TJob& AJob, QString& AError) {
+void TIBStatementThread::TState::Run(const TJob& AJob, QString& AError) {
   try {
     // The statement before was disarmed as it ended.
-    ArmCancel(FDatabase);
+    ArmCancel(Database);
     {
-      std::lock_guard<std::mutex> lock(FLock);
-      FAttached = true;
+      std::lock_guard<std::mutex> lock(Lock);
+      Attached = true;
     }
-    if (!FStop) {
+    if (!Stop) {
       QElapsedTimer waited;
-      for (FQuery.ExecQuery(); !FQuery.Eof() && !FStop; FQuery.Next()) {
-        const int kept = AJob.Row(FQuery);
+      for (Query.ExecQuery(); !Query.Eof() && !Stop; Query.Next()) {
+        const int kept = AJob.Row(Query);
         if (kept == 1) waited.start();
         if (kept >= BATCH_ROWS || (kept > 0 && waited.elapsed() >= BATCH_MS)) Deliver(AJob.Context, AJob.Take());
       }
     }
   } catch (const std::exception& e) {
     // A cancelled statement is no failure.
-    if (!FStop) AError = QString::fromUtf8(e.what());
+    if (!Stop) AError = QString::fromUtf8(e.what());
   }
   {
-    std::lock_guard<std::mutex> lock(FLock);
-    FAttached = false;
+    std::lock_guard<std::mutex> lock(Lock);
+    Attached = false;
   }
   // A cancel that came after the last row is still armed: it would fail the
   // calls that end the work and the next statement.
-  DisarmCancel(FDatabase);
+  DisarmCancel(Database);
   try {
-    FQuery.Close();
-    FQuery.FreeHandle();
-    if (FTransaction.InTransaction()) FTransaction.Commit();
+    Query.Close();
+    Query.FreeHandle();
+    if (Transaction.InTransaction()) Transaction.Commit();
   } catch (const std::exception&) {
     try {
-      if (FTransaction.InTransaction()) FTransaction.Rollback();
+      if (Transaction.InTransaction()) Transaction.Rollback();
     } catch (const std::exception&) {
     }
   }

@@ -24,20 +24,21 @@
 // when the tool is. The tool and the context belong to one thread, the one
 // the tool was made on, and the tool is not freed from inside its own
 // callbacks.
+//
+// Freeing the tool never waits for its thread: the statement is cancelled,
+// and the thread, which owns the connection, ends by itself once the engine
+// has let go of it, closing the connection as it goes. The catalogue's close
+// waits for those threads (EndFreed) before the engine goes with the
+// process.
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-#include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <utility>
 
-#include "db/IBDatabase.h"
 #include "db/IBSQL.h"
 
 class TIBStatementThread {
@@ -48,10 +49,13 @@ class TIBStatementThread {
   static constexpr int BATCH_ROWS = 2000;
   static constexpr int BATCH_MS = 50;
 
-  // The connection will be to ALike's file, with its parameters.
-  explicit TIBStatementThread(const TIBDatabase& ALike);
-  // Cancels the statement, waits for the thread, which then ends at once,
-  // and closes the connection.
+  // The connection will be to ALike's file, with its parameters. The
+  // statements run at the niceness ANice: 0, the window's own, for reads the
+  // user waits for (a search, a list being opened), so that other programs
+  // do not take their processor; above it only for work nobody waits for.
+  explicit TIBStatementThread(const TIBDatabase& ALike, int ANice = 0);
+  // Cancels the statement and returns: the thread ends by itself and closes
+  // the connection. Nothing it had posted is delivered any more.
   ~TIBStatementThread();
   TIBStatementThread(const TIBStatementThread&) = delete;
   TIBStatementThread& operator=(const TIBStatementThread&) = delete;
@@ -64,7 +68,7 @@ class TIBStatementThread {
   // The statement, on the tool's connection: given its text and parameters
   // while no statement runs (before Start, or once the end has come),
   // untouched by the caller while one runs.
-  TIBSQL& Query() { return FQuery; }
+  TIBSQL& Query();
 
   // Runs the statement once. ARead makes a row of the current one, on the
   // statement's thread (false leaves the row out); ARows gets each batch and
@@ -78,42 +82,34 @@ class TIBStatementThread {
   // cancelled (one given and not yet started never starts); the rows read
   // before it still come, then the end. The next Start runs normally.
   void Cancel();
-  bool Canceled() const { return FStop; }
+  bool Canceled() const;
   // Started, and its end not yet delivered.
   bool Running() const { return FStarted && !FEnded; }
   // The statement's work on its thread is over (its transaction ended).
-  bool Finished() const { return FFinished; }
+  bool Finished() const;
+
+  // The threads of the tools freed so far and still ending: their
+  // statements cancelled (again), waits until each has closed its
+  // connection. The catalogue's close calls it, so that no thread is still
+  // in the engine when the program ends. Any thread.
+  static void EndFreed();
+  // Threads of freed tools that have not ended yet.
+  static int FreedRunning();
 
  private:
   // The rows kept so far, handed over as a call for the context's thread.
   using TTake = std::function<std::function<void()>()>;
-  struct TJob {
-    QPointer<QObject> Context;
-    std::function<int(const TIBSQL&)> Row;
-    TTake Take;
-    std::function<void(const QString&)> End;
-  };
+  // Shared by the tool and its thread: the one that goes last frees it.
+  struct TState;
   void StartThread(QObject* AContext, std::function<int(const TIBSQL&)> ARow, TTake ATake,
                    std::function<void(const QString&)> AEnd);
   void EnsureThread();
-  void Loop();
-  void Run(const TJob& AJob, QString& AError);
-  void Deliver(const QPointer<QObject>& AContext, std::function<void()> ACall);
 
-  TIBDatabase FDatabase;
-  TIBTransaction FTransaction;
-  TIBSQL FQuery;  // after the connection: freed before it
-  std::mutex FLock;
-  std::condition_variable FWake;
-  std::unique_ptr<TJob> FJob;  // given, not yet taken by the thread
-  bool FQuit = false;
-  bool FAttached = false;  // a statement is under way: the connection may be told to cancel
-  std::atomic<bool> FStop{false};
-  std::atomic<bool> FFinished{false};
+  std::shared_ptr<TState> F;
   bool FStarted = false, FEnded = false;
+  bool FThreadStarted = false;
   // Where the batches are posted: the tool's own, so none arrives after it.
   std::unique_ptr<QObject> FReceiver;
-  std::thread FThread;
 };
 
 template <class TRow>

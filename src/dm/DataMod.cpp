@@ -1,5 +1,7 @@
 #include "dm/DataMod.h"
 
+#include "db/IBStatementThread.h"
+
 #include <thread>
 
 #include <QFileInfo>
@@ -233,9 +235,11 @@ TDM::~TDM() {
   // makes the user wait for, once for each file when they close in turn.
   QStringList thumbnailErrors;
   std::thread thumbnails([this, &thumbnailErrors] {
-    // The thumbnails handed over are written before the cache closes.
+    // The thumbnails handed over are written before the cache closes: those
+    // still waiting on this thread, at the closer's priority, rather than
+    // waiting for the writer's lowered one.
     if (FThumbnailWriter) {
-      FThumbnailWriter->Flush();
+      FThumbnailWriter->Finish(ThumbDatabase, ThumbTransaction);
       thumbnailErrors = FThumbnailWriter->TakeErrors();
       FThumbnailWriter.reset();
     }
@@ -262,6 +266,9 @@ TDM::~TDM() {
     PictavoDatabase.Close();
   } catch (const std::exception&) {
   }
+  // The statements of the windows freed before are cancelled, and their
+  // threads let go of the engine before it goes with the program.
+  TIBStatementThread::EndFreed();
   thumbnails.join();
   for (const QString& e : thumbnailErrors) LogAppend(e);
   if (DM == this) DM = nullptr;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@ TWorkPool::TWorkPool(const QString& AName, int AThreads, int ANice) : FNice(ANic
   FPool.setObjectName(AName);
   FPool.setMaxThreadCount(AThreads > 0 ? AThreads : std::max(1, QThread::idealThreadCount() - 1));
 }
+
+void NameThisThread(const char* AName) { (void)::pthread_setname_np(::pthread_self(), AName); }
 
 void LowerThisThread(int ANice) { (void)::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), ANice); }
 

@@ -27,6 +27,9 @@ constexpr int kBesideWindowNice = 5;
 // right, taking it back does). Called first by every thread that works
 // beside the window.
 void LowerThisThread(int ANice = kBesideWindowNice);
+// Names the calling thread as the system lists it (/proc, ps, perf): at
+// most 15 characters are kept.
+void NameThisThread(const char* AName);
 
 // A pool of threads of its own, named and sized once. Not the application's
 // global pool: Qt's own picture work (scaling, conversions) splits itself

@@ -9,8 +9,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -85,7 +89,8 @@ TEST_F(StatementThreadTest, RowsComeInBatchesOnTheAskingThreadThenTheEnd) {
   QList<int> keys;
   int batches = 0;
   bool offThread = false;
-  // The window is scheduled first: the rows are read below its priority.
+  // The user waits for the rows: they are read at the asking thread's
+  // priority, not below it.
   const int askingNice = getpriority(PRIO_PROCESS, 0);
   int readingNice = askingNice;
   TEnd end;
@@ -110,7 +115,7 @@ TEST_F(StatementThreadTest, RowsComeInBatchesOnTheAskingThreadThenTheEnd) {
   ASSERT_TRUE(waitFor([&] { return end.Came; }));
   EXPECT_TRUE(end.Error.isEmpty()) << end.Error.toStdString();
   EXPECT_TRUE(offThread) << "rows read on the statement's own thread";
-  EXPECT_GT(readingNice, askingNice) << "rows read at the window's priority";
+  EXPECT_EQ(readingNice, askingNice) << "rows read below the window's priority";
   EXPECT_FALSE(run.Running());
   ASSERT_EQ(keys.size(), 2000);
   EXPECT_EQ(keys.first(), 1002);
@@ -139,7 +144,21 @@ TEST_F(StatementThreadTest, RowsComeInBatchesOnTheAskingThreadThenTheEnd) {
   EXPECT_EQ(keys.size(), 10);
   EXPECT_EQ(attachmentsElsewhere(), 1) << "one connection kept for the statements";
   tool.reset();
-  EXPECT_EQ(attachmentsElsewhere(), 0) << "its connection is closed with it";
+  EXPECT_TRUE(waitFor([&] { return attachmentsElsewhere() == 0; }, 10000)) << "its connection is closed with it";
+
+  // Work nobody waits for runs below the window when its owner says so.
+  TIBStatementThread lowered(f.db, 10);
+  lowered.Query().SetSQL("SELECT COUNT(*) FROM ALBUM");
+  end = TEnd();
+  lowered.Start<int>(
+      &context,
+      [&](const TIBSQL&, int&) {
+        readingNice = getpriority(PRIO_PROCESS, 0);
+        return true;
+      },
+      {}, end.Take());
+  ASSERT_TRUE(waitFor([&] { return end.Came; }));
+  EXPECT_EQ(readingNice, std::max(askingNice, 10));
 }
 
 // Connected ahead, the first statement finds the connection open; a
@@ -150,7 +169,7 @@ TEST_F(StatementThreadTest, AttachConnectsAheadAndAFailedConnectionIsTheNextEnd)
     run.Attach();
     EXPECT_TRUE(waitFor([&] { return attachmentsElsewhere() == 1; }, 10000)) << "connected before any statement";
   }
-  EXPECT_EQ(attachmentsElsewhere(), 0);
+  EXPECT_TRUE(waitFor([&] { return attachmentsElsewhere() == 0; }, 10000));
 
   TIBDatabase missing;
   missing.SetDatabaseName(f.db.DatabaseName() + ".missing");
@@ -216,18 +235,77 @@ TEST_F(StatementThreadTest, CancelEndsTheStatementThroughTheEngine) {
     EXPECT_EQ(albums, 0);
   }
   tool.reset();
-  EXPECT_EQ(attachmentsElsewhere(), 0) << "its connection is closed with it";
+  EXPECT_TRUE(waitFor([&] { return attachmentsElsewhere() == 0; }, 10000)) << "its connection is closed with it";
 
-  QElapsedTimer clock;
+  // Freed while the engine runs it: cancelled, and gone once the catalogue's
+  // close has waited for its thread.
   {
     TIBStatementThread run(f.db);
     run.Query().SetSQL(kEndless);
     run.Start<int>(nullptr, [](const TIBSQL&, int&) { return true; }, {}, {});
     ASSERT_TRUE(waitFor([&] { return runningElsewhere("RDB$FIELDS D") > 0; }));
-    clock.start();
   }
-  EXPECT_LT(clock.elapsed(), 5000) << "freed while running";
+  TIBStatementThread::EndFreed();
+  EXPECT_EQ(TIBStatementThread::FreedRunning(), 0);
   EXPECT_EQ(runningElsewhere("RDB$FIELDS D"), 0);
+  EXPECT_EQ(attachmentsElsewhere(), 0);
+}
+
+// The thread that frees the tool never waits for the statement's thread:
+// freed while a row is still being read (held here, where no cancel of the
+// engine reaches it), the tool is gone at once and its thread goes on; once
+// let go, the thread ends by itself, closes its connection and frees what
+// it held.
+TEST_F(StatementThreadTest, FreeingTheToolNeverWaitsForItsThread) {
+  f.sql("INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (1, 'One')");
+  f.tr.Commit();
+  struct THold {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Reading = false, LetGo = false, Ended = false;
+  };
+  auto hold = std::make_shared<THold>();
+  // Lets the row go after a while whatever happens, so that a tool that
+  // waits for its thread fails the test instead of hanging it.
+  std::thread lastResort([hold] {
+    std::unique_lock<std::mutex> lock(hold->Lock);
+    hold->Changed.wait_for(lock, std::chrono::seconds(20), [&] { return hold->Ended; });
+    hold->LetGo = true;
+    hold->Changed.notify_all();
+  });
+  QObject context;
+  bool readingWhenFreed = false;
+  {
+    TIBStatementThread run(f.db);
+    run.Query().SetSQL("SELECT ALBUM_KEY FROM ALBUM");
+    run.Start<int>(
+        &context,
+        [hold](const TIBSQL&, int&) {
+          std::unique_lock<std::mutex> lock(hold->Lock);
+          hold->Reading = true;
+          hold->Changed.notify_all();
+          hold->Changed.wait(lock, [&] { return hold->LetGo; });
+          hold->Reading = false;
+          return true;
+        },
+        {}, {});
+    std::unique_lock<std::mutex> lock(hold->Lock);
+    ASSERT_TRUE(hold->Changed.wait_for(lock, std::chrono::seconds(30), [&] { return hold->Reading; }));
+  }
+  {
+    std::lock_guard<std::mutex> lock(hold->Lock);
+    readingWhenFreed = hold->Reading;
+    hold->LetGo = true;
+    hold->Ended = true;
+  }
+  hold->Changed.notify_all();
+  lastResort.join();
+  EXPECT_TRUE(readingWhenFreed) << "the tool waited for its thread";
+  TIBStatementThread::EndFreed();
+  EXPECT_EQ(TIBStatementThread::FreedRunning(), 0);
+  EXPECT_EQ(attachmentsElsewhere(), 0) << "the thread closed its connection as it ended";
+  // The row callback's capture went with the thread.
+  EXPECT_EQ(hold.use_count(), 1);
 }
 
 TEST_F(StatementThreadTest, AFailureIsTheEndsTextAndAContextGoneGetsNothing) {

@@ -291,8 +291,23 @@ struct TThumbnailWriter::TImpl {
   std::deque<TRow> Rows;
   quint64 Given = 0, Done = 0;
   bool Ending = false;
+  // The rows still waiting go to the one ending the writer: the thread ends
+  // after the row it is writing.
+  bool HandingOver = false;
+  int Nice = 0;
   QStringList Errors;
   std::thread Thread;
+
+  // Once the writer is being ended, the rows of ABatch from AAt on go back
+  // to the front of the queue for the one ending it, and the batch stops
+  // there.
+  bool Handed(std::vector<TRow>& ABatch, size_t AAt) {
+    std::lock_guard<std::mutex> lock(Lock);
+    if (!HandingOver) return false;
+    for (size_t i = ABatch.size(); i-- > AAt;) Rows.push_front(std::move(ABatch[i]));
+    ABatch.resize(AAt);
+    return true;
+  }
 
   void Note(const QString& AError) {
     std::lock_guard<std::mutex> lock(Lock);
@@ -300,7 +315,8 @@ struct TThumbnailWriter::TImpl {
   }
 
   void Run() {
-    LowerThisThread();
+    NameThisThread("PvThumbWriter");
+    if (Nice > 0) LowerThisThread(Nice);
     TIBDatabase db;
     TIBTransaction tr;
     db.SetDefaultTransaction(&tr);
@@ -318,7 +334,7 @@ struct TThumbnailWriter::TImpl {
       {
         std::unique_lock<std::mutex> lock(Lock);
         Wake.wait(lock, [this] { return Ending || !Rows.empty(); });
-        if (Rows.empty()) break;
+        if (Rows.empty() || HandingOver) break;
         while (!Rows.empty() && int(batch.size()) < TThumbnailBatch::MAX_TAKE) {
           batch.push_back(std::move(Rows.front()));
           Rows.pop_front();
@@ -333,7 +349,9 @@ struct TThumbnailWriter::TImpl {
           write->SetSQL(WriteRowText());
         }
         if (!tr.InTransaction()) tr.StartTransaction();
-        for (const TRow& r : batch) {
+        for (size_t i = 0; i < batch.size(); ++i) {
+          if (Handed(batch, i)) break;
+          const TRow& r = batch[i];
           try {
             WriteRow(*write, r.Type, r.Made, r.Now);
           } catch (const std::exception& e) {
@@ -370,10 +388,11 @@ struct TThumbnailWriter::TImpl {
 const QStringList TThumbnailWriter::ReaderTransactionParams = {
     QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("wait")};
 
-TThumbnailWriter::TThumbnailWriter(const QString& ADatabaseName, const QStringList& AParams)
+TThumbnailWriter::TThumbnailWriter(const QString& ADatabaseName, const QStringList& AParams, int ANice)
     : F(std::make_unique<TImpl>()) {
   F->DatabaseName = ADatabaseName;
   F->Params = AParams;
+  F->Nice = ANice;
   F->Thread = std::thread([this] { F->Run(); });
 }
 
@@ -383,7 +402,7 @@ TThumbnailWriter::~TThumbnailWriter() {
     F->Ending = true;
   }
   F->Wake.notify_all();
-  F->Thread.join();
+  if (F->Thread.joinable()) F->Thread.join();
 }
 
 void TThumbnailWriter::Add(const QString& AType, const QList<TThumbnailBatch::TMade>& AMade) {
@@ -395,6 +414,51 @@ void TThumbnailWriter::Add(const QString& AType, const QList<TThumbnailBatch::TM
     F->Given += AMade.size();
   }
   F->Wake.notify_all();
+}
+
+void TThumbnailWriter::Finish(TIBDatabase& ADatabase, TIBTransaction& ATransaction) {
+  {
+    std::lock_guard<std::mutex> lock(F->Lock);
+    F->Ending = true;
+    F->HandingOver = true;
+  }
+  F->Wake.notify_all();
+  // At most the row under way and its commit.
+  if (F->Thread.joinable()) F->Thread.join();
+  std::deque<TImpl::TRow> rows;
+  {
+    std::lock_guard<std::mutex> lock(F->Lock);
+    rows.swap(F->Rows);
+  }
+  if (rows.empty()) return;
+  try {
+    if (!ADatabase.Connected()) ADatabase.Open();
+    TIBSQL write;
+    write.SetDatabase(&ADatabase);
+    write.SetTransaction(&ATransaction);
+    write.SetSQL(WriteRowText());
+    if (!ATransaction.InTransaction()) ATransaction.StartTransaction();
+    for (const TImpl::TRow& r : rows) {
+      try {
+        WriteRow(write, r.Type, r.Made, r.Now);
+      } catch (const std::exception& e) {
+        F->Note(QStringLiteral("Thumbnail %1 not stored: %2").arg(r.Made.Key).arg(QString::fromUtf8(e.what())));
+      }
+    }
+    write.FreeHandle();
+    ATransaction.Commit();
+  } catch (const std::exception& e) {
+    F->Note(QStringLiteral("Thumbnails not stored: ") + QString::fromUtf8(e.what()));
+    try {
+      if (ATransaction.InTransaction()) ATransaction.Rollback();
+    } catch (const std::exception&) {
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(F->Lock);
+    F->Done += rows.size();
+  }
+  F->Written.notify_all();
 }
 
 void TThumbnailWriter::Flush() {

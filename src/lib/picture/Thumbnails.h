@@ -22,8 +22,12 @@
 #include <atomic>
 #include <memory>
 
+#include "platform/BackgroundWork.h"
+
 class TIBCustomDataSet;
+class TIBDatabase;
 class TIBSQL;
+class TIBTransaction;
 
 // The data module and the lists ask for thumbnails of at most this size.
 constexpr int THUMBNAIL_MAX_SIZE = 200;
@@ -129,13 +133,22 @@ class TThumbnailWriter {
   // would fail to count them as served).
   static const QStringList ReaderTransactionParams;
   // The cache file and the login of the connection the rows are read on.
-  TThumbnailWriter(const QString& ADatabaseName, const QStringList& AParams);
+  // The writes run at the niceness ANice: below the window's by default, as
+  // nobody waits for them while the program runs.
+  TThumbnailWriter(const QString& ADatabaseName, const QStringList& AParams, int ANice = kBesideWindowNice);
   ~TThumbnailWriter();
   TThumbnailWriter(const TThumbnailWriter&) = delete;
   TThumbnailWriter& operator=(const TThumbnailWriter&) = delete;
   // GUI thread: the rows to write, of type AType, stamped now.
   void Add(const QString& AType, const QList<TThumbnailBatch::TMade>& AMade);
+  // Returns once every row given so far is written (a test's call: the
+  // program never waits for the writer's thread, whose priority is lowered).
   void Flush();
+  // The end of the writer when its rows are waited for (the cache closing):
+  // its thread ends after the row it is writing, and the rows still waiting
+  // are written here, at the caller's priority, on ADatabase's connection
+  // in ATransaction, committed. The writer takes no more rows.
+  void Finish(TIBDatabase& ADatabase, TIBTransaction& ATransaction);
   // The writes that failed since the last call, for the log.
   QStringList TakeErrors();
 

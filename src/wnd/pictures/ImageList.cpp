@@ -170,8 +170,8 @@ TfImageList::~TfImageList() {
   AbandonBuilding();
   FCanceled = true;
   FClosing = true;
-  // The statement still reading is cancelled and its thread waited for; what
-  // it had posted goes with it.
+  // The statement still reading is cancelled and its thread ends by itself,
+  // never waited for; what it had posted goes with it.
   FRowRun.reset();
   RestoreHintDelays();
   ClearCustom();

@@ -24,6 +24,7 @@
 #include <csignal>
 #include <mutex>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "cpn/MovingImage.h"
@@ -38,6 +39,7 @@
 #include "lib/picture/ThumbnailFill.h"
 #include "lib/picture/ThumbnailPool.h"
 #include "lib/picture/Thumbnails.h"
+#include "platform/BackgroundWork.h"
 #include "platform/Delphi.h"
 #include "support/StartupChooser.h"
 #include "support/HeldRow.h"
@@ -1090,6 +1092,45 @@ TEST_F(ImageListTest, ReturnInTheTextFieldRunsExactlyOneSearch) {
     b.close();
     ASSERT_TRUE(waitFor([&] { return !b.isVisible(); }, 5000));
   }
+}
+
+// The niceness of each of the process's threads named AName, as the system
+// lists them.
+static QList<int> threadNices(const QString& AName) {
+  QList<int> nices;
+  const QStringList tasks = QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QString& tid : tasks) {
+    QFile comm("/proc/self/task/" + tid + "/comm"), stat("/proc/self/task/" + tid + "/stat");
+    if (!comm.open(QIODevice::ReadOnly) || QString::fromUtf8(comm.readAll()).trimmed() != AName) continue;
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    // After the name in parentheses: state is the 3rd field, nice the 19th.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 16) nices << fields[16].toInt();
+  }
+  return nices;
+}
+
+// The search the user waits for reads at the window's own priority, so that
+// other programs do not take its processor; the thumbnail cache's writes,
+// which nobody waits for, run below it.
+TEST_F(ImageListTest, TheSearchReadsAtTheWindowsPriorityAndCacheWritesBelowIt) {
+  addAlbum("Trip");
+  addPage("Day 1");
+  addPicture("a.jpg", "jpg", "sea");
+  const int window = getpriority(PRIO_PROCESS, 0);
+  ASSERT_LT(window, kBesideWindowNice) << "the tests run lowered already";
+  dm->ThumbnailWriter();
+  TfBrowser b(w.get());
+  b.show();
+  b.edSimpText->setText("sea");
+  search(b);
+  EXPECT_EQ(b.FoundCount(), 1);
+  // Its connection is kept while the window shows: its thread is there.
+  ASSERT_TRUE(waitFor([] { return !threadNices("PvStatement").isEmpty() && !threadNices("PvThumbWriter").isEmpty(); },
+                      10000));
+  for (const int nice : threadNices("PvStatement")) EXPECT_EQ(nice, window) << "the search's reads lowered";
+  for (const int nice : threadNices("PvThumbWriter")) EXPECT_EQ(nice, kBesideWindowNice);
 }
 
 // While the tiles of a list are being made, what the user presses waits

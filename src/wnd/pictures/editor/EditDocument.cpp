@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -77,7 +78,6 @@ class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
   // a virtual machine. Nothing is started while a preparation runs.
   void Prepare(qsizetype ASize, int ACount) {
     if (FRunning > 0) return;
-    Wait();
     int need = ACount;
     {
       const std::lock_guard<std::mutex> lock(FLock);
@@ -85,18 +85,24 @@ class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
       for (const TSpare& s : FSpares)
         if (Fits(s.Size, ASize)) --need;
     }
-    // The document waits for the workers before it lets the pool go.
+    // Nobody waits for the workers: each holds the pool until its buffer is
+    // kept (or, the document gone, given back).
     const qsizetype capacity = Capacity(ASize);
     for (int i = 0; i < need; ++i) {
       ++FRunning;
-      FPreparing.emplace_back([this, capacity] {
-        LowerThisThread();
-        if (uchar* data = MapPixels(capacity)) {
-          for (qsizetype at = 0; at < capacity; at += 4096) data[at] = 0;
-          Keep(data, capacity);
-        }
+      try {
+        std::thread([pool = shared_from_this(), capacity] {
+          LowerThisThread();
+          if (uchar* data = MapPixels(capacity)) {
+            for (qsizetype at = 0; at < capacity; at += 4096) data[at] = 0;
+            pool->Keep(data, capacity);
+          }
+          --pool->FRunning;
+        }).detach();
+      } catch (const std::system_error&) {
+        // No thread to be had: the buffer is made when it is taken.
         --FRunning;
-      });
+      }
     }
   }
 
@@ -106,12 +112,9 @@ class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
   QImage Take(int AWidth, int AHeight) {
     if (AWidth <= 0 || AHeight <= 0) return QImage();
     const qsizetype line = qsizetype(AWidth) * 4, size = line * AHeight;
+    // One still being readied is not waited for: its worker runs below the
+    // window, and the buffer it makes serves the next picture.
     TSpare taken = TakeSpare(size);
-    if (!taken.Data && !FPreparing.empty()) {
-      // One being readied is worth waiting for.
-      Wait();
-      taken = TakeSpare(size);
-    }
     if (!taken.Data) taken = {MapPixels(Capacity(size)), Capacity(size)};
     if (!taken.Data) throw std::bad_alloc();
     auto* block = new TBlock{shared_from_this(), taken.Data, taken.Size};
@@ -120,7 +123,6 @@ class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
 
   // The document goes: buffers that come back from now on are freed.
   void Close() {
-    Wait();
     const std::lock_guard<std::mutex> lock(FLock);
     FClosed = true;
     for (const TSpare& s : FSpares) UnmapPixels(s.Data, s.Size);
@@ -156,12 +158,6 @@ class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
     return {};
   }
 
-  // Prepare and Take run in the document's thread only.
-  void Wait() {
-    for (std::thread& t : FPreparing) t.join();
-    FPreparing.clear();
-  }
-
   void Keep(uchar* AData, qsizetype ASize) {
     const std::lock_guard<std::mutex> lock(FLock);
     if (FClosed) {
@@ -182,7 +178,7 @@ class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
   }
 
   std::mutex FLock;
-  std::vector<std::thread> FPreparing;
+  // Workers readying buffers: Prepare and Take run in the document's thread.
   std::atomic<int> FRunning{0};
   std::vector<TSpare> FSpares;
   bool FClosed = false;
