@@ -49,6 +49,9 @@ struct TWorkGroup::TShared {
   int Running = 0;
   int InFlight = 0;
   quint64 Round = 0;
+  // The group is gone: nothing is posted to its context any more.
+  bool Gone = false;
+  bool WaitOnEnd = true;
   std::shared_ptr<std::atomic<bool>> Stop = std::make_shared<std::atomic<bool>>(false);
 };
 
@@ -86,21 +89,25 @@ class TWorkGroup::TPiece : public QRunnable {
     // Posted before the piece counts as ended: the owner waiting for its
     // running pieces is still whole, and Qt drops the event with it.
     std::weak_ptr<TShared> shared = FShared;
-    QMetaObject::invokeMethod(
-        FContext,
-        [shared, round = Round, done = std::move(FDone), ok]() mutable {
-          const std::shared_ptr<TShared> s = shared.lock();
-          if (!s) return;
-          {
-            const std::lock_guard<std::mutex> lock(s->Lock);
-            if (round != s->Round) return;
-            --s->InFlight;
-          }
-          if (ok) done();
-        },
-        Qt::QueuedConnection);
+    std::function<void()> done = std::move(FDone);
     FDone = nullptr;
     const std::lock_guard<std::mutex> lock(FShared->Lock);
+    // A group gone without waiting has its context going too: nothing is
+    // posted to it, and what the piece held is freed here.
+    if (!FShared->Gone && FShared->Round == Round)
+      QMetaObject::invokeMethod(
+          FContext,
+          [shared, round = Round, done = std::move(done), ok]() mutable {
+            const std::shared_ptr<TShared> s = shared.lock();
+            if (!s) return;
+            {
+              const std::lock_guard<std::mutex> lock(s->Lock);
+              if (round != s->Round) return;
+              --s->InFlight;
+            }
+            if (ok) done();
+          },
+          Qt::QueuedConnection);
     --FShared->Running;
     FShared->Idle.notify_all();
   }
@@ -129,7 +136,19 @@ TWorkGroup::TWorkGroup(TWorkPool& APool, QObject* AContext)
 
 TWorkGroup::~TWorkGroup() {
   Drop();
-  WaitRunning();
+  bool wait = true;
+  {
+    const std::lock_guard<std::mutex> lock(FShared->Lock);
+    wait = FShared->WaitOnEnd;
+  }
+  if (wait) WaitRunning();
+  const std::lock_guard<std::mutex> lock(FShared->Lock);
+  FShared->Gone = true;
+}
+
+void TWorkGroup::LetRunningEnd() {
+  const std::lock_guard<std::mutex> lock(FShared->Lock);
+  FShared->WaitOnEnd = false;
 }
 
 void TWorkGroup::RunPiece(std::function<void(const std::atomic<bool>&)> AWork, std::function<void()> ADone,

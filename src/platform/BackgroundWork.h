@@ -70,7 +70,7 @@ class TWorkGroup {
   // a context that is gone are dropped by Qt with its posted events.
   TWorkGroup(TWorkPool& APool, QObject* AContext);
   // Drops what is left and waits for the pieces still running: their work
-  // may use what the owner frees next.
+  // may use what the owner frees next. Unless told not to (LetRunningEnd).
   ~TWorkGroup();
   TWorkGroup(const TWorkGroup&) = delete;
   TWorkGroup& operator=(const TWorkGroup&) = delete;
@@ -100,6 +100,11 @@ class TWorkGroup {
   // Pieces of the current round started and not yet delivered: queued,
   // running, or done with their result on its way.
   int InFlight() const;
+  // The group's end drops what is left and never waits: the pieces still
+  // running end by themselves and deliver nothing. For an owner whose work
+  // holds nothing of its own (its captures are values it hands over), whose
+  // thread must not wait on threads below its priority.
+  void LetRunningEnd();
 
  private:
   struct TShared;

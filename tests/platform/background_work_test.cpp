@@ -179,6 +179,43 @@ TEST(BackgroundWork, APieceDroppedAsThePoolHandsItOutHoldsNothingOnceWaitedFor) 
   EXPECT_EQ(delivered, 0);
 }
 
+// An owner whose work holds only its own copies frees its group, and then
+// its context, while a piece still runs: nothing waits for the piece, which
+// sees it is stopped, ends by itself, posts nothing to the context gone and
+// frees what it held.
+TEST(BackgroundWork, AGroupLetGoWithoutWaitingLeavesItsRunningPieceToEnd) {
+  TWorkPool pool(QStringLiteral("test"), 1);
+  auto context = std::make_unique<QObject>();
+  auto group = std::make_unique<TWorkGroup>(pool, context.get());
+  group->LetRunningEnd();
+  QSemaphore started, release;
+  std::atomic<bool> sawStop{false}, ended{false};
+  auto owned = std::make_shared<int>(7);
+  bool delivered = false;
+  group->Run<int>(
+      [&, owned](const std::atomic<bool>& stopped) {
+        started.release();
+        // Held until the test lets it go, or at the latest after a while, so
+        // that a group that waits fails instead of hanging.
+        (void)release.tryAcquire(1, 20000);
+        sawStop = stopped.load();
+        ended = true;
+        return *owned;
+      },
+      [&](int) { delivered = true; });
+  started.acquire();
+  group.reset();
+  context.reset();
+  const bool endedWhenFreed = ended;
+  release.release();
+  pool.Pool().waitForDone();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(endedWhenFreed) << "the group's end waited for its running piece";
+  EXPECT_TRUE(sawStop);
+  EXPECT_FALSE(delivered);
+  EXPECT_EQ(owned.use_count(), 1) << "the piece still holds its captures";
+}
+
 TEST(BackgroundWork, AContextGoneBeforeDeliveryIsNotCalled) {
   TWorkPool pool(QStringLiteral("test"), 1);
   auto context = std::make_unique<QObject>();

@@ -66,12 +66,13 @@ TThumbnailFill::TThumbnailFill(const QString& AType, std::function<std::unique_p
       FNewBatch(std::move(ANewBatch)),
       FWriter(std::move(AWriter)),
       FPool(APool ? *APool : ThumbnailPool()),
-      FGroup(std::make_unique<TWorkGroup>(FPool, this)) {}
-
-TThumbnailFill::~TThumbnailFill() {
-  FGroup->Drop();
-  FGroup->WaitRunning();
+      FGroup(std::make_unique<TWorkGroup>(FPool, this)) {
+  // A thumbnail's work holds its own copies only: a list closed never waits
+  // for the pool's lowered threads to see it stopped.
+  FGroup->LetRunningEnd();
 }
+
+TThumbnailFill::~TThumbnailFill() { FGroup->Drop(); }
 
 int TThumbnailFill::Pending() const { return FGroup->InFlight() + int(FReady.size()); }
 

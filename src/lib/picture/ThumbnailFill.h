@@ -46,8 +46,8 @@ class TThumbnailFill : public QObject {
   // live on the caller's thread. APool: the thumbnail pool unless given.
   TThumbnailFill(const QString& AType, std::function<std::unique_ptr<TThumbnailBatch>()> ANewBatch,
                  std::function<TThumbnailWriter&()> AWriter, TWorkPool* APool = nullptr);
-  // Drops what is queued and waits for the pieces still running: only this
-  // fill's own, never behind another list's work in the shared pool.
+  // Drops what is queued; the pieces still running are told to stop and end
+  // by themselves, never waited for.
   ~TThumbnailFill() override;
 
   // How many more sources the owner may Start now (never below 0).
@@ -90,6 +90,5 @@ class TThumbnailFill : public QObject {
   std::unique_ptr<TThumbnailBatch> FBatch;
   std::deque<TResult> FReady;
   QList<TThumbnailBatch::TMade> FMade;
-  // Last: its end waits for the running pieces while the rest is whole.
   std::unique_ptr<TWorkGroup> FGroup;
 };

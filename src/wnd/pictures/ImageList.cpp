@@ -176,8 +176,8 @@ TfImageList::~TfImageList() {
   RestoreHintDelays();
   ClearCustom();
   ClearTiles();
-  // The fill's end waits for the thumbnails of this list being made just
-  // now, never for another list's work queued in the same pool.
+  // The thumbnails of this list being made just now are told to stop and
+  // end by themselves.
   FFill.reset();
 }
 
@@ -1200,6 +1200,11 @@ void TfImageList::hideEvent(QHideEvent* e) {
   // Not when the window is only minimised.
   if (e->spontaneous()) return;
   StopFilling();
+  // Closed while its rows were read: the building, stopped, ends here with
+  // its statement dropped, rather than when the engine has let go of it (a
+  // while on a busy machine). The window opened again meanwhile would have
+  // taken the user's search for a press on Stop.
+  if (FClosing && FBuilding) AbandonBuilding();
   // A statement still ending (cancelled by the close) is let go once its
   // end has come, outside the tool's own calls.
   QTimer::singleShot(0, this, [this] { LetConnectionGo(); });

@@ -482,14 +482,15 @@ TEST_F(ImageListTest, AListClosedOrHiddenWhileFillingStopsItsThumbnailWork) {
   }
 }
 
-// A list freed while one of its thumbnails is being made waits for that
-// task to end: the task posts its result to the list as it ends.
-TEST_F(ImageListTest, AListFreedWhileMakingAThumbnailWaitsForIt) {
+// A list freed while its thumbnails are being made does not wait for them:
+// the tasks see they are stopped and end by themselves, and nothing of them
+// comes back to the freed list.
+TEST_F(ImageListTest, AListFreedWhileMakingThumbnailsLetsThemEndByThemselves) {
   const int album = addCameraAlbum(30);
   auto list = fillingList(album);
   list.reset();
-  // A dropped task the pool was handing out just then holds nothing any more.
-  EXPECT_EQ(TThumbnailFill::Counts().UnderWay, 0) << "a task still runs for the freed list";
+  EXPECT_TRUE(waitFor([] { return TThumbnailFill::Counts().UnderWay == 0; }, 20000))
+      << "a task still runs for the freed list";
   QApplication::processEvents();
 }
 
@@ -1131,6 +1132,43 @@ TEST_F(ImageListTest, TheSearchReadsAtTheWindowsPriorityAndCacheWritesBelowIt) {
                       10000));
   for (const int nice : threadNices("PvStatement")) EXPECT_EQ(nice, window) << "the search's reads lowered";
   for (const int nice : threadNices("PvThumbWriter")) EXPECT_EQ(nice, kBesideWindowNice);
+}
+
+// The user stops a search, closes the window and opens it again at once
+// while the catalogue is busy: the stopped statement's end has not come
+// back yet (no turn of the event loop here lets it), and the new window's
+// connection is still being made. Return in the text field runs the new
+// search, which finds its pictures.
+TEST_F(ImageListTest, ReturnInTheWindowOpenedAgainWhileTheStoppedSearchEndsRunsTheSearch) {
+  addBigAlbum("Big", 20, 100, 100000);
+  TfBrowser b(w.get());
+  int starts = 0;
+  QObject::connect(b.btnSearch, &QPushButton::clicked, [&] { ++starts; });
+  b.show();
+  b.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&b));
+  QTest::mouseClick(b.edSimpText, Qt::LeftButton);
+  QTest::keyClicks(b.edSimpText, "Picture");
+  QTest::keyClick(b.edSimpText, Qt::Key_Return);
+  ASSERT_EQ(starts, 1);
+  ASSERT_TRUE(b.Building());
+  QTest::keyClick(b.edSimpText, Qt::Key_Escape);
+  b.close();
+  ASSERT_FALSE(b.isVisible());
+  b.show();
+  b.activateWindow();
+  QTest::mouseClick(b.edSimpText, Qt::LeftButton);
+  b.edSimpText->clear();
+  QTest::keyClicks(b.edSimpText, "Picture 1000");
+  QTest::keyClick(b.edSimpText, Qt::Key_Return);
+  EXPECT_EQ(starts, 2) << "the Return started no search";
+  EXPECT_TRUE(waitFor([&] { return !b.Building() && b.btnSearch->isEnabled(); }, 30000));
+  QTest::qWait(300);
+  EXPECT_EQ(starts, 2);
+  // "Picture 1000" and "Picture 100000" to "Picture 100099".
+  EXPECT_EQ(b.FoundCount(), 100);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  b.close();
 }
 
 // While the tiles of a list are being made, what the user presses waits
