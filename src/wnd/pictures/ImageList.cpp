@@ -1203,8 +1203,9 @@ void TfImageList::hideEvent(QHideEvent* e) {
   // Closed while its rows were read: the building, stopped, ends here with
   // its statement dropped, rather than when the engine has let go of it (a
   // while on a busy machine). The window opened again meanwhile would have
-  // taken the user's search for a press on Stop.
-  if (FClosing && FBuilding) AbandonBuilding();
+  // taken the user's search for a press on Stop. (Once the rows are in, the
+  // tiles' steps see the close themselves.)
+  if (FClosing && FBuilding && FRowRun && FRowRun->Running()) AbandonBuilding();
   // A statement still ending (cancelled by the close) is let go once its
   // end has come, outside the tool's own calls.
   QTimer::singleShot(0, this, [this] { LetConnectionGo(); });
