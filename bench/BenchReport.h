@@ -33,6 +33,7 @@
 #include <signal.h>
 #include <time.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,8 +165,11 @@ inline std::string BenchDjpeg() { return BenchFindProgram({"/usr/bin/djpeg", "/u
 // database engine's files are not close-on-exec, and a child holding one
 // keeps the engine's exclusive lock on a catalogue the bench has closed, so
 // that opening it again is refused ("Database already opened with engine
-// instance").
-inline pid_t BenchSpawn(const std::string& AProgram, const std::vector<std::string>& AArgs) {
+// instance"). With AOwnSession it leads a session of its own, as a program
+// the desktop starts does (a scheduling group of its own where the kernel
+// groups by session).
+inline pid_t BenchSpawn(const std::string& AProgram, const std::vector<std::string>& AArgs,
+                        bool AOwnSession = false) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(AProgram.c_str()));
   for (const std::string& a : AArgs) argv.push_back(const_cast<char*>(a.c_str()));
@@ -174,20 +178,54 @@ inline pid_t BenchSpawn(const std::string& AProgram, const std::vector<std::stri
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (AOwnSession) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, AProgram.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, AProgram.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : 0;
 }
 
-// The time of AProgram run as a whole process, in ms; < 0 when it failed.
-inline double BenchProcessMs(const std::string& AProgram, const std::vector<std::string>& AArgs) {
+// A whole process's wall time and processor time (user and system, its
+// threads and waited-for children included), in ms.
+struct TBenchProcessRun {
+  double Ms = -1, CpuMs = 0, SystemMs = 0;
+  bool Ok() const { return Ms >= 0; }
+};
+
+inline double BenchRusageMs(const timeval& ATime) { return double(ATime.tv_sec) * 1e3 + double(ATime.tv_usec) / 1e3; }
+
+// Waits for a started process; Ms < 0 when it failed.
+inline TBenchProcessRun BenchWaitProcess(pid_t APid, const QElapsedTimer& AClock) {
+  TBenchProcessRun run;
+  int status = 0;
+  rusage usage{};
+  if (APid == 0 || wait4(APid, &status, 0, &usage) != APid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return run;
+  run.Ms = BenchMs(AClock);
+  run.SystemMs = BenchRusageMs(usage.ru_stime);
+  run.CpuMs = BenchRusageMs(usage.ru_utime) + run.SystemMs;
+  return run;
+}
+
+inline TBenchProcessRun BenchProcessRun(const std::string& AProgram, const std::vector<std::string>& AArgs) {
   QElapsedTimer clock;
   clock.start();
-  const pid_t pid = BenchSpawn(AProgram, AArgs);
-  int status = 0;
-  if (pid == 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return BenchMs(clock);
+  return BenchWaitProcess(BenchSpawn(AProgram, AArgs), clock);
+}
+
+// The time of AProgram run as a whole process, in ms; < 0 when it failed.
+inline double BenchProcessMs(const std::string& AProgram, const std::vector<std::string>& AArgs) {
+  return BenchProcessRun(AProgram, AArgs).Ms;
+}
+
+// This process's processor time so far (every thread), in ms.
+inline double BenchOwnCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return BenchRusageMs(usage.ru_utime) + BenchRusageMs(usage.ru_stime);
 }
 
 // The floor of showing AFiles: djpeg decoding each of them as a whole
@@ -325,11 +363,8 @@ class TBusyCores {
  public:
   explicit TBusyCores(bool AOwnSession = false) {
     const int n = std::max(1, QThread::idealThreadCount());
-    for (int i = 0; i < n; ++i) {
-      const pid_t pid = AOwnSession ? BenchSpawn("/usr/bin/setsid", {"/bin/sh", "-c", "while :; do :; done"})
-                                    : BenchSpawn("/bin/sh", {"-c", "while :; do :; done"});
-      if (pid) FPids.push_back(pid);
-    }
+    for (int i = 0; i < n; ++i)
+      if (const pid_t pid = BenchSpawn("/bin/sh", {"-c", "while :; do :; done"}, AOwnSession)) FPids.push_back(pid);
   }
   ~TBusyCores() {
     for (pid_t pid : FPids) kill(pid, SIGKILL);

@@ -13,19 +13,24 @@
 // with one page, the main window shown and its start-up work over; the
 // later starts are the installation's own Pictavo, on that program folder.
 // The photograph is 4000 x 3000 (ImageMagick, as BenchCatalogue.h makes
-// them). Goal: median within 2 x djpeg's median, worst within 3 x djpeg's
-// worst; exits 1 when either is missed.
+// them). Every figure is taken three ways: on a quiet machine, beside a
+// busy loop on every core in sessions of their own (as a desktop's other
+// programs run), and beside the same loops in the bench's own session.
+// Beside each time, the processor time it took: the later start's whole
+// process, and the running program's from launch to placed, against
+// djpeg's. Goal in each: median within 1.5 x djpeg's median, worst within
+// 3 x djpeg's worst; exits 1 when one is missed.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "BenchReport.h"
 #include "dm/DataMod.h"
@@ -42,7 +47,7 @@
 
 namespace {
 
-constexpr double kMedianGoal = 2.0, kWorstGoal = 3.0;
+constexpr double kMedianGoal = 1.5, kWorstGoal = 3.0;
 
 [[noreturn]] void Fail(const QString& AWhy) {
   std::fprintf(stderr, "handover_bench: %s\n", qPrintable(AWhy));
@@ -63,18 +68,15 @@ struct TRun {
   double placed = 0;    // launch to picture committed
   double exited = 0;  // launch to the later start's end
   double gap = 0;     // the running program's longest wait of its event loop
+  double startCpu = 0;    // the later start's processor time
+  double programCpu = 0;  // the running program's, launch to placed
 };
 
-TRun HandOver(const QString& AProgram, const QString& APhoto, TfMain& AMain) {
+TRun HandOver(const std::string& AProgram, const QString& APhoto, TfMain& AMain) {
   const int before = FinalFiles();
   const int controls = int(AMain.ImgList.size());
-  QProcess p;
-  p.setProcessChannelMode(QProcess::ForwardedChannels);
   QElapsedTimer clock;
   TBenchLoopProbe probe;
-  clock.start();
-  probe.Start();
-  p.start(AProgram, {QStringLiteral("/ADD=IMAGE"), APhoto});
   TRun run;
   // The hand-over's message reaching the running program (the window takes
   // it first, then places the picture from its next turn of the loop).
@@ -82,15 +84,28 @@ TRun HandOver(const QString& AProgram, const QString& APhoto, TfMain& AMain) {
       QObject::connect(AppInstanceListener(), &TAppInstanceListener::MessageReceived, [&] {
         if (run.received == 0) run.received = BenchMs(clock);
       });
-  if (!p.waitForStarted(10000)) Fail(QStringLiteral("cannot start ") + AProgram);
+  const double cpu = BenchOwnCpuMs();
+  clock.start();
+  probe.Start();
+  const pid_t pid = BenchSpawn(AProgram, {"/ADD=IMAGE", QFile::encodeName(APhoto).toStdString()});
+  if (pid == 0) Fail(QStringLiteral("cannot start ") + QString::fromStdString(AProgram));
   while (run.placed == 0 || run.exited == 0) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    if (run.exited == 0 && p.state() == QProcess::NotRunning) {
-      run.exited = BenchMs(clock);
-      if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        Fail(QStringLiteral("the later start ended with %1").arg(p.exitCode()));
+    if (run.exited == 0) {
+      int status = 0;
+      rusage usage{};
+      if (wait4(pid, &status, WNOHANG, &usage) == pid) {
+        run.exited = BenchMs(clock);
+        run.startCpu = BenchRusageMs(usage.ru_utime) + BenchRusageMs(usage.ru_stime);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+          Fail(QStringLiteral("the later start ended with status %1").arg(status));
+      }
     }
-    if (run.placed == 0 && FinalFiles() > before && int(AMain.ImgList.size()) > controls) run.placed = BenchMs(clock);
+    // The folder is looked at only once the page has the picture.
+    if (run.placed == 0 && int(AMain.ImgList.size()) > controls && FinalFiles() > before) {
+      run.placed = BenchMs(clock);
+      run.programCpu = BenchOwnCpuMs() - cpu;
+    }
     if (clock.elapsed() > 60000) Fail(QStringLiteral("the picture was not placed within a minute"));
   }
   run.gap = probe.Stop();
@@ -100,10 +115,10 @@ TRun HandOver(const QString& AProgram, const QString& APhoto, TfMain& AMain) {
   return run;
 }
 
-double Djpeg(const QString& APhoto) {
-  const double t = BenchProcessMs(BenchDjpeg(), {"-outfile", "/dev/null", QFile::encodeName(APhoto).toStdString()});
-  if (t < 0) Fail(QStringLiteral("djpeg failed (libjpeg-turbo-progs)"));
-  return t;
+TBenchProcessRun Djpeg(const QString& APhoto) {
+  const TBenchProcessRun r = BenchProcessRun(BenchDjpeg(), {"-outfile", "/dev/null", QFile::encodeName(APhoto).toStdString()});
+  if (!r.Ok()) Fail(QStringLiteral("djpeg failed (libjpeg-turbo-progs)"));
+  return r;
 }
 
 }  // namespace
@@ -157,34 +172,48 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   if (window->ImgList.size() != 0 || DM->ibPage.IsEmpty()) Fail(QStringLiteral("the page did not open"));
 
-  std::printf("a picture handed to the running program (4000 x 3000), whole processes, %d runs\n", runs);
-  TBenchRuns received, placing, placed, exited, gaps, djpeg;
-  // Round robin, a warm-up of each first, so the file cache treats both alike.
-  for (int r = -1; r < runs; ++r) {
-    const TRun run = HandOver(program, photo, *window);
-    const double peer = Djpeg(photo);
-    if (r < 0) continue;
-    received.Add(run.received);
-    placing.Add(run.placed - run.received);
-    placed.Add(run.placed);
-    gaps.Add(run.gap);
-    exited.Add(run.exited);
-    djpeg.Add(peer);
-  }
-  if (int(window->ImgList.size()) != runs + 1) Fail(QStringLiteral("%1 pictures placed").arg(window->ImgList.size()));
-
+  std::printf("a picture handed to the running program (4000 x 3000), whole processes, %d runs each way\n", runs);
   TBenchReport report;
-  const QString peer = QString::asprintf("peer: djpeg of the same file, median %.1f ms, worst %.1f ms",
-                                         djpeg.Median(), djpeg.Worst());
-  report.Runs(QStringLiteral("launch to picture placed"), placed, "ms", peer);
-  report.Runs(QStringLiteral("  of which launch to the message received"), received, "ms");
-  report.Runs(QStringLiteral("  of which message received to placed"), placing, "ms");
-  report.Runs(QStringLiteral("launch to the later start's end"), exited, "ms");
-  report.Runs(QStringLiteral("the running window's longest event-loop wait"), gaps, "ms");
-  report.Ratio(QStringLiteral("placed / djpeg, medians"), placed.Median(), djpeg.Median(), kMedianGoal,
-               QStringLiteral("djpeg"));
-  report.Ratio(QStringLiteral("placed / djpeg, worst runs"), placed.Worst(), djpeg.Worst(), kWorstGoal,
-               QStringLiteral("djpeg"));
+  int placedCount = 0;
+  for (const TBenchLoad load : {blQuiet, blBusyOwnSession, blBusyProgramSession}) {
+    const std::unique_ptr<TBusyCores> busy = BenchLoadOn(load);
+    std::printf("-- %s (load %.1f)\n", BenchLoadName(load), BenchLoadAverage());
+    TBenchRuns received, placing, placed, exited, gaps, djpeg, startCpu, programCpu, djpegCpu;
+    // Round robin, a warm-up of each first, so the file cache treats both alike.
+    for (int r = -1; r < runs; ++r) {
+      const TRun run = HandOver(program.toStdString(), photo, *window);
+      ++placedCount;
+      const TBenchProcessRun peer = Djpeg(photo);
+      if (r < 0) continue;
+      received.Add(run.received);
+      placing.Add(run.placed - run.received);
+      placed.Add(run.placed);
+      gaps.Add(run.gap);
+      exited.Add(run.exited);
+      startCpu.Add(run.startCpu);
+      programCpu.Add(run.programCpu);
+      djpeg.Add(peer.Ms);
+      djpegCpu.Add(peer.CpuMs);
+    }
+    const QString peer = QString::asprintf("peer: djpeg of the same file, median %.1f ms, worst %.1f ms",
+                                           djpeg.Median(), djpeg.Worst());
+    report.Runs(QStringLiteral("launch to picture placed"), placed, "ms", peer);
+    report.Runs(QStringLiteral("  of which launch to the message received"), received, "ms");
+    report.Runs(QStringLiteral("  of which message received to placed"), placing, "ms");
+    report.Runs(QStringLiteral("launch to the later start's end"), exited, "ms");
+    report.Runs(QStringLiteral("the running window's longest event-loop wait"), gaps, "ms");
+    report.Note(QStringLiteral("processor: later start / program / djpeg"),
+                QString::asprintf("median %.1f ms / %.1f ms / %.1f ms", startCpu.Median(), programCpu.Median(),
+                                  djpegCpu.Median()));
+    const QString how = QStringLiteral(" (%1)").arg(QString::fromLatin1(BenchLoadName(load)));
+    report.Ratio(QStringLiteral("placed / djpeg, medians") + how, placed.Median(), djpeg.Median(), kMedianGoal,
+                 QStringLiteral("djpeg"));
+    report.Ratio(QStringLiteral("placed / djpeg, worst runs") + how, placed.Worst(), djpeg.Worst(), kWorstGoal,
+                 QStringLiteral("djpeg"));
+  }
+  if (int(window->ImgList.size()) != placedCount)
+    Fail(QStringLiteral("%1 pictures placed of %2").arg(window->ImgList.size()).arg(placedCount));
+
   window->hide();
   window.reset();
   dm.reset();

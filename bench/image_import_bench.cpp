@@ -1,37 +1,40 @@
 // Picture import speed, measured as a user's machine runs it.
 //
 //   image_import_bench                      the built-in run (below)
-//   image_import_bench --once IN OUT THUMB  the program's import of the JPEG file
-//                                           IN, once: the picture reduced by steps
-//                                           of 0.8 to at most 1024 pixels, turned
-//                                           upright by its EXIF orientation,
-//                                           written to OUT as a stored picture,
-//                                           and the thumbnail made from OUT
-//                                           written to THUMB as the thumbnail
-//                                           cache stores it
+//   image_import_once IN OUT THUMB          (beside it) the program's import of
+//                                           the JPEG file IN, once: the picture
+//                                           reduced by steps of 0.8 to at most
+//                                           1024 pixels, turned upright by its
+//                                           EXIF orientation, written to OUT as a
+//                                           stored picture, and the thumbnail
+//                                           made from OUT written to THUMB as the
+//                                           thumbnail cache stores it; a process
+//                                           that loads what the import uses alone
 //   image_import_bench --floor IN           a bare libjpeg decode of IN at full
 //                                           size whose rows go nowhere
 //   image_import_bench --make-photo OUT     writes the built-in run's picture
 //   image_import_bench --start              starts and ends, doing nothing
 //
-// --once and --floor do one thing and exit, so they can be timed as whole
-// processes beside `djpeg -outfile /dev/null IN` and
+// image_import_once and --floor do one thing and exit, so they can be timed
+// as whole processes beside `djpeg -outfile /dev/null IN` and
 // `vipsthumbnail IN --size 1024` (hyperfine, or /usr/bin/time -v for the peak
 // memory).
 //
 // The built-in run writes a synthetic photograph of 6000 x 4000 (grain,
 // texture and hard edges; 4:2:2, quality 92, about 8 MB: a flat picture would
 // flatter the decoder) and times, run for run, the import against the floor:
-// first inside this process (for the record), then as whole processes (this
-// program started with --once and with --floor, and the floor
-// `djpeg -outfile /dev/null`), with their peak memory; the first run of each
-// with the file out of the system's cache. The import should take no longer
-// than djpeg (median and first run).
+// first inside this process (for the record), then as whole processes
+// (image_import_once, this program with --floor, and the floor
+// `djpeg -outfile /dev/null`), with their peak memory and processor time;
+// quiet (the first run of each with the file out of the system's cache),
+// beside a busy loop on every core in sessions of their own, and beside the
+// same loops in the bench's session. The import should take no longer than
+// djpeg (median and first run), and no more processor time, each way.
 //
 // Beside them, each program's start alone (this one with --start, djpeg
-// -version), as both sides pay it: a program built on Qt loads its libraries
-// before it can do anything, while no import in the running program waits
-// for that.
+// -version), for the record: this program loads every library of the
+// program and of its tests before it can do anything, which no import in
+// the running program waits for.
 //
 // It also measures what the stored picture keeps: its PSNR against an ideal
 // resize of the original (ImageMagick's `convert -resize`, from the full
@@ -41,6 +44,7 @@
 // goal is missed.
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -48,16 +52,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <jpeglib.h>
 
 #include "BenchReport.h"
+#include "ImportOnce.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/photo/dEXIF.h"
 #include "lib/picture/ImageUtils.h"
@@ -68,39 +75,13 @@ namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000, kQuality = 92, kRuns = 9;
 
-// The import as the program does it (the picture control's load and the
-// thumbnail the data module makes later from the stored file).
-void importOnce(const QString& in, const QString& out, const QString& thumb) {
-  const QImage picture =
-      IU_ExifOrient(IU_JpegFileDecodeReduced(in, IU_DEFAULT_MAX_RESOLUTION), dEXIF::ExifOrientation(in));
-  jpegcodec::EncodeStoredFile(picture, out);
-  const QByteArray bitmap = ThumbnailBitmap(MakeThumbnail(out, THUMBNAIL_MAX_SIZE, THUMBNAIL_MAX_SIZE));
-  QFile file(thumb);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bitmap) != bitmap.size())
-    throw EJpegError(-1, QStringLiteral("cannot write %1").arg(thumb));
-}
-
 struct TProcessRun {
   double ms = 0;
+  double cpuMs = 0;     // user and system
+  double systemMs = 0;  // of which in the kernel
   long peakKb = 0;
   bool ok = false;
 };
-
-// A started process inherits the peak memory of the one that started it, so
-// each run reports its own peak (VmHWM) into the file this names.
-constexpr char kPeakFileVariable[] = "PV_BENCH_PEAK_FILE";
-
-void reportPeak() {
-  const char* target = std::getenv(kPeakFileVariable);
-  if (!target) return;
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (!line.startsWith("VmHWM:")) continue;
-    QFile out(QFile::decodeName(target));
-    if (out.open(QIODevice::WriteOnly)) out.write(line.mid(6).trimmed());
-  }
-}
 
 // Starts a program (this one when AProgram is empty) with the arguments and
 // waits for it; the peak memory is reported only by this program.
@@ -113,7 +94,7 @@ TProcessRun runProgram(const std::string& AProgram, const std::vector<std::strin
   argv.push_back(nullptr);
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back(std::string(kPeakFileVariable) + "=" + QFile::encodeName(peakFile).toStdString());
+  env.push_back(std::string(kBenchPeakFileVariable) + "=" + QFile::encodeName(peakFile).toStdString());
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -125,8 +106,11 @@ TProcessRun runProgram(const std::string& AProgram, const std::vector<std::strin
   pid_t pid = 0;
   if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return run;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return run;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
   run.ms = double(clock.nsecsElapsed()) / 1e6;
+  run.systemMs = BenchRusageMs(usage.ru_stime);
+  run.cpuMs = BenchRusageMs(usage.ru_utime) + run.systemMs;
   if (!peakFile.isEmpty()) {
     QFile peak(peakFile);
     if (peak.open(QIODevice::ReadOnly)) run.peakKb = peak.readAll().split(' ').value(0).toLong();
@@ -181,7 +165,7 @@ int builtInRun() {
     BenchDecodeFile(file);
     floorMs.Add(BenchMs(clock));
     clock.restart();
-    importOnce(file, out, thumb);
+    BenchImportOnce(file, out, thumb);
     importMs.Add(BenchMs(clock));
     // For the record: the same import decoding the full picture first.
     clock.restart();
@@ -213,64 +197,96 @@ int builtInRun() {
               importMs.Median() / floorMs.Median());
   std::printf("  full decode then reduce (for the record) %.1f ms\n", fullMs.Median());
 
-  // Whole processes, run for run; the first of each with the file out of
-  // the system's cache, as a picture just copied from a card is not.
-  TBenchRuns floorProc, importProc, djpegProc;
-  long floorPeak = 0, importPeak = 0;
+  // Whole processes, run for run, quiet and beside busy programs (in
+  // sessions of their own, and in the bench's session); quiet, the first
+  // of each with the file out of the system's cache, as a picture just
+  // copied from a card is not.
   const std::string djpeg = BenchDjpeg();
   if (djpeg.empty()) {
     std::printf("djpeg is needed for the floor (libjpeg-turbo-progs)\n");
     return 2;
   }
-  double coldDjpeg = 0, coldImport = 0;
-  TBenchRuns startProc, djpegStartProc;
-  for (int i = 0; i < kRuns; ++i) {
-    if (i == 0) BenchEvictFile(file);
-    const double d = BenchProcessMs(djpeg, {"-outfile", "/dev/null", fileName});
-    if (d < 0) {
-      std::printf("djpeg failed\n");
-      return 1;
-    }
-    const QString peakFile = dir.filePath("peak");
-    const TProcessRun f = runSelf({"--floor", fileName}, peakFile);
-    if (i == 0) BenchEvictFile(file);
-    const TProcessRun m = runSelf({"--once", fileName, QFile::encodeName(out).toStdString(),
-                                   QFile::encodeName(thumb).toStdString()},
-                                  peakFile);
-    if (!f.ok || !m.ok) {
-      std::printf("a process run failed\n");
-      return 1;
-    }
-    const TProcessRun s = runSelf({"--start"}, QString());
-    const double ds = BenchProcessMs(djpeg, {"-version"});
-    if (s.ok) startProc.Add(s.ms);
-    if (ds >= 0) djpegStartProc.Add(ds);
-    if (i == 0) {
-      coldDjpeg = d;
-      coldImport = m.ms;
-    }
-    djpegProc.Add(d);
-    floorProc.Add(f.ms);
-    importProc.Add(m.ms);
-    floorPeak = std::max(floorPeak, f.peakKb);
-    importPeak = std::max(importPeak, m.peakKb);
+  const QString peakFile = dir.filePath("peak");
+  // The import's own small program, beside this one.
+  const std::string onceProgram =
+      QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()).toStdString() +
+      "/image_import_once";
+  if (access(onceProgram.c_str(), X_OK) != 0) {
+    std::printf("%s is missing\n", onceProgram.c_str());
+    return 2;
   }
-  std::printf("\nwhole processes (%d runs, the first with the file out of the system's cache):\n", kRuns);
-  const QString floor = QString::asprintf("floor: djpeg -outfile /dev/null, median %.1f ms, worst %.1f ms",
-                                          djpegProc.Median(), djpegProc.Worst());
-  report.Note(QStringLiteral("--floor (libjpeg alone, this program)"),
-              QString::asprintf("median %.1f ms, worst %.1f ms, peak %.1f MB", floorProc.Median(), floorProc.Worst(),
-                                floorPeak / 1024.0));
-  report.Runs(QStringLiteral("--once (the import)"), importProc, "ms", djpegProc.Median(), -1, floor);
-  report.Note(QStringLiteral("--once peak memory"), QString::asprintf("%.1f MB", importPeak / 1024.0));
-  report.Note(QStringLiteral("start alone: --start / djpeg -version"),
-              QString::asprintf("median %.1f ms / %.1f ms", startProc.Median(), djpegStartProc.Median()));
-  report.Note(QStringLiteral("--once / djpeg, medians less each start"),
-              QString::asprintf("%.2f x", (importProc.Median() - startProc.Median()) /
-                                              (djpegProc.Median() - djpegStartProc.Median())));
-  report.Ratio(QStringLiteral("--once / djpeg, medians"), importProc.Median(), djpegProc.Median(), 1.0, floor);
-  report.Ratio(QStringLiteral("--once / djpeg, first runs (file uncached)"), coldImport, coldDjpeg, 1.0,
-               QString::asprintf("%.1f ms against %.1f ms", coldImport, coldDjpeg));
+  const std::vector<std::string> once = {fileName, QFile::encodeName(out).toStdString(),
+                                         QFile::encodeName(thumb).toStdString()};
+  for (const TBenchLoad load : {blQuiet, blBusyOwnSession, blBusyProgramSession}) {
+    const bool quiet = load == blQuiet;
+    const std::unique_ptr<TBusyCores> busy = BenchLoadOn(load);
+    TBenchRuns floorProc, importProc, djpegProc, importCpu, importSystem, djpegCpu, djpegSystem, startProc,
+        djpegStartProc;
+    long floorPeak = 0, importPeak = 0;
+    double coldDjpeg = 0, coldImport = 0;
+    for (int i = 0; i < kRuns; ++i) {
+      if (quiet && i == 0) BenchEvictFile(file);
+      const TBenchProcessRun d = BenchProcessRun(djpeg, {"-outfile", "/dev/null", fileName});
+      if (!d.Ok()) {
+        std::printf("djpeg failed\n");
+        return 1;
+      }
+      if (quiet && i == 0) BenchEvictFile(file);
+      const TProcessRun m = runProgram(onceProgram, once, peakFile);
+      if (!m.ok) {
+        std::printf("a process run failed\n");
+        return 1;
+      }
+      if (quiet) {
+        const TProcessRun f = runSelf({"--floor", fileName}, peakFile);
+        const TProcessRun st = runSelf({"--start"}, QString());
+        const double ds = BenchProcessMs(djpeg, {"-version"});
+        if (!f.ok) {
+          std::printf("a process run failed\n");
+          return 1;
+        }
+        floorProc.Add(f.ms);
+        floorPeak = std::max(floorPeak, f.peakKb);
+        if (st.ok) startProc.Add(st.ms);
+        if (ds >= 0) djpegStartProc.Add(ds);
+      }
+      if (i == 0) {
+        coldDjpeg = d.Ms;
+        coldImport = m.ms;
+      }
+      djpegProc.Add(d.Ms);
+      djpegCpu.Add(d.CpuMs);
+      djpegSystem.Add(d.SystemMs);
+      importProc.Add(m.ms);
+      importCpu.Add(m.cpuMs);
+      importSystem.Add(m.systemMs);
+      importPeak = std::max(importPeak, m.peakKb);
+    }
+    std::printf("\nwhole processes, %s (load %.1f, %d runs%s):\n", BenchLoadName(load), BenchLoadAverage(), kRuns,
+                quiet ? ", the first with the file out of the system's cache" : "");
+    const QString how = QStringLiteral(" (%1)").arg(QString::fromLatin1(BenchLoadName(load)));
+    const QString floor = QString::asprintf("floor: djpeg -outfile /dev/null, median %.1f ms, worst %.1f ms",
+                                            djpegProc.Median(), djpegProc.Worst());
+    if (quiet)
+      report.Note(QStringLiteral("--floor (libjpeg alone, this program)"),
+                  QString::asprintf("median %.1f ms, worst %.1f ms, peak %.1f MB", floorProc.Median(),
+                                    floorProc.Worst(), floorPeak / 1024.0));
+    report.Runs(QStringLiteral("image_import_once (the import)"), importProc, "ms", floor);
+    report.Note(QStringLiteral("image_import_once peak memory"), QString::asprintf("%.1f MB", importPeak / 1024.0));
+    report.Note(QStringLiteral("processor: import / djpeg (of it kernel)"),
+                QString::asprintf("median %.1f ms (%.1f) / %.1f ms (%.1f)", importCpu.Median(), importSystem.Median(),
+                                  djpegCpu.Median(), djpegSystem.Median()));
+    if (quiet) {
+      report.Note(QStringLiteral("start alone: --start / djpeg -version"),
+                  QString::asprintf("median %.1f ms / %.1f ms", startProc.Median(), djpegStartProc.Median()));
+      report.Ratio(QStringLiteral("import / djpeg, first runs (file uncached)"), coldImport, coldDjpeg, 1.0,
+                   QString::asprintf("%.1f ms against %.1f ms", coldImport, coldDjpeg));
+    }
+    report.Ratio(QStringLiteral("import / djpeg, medians") + how, importProc.Median(), djpegProc.Median(), 1.0,
+                 floor);
+    report.Ratio(QStringLiteral("import / djpeg, processor time") + how, importCpu.Median(), djpegCpu.Median(), 1.0,
+                 QStringLiteral("djpeg's processor time"));
+  }
   return report.Finish();
 }
 
@@ -278,14 +294,9 @@ int builtInRun() {
 
 int main(int argc, char** argv) {
   try {
-    if (argc == 5 && std::strcmp(argv[1], "--once") == 0) {
-      importOnce(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), QFile::decodeName(argv[4]));
-      reportPeak();
-      return 0;
-    }
     if (argc == 3 && std::strcmp(argv[1], "--floor") == 0) {
       const bool ok = BenchDecodeFile(QFile::decodeName(argv[2]));
-      reportPeak();
+      BenchReportPeak();
       return ok ? 0 : 1;
     }
     if (argc == 2 && std::strcmp(argv[1], "--start") == 0) return 0;
@@ -300,6 +311,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(stderr,
-               "usage: image_import_bench [--once IN OUT THUMB | --floor IN | --make-photo OUT | --start]\n");
+               "usage: image_import_bench [--floor IN | --make-photo OUT | --start]\n");
   return 2;
 }

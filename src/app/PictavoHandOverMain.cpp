@@ -1,6 +1,6 @@
 // The first program of every start, between the launcher and the program
 // itself: a later start hands its command line over to the running instance
-// from here, with QtCore and QtNetwork alone loaded, and ends; any other
+// from here, with QtCore alone loaded, and ends; any other
 // start goes on in the program, which replaces this one in the same process
 // (the quit signals the launcher holds stay held through it).
 #include <QCoreApplication>

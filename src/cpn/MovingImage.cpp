@@ -1105,7 +1105,10 @@ bool TMovingImage::LoadPicture(const QString& AFileName, bool AUserGUID) {
           const QString target = folder + newName + PV_PENDING_SUFFIX;
           bool written = true;
           try {
-            seams::Files().WriteFileAtomic(target, jpegcodec::EncodeStored(picture));
+            // Its pending name already keeps a half-written file from being
+            // taken for a picture: written in place, synced with its folder
+            // before the row that names it can be committed.
+            seams::Files().WriteNewFile(target, jpegcodec::EncodeStored(picture));
           } catch (const EFileWriteError&) {
             // The folder refused the file (a full disc): the import tells it
             // once for all its files and stops.

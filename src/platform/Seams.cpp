@@ -234,6 +234,38 @@ void TFileSeam::SaveTextFile(const QString& fileName, const QStringList& lines) 
   WriteFileAtomic(fileName, data);
 }
 
+void TFileSeam::WriteNewFile(const QString& fileName, const QByteArray& data) {
+  const QByteArray name = QFile::encodeName(fileName);
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) throw EFileWriteError(fileName, errno);
+  int error = 0;
+  for (qint64 done = 0; done < data.size() && !error;) {
+    const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+    if (n >= 0)
+      done += n;
+    else if (errno != EINTR)
+      error = errno;
+  }
+  // A file system that cannot sync says so with EINVAL; a full disc may
+  // only answer here.
+  if (!error && ::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) error = errno;
+  if (::close(fd) != 0 && errno != EINTR && !error) error = errno;
+  // The new name lasts a power cut only once its folder is on the disc.
+  if (!error) error = SyncFolderOf(name);
+  if (error) {
+    ::unlink(name.constData());
+    throw EFileWriteError(fileName, error);
+  }
+}
+
+void TFileSeam::WriteCheckFile(const QString& fileName, const QStringList& lines) {
+  QByteArray data;
+  for (const QString& l : lines) data += l.toUtf8() + "\r\n";
+  QFile f(fileName);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() || !f.flush())
+    throw std::runtime_error(("Cannot write file \"" + fileName + "\". " + f.errorString()).toStdString());
+}
+
 void TFileSeam::WriteFileAtomic(const QString& fileName, const QByteArray& data) {
   TTempOut out(fileName);
   out.Write(data.constData(), data.size());

@@ -64,6 +64,18 @@ class TFileSeam {
   // only once complete and on the disc: on failure (EFileWriteError) an
   // existing file is left as it was and no partial file remains.
   virtual void WriteFileAtomic(const QString& fileName, const QByteArray& data);
+  // Writes a new file under a name that nothing takes for a finished file
+  // until its owner says so (a picture waiting for its row under its
+  // pending name): created there, never over an existing file (EEXIST),
+  // and on the disc with its folder when it returns. Written in place, with
+  // no rename, so the folder's sync finds nothing left to write. On failure
+  // (EFileWriteError) no file remains.
+  virtual void WriteNewFile(const QString& fileName, const QByteArray& data);
+  // Writes a text file (UTF-8, CRLF line ends) whose only use is to show
+  // that its folder takes writes: in place, and not synced, as nothing
+  // needs it after a power cut. Every later start writes one before it
+  // hands its command line over, and a sync there makes it wait for the disc.
+  virtual void WriteCheckFile(const QString& fileName, const QStringList& lines);
   // Copies a file the same way, replacing an existing target; a source that
   // cannot be read raises std::runtime_error, a failed write EFileWriteError.
   virtual void CopyFile(const QString& fromName, const QString& toName);

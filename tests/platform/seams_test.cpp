@@ -161,6 +161,47 @@ TEST(FileSeam, AWriteTheSystemRefusesLeavesTheOldFileAndNamesTheCause) {
                                             QFileDevice::WriteUser);
 }
 
+// A new file (a picture under its pending name) is written in place and
+// only there: never over a file already under that name or through a link
+// there, and a write the system stops half-way leaves no file at all.
+TEST(FileSeam, ANewFileIsNeverWrittenOverAnotherAndAFailedOneLeavesNothing) {
+  QTemporaryDir dir;
+  const QString target = dir.path() + "/new.jpg.pvpart";
+  const QByteArray big(256 * 1024, 'x');
+  seams::Files().WriteNewFile(target, big);
+  EXPECT_EQ(readAll(target), big);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"new.jpg.pvpart"})) << "no temporary file";
+
+  const QString elsewhere = dir.path() + "/elsewhere.jpg", link = dir.path() + "/link.jpg.pvpart";
+  WriteFile(elsewhere, "kept");
+  ASSERT_TRUE(QFile::link(elsewhere, link));
+  for (const QString& taken : {target, link}) {
+    SCOPED_TRACE(taken.toStdString());
+    try {
+      seams::Files().WriteNewFile(taken, "other");
+      ADD_FAILURE() << "written over a file already there";
+    } catch (const EFileWriteError& e) {
+      EXPECT_EQ(e.Errno, EEXIST);
+      EXPECT_EQ(e.FileName, taken);
+    }
+  }
+  EXPECT_EQ(readAll(target), big);
+  EXPECT_EQ(readAll(elsewhere), "kept");
+
+  const QString cut = dir.path() + "/cut.jpg.pvpart";
+  int error = 0;
+  {
+    TFileSizeLimit limit(64 * 1024);
+    try {
+      seams::Files().WriteNewFile(cut, big);
+    } catch (const EFileWriteError& e) {
+      error = e.Errno;
+    }
+  }
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_FALSE(QFileInfo::exists(cut)) << "a half-written file stays behind";
+}
+
 // What the user made of a target stays so: a link is written through to its
 // file and stays a link, a read-only file is refused and named, whoever runs
 // the program (as the administrator the system itself would let it through).

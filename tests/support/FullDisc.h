@@ -28,6 +28,10 @@ class TFullDisc : public TFileSeam {
     check(fileName);
     TFileSeam::WriteFileAtomic(fileName, data);
   }
+  void WriteNewFile(const QString& fileName, const QByteArray& data) override {
+    check(fileName);
+    TFileSeam::WriteNewFile(fileName, data);
+  }
   void CopyFile(const QString& fromName, const QString& toName) override {
     check(toName);
     TFileSeam::CopyFile(fromName, toName);

@@ -712,10 +712,29 @@ TEST_F(MainStartupTest, APictureFileIsNamedOnceItsRowIsCommitted) {
   EXPECT_TRUE(files().isEmpty());
   EXPECT_TRUE(QFile::exists(picture)) << "the user's file is never touched";
 
+  // The file is on the disc with its folder (a new file of the file seam)
+  // before its row exists, under its pending name and under no other.
+  struct TNewFiles : TFileSeam {
+    std::function<void(const QString&)> written;
+    void WriteNewFile(const QString& fileName, const QByteArray& data) override {
+      TFileSeam::WriteNewFile(fileName, data);
+      written(fileName);
+    }
+  } newFiles;
+  QStringList written;
+  int rowsThen = -1;
+  newFiles.written = [&](const QString& f) {
+    written << QFileInfo(f).fileName();
+    rowsThen = int(stored(page).size());
+  };
+  seams::SetFiles(&newFiles);
   w->FormActivate();
   w->IntegratesImage(picture, nullptr);
+  seams::SetFiles(nullptr);
   expectPictureStored(page);
   EXPECT_EQ(files(), QStringList({stored(page)[0].path})) << "the committed row names the one file there";
+  EXPECT_EQ(written, QStringList({stored(page)[0].path + PV_PENDING_SUFFIX}));
+  EXPECT_EQ(rowsThen, 0) << "the row came before its file was on the disc";
 }
 
 // Right after the start the page shows with no picture picked: Delete asks

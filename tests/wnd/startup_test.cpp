@@ -26,7 +26,7 @@ namespace {
 // A program folder that refuses every write, as a folder without write right does.
 class TReadOnlyFiles : public TFileSeam {
  public:
-  void SaveTextFile(const QString& fileName, const QStringList&) override {
+  void WriteCheckFile(const QString& fileName, const QStringList&) override {
     throw std::runtime_error(("Cannot create file " + fileName).toStdString());
   }
 };

@@ -46,7 +46,7 @@ int PictavoFirstSteps(const QStringList& AParams, QString* ALang) {
   const QString lAppPath = GetProgramFolder();
   try {
     QFile::remove(lAppPath + PV_CHECKRIGHT_FILE);
-    seams::Files().SaveTextFile(fu_FormatPath(lAppPath + PV_CHECKRIGHT_FILE), {progfolder::ExeName()});
+    seams::Files().WriteCheckFile(fu_FormatPath(lAppPath + PV_CHECKRIGHT_FILE), {progfolder::ExeName()});
   } catch (const std::exception&) {
     return 1003;
   }
