@@ -10,6 +10,7 @@
 #include "lib/app/PassCode.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
+#include "lib/lan/CountText.h"
 #include "lib/lan/QivLan.h"
 #include "platform/Delphi.h"
 #include "platform/Seams.h"
@@ -54,10 +55,9 @@ void AddQueryFiles(TFileTotals& ATotals, const QString& ASql, int AKey, bool ASk
   q.Close();
 }
 
-// dict: 214 3040
+// dict: 3042 3043
 QString FilesLine(const TFileTotals& t) {
-  return gQivLang.Text(211) + QLatin1Char(' ') + QString::number(t.Count) + QLatin1Char(' ') +
-         gQivLang.PluralText(t.Count, 214, 3040) +
+  return gQivLang.Text(211) + QLatin1Char(' ') + CountText(t.Count, 3042, 3043) +
          QLatin1Char(' ') + gQivLang.Text(215) + QLatin1Char(' ') + fu_GetSizeToStr(t.Size);
 }
 

@@ -77,3 +77,25 @@ QByteArray rawArchive(const QList<QByteArray>& blocks, const QList<TRawEntry>& d
   ZipPut16(out, 0);
   return out;
 }
+
+QByteArray damagedArchive(const QByteArray& whole, TZipDamage damage, const QByteArray& entry) {
+  switch (damage) {
+    case zdEmpty:
+      return QByteArray();
+    case zdNotAnArchive:
+      return QByteArray("Holiday notes, not an album package.\r\n").repeated(40);
+    case zdCutInHalf:
+      return whole.left(whole.size() / 2);
+    case zdSpoiltEntry:
+      break;
+  }
+  QByteArray out = whole;
+  const QByteArray sig("PK\x01\x02", 4);
+  for (int at = out.indexOf(sig); at >= 0; at = out.indexOf(sig, at + 4)) {
+    const int nameLen = quint8(out[at + 28]) | (quint8(out[at + 29]) << 8);
+    if (out.mid(at + 46, nameLen) != entry) continue;
+    out[at + 16] = char(out[at + 16] ^ 0x5A);  // the entry's CRC-32
+    return out;
+  }
+  return QByteArray();
+}

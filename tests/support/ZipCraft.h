@@ -13,3 +13,9 @@ struct TRawEntry {
 // A stored archive: one local entry per data block, and a central directory
 // whose entries may point anywhere (two names at one block overlap).
 QByteArray rawArchive(const QList<QByteArray>& blocks, const QList<TRawEntry>& directory);
+
+// A whole archive spoilt the ways a file on a disc or a download is: no byte
+// left, something else than an archive, the end cut off, or one entry whose
+// bytes no longer agree with the checksum its directory entry keeps.
+enum TZipDamage { zdEmpty, zdNotAnArchive, zdCutInHalf, zdSpoiltEntry };
+QByteArray damagedArchive(const QByteArray& whole, TZipDamage damage, const QByteArray& entry = QByteArray());

@@ -131,7 +131,7 @@ TEST_F(MainAlbumDialogsTest, AlbumPropertiesReadOnlyChoiceAndInformation) {
   EXPECT_EQ(windows, QStringList({"TfAccessMode", "TfKnowMsg", "TfAlbumProp"}))
       << "read only asks no code; the missing picture file is told first";
   EXPECT_FALSE(saveEnabled);
-  EXPECT_TRUE(info.startsWith("Pages: 1 | Pictures: 1 file taking ")) << info.toStdString();
+  EXPECT_TRUE(info.startsWith("Pages: 1 | Pictures: 1\u00A0file taking ")) << info.toStdString();
 
   // A wrong code: nothing opens.
   windows.clear();

@@ -225,11 +225,13 @@ QString fu_GetSizeToStr(qint64 pSize) {
   auto cut = [&locale](double v) {
     return locale.toString(delphi::Trunc(v * 100) / 100.0, 'f', QLocale::FloatingPointShortest);
   };
+  // A no-break space keeps the number and its unit on one line.
+  const QChar nb(0x00A0);
   if (pSize < 1000)
-    return locale.toString(pSize) + QLatin1Char(' ') + (ProgramPlural(pSize) ? RSC_STR_FILEUTIL_B : RSC_STR_FILEUTIL_BYTE);
-  if (pSize < 1000000) return cut(pSize / 1024.0) + QLatin1Char(' ') + RSC_STR_FILEUTIL_KB;
-  if (pSize < 1000000000LL) return cut(pSize / 1048576.0) + QLatin1Char(' ') + RSC_STR_FILEUTIL_MB;
-  if (pSize < 1000000000000LL) return cut(pSize / 1073741824.0) + QLatin1Char(' ') + RSC_STR_FILEUTIL_GB;
+    return locale.toString(pSize) + nb + (ProgramPlural(pSize) ? RSC_STR_FILEUTIL_B : RSC_STR_FILEUTIL_BYTE);
+  if (pSize < 1000000) return cut(pSize / 1024.0) + nb + RSC_STR_FILEUTIL_KB;
+  if (pSize < 1000000000LL) return cut(pSize / 1048576.0) + nb + RSC_STR_FILEUTIL_MB;
+  if (pSize < 1000000000000LL) return cut(pSize / 1073741824.0) + nb + RSC_STR_FILEUTIL_GB;
   return QString();
 }
 

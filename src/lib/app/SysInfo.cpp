@@ -17,7 +17,7 @@ QByteArray readAll(const QString& fileName) {
 QString megabytes(qint64 bytes) {
   if (bytes < 0) return QString();
   // The same unit text as every other size (the program sets it to its language).
-  return ProgramLocale().toString(delphi::Round(double(bytes) / 1048576.0)) + QLatin1Char(' ') +
+  return ProgramLocale().toString(delphi::Round(double(bytes) / 1048576.0)) + QChar(0x00A0) +
          RSC_STR_FILEUTIL_MB;
 }
 

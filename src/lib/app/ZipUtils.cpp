@@ -70,21 +70,32 @@ quint64 le64(const uchar* p) { return quint64(le32(p)) | (quint64(le32(p + 4)) <
 
 // Reads the central directory itself, so that the places of the entries'
 // data can be checked: libzip reads an entry from wherever the directory
-// points, also into the bytes of another entry.
-bool readCentralDirectory(QFile& f, QList<TCdEntry>& out, quint64& cdOffset) {
+// points, also into the bytes of another entry. Answers zrOk, or what the
+// file is instead of a whole archive: empty, no archive at all, an archive
+// whose end (where the directory lies) is missing, or one whose directory
+// does not hold together.
+int readCentralDirectory(QFile& f, QList<TCdEntry>& out, quint64& cdOffset) {
   const qint64 size = f.size();
-  if (size < 22) return false;
+  if (size == 0) return zrEmptyFile;
+  // Every archive starts with an entry's header, or with its end record
+  // when it holds no entry.
+  f.seek(0);
+  const QByteArray head = f.read(4);
+  const bool startsAsZip = head.size() == 4 && (le32(reinterpret_cast<const uchar*>(head.constData())) == 0x04034b50 ||
+                                                le32(reinterpret_cast<const uchar*>(head.constData())) == 0x06054b50);
+  const int noEnd = startsAsZip ? zrCutShort : zrNotAnArchive;
+  if (size < 22) return noEnd;
   const qint64 tailSize = std::min<qint64>(size, 22 + 65535);
   f.seek(size - tailSize);
   const QByteArray tail = f.read(tailSize);
-  if (tail.size() != tailSize) return false;
+  if (tail.size() != tailSize) return zrOpenFailed;
   qint64 eocd = -1;
   for (qint64 i = tailSize - 22; i >= 0; --i)
     if (le32(reinterpret_cast<const uchar*>(tail.constData() + i)) == 0x06054b50) {
       eocd = i;
       break;
     }
-  if (eocd < 0) return false;
+  if (eocd < 0) return noEnd;
   const uchar* e = reinterpret_cast<const uchar*>(tail.constData() + eocd);
   quint64 count = le16(e + 10);
   quint64 cdSize = le32(e + 12);
@@ -92,35 +103,35 @@ bool readCentralDirectory(QFile& f, QList<TCdEntry>& out, quint64& cdOffset) {
   if (count == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) {
     // ZIP64: the locator lies just before the end record.
     const qint64 locPos = size - tailSize + eocd - 20;
-    if (locPos < 0) return false;
+    if (locPos < 0) return zrDamaged;
     f.seek(locPos);
     const QByteArray loc = f.read(20);
-    if (loc.size() != 20 || le32(reinterpret_cast<const uchar*>(loc.constData())) != 0x07064b50) return false;
+    if (loc.size() != 20 || le32(reinterpret_cast<const uchar*>(loc.constData())) != 0x07064b50) return zrDamaged;
     const quint64 z64 = le64(reinterpret_cast<const uchar*>(loc.constData()) + 8);
-    if (z64 > quint64(size) - 56) return false;
+    if (z64 > quint64(size) - 56) return zrDamaged;
     f.seek(qint64(z64));
     const QByteArray rec = f.read(56);
-    if (rec.size() != 56 || le32(reinterpret_cast<const uchar*>(rec.constData())) != 0x06064b50) return false;
+    if (rec.size() != 56 || le32(reinterpret_cast<const uchar*>(rec.constData())) != 0x06064b50) return zrDamaged;
     const uchar* r = reinterpret_cast<const uchar*>(rec.constData());
     count = le64(r + 32);
     cdSize = le64(r + 40);
     cdOffset = le64(r + 48);
   }
-  if (cdOffset > quint64(size) || cdSize > quint64(size) - cdOffset) return false;
+  if (cdOffset > quint64(size) || cdSize > quint64(size) - cdOffset) return zrDamaged;
   f.seek(qint64(cdOffset));
   const QByteArray cd = f.read(qint64(cdSize));
-  if (quint64(cd.size()) != cdSize) return false;
+  if (quint64(cd.size()) != cdSize) return zrDamaged;
   const uchar* p = reinterpret_cast<const uchar*>(cd.constData());
   quint64 pos = 0;
   for (quint64 i = 0; i < count; ++i) {
-    if (cdSize - pos < 46 || le32(p + pos) != 0x02014b50) return false;
+    if (cdSize - pos < 46 || le32(p + pos) != 0x02014b50) return zrDamaged;
     const uchar* h = p + pos;
     TCdEntry entry;
     entry.compSize = le32(h + 20);
     quint64 uncompSize = le32(h + 24);
     const quint16 nameLen = le16(h + 28), extraLen = le16(h + 30), commentLen = le16(h + 32);
     entry.localOffset = le32(h + 42);
-    if (cdSize - pos < 46ULL + nameLen + extraLen + commentLen) return false;
+    if (cdSize - pos < 46ULL + nameLen + extraLen + commentLen) return zrDamaged;
     entry.name = QByteArray(reinterpret_cast<const char*>(h + 46), nameLen);
     // The ZIP64 extra field holds, in this order, the values set to all ones.
     const uchar* x = h + 46 + nameLen;
@@ -145,7 +156,7 @@ bool readCentralDirectory(QFile& f, QList<TCdEntry>& out, quint64& cdOffset) {
     out << entry;
     pos += 46ULL + nameLen + extraLen + commentLen;
   }
-  return true;
+  return zrOk;
 }
 
 // True when every entry's bytes (local header, name, extra field, data) lie
@@ -192,16 +203,42 @@ struct TWritten {
 };
 
 int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage, const QStringList* pFileItems,
-            bool pExtrDirNames, int pMaxRatio, TZipRoom* pRoom) {
+            bool pExtrDirNames, int pMaxRatio, TZipRefusal* pRefusal) {
   pMessage.clear();
+  TZipRefusal refusal;
+  // The refusal's details go with its code whichever way the call ends.
+  struct TGiveBack {
+    TZipRefusal& from;
+    TZipRefusal* to;
+    ~TGiveBack() {
+      if (to) *to = from;
+    }
+  } giveBack{refusal, pRefusal};
+  auto entryFail = [&](int code, const QString& entry, const QString& text) {
+    refusal.Entry = entry;
+    return fail(pMessage, code, text);
+  };
   QList<TCdEntry> directory;
   {
     QFile raw(pSrcFilePath);
     quint64 cdOffset = 0;
     if (!raw.open(QIODevice::ReadOnly))
       return fail(pMessage, zrOpenFailed, QStringLiteral("Cannot open archive \"%1\": %2").arg(pSrcFilePath, raw.errorString()));
-    if (!readCentralDirectory(raw, directory, cdOffset))
-      return fail(pMessage, zrOpenFailed, QStringLiteral("Cannot open archive \"%1\": not a ZIP archive").arg(pSrcFilePath));
+    switch (readCentralDirectory(raw, directory, cdOffset)) {
+      case zrOk:
+        break;
+      case zrEmptyFile:
+        return fail(pMessage, zrEmptyFile, QStringLiteral("Cannot open archive \"%1\": the file is empty").arg(pSrcFilePath));
+      case zrNotAnArchive:
+        return fail(pMessage, zrNotAnArchive, QStringLiteral("Cannot open archive \"%1\": not a ZIP archive").arg(pSrcFilePath));
+      case zrCutShort:
+        return fail(pMessage, zrCutShort,
+                    QStringLiteral("Cannot open archive \"%1\": its end is missing (cut short)").arg(pSrcFilePath));
+      case zrOpenFailed:
+        return fail(pMessage, zrOpenFailed, QStringLiteral("Cannot read archive \"%1\": %2").arg(pSrcFilePath, raw.errorString()));
+      default:
+        return fail(pMessage, zrDamaged, QStringLiteral("Cannot read archive \"%1\": damaged directory").arg(pSrcFilePath));
+    }
     if (!entriesApart(raw, directory, cdOffset))
       return fail(pMessage, zrOverlappingEntries,
                   QStringLiteral("Archive \"%1\" has entries that overlap or lie outside its data").arg(pSrcFilePath));
@@ -209,17 +246,22 @@ int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMess
     for (const TCdEntry& e : directory) {
       const QString name = QString::fromUtf8(e.name).toLower();
       if (seen.contains(name))
-        return fail(pMessage, zrDuplicateName,
-                    QStringLiteral("Entry name \"%1\" repeats in archive \"%2\"").arg(QString::fromUtf8(e.name), pSrcFilePath));
+        return entryFail(zrDuplicateName, QString::fromUtf8(e.name),
+                         QStringLiteral("Entry name \"%1\" repeats in archive \"%2\"").arg(QString::fromUtf8(e.name), pSrcFilePath));
       seen.insert(name);
     }
   }
   int errorCode = 0;
   zip_t* za = zip_open(QFile::encodeName(pSrcFilePath).constData(), ZIP_RDONLY, &errorCode);
-  if (!za) return fail(pMessage, zrOpenFailed, QStringLiteral("Cannot open archive \"%1\": %2").arg(pSrcFilePath, openError(errorCode)));
+  if (!za) {
+    const int code = errorCode == ZIP_ER_OPEN || errorCode == ZIP_ER_READ || errorCode == ZIP_ER_MEMORY ? zrOpenFailed
+                     : errorCode == ZIP_ER_NOZIP                                                         ? zrNotAnArchive
+                                                                                                         : zrDamaged;
+    return fail(pMessage, code, QStringLiteral("Cannot open archive \"%1\": %2").arg(pSrcFilePath, openError(errorCode)));
+  }
   if (zip_get_num_entries(za, 0) != zip_int64_t(directory.size())) {
     zip_discard(za);
-    return fail(pMessage, zrOpenFailed, QStringLiteral("Cannot read archive \"%1\": inconsistent directory").arg(pSrcFilePath));
+    return fail(pMessage, zrDamaged, QStringLiteral("Cannot read archive \"%1\": inconsistent directory").arg(pSrcFilePath));
   }
 
   QSet<QString> wanted;
@@ -239,21 +281,21 @@ int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMess
     if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
       const QString text = archiveError(za);
       zip_discard(za);
-      return fail(pMessage, zrReadFailed, QStringLiteral("Cannot read archive \"%1\": %2").arg(pSrcFilePath, text));
+      return fail(pMessage, zrDamaged, QStringLiteral("Cannot read archive \"%1\": %2").arg(pSrcFilePath, text));
     }
     const QString name = QString::fromUtf8(st.name);
     bool isDir = false, unsafe = false;
     const QString target = entryTarget(name, pExtrDirNames, isDir, unsafe);
     if (unsafe) {
       zip_discard(za);
-      return fail(pMessage, zrUnsafeEntry, QStringLiteral("Unsafe entry name \"%1\" in archive \"%2\"").arg(name, pSrcFilePath));
+      return entryFail(zrUnsafeEntry, name, QStringLiteral("Unsafe entry name \"%1\" in archive \"%2\"").arg(name, pSrcFilePath));
     }
     // Two entries of one name (or one target) would silently replace each
     // other; names are compared as the file systems of the users compare them.
     const QString key = name.toLower();
     if (names.contains(key) || (!target.isEmpty() && !isDir && targets.contains(target.toLower()))) {
       zip_discard(za);
-      return fail(pMessage, zrDuplicateName, QStringLiteral("Entry name \"%1\" repeats in archive \"%2\"").arg(name, pSrcFilePath));
+      return entryFail(zrDuplicateName, name, QStringLiteral("Entry name \"%1\" repeats in archive \"%2\"").arg(name, pSrcFilePath));
     }
     names.insert(key);
     if (!target.isEmpty() && !isDir) targets.insert(target.toLower());
@@ -264,7 +306,9 @@ int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMess
       const quint64 packed = (st.valid & ZIP_STAT_COMP_SIZE) ? quint64(st.comp_size) : 0;
       if (size / quint64(pMaxRatio) > packed) {
         zip_discard(za);
-        return fail(pMessage, zrImplausibleSize,
+        refusal.Packed = qint64(packed);
+        refusal.Needed = qint64(size);
+        return entryFail(zrImplausibleSize, name,
                     QStringLiteral("Entry \"%1\" of archive \"%2\" would grow from %3 to %4 bytes")
                         .arg(name, pSrcFilePath).arg(packed).arg(size));
       }
@@ -273,6 +317,7 @@ int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMess
       // Declared sizes only serve to refuse early; what is written counts.
       if (size > quint64(limit) || declared + size > quint64(limit)) {
         zip_discard(za);
+        refusal.Limit = limit;
         return fail(pMessage, zrTooLarge,
                     QStringLiteral("Archive \"%1\" declares more than the limit of %2 bytes").arg(pSrcFilePath).arg(limit));
       }
@@ -287,6 +332,7 @@ int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMess
 
   TWritten written;
   const QString base = QDir::cleanPath(QDir(pDestDir).absolutePath());
+  refusal.Folder = base;
   if (!written.mkpath(base)) {
     zip_discard(za);
     return fail(pMessage, zrWriteFailed, QStringLiteral("Cannot create folder \"%1\"").arg(base));
@@ -297,7 +343,8 @@ int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMess
   if (free >= 0 && declared > quint64(free)) {
     written.undo();
     zip_discard(za);
-    if (pRoom) *pRoom = TZipRoom{base, qint64(declared), free};
+    refusal.Needed = qint64(declared);
+    refusal.Free = free;
     return fail(pMessage, zrDiskFull,
                 QStringLiteral("Archive \"%1\" would extract %2 bytes into \"%3\", whose disc has %4 bytes free")
                     .arg(pSrcFilePath).arg(declared).arg(base).arg(free));
@@ -328,6 +375,7 @@ int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMess
     zip_file_t* zf = zip_fopen_index(za, e.index, 0);
     if (!zf) {
       out.close();
+      refusal.Entry = e.target;
       return failAll(zrReadFailed, QStringLiteral("Cannot read entry \"%1\": %2").arg(e.target, archiveError(za)));
     }
     quint64 entryBytes = 0;
@@ -366,6 +414,8 @@ int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMess
       error = QStringLiteral("Cannot write file \"%1\": %2").arg(path, out.errorString());
     }
     out.close();
+    if (code == zrReadFailed || (code == zrTooLarge && entryBytes > e.size)) refusal.Entry = e.target;
+    if (code == zrTooLarge) refusal.Limit = limit;
     if (code != zrOk) return failAll(code, error);
   }
   zip_discard(za);
@@ -430,13 +480,13 @@ int ZipFolder(const QString& pSourcePath, const QString& pDestFilePath, QString&
 }
 
 int UnzipFile(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage, bool pExtrDirNames,
-              int pMaxRatio, TZipRoom* pRoom) {
-  return extract(pSrcFilePath, pDestDir, pMessage, nullptr, pExtrDirNames, pMaxRatio, pRoom);
+              int pMaxRatio, TZipRefusal* pRefusal) {
+  return extract(pSrcFilePath, pDestDir, pMessage, nullptr, pExtrDirNames, pMaxRatio, pRefusal);
 }
 
 int UnzipFileByItems(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage,
-                     const QStringList& pFileItems, bool pExtrDirNames, int pMaxRatio, TZipRoom* pRoom) {
-  return extract(pSrcFilePath, pDestDir, pMessage, &pFileItems, pExtrDirNames, pMaxRatio, pRoom);
+                     const QStringList& pFileItems, bool pExtrDirNames, int pMaxRatio, TZipRefusal* pRefusal) {
+  return extract(pSrcFilePath, pDestDir, pMessage, &pFileItems, pExtrDirNames, pMaxRatio, pRefusal);
 }
 
 qint64 ZipExtractLimit() { return mExtractLimit; }

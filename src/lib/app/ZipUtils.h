@@ -1,13 +1,14 @@
 #pragma once
 // Packing a folder into a ZIP archive and unpacking archives, wholly or by
 // entry names. Each routine returns 0 on success or one of the codes below,
-// and gives back a message describing the outcome.
+// and gives back a message describing the outcome for the log. The code and
+// the refusal's details are what a window tells the user, in the user's words.
 #include <QString>
 #include <QStringList>
 
 enum TZipResult {
   zrOk = 0,
-  zrOpenFailed = 1,     // the archive cannot be opened or created
+  zrOpenFailed = 1,     // the archive's file cannot be opened, or the archive created
   zrNothingToDo = 2,    // no file to pack, or no entry matched the names asked for
   zrReadFailed = 3,     // an entry or a source file cannot be read
   zrWriteFailed = 4,    // the archive or an extracted file cannot be written
@@ -17,14 +18,25 @@ enum TZipResult {
   zrOverlappingEntries = 8,  // entries whose data overlap (a crafted archive)
   zrImplausibleSize = 9,     // an entry unpacks far beyond what its compressed data can hold
   zrDiskFull = 10,           // the destination's disc has less room than the entries take
+  zrEmptyFile = 11,          // the file holds no byte at all
+  zrNotAnArchive = 12,       // the file is something else than a ZIP archive
+  zrCutShort = 13,           // a ZIP archive whose end is missing (a copy or download cut short)
+  zrDamaged = 14,            // the archive's directory does not hold together
 };
 
-// Why an extraction was refused with zrDiskFull: the destination folder,
-// the bytes its entries take and the bytes its disc had free.
-struct TZipRoom {
+// What an extraction refused, beside its code: the entry concerned
+// (zrReadFailed, zrUnsafeEntry, zrDuplicateName, zrImplausibleSize and a
+// zrTooLarge entry that passes what it declares); for zrImplausibleSize the
+// entry's packed and unpacked sizes (Packed, Needed); for zrTooLarge the
+// limit; for zrWriteFailed and zrDiskFull the destination folder, and for
+// zrDiskFull the bytes its entries take and the bytes its disc had free.
+struct TZipRefusal {
+  QString Entry;
   QString Folder;
   qint64 Needed = 0;
   qint64 Free = 0;
+  qint64 Packed = 0;
+  qint64 Limit = 0;
 };
 
 // Sizes an entry may reach before its compression ratio is looked at, and
@@ -48,16 +60,17 @@ int ZipFolder(const QString& pSourcePath, const QString& pDestFilePath, QString&
 // above 0, an entry over PV_ZIP_RATIO_FROM bytes that is more than pMaxRatio
 // times its compressed size. The bytes actually written may not pass the
 // extraction limit; entries that take more than the destination's disc has
-// free are refused with zrDiskFull (and pRoom, when given, says by how
-// much). After any failure everything the call wrote is removed again.
+// free are refused with zrDiskFull. pRefusal, when given, receives what a
+// refusal concerns. After any failure everything the call wrote is removed
+// again.
 int UnzipFile(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage, bool pExtrDirNames,
-              int pMaxRatio = 0, TZipRoom* pRoom = nullptr);
+              int pMaxRatio = 0, TZipRefusal* pRefusal = nullptr);
 
 // As UnzipFile, but only the entries whose names pFileItems lists (compared
 // ignoring case); only those are checked against pMaxRatio.
 int UnzipFileByItems(const QString& pSrcFilePath, const QString& pDestDir, QString& pMessage,
                      const QStringList& pFileItems, bool pExtrDirNames, int pMaxRatio = 0,
-                     TZipRoom* pRoom = nullptr);
+                     TZipRefusal* pRefusal = nullptr);
 
 // Most bytes one extraction may write (4 GiB unless set; -1 restores it).
 qint64 ZipExtractLimit();

@@ -31,7 +31,6 @@ const char* const kTxtCallApi = "No XP Compatible CDR API present: %s";
 const char* const kTxtCleanFailed = "Cleanning failed! Cannot delete staging files while burning!";
 const char* const kTxtDelFiles = "Files or folders left in the burn area that could not be deleted: %s";
 const char* const kTxtTooLarge = "Total size is larger than mass storage.";
-const char* const kTxtWrite = "The disc could not be written: %s";
 
 QString Fmt(const char* text, const QString& arg) {
   return QString::fromLatin1(text).replace(QLatin1String("%s"), arg);
@@ -248,6 +247,7 @@ void TqivCDBurner::StartBurn() {
   FRun.Capacity = FCdRomSize;
   FWriteFailedFile.clear();
   FWriteFailedErrno = 0;
+  FWriterSaid.clear();
   FAbort = false;
   FIsBurning = true;
   FThread = new TBurnThread(this);
@@ -364,7 +364,7 @@ bool TqivCDBurner::Burn() {
       image = std::make_unique<TAtomicFileOut>(FRun.Target);
     } catch (const EFileWriteError& e) {
       WriteFailed(FRun.Target, e.Errno);
-      ProcessError(BURN_ERR_WRITE, Fmt(kTxtWrite, QString::fromLocal8Bit(std::strerror(e.Errno))));
+      ProcessError(BURN_ERR_WRITE, QStringLiteral("E") + QString::number(e.Errno));
       return false;
     }
     output = image->TempFileName();
@@ -392,11 +392,14 @@ bool TqivCDBurner::Burn() {
   if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
     const QString said = QString::fromLocal8Bit(p.readAllStandardError()) + QLatin1Char('\n') +
                          QString::fromLocal8Bit(p.readAllStandardOutput());
-    QString why = WriterComplaint(said);
-    if (why.isEmpty()) why = QStringLiteral("xorriso ") + QString::number(p.exitCode());
+    FWriterSaid = WriterComplaint(said);
     const int cause = WriterErrno(said);
     if (cause != 0) WriteFailed(FRun.Target, cause);
-    ProcessError(BURN_ERR_WRITE, Fmt(kTxtWrite, why));
+    // Killed, the writer's exit code is the signal that ended it.
+    if (p.exitStatus() != QProcess::NormalExit)
+      ProcessError(BURN_ERR_WRITER_ENDED, QStringLiteral("SIG") + QString::number(p.exitCode()));
+    else
+      ProcessError(BURN_ERR_WRITE, QString::number(p.exitCode()));
     return false;
   }
   if (image) {
@@ -404,7 +407,7 @@ bool TqivCDBurner::Burn() {
       image->Commit();
     } catch (const EFileWriteError& e) {
       WriteFailed(FRun.Target, e.Errno);
-      ProcessError(BURN_ERR_WRITE, Fmt(kTxtWrite, QString::fromLocal8Bit(std::strerror(e.Errno))));
+      ProcessError(BURN_ERR_WRITE, QStringLiteral("E") + QString::number(e.Errno));
       return false;
     }
   }

@@ -29,8 +29,15 @@ constexpr int BURN_ERR_DRIVE_INACT = 4;
 constexpr int BURN_ERR_CLEAN_FAILED = 5;
 constexpr int BURN_ERR_DEL_FILES = 6;
 constexpr int BURN_TOO_LARGE_DATA = 7;
-// The writer (xorriso) ran but did not write the disc or the image.
+// The writer (xorriso) stopped on an error, or the image it wrote could not
+// be kept: the disc or the image is not usable. The error's message is the
+// code for support: the writer's exit status ("5"), or "E" and the system's
+// error number for the image ("E27").
 constexpr int BURN_ERR_WRITE = 8;
+// The writer was ended by a signal before it finished (killed, or it
+// crashed): the disc or the image is not usable. The message is the signal
+// ("SIG9").
+constexpr int BURN_ERR_WRITER_ENDED = 9;
 
 // 700 x 1,048,576 bytes.
 constexpr qint64 BURN_DEFAULT_CD_SIZE = 734003200;
@@ -83,6 +90,10 @@ class TqivCDBurner : public QObject {
   // once the run has ended.
   QString WriteFailedFile() const { return FWriteFailedFile; }
   int WriteFailedErrno() const { return FWriteFailedErrno; }
+  // The complaint that stopped the writer in the last run, in its own
+  // (English) words, for the log; empty when it said none. Read once the
+  // run has ended.
+  QString WriterSaid() const { return FWriterSaid; }
 
   // Events (the sender is the component).
   std::function<void(TqivCDBurner*, int)> OnBeginPreparing;
@@ -140,6 +151,7 @@ class TqivCDBurner : public QObject {
   QString FWriter;
   QString FWriteFailedFile;
   int FWriteFailedErrno = 0;
+  QString FWriterSaid;
   // What a run works on, taken on the GUI thread when it starts.
   struct TRun {
     QStringList Basis, Src, Dst;

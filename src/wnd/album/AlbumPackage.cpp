@@ -296,10 +296,51 @@ QString FreeAlbumName(const QString& AName, int AMaxLength, const std::function<
 
 namespace {
 
-// A package refused before anything is written to the catalogue.
+// A package refused before anything is written to the catalogue: the text
+// that tells why (its "%s" take the package's file, then Name) and, for the
+// log, what was met.
 struct EBadPackage : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  EBadPackage(int key, const std::string& what, const QString& name = QString())
+      : std::runtime_error(what), Key(key), Name(name) {}
+  int Key;
+  QString Name;
 };
+
+// dict: 3712 3713 3714
+constexpr int kTableMissing = 3712;
+constexpr int kTableDamaged = 3713;
+constexpr int kNotInPackage = 3714;
+
+// Why the archive layer refused a package, in the user's words.
+QString RefusalText(int code, const QString& file, const TZipRefusal& r) {
+  // dict: 3700 3701 3702 3703 3704 3705 3706 3707 3708 3709 3711
+  switch (code) {
+    case zrEmptyFile:
+      return delphi::Format(Text(3700), {file});
+    case zrNotAnArchive:
+    case zrNothingToDo:
+      return delphi::Format(Text(3701), {file});
+    case zrCutShort:
+      return delphi::Format(Text(3702), {file});
+    case zrReadFailed:
+      return delphi::Format(Text(3704), {r.Entry, file});
+    case zrTooLarge:
+      return r.Entry.isEmpty() ? delphi::Format(Text(3705), {file, fu_GetSizeToStr(r.Limit)})
+                               : delphi::Format(Text(3704), {r.Entry, file});
+    case zrImplausibleSize:
+      return delphi::Format(Text(3706), {r.Entry, file, fu_GetSizeToStr(r.Packed), fu_GetSizeToStr(r.Needed)});
+    case zrUnsafeEntry:
+      return delphi::Format(Text(3707), {file, r.Entry});
+    case zrDuplicateName:
+      return delphi::Format(Text(3708), {file, r.Entry});
+    case zrOpenFailed:
+      return delphi::Format(Text(3709), {file});
+    case zrWriteFailed:
+      return delphi::Format(Text(3711), {r.Folder}) + QLatin1Char(' ') + Text(148);
+    default:  // zrDamaged, zrOverlappingEntries
+      return delphi::Format(Text(3703), {file});
+  }
+}
 
 class TPackageImport {
  public:
@@ -333,12 +374,18 @@ class TPackageImport {
   // The pictures and backgrounds unpacked find room in the images folder;
   // told as a full disc otherwise.
   bool ImagesFolderTakes();
-  void PackageError(const QString& message) {
-    ShowTips(TYPE_MSG_ERROR, Text(224) + kNewLines + Text(136) + QLatin1Char(' ') + message, 0x900000A, false);
+  // A refusal told in the user's words; what was met goes to the log.
+  void PackageError(const QString& text, const QString& detail) {
+    LogAppend(QStringLiteral("Package refused: ") + detail);
+    ShowTips(TYPE_MSG_ERROR, Text(224) + kNewLines + text, 0x900000A, false);
+  }
+  void PackageError(const EBadPackage& e) {
+    PackageError(delphi::Format(Text(e.Key), {FFile, e.Name}), what(e));
   }
 
   bool FShowProgress, FAutoCheck;
   QWidget* FOwner;
+  QString FFile;  // the package, as the user named it
   std::unique_ptr<TTempFolder> FTemp;
   std::unique_ptr<TProgress> FProgress;
   TDBvsTXT FAlbums, FPages, FPictures, FTags;
@@ -356,13 +403,13 @@ class TPackageImport {
 };
 
 void TPackageImport::CheckTable(const TDBvsTXT& t, const QStringList& fileColumns) {
-  if (!t.IsWellFormed()) throw EBadPackage("damaged text table");
+  if (!t.IsWellFormed()) throw EBadPackage(kTableDamaged, "damaged text table");
   TDBvsTXT copy = t;
   for (copy.First(); !copy.Eof(); copy.Next())
     for (const QString& column : fileColumns) {
       const QString name = copy.GetValue(column);
       if (!name.isEmpty() && !IsBareFileName(name))
-        throw EBadPackage(("file name \"" + name + "\" is not a bare file name").toStdString());
+        throw EBadPackage(kNotInPackage, ("file name \"" + name + "\" is not a bare file name").toStdString(), name);
     }
 }
 
@@ -375,25 +422,28 @@ bool TPackageImport::ReadTables(const QString& file, QString& version) {
   try {
     if (!FAlbums.ImportTXT(FTemp->File(kAlbumFile)) || !FPages.ImportTXT(FTemp->File(kPageFile)) ||
         !FPictures.ImportTXT(FTemp->File(kPictureFile)))
-      throw EBadPackage("a text table is missing");
+      throw EBadPackage(kTableMissing, "a text table is missing");
     CheckTable(FAlbums, {});
     CheckTable(FPages, {QStringLiteral("BGPICTPATH")});
     CheckTable(FPictures, {QStringLiteral("PICTPATH")});
     for (FAlbums.First(); !FAlbums.Eof(); FAlbums.Next()) {
       bool ok = false;
       FAlbums.GetValue(QStringLiteral("Album_Key")).toInt(&ok);
-      if (!ok) throw EBadPackage("an album has no key");
+      if (!ok) throw EBadPackage(kTableDamaged, "an album has no key");
     }
     QFile cfg(FTemp->File(kVersionFile));
-    if (!cfg.open(QIODevice::ReadOnly)) throw EBadPackage("the version file cannot be read");
+    if (!cfg.open(QIODevice::ReadOnly)) throw EBadPackage(kTableDamaged, "the version file cannot be read");
     version.clear();
     for (const QString& line : textcodec::Decode(cfg.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
       if (line.startsWith(QStringLiteral("VERSION="))) {
         version = line.mid(8);
         break;
       }
+  } catch (const EBadPackage& e) {
+    PackageError(e);
+    return false;
   } catch (const std::exception& e) {
-    PackageError(what(e));
+    PackageError(delphi::Format(Text(kTableDamaged), {FFile}), what(e));
     return false;
   }
   // A package older than the first format is refused.
@@ -406,15 +456,17 @@ bool TPackageImport::ReadTables(const QString& file, QString& version) {
 
 bool TPackageImport::Unpack(const QString& file, const QStringList& entries) {
   QString message;
-  TZipRoom room;
-  const int code = UnzipFileByItems(file, FTemp->Path(), message, entries, false, PV_PHOTO_OR_TEXT_RATIO, &room);
+  TZipRefusal refusal;
+  const int code = UnzipFileByItems(file, FTemp->Path(), message, entries, false, PV_PHOTO_OR_TEXT_RATIO, &refusal);
   if (code == zrOk) return true;
   FProgress->Close();
   // The operation's own folder goes with it: the user knows the work folder.
   if (code == zrDiskFull)
-    ShowDiscFull(QFileInfo(room.Folder).absolutePath(), room.Needed, room.Free);
+    ShowDiscFull(QFileInfo(refusal.Folder).absolutePath(), refusal.Needed, refusal.Free);
+  else if (code == zrWriteFailed)
+    PackageError(RefusalText(code, file, TZipRefusal{QString(), QFileInfo(refusal.Folder).absolutePath()}), message);
   else
-    PackageError(message);
+    PackageError(RefusalText(code, file, refusal), message);
   return false;
 }
 
@@ -702,6 +754,7 @@ void TPackageImport::MakeThumbnails() {
 
 TImportOutcome TPackageImport::Run(const QString& file) {
   THourglass hourglass;
+  FFile = file;
   FProgress = std::make_unique<TProgress>(FShowProgress, FOwner, 209, 724);
   QString version;
   try {
@@ -736,17 +789,23 @@ TImportOutcome TPackageImport::Run(const QString& file) {
     TDBvsTXT* tables[] = {&FAlbums, &FPages, &FPictures};
     const QString files[] = {kAlbumFile, kPageFile, kPictureFile};
     for (int i = 0; i < 3; ++i)
-      if (!tables[i]->ImportTXT(FTemp->File(files[i]))) throw EBadPackage("a text table is missing");
+      if (!tables[i]->ImportTXT(FTemp->File(files[i]))) throw EBadPackage(kTableMissing, "a text table is missing");
     CheckTable(FAlbums, {});
     CheckTable(FPages, {QStringLiteral("BGPICTPATH")});
     CheckTable(FPictures, {QStringLiteral("PICTPATH")});
     if (current) {
-      if (!FTags.ImportTXT(FTemp->File(kTagFile))) throw EBadPackage("the tag table is missing");
+      if (!FTags.ImportTXT(FTemp->File(kTagFile))) throw EBadPackage(kTableMissing, "the tag table is missing");
       CheckTable(FTags, {});
     }
+  } catch (const EBadPackage& e) {
+    FProgress->Close();
+    PackageError(e);
+    FOut.Result = false;
+    FOut.Failed = true;
+    return FOut;
   } catch (const std::exception& e) {
     FProgress->Close();
-    PackageError(what(e));
+    PackageError(delphi::Format(Text(kTableDamaged), {FFile}), what(e));
     FOut.Result = false;
     FOut.Failed = true;
     return FOut;

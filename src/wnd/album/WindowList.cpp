@@ -7,6 +7,7 @@
 #include "dm/DataMod.h"
 #include "lib/grid/DBCtrlGrid_Tesk.h"
 #include "lib/lan/PvCpn.h"
+#include "lib/lan/CountText.h"
 #include "lib/lan/QivLan.h"
 #include "lib/picture/ImageUtils.h"
 #include "lib/skin/Skins.h"
@@ -344,12 +345,14 @@ void TfAlbumList::CtrlGridPaintPanel(int) {
   QString details = modified->IsNull() ? gQivLang.Text(418)
                                        : gQivLang.Text(415) + QLatin1Char(' ') + ShortDateText(modified->AsDate());
   const int pages = CountRows(Query, key);
-  // dict: 413 414
-  if (pages > 0) details += QStringLiteral(", ") + QString::number(pages) + QLatin1Char(' ') + gQivLang.PluralText(pages, 413, 414);
-  CtrlGrid->AddObject(col, 2, GreyObject(base, details, UNDEFINED_OBJECT_ID));
+  // dict: 3000 3001
+  if (pages > 0) details += QStringLiteral(", ") + CountText(pages, 3000, 3001);
+  // The comma ends the details, where it is read: the grid puts its gap
+  // between two objects, which before a comma looks like a stray blank.
   const QString description = delphi::Trim(tTable.FieldByName(QStringLiteral("DESCRIPTION"))->AsString());
-  if (!description.isEmpty())
-    CtrlGrid->AddObject(col, 2, GreyObject(base, QStringLiteral(", ") + OneLine(description), 1, true));
+  if (!description.isEmpty()) details += QLatin1Char(',');
+  CtrlGrid->AddObject(col, 2, GreyObject(base, details, UNDEFINED_OBJECT_ID));
+  if (!description.isEmpty()) CtrlGrid->AddObject(col, 2, GreyObject(base, OneLine(description), 1, true));
 }
 
 // ================================================================== TfPageList
@@ -397,9 +400,8 @@ void TfPageList::CtrlGridPaintPanel(int) {
   TField* date = tTable.FieldByName(QStringLiteral("PAGEDATE"));
   QString details = date->IsNull() ? gQivLang.Text(412) : gQivLang.Text(409) + QLatin1Char(' ') + ShortDateText(date->AsDate());
   const int pictures = CountRows(Query, tTable.FieldByName(QStringLiteral("PAGE_KEY"))->AsInteger());
-  // dict: 410 411
-  if (pictures > 0)
-    details += QStringLiteral(", ") + QString::number(pictures) + QLatin1Char(' ') + gQivLang.PluralText(pictures, 410, 411);
+  // dict: 3002 3003
+  if (pictures > 0) details += QStringLiteral(", ") + CountText(pictures, 3002, 3003);
   CtrlGrid->AddObject(col, 2, GreyObject(base, details, UNDEFINED_OBJECT_ID));
 }
 

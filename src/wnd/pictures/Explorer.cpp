@@ -23,6 +23,7 @@
 #include "lib/app/AppServices.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
+#include "lib/lan/CountText.h"
 #include "lib/lan/QivLan.h"
 #include "lib/skin/Skins.h"
 #include "platform/CoolBar.h"
@@ -1087,7 +1088,7 @@ void TfExplorer::ShowHeading(const QString& AName) {
 QString TfExplorer::CountText(const QDate& ADate, int ACount, int ADatedOne, int ADatedMany, int AOne, int AMany) {
   // A page without a date may hold day 0 of the calendar.
   if (!ADate.isValid() || ADate == QDate(1899, 12, 30))
-    return delphi::Format(gQivLang.PluralText(ACount, AOne, AMany), {ACount});
+    return ::CountText(ACount, AOne, AMany);
   return delphi::Format(gQivLang.PluralText(ACount, ADatedOne, ADatedMany),
                         {ShortDateText(ADate), ACount});
 }

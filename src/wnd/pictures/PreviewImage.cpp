@@ -15,6 +15,7 @@
 #include "lib/app/AppServices.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
+#include "lib/lan/CountText.h"
 #include "lib/lan/QivLan.h"
 #include "lib/picture/ImageUtils.h"
 #include "platform/Delphi.h"
@@ -911,8 +912,7 @@ void TfPreviewImage::SetSlideStates() {
 
 void TfPreviewImage::UpdateRemainingCaption() {
   // dict: 1439 1440
-  lblRemainingTime->setText(QString::number(FShow.Count()) + QLatin1Char(' ') +
-                            gQivLang.PluralText(FShow.Count(), 1440, 1439));
+  lblRemainingTime->setText(CountText(FShow.Count(), 1440, 1439));
 }
 
 void TfPreviewImage::timCountDownTimer() {

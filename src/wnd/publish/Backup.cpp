@@ -44,6 +44,34 @@ TfBackup::TBurnerFactory& Factory() {
 QString Text(int key) { return gQivLang.Text(key); }
 QString Fmt(int key, const QVector<QVariant>& args) { return delphi::Format(Text(key), args); }
 
+// What a disc writer's error means for the user's disc, in the user's words,
+// with the writer's code for support after it.
+QString WriterErrorText(int AErrorID, const QString& ACode, bool AImage) {
+  // dict: 3720 3721 3722 3723 3725 3726 3727 3728
+  int key = 3728;
+  switch (AErrorID) {
+    case BURN_ERR_WRITE:
+      key = AImage ? 3721 : 3720;
+      break;
+    case BURN_ERR_WRITER_ENDED:
+      key = AImage ? 3723 : 3722;
+      break;
+    case BURN_ERR_COPY:
+      key = 3725;
+      break;
+    case BURN_ERR_CALL_API:
+      key = 3726;
+      break;
+    case BURN_TOO_LARGE_DATA:
+      key = 3727;
+      break;
+  }
+  // The error's number, then what the writer answered where it answered.
+  const bool writer = AErrorID == BURN_ERR_WRITE || AErrorID == BURN_ERR_WRITER_ENDED;
+  const QString code = QString::number(AErrorID) + (writer ? QLatin1Char('-') + ACode : QString());
+  return Text(key) + QLatin1Char(' ') + Fmt(3724, {code});
+}
+
 template <class T>
 T* Make(QWidget* AParent, const char* AName, int x, int y, int w, int h) {
   auto* c = new T(AParent);
@@ -571,20 +599,26 @@ bool TfBackup::StartBurn(const QString& ASubFolder, const QString& ABackupName) 
   }
   bool started = FBurnEndCode != -1;
   if (FIsError) {
-    QString line;
+    QString said, detail;
     {
       QMutexLocker lock(&FErrorLock);
-      line = Text(1343) + QLatin1Char(' ') + FErrorMessage + QStringLiteral(" (") + QString::number(FErrorID) +
-             QLatin1Char(')');
+      said = WriterErrorText(FErrorID, FErrorMessage, !FCDBurner->HasRecorder());
+      detail = QString::number(FErrorID) + QLatin1Char(' ') + FErrorMessage;
     }
-    AddLog(lstExportLog, line);
+    // The writer's own words are for support: they go to the log.
+    if (!FCDBurner->WriterSaid().isEmpty()) detail += QStringLiteral(": ") + FCDBurner->WriterSaid();
+    try {
+      LogAppend(QStringLiteral("Disc writer error ") + detail);
+    } catch (const std::exception&) {
+    }
+    AddLog(lstExportLog, Text(1343) + QLatin1Char(' ') + said);
     // The wizard closes after a writer's error: the user is told here, a
     // refused write as every other one, with its folder and cause.
     TNormalCursor normal;
     if (FCDBurner->WriteFailedErrno() != 0)
       TWriteFailureReport().Show(FCDBurner->WriteFailedFile(), FCDBurner->WriteFailedErrno());
     else
-      ShowTips(TYPE_MSG_ERROR, line, kWriterErrorKey, false);
+      ShowTips(TYPE_MSG_ERROR, said, kWriterErrorKey, false);
   } else if (!started) {
     AddLog(lstExportLog, Text(1358));
   } else {

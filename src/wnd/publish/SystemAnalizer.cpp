@@ -26,6 +26,7 @@
 #include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/lan/PvCpn.h"
+#include "lib/lan/CountText.h"
 #include "lib/lan/QivLan.h"
 #include "lib/skin/Skins.h"
 #include "platform/Delphi.h"
@@ -525,9 +526,7 @@ bool TfSystemAnalizer::AskRepair(const TOrphans& AOrphans, int AFiles, int APict
   Flush();
   // The question waits for the user: no hourglass over it.
   QApplication::restoreOverrideCursor();
-  auto count = [](int ACount, int AOne, int AMany) {
-    return delphi::Format(gQivLang.PluralText(ACount, AOne, AMany), {ACount});
-  };
+  auto count = [](int ACount, int AOne, int AMany) { return CountText(ACount, AOne, AMany); };
   const QString question =
       delphi::Format(Text(2872), {count(pages, 3060, 3061), count(pictures, 3062, 3063), count(tags, 3064, 3065),
                                   count(AFiles, 3042, 3043), count(APictures, 3002, 3003),

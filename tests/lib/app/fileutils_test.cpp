@@ -34,10 +34,10 @@ TEST(FileUtils, GetFilePathEndsWithOneSeparator) {
 
 TEST(FileUtils, SizeTextsCutToTwoDecimals) {
   const struct { qint64 size; const char* text; } cases[] = {
-      {-5, "-5 bytes"},         {0, "0 bytes"},         {1, "1 byte"},  {999, "999 bytes"},
-      {1000, "0.97 KB"},        {1500, "1.46 KB"},      {999999, "976.56 KB"},
-      {1000000, "0.95 MB"},     {5242880, "5 MB"},      {1000000000, "0.93 GB"},
-      {4294967296LL, "4 GB"},   {999999999999LL, "931.32 GB"}, {1000000000000LL, ""},
+      {-5, "-5\u00A0bytes"},         {0, "0\u00A0bytes"},         {1, "1\u00A0byte"},  {999, "999\u00A0bytes"},
+      {1000, "0.97\u00A0KB"},        {1500, "1.46\u00A0KB"},      {999999, "976.56\u00A0KB"},
+      {1000000, "0.95\u00A0MB"},     {5242880, "5\u00A0MB"},      {1000000000, "0.93\u00A0GB"},
+      {4294967296LL, "4\u00A0GB"},   {999999999999LL, "931.32\u00A0GB"}, {1000000000000LL, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(fu_GetSizeToStr(c.size), QString(c.text)) << c.size;
 }
@@ -54,16 +54,16 @@ TEST(FileUtils, SizeTextsFollowTheProgramLanguage) {
   RSC_STR_FILEUTIL_GB = "Go";
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   gQivLang.SetLangCode(lcFrench);
-  EXPECT_EQ(fu_GetSizeToStr(1500), "1,46 Ko");
-  EXPECT_EQ(fu_GetSizeToStr(5242880), "5 Mo");
-  EXPECT_EQ(fu_GetSizeToStr(999999999999LL), "931,32 Go");
-  EXPECT_EQ(fu_GetSizeToStr(12), "12 octets");
+  EXPECT_EQ(fu_GetSizeToStr(1500), "1,46\u00A0Ko");
+  EXPECT_EQ(fu_GetSizeToStr(5242880), "5\u00A0Mo");
+  EXPECT_EQ(fu_GetSizeToStr(999999999999LL), "931,32\u00A0Go");
+  EXPECT_EQ(fu_GetSizeToStr(12), "12\u00A0octets");
   // French counts 0 and 1 in the singular.
-  EXPECT_EQ(fu_GetSizeToStr(0), "0 octet");
-  EXPECT_EQ(fu_GetSizeToStr(1), "1 octet");
+  EXPECT_EQ(fu_GetSizeToStr(0), "0\u00A0octet");
+  EXPECT_EQ(fu_GetSizeToStr(1), "1\u00A0octet");
   gQivLang.SetLangCode(lcEnglish);
   QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-  EXPECT_EQ(fu_GetSizeToStr(1500), "1.46 Ko");
+  EXPECT_EQ(fu_GetSizeToStr(1500), "1.46\u00A0Ko");
   QLocale::setDefault(QLocale::c());
   RSC_STR_FILEUTIL_B = units[0];
   RSC_STR_FILEUTIL_KB = units[1];

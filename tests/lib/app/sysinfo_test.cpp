@@ -19,7 +19,7 @@ TEST(SysInfoTest, MemInfoLines) {
 }
 
 namespace {
-QString ProgramFrench(qint64 mb) { return QLocale(QLocale::French, QLocale::France).toString(mb) + QStringLiteral(" Mo"); }
+QString ProgramFrench(qint64 mb) { return QLocale(QLocale::French, QLocale::France).toString(mb) + QStringLiteral("\u00A0Mo"); }
 }  // namespace
 
 TEST(SysInfoTest, MemoryTextsMatchTheKernel) {
@@ -31,9 +31,9 @@ TEST(SysInfoTest, MemoryTextsMatchTheKernel) {
   const qint64 mb = (kb + 512) / 1024;
   const QString total = GetTotalMemory();
   const QLocale locale = ProgramLocale();
-  EXPECT_TRUE(total == locale.toString(mb) + QStringLiteral(" MB") || total == locale.toString(mb - 1) + QStringLiteral(" MB"))
+  EXPECT_TRUE(total == locale.toString(mb) + QStringLiteral("\u00A0MB") || total == locale.toString(mb - 1) + QStringLiteral("\u00A0MB"))
       << total.toStdString();
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[\\d,]+ MB$")).match(GetFreeMemory()).hasMatch());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[\\d,]+\u00A0MB$")).match(GetFreeMemory()).hasMatch());
   // In French the grouping and the unit are French.
   const QString mo = RSC_STR_FILEUTIL_MB;
   RSC_STR_FILEUTIL_MB = QStringLiteral("Mo");

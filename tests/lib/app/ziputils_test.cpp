@@ -133,7 +133,44 @@ TEST_F(ZipUtilsTest, ExtractsListedItemsOnlyAndOverwrites) {
   EXPECT_EQ(UnzipFile(path(QStringLiteral("absent.zip")), dest, msg, false), zrOpenFailed);
   EXPECT_FALSE(msg.isEmpty());
   WriteTextFile(path(QStringLiteral("notzip.zip")), "plain text, not an archive");
-  EXPECT_EQ(UnzipFile(path(QStringLiteral("notzip.zip")), dest, msg, false), zrOpenFailed);
+  EXPECT_EQ(UnzipFile(path(QStringLiteral("notzip.zip")), dest, msg, false), zrNotAnArchive);
+}
+
+// A file spoilt as files on discs and downloads are is refused with a code
+// that says how, and the entry concerned where one is, so that the window
+// can tell it in the user's words; nothing is written.
+TEST_F(ZipUtilsTest, DamagedFilesAreRefusedWithWhatIsWrong) {
+  const QString good = path(QStringLiteral("good.zip"));
+  writeRawArchive(good, {{"a.txt", "first entry"}, {"b.jpg", QByteArray(5000, 'b')}});
+  struct TCase {
+    const char* what;
+    TZipDamage damage;
+    int code;
+    const char* entry;
+  } cases[] = {
+      {"empty file", zdEmpty, zrEmptyFile, ""},
+      {"no archive at all", zdNotAnArchive, zrNotAnArchive, ""},
+      {"cut in half", zdCutInHalf, zrCutShort, ""},
+      {"an entry that fails its checksum", zdSpoiltEntry, zrReadFailed, "b.jpg"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString archive = path(QStringLiteral("damaged.zip"));
+    WriteTextFile(archive, damagedArchive(readFile(good), c.damage, "b.jpg"));
+    const QString dest = path(QStringLiteral("box/dest"));
+    QString msg;
+    TZipRefusal refusal;
+    EXPECT_EQ(UnzipFile(archive, dest, msg, false, 0, &refusal), c.code) << msg.toStdString();
+    EXPECT_EQ(refusal.Entry, QString::fromLatin1(c.entry));
+    EXPECT_FALSE(msg.isEmpty());
+    EXPECT_TRUE(filesBelow(path(QStringLiteral("box"))).isEmpty());
+  }
+  // Past the extraction limit: the limit comes with the refusal.
+  SetZipExtractLimit(3000);
+  QString msg;
+  TZipRefusal refusal;
+  EXPECT_EQ(UnzipFile(good, path(QStringLiteral("box/dest")), msg, false, 0, &refusal), zrTooLarge);
+  EXPECT_EQ(refusal.Limit, 3000);
 }
 
 TEST_F(ZipUtilsTest, CraftedEntryNamesAreRefusedBeforeWriting) {
@@ -193,7 +230,7 @@ TEST_F(ZipUtilsTest, TheDiscTakesWhatTheEntriesTakeAndAShortDiscSaysByHowMuch) {
     TDiscRoom disc;
     disc.free[path(QStringLiteral("dest"))] = c.free;
     SetZipExtractLimit(c.limit);
-    TZipRoom room;
+    TZipRefusal room;
     EXPECT_EQ(UnzipFile(archive, dest, msg, true, 0, &room), c.result) << msg.toStdString();
     if (c.result == zrOk) {
       EXPECT_EQ(readFile(dest + QStringLiteral("/sub/photo.jpg")), QByteArray(70000, '\xAB'));

@@ -222,3 +222,41 @@ TEST(LanDictionaryFile, ResizeTipNamesTheSettingsTabThatHoldsTheLimit) {
     EXPECT_TRUE(dic[767].values[column].contains(place)) << dic[767].values[column].toStdString();
   }
 }
+
+// A count is written with its noun held to it by a no-break space in both
+// languages, so that no line ends between them: after every "%d", and in the
+// texts whose "%s" or "%1" is a count.
+TEST(LanDictionaryFile, ACountKeepsItsNoun) {
+  const QSet<int> countsAsText = {767, 1378, 3046, 2351, 3041};
+  QStringList problems;
+  const QMap<int, TDicEntry> dic = ReadDic(problems);
+  ASSERT_FALSE(dic.isEmpty());
+  static const QRegularExpression loose(R"(%d[ \t]+\p{L})");
+  static const QRegularExpression looseText(R"((%s|%1)[ \t]+\p{L})");
+  static const QRegularExpression held("(%d|%s|%1)\u00A0\\p{L}");
+  for (auto it = dic.cbegin(); it != dic.cend(); ++it)
+    for (const int column : {3, 4}) {
+      const QString t = it->values[column];
+      if (loose.match(t).hasMatch()) problems << QString("%1: \"%2\"").arg(it.key()).arg(t);
+      if (countsAsText.contains(it.key()) && (looseText.match(t).hasMatch() || !held.match(t).hasMatch()))
+        problems << QString("%1: \"%2\"").arg(it.key()).arg(t);
+    }
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+}
+
+// One word for one thing, and each language's spacing in the file itself:
+// a list's boxes are ticked ("Tick" where French says "Cochez"), and no
+// English text puts a space before ":", ";", "?" or "!".
+TEST(LanDictionaryFile, TextsTickBoxesAndSpaceSignsTheirLanguagesWay) {
+  QStringList problems;
+  const QMap<int, TDicEntry> dic = ReadDic(problems);
+  ASSERT_FALSE(dic.isEmpty());
+  static const QRegularExpression spaced(R"(\w[ \t\x{00A0}\x{202F}]+[:;?!])");
+  for (auto it = dic.cbegin(); it != dic.cend(); ++it) {
+    const QString en = it->values[3], fr = it->values[4];
+    if (fr.startsWith("Cochez") && !en.startsWith("Tick"))
+      problems << QString("%1: \"%2\" ticks as \"%3\"").arg(it.key()).arg(en, fr);
+    if (spaced.match(en).hasMatch()) problems << QString("%1: space before a sign in \"%2\"").arg(it.key()).arg(en);
+  }
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+}

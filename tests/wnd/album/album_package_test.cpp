@@ -498,6 +498,69 @@ TEST_F(AlbumPackageTest, HostilePackagesAreRefusedAndLeaveNothing) {
   EXPECT_EQ(count("PICTURE"), 1);
 }
 
+// A damaged package is refused in the user's language, each way of being
+// damaged with its own text, the file named in the language's quotes.
+TEST_F(AlbumPackageTest, EachDamagedPackageIsRefusedInTheUsersWords) {
+  const QByteArray pic = jpeg(10, 10, 0xABCDEF);
+  const QMap<QByteArray, QByteArray> good = {
+      {"~album.dat", "ALBUM_KEY|%|NAME|%|\r\n5|%|Plage|%|\r\n"},
+      {"~page.dat", "PAGE_KEY|%|PAGEALBUM_KEY|%|NAME|%|BGPICTPATH|%|\r\n9|%|5|%|P|%||%|\r\n"},
+      {"~picture.dat", "PICT_KEY|%|PICTPAGE_KEY|%|PICTPATH|%|\r\n3|%|9|%|a.jpg|%|\r\n"},
+      {"~tag.dat", "TAG_TYPE|%|TAG_KEY|%|\r\n"},
+      {"~packname.cfg", "VERSION=3.3\r\n"},
+      {"a.jpg", pic}};
+  const QString whole = FOut.path() + "/whole.pvpk";
+  writeArchive(whole, good);
+  QFile f(whole);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  const qint64 limit = 100;
+  struct TCase {
+    const char* what;
+    TZipDamage damage;  // zdSpoiltEntry with no entry: the whole package, past the limit
+    const char* entry;
+    int key;
+  } cases[] = {
+      {"empty file", zdEmpty, "", 3700},
+      {"not an archive", zdNotAnArchive, "", 3701},
+      {"cut in half", zdCutInHalf, "", 3702},
+      {"a picture that fails its checksum", zdSpoiltEntry, "a.jpg", 3704},
+      {"too large", zdSpoiltEntry, "", 3705},
+  };
+  for (const char* language : {"ENGLISH", "FRENCH"}) {
+    open({}, language);
+    const bool french = QString(language) == "FRENCH";
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " " + language);
+      const QString file = FOut.path() + "/damaged.pvpk";
+      const bool tooLarge = c.key == 3705;
+      WriteTextFile(file, tooLarge ? bytes : damagedArchive(bytes, c.damage, c.entry));
+      if (tooLarge) SetZipExtractLimit(limit);
+      env->ui.shown.clear();
+      const TImportOutcome out = ReadAlbumPackage(file, false, true, nullptr);
+      SetZipExtractLimit(-1);
+      EXPECT_TRUE(out.Failed);
+      ASSERT_EQ(env->ui.shown.size(), 1) << messages().join("\n").toStdString();
+      const QString text = env->ui.shown[0].texts.join(" ");
+      QString reason;
+      if (c.key == 3704)
+        reason = delphi::Format(gQivLang.Text(c.key), {c.entry, file});
+      else if (tooLarge)
+        reason = delphi::Format(gQivLang.Text(c.key), {file, fu_GetSizeToStr(limit)});
+      else
+        reason = delphi::Format(gQivLang.Text(c.key), {file});
+      EXPECT_TRUE(text.contains(gQivLang.Text(224) + "\r\n\r\n" + reason)) << text.toStdString();
+      const QString quoted = french ? QString::fromUtf8("«\u00A0") + file + QString::fromUtf8("\u00A0»")
+                                    : QString::fromUtf8("“") + file + QString::fromUtf8("”");
+      EXPECT_TRUE(text.contains(quoted)) << text.toStdString();
+      for (const char* english : {"archive", "ZIP", "Cannot", "\""})
+        EXPECT_FALSE(text.contains(english)) << english << " in " << text.toStdString();
+      EXPECT_EQ(count("ALBUM"), 0);
+      EXPECT_TRUE(filesBelow(GetWorkFolder()).isEmpty());
+    }
+  }
+}
+
 TEST_F(AlbumPackageTest, OnlyNamedEntriesAreUnpackedAndAPaddedPictureIsRefusedBeforeItIsWritten) {
   using Entries = QMap<QByteArray, QByteArray>;
   const Entries tables = {{"~album.dat", "ALBUM_KEY|%|NAME|%|\r\n5|%|Gonflé|%|\r\n"},
@@ -859,7 +922,7 @@ TEST_F(AlbumPackageTest, AnImportTakesTheRoomItNeedsAndAShortDiscIsToldAsFull) {
           fu_GetSizeToStr(!workFull ? pictures : work == 0 ? tables : unpacked),
           fu_GetSizeToStr(workFull ? work : images)})
       EXPECT_TRUE(text.contains(part)) << part.toStdString() << " in " << text.toStdString();
-    EXPECT_FALSE(text.contains(gQivLang.Text(136))) << "a full disc is no unreadable package";
+    EXPECT_FALSE(text.contains(gQivLang.Text(224))) << "a full disc is no refused package";
   }
 }
 

@@ -410,7 +410,7 @@ TEST_F(ExplorerTest, PicturesAreCountedWhenTheirAlbumIsExpanded) {
     };
     ASSERT_EQ(t->currentItem()->text(0), "s1");
     EXPECT_EQ(count("s1"), 1);
-    EXPECT_TRUE(e->lblData2->text().endsWith(" 1 picture")) << e->lblData2->text().toStdString();
+    EXPECT_TRUE(e->lblData2->text().endsWith(" 1\u00A0picture")) << e->lblData2->text().toStdString();
     ASSERT_FALSE(node(t, "Other")->isExpanded());
     EXPECT_EQ(node(t, "o1"), nullptr) << "another album's pages are read when it is expanded";
 
@@ -424,7 +424,7 @@ TEST_F(ExplorerTest, PicturesAreCountedWhenTheirAlbumIsExpanded) {
     ASSERT_TRUE(dm->ibPage.Locate("NAME", "o1"));
     e->SetNodeFocus();
     EXPECT_EQ(t->currentItem()->text(0), "o1");
-    EXPECT_TRUE(e->lblData2->text().endsWith(" 2 pictures")) << e->lblData2->text().toStdString();
+    EXPECT_TRUE(e->lblData2->text().endsWith(" 2\u00A0pictures")) << e->lblData2->text().toStdString();
   }
 }
 
@@ -452,7 +452,7 @@ TEST_F(ExplorerTest, OpenedInStepsTheWindowComesFirstAndThenItsTree) {
   QTreeWidget* t = e->lstExplore;
   ASSERT_TRUE(QTest::qWaitFor([&] { return e->Builded() && t->currentItem() && t->currentItem()->text(0) == "s1"; }));
   EXPECT_EQ(tree(t), (QStringList{"Other", "Shown", "  s1"}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return e->lblData2->text().endsWith(" 1 picture"); }))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return e->lblData2->text().endsWith(" 1\u00A0picture"); }))
       << e->lblData2->text().toStdString();
 }
 
@@ -563,7 +563,7 @@ TEST_F(ExplorerTest, AnAlbumsPagesAreReadWhenItIsExpandedOrShown) {
   // The user chooses an album not read yet: its line counts its pages.
   e->lstExploreChanging(node(t, "Third"));
   EXPECT_EQ(dm->ibAlbumNAME->AsString(), "Third");
-  EXPECT_TRUE(e->lblData2->text().endsWith(", 3 pages")) << e->lblData2->text().toStdString();
+  EXPECT_TRUE(e->lblData2->text().endsWith(", 3\u00A0pages")) << e->lblData2->text().toStdString();
   EXPECT_EQ(node(t, "Third")->childCount(), 3);
 
   // F5 starts again from the albums, the current one read.
@@ -668,10 +668,10 @@ TEST_F(ExplorerTest, ThePageLineSpeaksTheProgramLanguage) {
     int pictures;
     const char* line;
   } cases[] = {
-      {lcEnglish, "dated", 0, "13/12/2026, 0 pictures"}, {lcFrench, "dated", 0, "13/12/2026, 0 image"},
-      {lcEnglish, "undated", 0, "0 pictures"},           {lcFrench, "undated", 0, "0 image"},
-      {lcEnglish, "undated", 1, "1 picture"},            {lcFrench, "undated", 1, "1 image"},
-      {lcEnglish, "undated", 2, "2 pictures"},           {lcFrench, "undated", 2, "2 images"},
+      {lcEnglish, "dated", 0, "13/12/2026, 0\u00A0pictures"}, {lcFrench, "dated", 0, "13/12/2026, 0\u00A0image"},
+      {lcEnglish, "undated", 0, "0\u00A0pictures"},           {lcFrench, "undated", 0, "0\u00A0image"},
+      {lcEnglish, "undated", 1, "1\u00A0picture"},            {lcFrench, "undated", 1, "1\u00A0image"},
+      {lcEnglish, "undated", 2, "2\u00A0pictures"},           {lcFrench, "undated", 2, "2\u00A0images"},
   };
   int added = 0;  // all on the undated page
   for (const auto& c : cases) {

@@ -506,6 +506,53 @@ TEST_F(BackupWizardTest, AnImageTheDiscCannotHoldIsToldOnceAndLeavesNothing) {
   EXPECT_EQ(Entries(GetWorkFolder()), QStringList()) << "no packages or staged files";
 }
 
+// A writer that stops on an error or is ended is told in the user's words:
+// what became of the disc, then the code for support; what the writer said
+// goes to the log.
+TEST_F(BackupWizardTest, AWriterThatStopsIsToldInTheUsersWordsWithItsCode) {
+  QTemporaryDir bin;
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", bin.path().toUtf8() + ":" + oldPath);
+  struct TCase {
+    const char* what;
+    TLangCode lang;
+    const char* script;
+    int key;
+    const char* code;
+  } cases[] = {
+      {"ended", lcEnglish, "kill -9 $$\n", 3723, "9-SIG9"},
+      {"ended", lcFrench, "kill -9 $$\n", 3723, "9-SIG9"},
+      {"stopped on an error", lcEnglish, "echo 'xorriso : FAILURE : Cannot acquire drive' >&2\nexit 5\n", 3721, "8-5"},
+      {"stopped on an error", lcFrench, "echo 'xorriso : FAILURE : Cannot acquire drive' >&2\nexit 5\n", 3721, "8-5"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (c.lang == lcFrench ? " (French)" : " (English)"));
+    QFile standIn(bin.path() + "/xorriso");
+    ASSERT_TRUE(standIn.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    standIn.write(QByteArray("#!/bin/sh\n") + c.script);
+    standIn.close();
+    standIn.setPermissions(standIn.permissions() | QFileDevice::ExeOwner);
+    gQivLang.SetLangCode(c.lang);
+    env.ui.shown.clear();
+    env.ui.fileAnswers = {out.path() + "/backup.iso"};
+    TfBackup b(w.get());
+    ASSERT_FALSE(b.CDBurner()->HasRecorder()) << "this test needs a machine without a recorder";
+    b.btnNextClick();
+    const QString said = gQivLang.Text(c.key) + " " + delphi::Format(gQivLang.Text(3724), {c.code});
+    const QStringList boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+    EXPECT_TRUE(boxes[0].contains(said)) << boxes[0].toStdString();
+    EXPECT_FALSE(boxes[0].contains("xorriso")) << "the writer's own words are for the log";
+    EXPECT_EQ(Log(b.lstExportLog).last(), gQivLang.Text(1343) + " " + said);
+    EXPECT_FALSE(QFile::exists(out.path() + "/backup.iso"));
+  }
+  gQivLang.SetLangCode(lcEnglish);
+  qputenv("PATH", oldPath);
+  QFile log(GetProgramFolder() + PV_LOG_FILE);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("8 5: xorriso : FAILURE : Cannot acquire drive"));
+}
+
 TEST_F(BackupWizardTest, ARestoreTheWorkFolderCannotTakeIsToldOnceAndStops) {
   // An image of two packages, larger than the work folder can take.
   const QString iso = out.path() + "/backup.iso";

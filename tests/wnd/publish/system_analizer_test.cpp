@@ -340,7 +340,7 @@ TEST_F(AnalizerTest, SizesAreWrittenInTheProgramsLanguage) {
   for (const auto& [line, key] : {std::pair{report[5], 931}, std::pair{report[6], 932}}) {
     SCOPED_TRACE(line.toStdString());
     ASSERT_TRUE(line.startsWith(T(key) + ' '));
-    ASSERT_TRUE(line.endsWith(" Mo"));
+    ASSERT_TRUE(line.endsWith("\u00A0Mo"));
     const QString number = line.mid(T(key).size() + 1).chopped(3);
     bool ok = false;
     const qlonglong mb = french.toLongLong(number, &ok);
@@ -348,7 +348,7 @@ TEST_F(AnalizerTest, SizesAreWrittenInTheProgramsLanguage) {
     EXPECT_EQ(number, french.toString(mb));
   }
   const QString disk = report[7].mid(delphi::Format(T(935), {GetProgramFolder()}).size());
-  EXPECT_TRUE(QRegularExpression("^ \\d+(,\\d+)? (octets?|Ko|Mo|Go)$").match(disk).hasMatch()) << disk.toStdString();
+  EXPECT_TRUE(QRegularExpression("^ \\d+(,\\d+)?\u00A0(octets?|Ko|Mo|Go)$").match(disk).hasMatch()) << disk.toStdString();
 }
 
 TEST_F(AnalizerTest, AnEmptyCatalogueCountsZeroEverywhere) {
