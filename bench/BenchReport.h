@@ -164,7 +164,10 @@ inline std::string BenchDjpeg() { return BenchFindProgram({"/usr/bin/djpeg", "/u
 // keeps the engine's exclusive lock on a catalogue the bench has closed, so
 // that opening it again is refused ("Database already opened with engine
 // instance").
-inline pid_t BenchSpawn(const std::string& AProgram, const std::vector<std::string>& AArgs) {
+// With AOwnSession it starts a session of its own (setsid), and so, as a
+// desktop's other programs, a scheduling group of its own.
+inline pid_t BenchSpawn(const std::string& AProgram, const std::vector<std::string>& AArgs,
+                        bool AOwnSession = false) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(AProgram.c_str()));
   for (const std::string& a : AArgs) argv.push_back(const_cast<char*>(a.c_str()));
@@ -173,8 +176,12 @@ inline pid_t BenchSpawn(const std::string& AProgram, const std::vector<std::stri
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (AOwnSession) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, AProgram.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, AProgram.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : 0;
 }
@@ -314,13 +321,15 @@ inline double BenchLoadAverage() {
 // program started without a copy of the bench: a fork, even one that
 // executes another program at once, write-protects every page of the
 // bench, and each page the window then writes faults first, a cost the
-// bench would lay on the window's first turn.
+// bench would lay on the window's first turn. With AOwnSession they run in
+// a session of their own, as another program of the desktop does; without
+// it, in the bench's, sharing its scheduling group.
 class TBusyCores {
  public:
-  TBusyCores() {
+  explicit TBusyCores(bool AOwnSession = false) {
     const int n = std::max(1, QThread::idealThreadCount());
     for (int i = 0; i < n; ++i)
-      if (const pid_t pid = BenchSpawn("/bin/sh", {"-c", "while :; do :; done"})) FPids.push_back(pid);
+      if (const pid_t pid = BenchSpawn("/bin/sh", {"-c", "while :; do :; done"}, AOwnSession)) FPids.push_back(pid);
   }
   ~TBusyCores() {
     for (pid_t pid : FPids) kill(pid, SIGKILL);
