@@ -11,9 +11,10 @@
 // that a wait for the allocator while the free memory goes back counts
 // (and, of each wait, the part the window's thread spent asleep, neither on
 // a processor nor queued for one: a lock held elsewhere, where a busy
-// machine's share of the wait is not), and then reads the program's
-// resident memory as the system counts it for the user (the free memory
-// the allocator keeps counts in it: the bench gives none back itself),
+// machine's share of the wait is not), lets the allocator's own thread give
+// back the pages the closing freed (on a busy machine it waits for a
+// processor too), and then reads the program's resident memory as the
+// system counts it for the user (the bench gives none back itself),
 // beside what the allocator has handed out and not had back (the heap in
 // use: where a growth of the resident memory is the program's own).
 // Three passes: the machine quiet; every core held busy by spinning
@@ -84,6 +85,37 @@ long HeapInUseKb() {
   size = sizeof allocated;
   if (mallctl("stats.allocated", &allocated, &size, nullptr, 0) != 0) return -1;
   return long(allocated / 1024);
+}
+
+// The free pages the allocator still holds, on their way back to the system
+// (its own thread returns them a second after they were freed), in kB; -1
+// when unknown.
+long AllocatorDirtyKb() {
+  using TMallctl = int (*)(const char*, void*, size_t*, void*, size_t);
+  static const auto mallctl = reinterpret_cast<TMallctl>(dlsym(RTLD_DEFAULT, "mallctl"));
+  if (!mallctl) return -1;
+  uint64_t epoch = 1;
+  size_t size = sizeof epoch;
+  mallctl("epoch", &epoch, &size, &epoch, size);
+  size_t dirty = 0, page = 4096;
+  size = sizeof dirty;
+  if (mallctl("stats.arenas.4096.pdirty", &dirty, &size, nullptr, 0) != 0) return -1;
+  size = sizeof page;
+  mallctl("arenas.page", &page, &size, nullptr, 0);
+  return long(dirty * page / 1024);
+}
+
+// Turns the event loop until the allocator has given back what the closing
+// freed (at most 10 s more: on a busy machine its thread waits for a
+// processor too): the memory kept, not the memory still on its way back.
+void LetFreedMemoryGo() {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 10000) {
+    const long dirty = AllocatorDirtyKb();
+    if (dirty < 0 || dirty < 512) return;
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
 }
 
 // Opens the album's list by the window's command and closes it with Escape
@@ -235,6 +267,7 @@ int main(int argc, char** argv) {
       TClosing c;
       c.WhileFilling = OpenAndClose(env, *main, cycle % 2 == 0, openRss);
       WatchWindow(c);
+      LetFreedMemoryGo();
       c.ResidentKb = BenchResidentKb();
       c.HeapKb = HeapInUseKb();
       done.push_back(c);
