@@ -1,26 +1,38 @@
 // The memory the program keeps once the album's picture list is closed, and
-// the window meanwhile: the list of the first album (1,000 camera
-// photographs, every other one of 4000 x 3000 and of 6000 x 4000,
-// BenchCatalogue.h; a catalogue of 10,000 pictures unless given) opened by
-// the main window's command, as a user opens it again and again, and closed
-// with Escape, every other time while its thumbnails are still coming and
-// otherwise once they are all in; the first opening makes the thumbnails
-// (cold), the others read them from the cache. After each closing the bench
-// watches the window's event loop for a few seconds, each turn taking
-// memory as any event does, so that a wait for the allocator while the free
-// memory goes back counts (and, of each wait, the part the window's thread
-// spent asleep, neither on a processor nor queued for one: a lock held
-// elsewhere, where a busy machine's share of the wait is not), and then reads the program's resident memory as
-// the system counts it for the user (the free memory the allocator keeps
-// counts in it: the bench gives none back itself). All of it with the
-// machine quiet, then again with every core held busy by a spinning process
-// of the bench's own.
+// the window meanwhile, as a user opens the list again and again: the list
+// of the first album (1,000 pictures, each its own camera photograph of
+// 4000 x 3000 with its EXIF block, BenchDistinctCameraPhotos; a catalogue
+// of 10,000 pictures unless given) opened by the main window's command and
+// closed with Escape, every other time while its thumbnails are still
+// coming and otherwise once they are all in; the first opening makes the
+// thumbnails it gets to (cold), later ones read those from the cache and
+// make the rest. After each closing the bench watches the window's event
+// loop for a few seconds, each turn taking memory as any event does, so
+// that a wait for the allocator while the free memory goes back counts
+// (and, of each wait, the part the window's thread spent asleep, neither on
+// a processor nor queued for one: a lock held elsewhere, where a busy
+// machine's share of the wait is not), lets the allocator's own thread give
+// back the pages the closing freed (on a busy machine it waits for a
+// processor too), and then reads the program's resident memory as the
+// system counts it for the user (the bench gives none back itself),
+// beside what the allocator has handed out and not had back (the heap in
+// use: where a growth of the resident memory is the program's own).
+// Three passes: the machine quiet; every core held busy by spinning
+// processes in a session of their own (as a desktop's other programs run,
+// each session its own scheduling group); and by spinning processes in the
+// bench's own session.
 // Goals, in each pass: the resident memory flat from the pass's second
 // closing on (at most 2 MB above it at any later closing), and the window's
 // longest wait after a closing, and the longest it slept in one, at most
 // 50 ms. Exits 1 when a goal is missed.
 //
-//   build/bench/image_list_memory_bench [pictures]
+//   build/bench/image_list_memory_bench [--photos N] [--closings N] [--photo-cache DIR] [catalogue]
+//
+// --photos: how many distinct photographs the album's 1,000 files are (1,000
+// unless given; fewer are used in turn). --closings: closings a pass (50).
+// The photographs are made once, on several threads, and kept in
+// --photo-cache ($TMPDIR/pictavo-bench/photos unless given) for later runs:
+// 1,000 camera-sized files take a few minutes to make and some 3 GB.
 //
 // With PV_BENCH_MEMORY_DUMPS naming a folder, the bench also leaves there,
 // after each closing N, closing-N.smaps (the process's mappings with their
@@ -31,6 +43,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTimer>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,15 +62,61 @@
 #include "wnd/pictures/ImageList.h"
 
 namespace {
-constexpr int kCycles = 10, kCameraPhotos = 8, kWatchMs = 3000;
+constexpr int kWatchMs = 3000;
 constexpr long kGoalKb = 2048;
 constexpr double kGoalWaitMs = 50;
 
 struct TClosing {
   bool WhileFilling = false;
   double LongestWait = 0, LongestBlocked = 0;
-  long ResidentKb = 0;
+  long ResidentKb = 0, HeapKb = -1;
 };
+
+// The bytes the allocator has handed out and not had back, in kB; -1 when
+// the bench runs on another allocator (an instrumented build).
+long HeapInUseKb() {
+  using TMallctl = int (*)(const char*, void*, size_t*, void*, size_t);
+  static const auto mallctl = reinterpret_cast<TMallctl>(dlsym(RTLD_DEFAULT, "mallctl"));
+  if (!mallctl) return -1;
+  uint64_t epoch = 1;
+  size_t size = sizeof epoch;
+  mallctl("epoch", &epoch, &size, &epoch, size);
+  size_t allocated = 0;
+  size = sizeof allocated;
+  if (mallctl("stats.allocated", &allocated, &size, nullptr, 0) != 0) return -1;
+  return long(allocated / 1024);
+}
+
+// The free pages the allocator still holds, on their way back to the system
+// (its own thread returns them a second after they were freed), in kB; -1
+// when unknown.
+long AllocatorDirtyKb() {
+  using TMallctl = int (*)(const char*, void*, size_t*, void*, size_t);
+  static const auto mallctl = reinterpret_cast<TMallctl>(dlsym(RTLD_DEFAULT, "mallctl"));
+  if (!mallctl) return -1;
+  uint64_t epoch = 1;
+  size_t size = sizeof epoch;
+  mallctl("epoch", &epoch, &size, &epoch, size);
+  size_t dirty = 0, page = 4096;
+  size = sizeof dirty;
+  if (mallctl("stats.arenas.4096.pdirty", &dirty, &size, nullptr, 0) != 0) return -1;
+  size = sizeof page;
+  mallctl("arenas.page", &page, &size, nullptr, 0);
+  return long(dirty * page / 1024);
+}
+
+// Turns the event loop until the allocator has given back what the closing
+// freed (at most 10 s more: on a busy machine its thread waits for a
+// processor too): the memory kept, not the memory still on its way back.
+void LetFreedMemoryGo() {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 10000) {
+    const long dirty = AllocatorDirtyKb();
+    if (dirty < 0 || dirty < 512) return;
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+}
 
 // Opens the album's list by the window's command and closes it with Escape
 // once its tiles are all there and, with AWhileFilling, while thumbnails are
@@ -110,27 +170,29 @@ void DumpMemory(const QString& ADir, int AClosing) {
 
 // The figures of one pass, against its own second closing.
 void Report(TBenchReport& AReport, const QString& APass, const std::vector<TClosing>& AClosings, long AOpenRss) {
-  const long second = AClosings[1].ResidentKb;
+  const TClosing& second = AClosings[1];
   AReport.Note(APass + QStringLiteral(": with the list open (most)"), QString::asprintf("resident %8ld kB", AOpenRss));
   int filling = 0, wanted = 0;
   TBenchRuns growth, waitsFilling, waitsFilled, asleep;
   for (size_t i = 0; i < AClosings.size(); ++i) {
     const TClosing& c = AClosings[i];
     AReport.Note(APass + QStringLiteral(": after closing %1").arg(i + 1),
-                 QString::asprintf("resident %8ld kB (%+6ld from the 2nd), window's longest wait %6.1f ms "
-                                   "(asleep %5.1f ms)%s",
-                                   c.ResidentKb, c.ResidentKb - second, c.LongestWait, c.LongestBlocked,
-                                   c.WhileFilling ? ", closed while filling" : ""));
+                 QString::asprintf("resident %8ld kB (%+6ld from the 2nd), heap in use %+6ld kB, window's longest "
+                                   "wait %6.1f ms (asleep %5.1f ms)%s",
+                                   c.ResidentKb, c.ResidentKb - second.ResidentKb, c.HeapKb - second.HeapKb,
+                                   c.LongestWait, c.LongestBlocked, c.WhileFilling ? ", closed while filling" : ""));
     if (i % 2 == 0) ++wanted;
     if (c.WhileFilling) ++filling;
     (c.WhileFilling ? waitsFilling : waitsFilled).Add(c.LongestWait);
     asleep.Add(c.LongestBlocked);
-    if (i >= 1) growth.Add(double(c.ResidentKb - second));
+    if (i >= 1) growth.Add(double(c.ResidentKb - second.ResidentKb));
   }
   AReport.Check(APass + QStringLiteral(": closings while filling"), QString::number(filling),
                 QStringLiteral("%1 of %2").arg(wanted).arg(AClosings.size()), filling == wanted);
+  QString heap;
+  if (second.HeapKb >= 0) heap = QString::asprintf(", heap in use %+ld kB", AClosings.back().HeapKb - second.HeapKb);
   AReport.Runs(APass + QStringLiteral(": resident, growth from the 2nd closing"), growth, "kB",
-               QString::asprintf("%+ld kB at the last", AClosings.back().ResidentKb - second));
+               QString::asprintf("%+ld kB at the last", AClosings.back().ResidentKb - second.ResidentKb) + heap);
   AReport.AtMost(APass + QStringLiteral(": resident growth, worst"), growth.Worst(), double(kGoalKb), "kB");
   AReport.Runs(APass + QStringLiteral(": longest wait, closed while filling"), waitsFilling, "ms", kGoalWaitMs,
                kGoalWaitMs);
@@ -138,16 +200,39 @@ void Report(TBenchReport& AReport, const QString& APass, const std::vector<TClos
   AReport.Runs(APass + QStringLiteral(": of a wait, longest asleep"), asleep, "ms", kGoalWaitMs, kGoalWaitMs,
                QStringLiteral("neither on a processor nor queued for one: a lock held elsewhere"));
 }
+
+[[noreturn]] void Usage() {
+  std::fprintf(stderr,
+               "usage: image_list_memory_bench [--photos N] [--closings N] [--photo-cache DIR] [catalogue]\n");
+  std::exit(2);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int catalogue = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
+  int catalogue = 10000, photos = BENCH_BIG_ALBUM_PICTURES, closings = 50;
+  QString photoCache;
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray a(argv[i]);
+    const bool valued = a == "--photos" || a == "--closings" || a == "--photo-cache";
+    if (valued && i + 1 >= argc) Usage();
+    if (a == "--photos")
+      photos = QByteArray(argv[++i]).toInt();
+    else if (a == "--closings")
+      closings = QByteArray(argv[++i]).toInt();
+    else if (a == "--photo-cache")
+      photoCache = QFile::decodeName(argv[++i]);
+    else if (a.startsWith('-'))
+      Usage();
+    else
+      catalogue = a.toInt();
+  }
+  if (photos < 1 || closings < 2 || catalogue < BENCH_BIG_ALBUM_PICTURES) Usage();
   TTestEnv env;
   env.writeMachineKey("ENGLISH");
   InstallBenchCatalogue(env, catalogue);
-  LinkBenchAlbumFiles(BenchCameraPhotos(kCameraPhotos));
+  LinkBenchAlbumFiles(BenchDistinctCameraPhotos(photos, photoCache));
   auto dm = std::make_unique<TDM>();
   gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic"));
   QFile::remove(gThumbDataPath);
@@ -159,34 +244,41 @@ int main(int argc, char** argv) {
   TClosing none;
   WatchWindow(none);
 
-  std::printf("the album list of %d pictures opened by the window's command and closed %d times a pass, "
-              "every other time while filling (catalogue of %d pictures)\n",
-              BENCH_BIG_ALBUM_PICTURES, kCycles, catalogue);
+  std::printf("the album list of %d pictures (%d distinct camera photographs of 4000 x 3000) opened by the "
+              "window's command and closed %d times a pass, every other time while filling (catalogue of %d "
+              "pictures)\n",
+              BENCH_BIG_ALBUM_PICTURES, std::min(photos, BENCH_BIG_ALBUM_PICTURES), closings, catalogue);
   const QString dumps = qEnvironmentVariable("PV_BENCH_MEMORY_DUMPS");
   if (!dumps.isEmpty()) QDir().mkpath(dumps);
   const long startRss = BenchResidentKb();
   TBenchReport report;
   report.Note(QStringLiteral("before the first opening"), QString::asprintf("resident %8ld kB", startRss));
   int dumped = 0;
-  for (const bool busy : {false, true}) {
+  enum TLoad { lQuiet, lOwnSession, lBenchSession };
+  for (const TLoad load : {lQuiet, lOwnSession, lBenchSession}) {
     std::unique_ptr<TBusyCores> cores;
-    if (busy) cores = std::make_unique<TBusyCores>();
-    const QString pass = busy ? QStringLiteral("busy") : QStringLiteral("quiet");
-    std::vector<TClosing> closings;
+    if (load != lQuiet) cores = std::make_unique<TBusyCores>(load == lOwnSession);
+    const QString pass = load == lQuiet         ? QStringLiteral("quiet")
+                         : load == lOwnSession ? QStringLiteral("busy, own session")
+                                               : QStringLiteral("busy, bench's session");
+    std::vector<TClosing> done;
     long openRss = 0;
-    for (int cycle = 0; cycle < kCycles; ++cycle) {
+    for (int cycle = 0; cycle < closings; ++cycle) {
       TClosing c;
       c.WhileFilling = OpenAndClose(env, *main, cycle % 2 == 0, openRss);
       WatchWindow(c);
+      LetFreedMemoryGo();
       c.ResidentKb = BenchResidentKb();
-      closings.push_back(c);
+      c.HeapKb = HeapInUseKb();
+      done.push_back(c);
       if (!dumps.isEmpty()) DumpMemory(dumps, ++dumped);
     }
-    if (busy)
-      std::printf("all cores busy (%d spinning processes, load average %.1f)\n", cores->Count(), BenchLoadAverage());
-    else
+    if (load == lQuiet)
       std::printf("quiet (no load of ours, load average %.1f)\n", BenchLoadAverage());
-    Report(report, pass, closings, openRss);
+    else
+      std::printf("all cores busy (%d spinning processes in %s, load average %.1f)\n", cores->Count(),
+                  load == lOwnSession ? "a session of their own" : "the bench's session", BenchLoadAverage());
+    Report(report, pass, done, openRss);
   }
   main.reset();
   dm.reset();

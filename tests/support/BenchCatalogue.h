@@ -38,6 +38,14 @@ QStringList BenchPhotos(int ACount, const QSize& ASize);
 // into $TMPDIR/pictavo-bench; returns their paths.
 QStringList BenchCameraPhotos(int ACount);
 
+// ACount distinct camera photographs of 4000 x 3000, each with its own
+// content (a synthetic scene shifted and tinted its own way) and a camera's
+// EXIF block (make, model, orientation, times, exposure), saved as a camera
+// saves them (quality 90, half-resolution colour). Made once, on several
+// threads, into AFolder ($TMPDIR/pictavo-bench/photos unless given), which
+// keeps them for the next run; returns their paths.
+QStringList BenchDistinctCameraPhotos(int ACount, const QString& AFolder = QString());
+
 // Puts the first album's 1,000 files into the images folder: links to
 // BenchPhotos(APhotos, ASize), or to APhotos in turn, each file its own name.
 void LinkBenchAlbumFiles(int APhotos, const QSize& ASize);

@@ -558,7 +558,7 @@ TEST_F(MainCanvasTest, APageShowsItsPicturesWhileQtsThreadPoolIsHeldBusy) {
   writeJpeg(GetImageFilePath("big.jpg"), Qt::blue, QSize(800, 600));
   QFile broken(GetImageFilePath("broken.jpg"));
   ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-  broken.write(QByteArray("\xFF\xD8\xFF\xE0 not a picture", 20));
+  broken.write(QByteArray("\xFF\xD8\xFF\xE0 not a picture"));
   broken.close();
   QList<int> keys;
   for (const QString& file : {QStringLiteral("big.jpg"), QStringLiteral("broken.jpg")}) {
