@@ -2,13 +2,13 @@
 // writes: a program that only reads and writes pictures through the seams
 // then links neither the widgets nor, through the area's other objects, the
 // mail client and the network.
+#include "platform/ChildProcess.h"
 #include "platform/DesktopLaunches.h"
 #include "platform/FileDialogs.h"
 #include "platform/Seams.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -75,25 +75,25 @@ bool TUiSeam::OpenDocument(const QString& fileOrUrl) {
   const bool site = url.isLocalFile() &&
                     QFileInfo(url.toLocalFile()).suffix().startsWith(QLatin1String("htm"), Qt::CaseInsensitive);
   const bool page = scheme == QLatin1String("http") || scheme == QLatin1String("https") || site;
+  // The desktop's launcher, started as every program this one starts is
+  // (QDesktopServices would start it with all of this program's files).
   const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-  if (!page || launcher.isEmpty()) {
-    const bool opened = QDesktopServices::openUrl(url);
-    if (opened && page) emit seams::Launches().Finished(fileOrUrl, true);
-    return opened;
-  }
+  if (launcher.isEmpty()) return false;
   // xdg-open ends with a non-zero code when no browser took the address, at
   // times only after seconds; on a plain desktop it stays as long as the
   // browser it started. It is left running (and owned by no one) when the
   // program ends first.
   auto* process = new QProcess;
+  childprocess::Prepare(*process);
   process->setProgram(launcher);
   process->setArguments({url.toString(QUrl::FullyEncoded)});
   process->setStandardOutputFile(QProcess::nullDevice());
   process->setStandardErrorFile(QProcess::nullDevice());
-  QObject::connect(process, &QProcess::finished, process, [process, fileOrUrl](int code, QProcess::ExitStatus status) {
-    emit seams::Launches().Finished(fileOrUrl, status == QProcess::NormalExit && code == 0);
-    process->deleteLater();
-  });
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, fileOrUrl, page](int code, QProcess::ExitStatus status) {
+                     if (page) emit seams::Launches().Finished(fileOrUrl, status == QProcess::NormalExit && code == 0);
+                     process->deleteLater();
+                   });
   process->start();
   if (!process->waitForStarted()) {
     delete process;

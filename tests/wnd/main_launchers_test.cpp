@@ -11,7 +11,14 @@
 #include <QScreen>
 #include <QImage>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
 
 #include "cpn/MovingImage.h"
 #include "dm/DataMod.h"
@@ -290,4 +297,88 @@ TEST_F(LaunchersTest, HelpNamesTheAddressWhenNoBrowserStarts) {
   emit seams::Launches().Finished(address, true);
   emit seams::Launches().Finished(address, false);
   EXPECT_EQ(warnings.size(), 1);
+}
+
+namespace {
+// A browser the desktop's launcher started and that outlives the program:
+// xdg-open first on PATH, which leaves a child behind and stays itself. It
+// writes both numbers once both run; both are killed at the end.
+struct TLingeringBrowser {
+  QTemporaryDir dir;
+  QByteArray oldPath = qgetenv("PATH");
+  TLingeringBrowser() {
+    QFile f(dir.path() + "/xdg-open");
+    f.open(QIODevice::WriteOnly);
+    f.write("#!/bin/sh\nd=\"$(dirname \"$0\")\"\nsleep 600 &\necho $! $$ > \"$d/pids.tmp\"\n"
+            "mv \"$d/pids.tmp\" \"$d/pids\"\nexec sleep 600\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    qputenv("PATH", QFile::encodeName(dir.path()) + ":" + oldPath);
+  }
+  ~TLingeringBrowser() {
+    Kill();
+    qputenv("PATH", oldPath);
+  }
+  void Kill() {
+    for (qint64 pid : pids()) ::kill(pid_t(pid), SIGKILL);
+  }
+  QList<qint64> pids() const {
+    QList<qint64> out;
+    for (const QString& n : ReadTextFile(dir.path() + "/pids").split(' ', Qt::SkipEmptyParts)) out << n.toLongLong();
+    return out;
+  }
+};
+
+// What the descriptors of a process point at, by number.
+QMap<int, QString> OpenFiles(const QString& AProcess) {
+  QMap<int, QString> out;
+  const QString folder = "/proc/" + AProcess + "/fd";
+  for (const QString& n : QDir(folder).entryList(QDir::Files | QDir::System))
+    out.insert(n.toInt(), QFile::symLinkTarget(folder + "/" + n));
+  return out;
+}
+
+// The desktop's own launcher behind the seam; the windows as recorded.
+class TRealLauncherUi : public TRecordingUi {
+ public:
+  bool OpenDocument(const QString& f) override { return TUiSeam::OpenDocument(f); }
+};
+}  // namespace
+
+// Help opened with F1 starts a browser that stays after the user quits:
+// it holds none of the program's files, and the catalogue opens again while
+// it runs.
+TEST_F(LaunchersTest, ABrowserStartedByHelpLetsTheCatalogueOpenAgain) {
+  TLingeringBrowser browser;
+  TRealLauncherUi ui;
+  ui.answer = env.ui.answer;
+  seams::SetUi(&ui);
+  w->show();
+  QApplication::setActiveWindow(w.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+  QTest::keyClick(focus, Qt::Key_F1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return browser.pids().size() == 2; }, int(TestTimeLimit(20000))))
+      << "the launcher did not start";
+  QSet<QString> ours;
+  for (const QString& f : OpenFiles("self")) ours << f;
+  ASSERT_TRUE(ours.contains(QFileInfo(gDatabasePath).canonicalFilePath()));
+  for (qint64 pid : browser.pids()) {
+    const QMap<int, QString> files = OpenFiles(QString::number(pid));
+    EXPECT_FALSE(files.isEmpty()) << pid << " not seen";
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+      EXPECT_FALSE(it.key() > 2 && ours.contains(*it)) << pid << " holds " << it.key() << ": " << it->toStdString();
+  }
+  // The user quits; the browser stays; the next start opens the catalogue.
+  w.reset();
+  dm.reset();
+  try {
+    dm = std::make_unique<TDM>();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  // The launcher's end is told within this test, not in a later one.
+  QSignalSpy ended(&seams::Launches(), &TDesktopLaunches::Finished);
+  browser.Kill();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, int(TestTimeLimit(20000))));
 }

@@ -10,17 +10,21 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
 #include <thread>
 #include <vector>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "cpn/MovingImage.h"
+#include "dm/DataMod.h"
 #include "lib/app/AppInstance.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/PendingImages.h"
@@ -32,15 +36,19 @@
 #include "wnd/HandOver.h"
 #include "wnd/Logo.h"
 #include "lib/jpeg/JpegCodec.h"
+#include "support/SmtpListener.h"
 #include "support/StartupChooser.h"
 #include "support/TestCatalogue.h"
 #include "support/TestDb.h"
 #include "support/TestEnv.h"
 #include "support/TestPictures.h"
 #include "wnd/Main.h"
+#include "wnd/MainActions.h"
 #include "wnd/album/WindowList.h"
+#include "wnd/publish/SendMail.h"
 #include "wnd/Startup.h"
 #include "lib/lan/PvCpn.h"
+#include "lib/lan/QivLan.h"
 #include "wnd/album/AlbumProp.h"
 
 namespace {
@@ -550,6 +558,143 @@ TEST(QuitAfterAPictureFromTheCommandLine, IsPlacedAndKeptEveryTime) {
   }
   qApp->removeEventFilter(&unfocused);
   EXPECT_EQ(kept, runs);
+}
+
+// ---------------------------------------------------------------- quit during the page's mail
+
+// A picture file the composer reads from a pipe: once its reader has opened
+// it, the session ends (SIGTERM to the process), and only then does the
+// photo come through, so that the signal lands inside that picture's decode.
+class TPhotoThroughAPipe {
+ public:
+  TPhotoThroughAPipe(const QString& AFile, const QByteArray& APhoto) : FFile(QFile::encodeName(AFile)) {
+    // The photo is back in its file once it went through: a later reader
+    // never waits on the pipe.
+    const QByteArray kept = FFile + ".kept";
+    if (!QFile::rename(AFile, QFile::decodeName(kept))) return;
+    FMade = ::mkfifo(FFile.constData(), 0600) == 0;
+    if (!FMade) return;
+    FThread = std::thread([this, APhoto, kept] {
+      // A reader that stops half way closes the pipe: the rest of the write
+      // fails instead of ending the process.
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+      int fd = -1;
+      while (!FGiveUp && (fd = ::open(FFile.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) QThread::msleep(2);
+      if (fd < 0) return;
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      ::kill(::getpid(), SIGTERM);
+      while (!TQuitSignals::Arrived() && !FGiveUp) QThread::msleep(1);
+      for (qsizetype at = 0; at < APhoto.size();) {
+        const ssize_t n = ::write(fd, APhoto.constData() + at, size_t(APhoto.size() - at));
+        if (n <= 0) break;
+        at += n;
+      }
+      ::close(fd);
+      ::rename(kept.constData(), FFile.constData());
+      FSignalled = true;
+    });
+  }
+  ~TPhotoThroughAPipe() {
+    FGiveUp = true;
+    if (FThread.joinable()) FThread.join();
+  }
+  bool Made() const { return FMade; }
+  bool Signalled() const { return FSignalled; }
+
+ private:
+  QByteArray FFile;
+  bool FMade = false;
+  std::atomic<bool> FGiveUp{false}, FSignalled{false};
+  std::thread FThread;
+};
+
+// The whole program run in this process on a page of camera photos: the user
+// mails the page, and the session ends while the mail is being prepared, in
+// the decode of its last photo. No mail goes: the transfer never starts, the
+// mail server is never reached, and the run ends as its quit ends it.
+TEST(QuitDuringThePagesMail, SendsNothing) {
+  TTestEnv env;
+  env.writeMachineKey(QStringLiteral("ENGLISH"));
+  TSmtpListener server;
+  QStringList sql = {"INSERT INTO ALBUM (ALBUM_KEY, NAME, READONLY) VALUES (1, 'Summer', 'F')",
+                     "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME, BGCOLOR) VALUES (11, 1, 1, 'Beach', 0)",
+                     QString("UPDATE SETTING SET SMTP = '%1', MAIL = 'anne@example.org', SMTP_DELAY = 5").arg(server.HostPort())};
+  constexpr int kPhotos = 4;
+  for (int i = 1; i <= kPhotos; ++i)
+    sql << QString("INSERT INTO PICTURE (PICT_KEY, PICTPAGE_KEY, PICTPATH, \"LEFT\", \"TOP\", WIDTH, HEIGHT) VALUES "
+                   "(%1, 11, 'p%2.jpg', %3, 60, 200, 150)")
+               .arg(100 + i)
+               .arg(i)
+               .arg(10 + (i - 1) * 210);
+  MakeTestCatalogue(env, sql);
+  // The log's lines of the mail: its files being written, then the transfer.
+  QString writing, connecting;
+  {
+    TDM dm;
+    ASSERT_TRUE(gQivLang.ImpDictFromFile(SourcePath("/assets/pictavo.dic")));
+    dm.Commit();
+    writing = gQivLang.Text(353);
+    connecting = gQivLang.Text(360);
+  }
+  for (const char* f : {"/assets/HTML/MAIL/mailpage.html", "/assets/HTML/MAIL/mailpict.html",
+                        "/assets/HTML/IMAGES/brightlogo.gif", "/assets/webbased.dat"}) {
+    const QString to = env.path(QString::fromLatin1(f).mid(8));
+    QDir().mkpath(QFileInfo(to).path());
+    ASSERT_TRUE(QFile::copy(SourcePath(f), to)) << f;
+  }
+  QDir().mkpath(GetImagesFolder());
+  const QByteArray photo = jpegcodec::Encode(MakePhotoLike(4000, 3000));
+  for (int i = 1; i <= kPhotos; ++i) WriteTextFile(GetImageFilePath(QString("p%1.jpg").arg(i)), photo);
+
+  std::unique_ptr<TPhotoThroughAPipe> last;
+  QStringList windows;
+  env.ui.answer = [&](QDialog* dlg) {
+    windows << QString::fromLatin1(dlg->metaObject()->className());
+    if (const std::optional<int> opened = OpenTheOfferedAlbum(dlg)) return *opened;
+    if (qobject_cast<TfLogo*>(dlg)) return int(mrCancel);
+    if (auto* mail = qobject_cast<TfSendMail*>(dlg)) {
+      // The page's picture in the window is drawn: the last photo now comes
+      // through the pipe, for the mail alone.
+      last = std::make_unique<TPhotoThroughAPipe>(GetImageFilePath(QString("p%1.jpg").arg(kPhotos)), photo);
+      mail->cboTo->setEditText(QStringLiteral("bob@example.org"));
+      QTimer::singleShot(0, mail, [mail] { mail->btnSend->click(); });
+      return mail->exec();
+    }
+    return int(mrOk);  // the tips
+  };
+  QTimer user;
+  user.setInterval(20);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (!fMain || !fMain->isVisible() || fMain->ImgList.size() != kPhotos || fMain->PicturesArriving() ||
+        QApplication::activeModalWidget())
+      return;
+    user.stop();
+    fMain->Action(maPage_MailPage)->trigger();
+  });
+  user.start();
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, [] { ::kill(::getpid(), SIGTERM); });
+  giveUp.start(int(TestTimeLimit(60000)));
+  const int code = RunPictavo(*qApp);
+  user.stop();
+  giveUp.stop();
+  const bool signalled = last && last->Signalled();
+  last.reset();
+  LetLoopsRunAgain();
+  ASSERT_TRUE(signalled) << "the mail never read its last photo; windows " << windows.join(' ').toStdString();
+  EXPECT_EQ(code, 0);
+  const QString log = ReadTextFile(env.path(PV_LOG_FILE));
+  EXPECT_TRUE(log.contains(writing)) << "the preparation began";
+  EXPECT_FALSE(log.contains(connecting)) << "the transfer began:\n" << log.toStdString();
+  // Whatever a connection started would have said has come by now.
+  TSmtpListener::WaitFor([&] { return server.Connections > 0; }, 200);
+  EXPECT_EQ(server.Connections, 0) << server.Transcript.join('\n').toStdString();
+  EXPECT_TRUE(server.Data.isEmpty());
+  EXPECT_GT(log.lastIndexOf("Close application"), log.lastIndexOf(writing));
 }
 
 // ---------------------------------------------------------------- an earlier run's files

@@ -21,6 +21,7 @@
 
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
+#include "platform/ChildProcess.h"
 #include "platform/FileWrites.h"
 #include "platform/BackgroundWork.h"
 #include "platform/Seams.h"
@@ -344,7 +345,7 @@ void TqivCDBurner::Execute() {
 
 void TqivCDBurner::EndWithStarter(QProcess& AProcess) {
   const pid_t starter = ::getpid();
-  AProcess.setChildProcessModifier([starter] {
+  childprocess::Prepare(AProcess, [starter] {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // Gone before the line above: no signal would come any more.
     if (::getppid() != starter) ::_exit(127);

@@ -121,9 +121,10 @@ class TqivCDBurner : public QObject {
   // first FAILURE or SORRY line (the later ones, its closing "aborting"
   // line among them, only follow from it); empty when there is none.
   static QString WriterComplaint(const QString& AOutput);
-  // Ties a writer run to this program: it is killed when the thread that
-  // started it ends (the program killed among others) instead of writing
-  // on alone.
+  // Sets a writer run up as every program this one starts is
+  // (childprocess::Prepare), tied to this program: it is killed when the
+  // thread that started it ends (the program killed among others) instead
+  // of writing on alone.
   static void EndWithStarter(QProcess& AProcess);
 
  protected:

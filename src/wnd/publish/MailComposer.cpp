@@ -93,7 +93,9 @@ void ForEachPicture(int APageKey, F f) {
 // The second page table on the album of that page.
 void ReopenPages(int APageKey) { DM->OpenAlbumPages(DM->PageAlbumKey(APageKey)); }
 
-// The picture stretched to its size on the page, as JPEG.
+// The picture stretched to its size on the page, as JPEG; false when its
+// file is missing or unreadable. A decode a quit stopped raises EJpegStopped:
+// that picture is not missing, and no mail is to go.
 bool WriteSizedPicture(const TMailPicture& APicture, const QString& ATarget, QSize* ANatural = nullptr) {
   const QString file = PictureFile(APicture.File);
   if (file.isEmpty() || !QFileInfo::exists(file)) return false;
@@ -107,6 +109,8 @@ bool WriteSizedPicture(const TMailPicture& APicture, const QString& ATarget, QSi
           return APicture.Width > 0 && APicture.Height > 0 ? QSize(APicture.Width, APicture.Height) : ANaturalSize;
         },
         ANatural, jpegcodec::TJpegDamage::Keep, TQuitSignals::ArrivedFlag());
+  } catch (const EJpegStopped&) {
+    throw;
   } catch (const std::exception&) {
     return false;
   }
@@ -330,8 +334,15 @@ bool TMailComposer::ComposePage(int APageKey, bool AShowBackground, const QStrin
       return false;
     }
     QSize natural;
+    bool written = false;
+    try {
+      written = WriteSizedPicture(p, AFolder + QStringLiteral("/IMAGE%1.jpg").arg(n), &natural);
+    } catch (const EJpegStopped&) {
+      AErrorKey = 0;
+      return false;
+    }
     // A picture whose file is missing leaves its place empty, as on the web.
-    if (!WriteSizedPicture(p, AFolder + QStringLiteral("/IMAGE%1.jpg").arg(n), &natural)) continue;
+    if (!written) continue;
     fragments << Fill(Caption(p).isEmpty() ? uncaptioned : fragmentTemplate, PictureValues(p, n, QString(), natural));
     tableHeight = qMax(tableHeight, p.Top + p.Height);
     ++n;
@@ -398,7 +409,14 @@ bool TMailComposer::ComposePicture(int APictureKey, const QString& AUserMessage,
   }
   QDir().mkpath(AFolder);
   QSize natural;
-  if (!WriteSizedPicture(p, AFolder + QStringLiteral("/IMAGE1.jpg"), &natural)) {
+  bool written = false;
+  try {
+    written = WriteSizedPicture(p, AFolder + QStringLiteral("/IMAGE1.jpg"), &natural);
+  } catch (const EJpegStopped&) {
+    AErrorKey = 0;
+    return false;
+  }
+  if (!written) {
     AErrorKey = 287;
     return false;
   }

@@ -34,7 +34,8 @@ class TMailComposer {
   // (0: stopped by a quit).
   bool ComposePage(int APageKey, bool AShowBackground, const QString& AFolder, int& AErrorKey);
   // The same for one picture: "mail.html", IMAGE1.jpg, the fade logo as
-  // IMAGE2.jpg and the bright logo as IMAGE3.gif.
+  // IMAGE2.jpg and the bright logo as IMAGE3.gif (AErrorKey 0: stopped by a
+  // quit).
   bool ComposePicture(int APictureKey, const QString& AUserMessage, const QString& AFolder, int& AErrorKey);
   // Inline parts written for the page: the pictures, the logo, the background.
   int ImageCount() const { return FImageCount; }

@@ -25,6 +25,7 @@
 #include "platform/Seams.h"
 #include "platform/SmtpClient.h"
 #include "platform/TextCodec.h"
+#include "wnd/Startup.h"
 #include "wnd/publish/MailComposer.h"
 #include "wnd/publish/MailList.h"
 
@@ -599,6 +600,10 @@ void TfSendMail::SendImage() {
   TMailComposer composer;
   int error = 0;
   if (!composer.ComposePicture(FRecordKey, meMessage->Text(), FTempFolder, error)) {
+    if (error == 0) {
+      GiveBackAfterFailure();
+      return;
+    }
     if (error == 385) {
       GiveBackAfterFailure();
       ShowTips(TYPE_MSG_ERROR, gQivLang.Text(385), MSG_MAIL_PICT_LOGO, false);
@@ -642,6 +647,11 @@ QStringList TfSendMail::InlineFiles(const QString& AFolder, const QString& AHtml
 }
 
 void TfSendMail::ProcessSMTP(const QString& pFolder, const QString& pHtmlFile) {
+  // A quit that came during the preparation, or since, lets nothing go.
+  if (QuitRequested()) {
+    GiveBackAfterFailure();
+    return;
+  }
   AddLog(gQivLang.Text(357), true);
   QString folder = pFolder;
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "lib/app/AppServices.h"
 #include "lib/burner/CDBurner.h"
@@ -186,6 +189,38 @@ TEST_F(CDBurnerTest, WithoutXorrisoItIsNotEquippedAndRefusesToStart) {
   b.SetImageFile(src.path() + "/x.iso");
   b.StartBurn();
   EXPECT_EQ(ev.completed, QList<int>{-1});
+}
+
+// The writer and the image check hold none of the program's files: the
+// database engine opens its own without close-on-exec.
+TEST_F(CDBurnerTest, TheWriterAndTheImageCheckHoldNoneOfTheProgramsFiles) {
+  QTemporaryDir bin;
+  QFile standIn(bin.path() + "/xorriso");
+  ASSERT_TRUE(standIn.open(QIODevice::WriteOnly));
+  standIn.write("#!/bin/sh\nheld=\"$(dirname \"$0\")/held\"\necho run >> \"$held\"\n"
+                "for f in /proc/$$/fd/*; do readlink \"$f\" >> \"$held\"; done\nexit 1\n");
+  standIn.close();
+  standIn.setPermissions(standIn.permissions() | QFileDevice::ExeOwner);
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin.path()) + ":" + oldPath);
+  const QString catalogue = src.path() + "/PICTAVO.GDB";
+  const int fd = ::open(QFile::encodeName(catalogue).constData(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 3);
+  QStringList listed;
+  EXPECT_FALSE(discimage::ListFiles(MakeFile("old.iso", 10), listed));
+  {
+    TqivCDBurner b(&owner);
+    Bind(b);
+    b.SetImageFile(src.path() + "/x.iso");
+    ASSERT_TRUE(b.AddFile(MakeFile("0.pvpk", 10), "d"));
+    b.StartBurn();
+    WaitForEnd(b);
+  }
+  qputenv("PATH", oldPath);
+  ::close(fd);
+  const QStringList held = ReadTextFile(bin.path() + "/held").split('\n', Qt::SkipEmptyParts);
+  EXPECT_EQ(held.count("run"), 2) << held.join(' ').toStdString();
+  EXPECT_FALSE(held.contains(QFileInfo(catalogue).canonicalFilePath())) << held.join(' ').toStdString();
 }
 
 // A disc that cannot take the whole image: the owner learns the file and
