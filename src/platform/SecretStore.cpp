@@ -8,7 +8,8 @@ namespace {
 const QString kSecretService = QStringLiteral("Pictavo");
 
 // Runs a keychain job to its end; the store answers over D-Bus, so the
-// event loop turns meanwhile.
+// event loop turns meanwhile: without the user's input, and inside a command
+// of the main window, whose count keeps the hand-overs out until it is over.
 QKeychain::Error RunJob(QKeychain::Job& job) {
   job.setAutoDelete(false);
   job.setInsecureFallback(false);

@@ -9,5 +9,7 @@ class TfMain;
 bool HandOverPending();
 void SetHandOverPending(bool APending);
 // Loads the oldest waiting set that is an add command and arms the window's
-// timer for it; sets of other switches are passed over. False when none waits.
+// timer for it; the set stays in the file until the timer has carried it
+// out. Sets of other switches are passed over. False when none waits or a
+// quit has begun.
 bool TakeHandOver(TfMain& AMain);

@@ -701,6 +701,8 @@ bool TfMain::FormCloseQuery() {
   DisableAnimations();
   HideDetailPanels();
   if (!Ask(this, gQivLang.Text(143), gQivLang.Text(142), amYesNo)) return false;
+  // A hand-over that waited behind the question stays for the next start.
+  FQuitting = true;
   FExplorerBuilt = false;
   if (DM && !DM->ibPage.IsEmpty()) SaveCanvas();
   return true;
@@ -995,10 +997,7 @@ void TfMain::RunAction(TMainAction AId) {
   // the program ends first.
   if (QuitRequested()) return;
   // A hand-over waits until the command is over (MainStartup.cpp).
-  struct TRunning {
-    int& n;
-    ~TRunning() { --n; }
-  } running{++FCommandsRunning};
+  const TCommandScope command(*this);
   try {
     if (!ActionListExecute(AId)) return;
     if (d.Execute) (this->*d.Execute)();
@@ -1024,12 +1023,15 @@ void TfMain::actFile_ExitExecute() {
 }
 
 void TfMain::QuitWithoutQuestion() {
+  FQuitting = true;
   DisableAnimations();
   HideDetailPanels();
   FExplorerBuilt = false;
   if (DM && !DM->ibPage.IsEmpty()) SaveCanvas();
   hide();
 }
+
+bool TfMain::Quitting() const { return FQuitting || QuitRequested(); }
 
 void TfMain::actView_MaximizeWindowExecute() {
   setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);

@@ -10,6 +10,28 @@
 // A command gets its body by a method "void actXxxExecute();" of this class
 // named in the command's row of the action table (MainActions.cpp); every
 // command that is not a menu heading has one.
+//
+// No command runs inside another; hand-overs wait for a command or window to
+// end. What keeps it:
+// - Every command holds a TCommandScope while it runs: RunAction for the
+//   commands of the action table, and the commands that come another way (a
+//   page or an album chosen from the lists of the Page and Album menus or
+//   from the explorer's tree) hold their own. CommandsRunning() counts them,
+//   a command run inside another's modal window included.
+// - A command waits without turning the event loop, or turns it only inside
+//   a modal window or with the menus off (DisableMenus, LockButtons). Where a
+//   wait must turn it (the desktop's secret store), the user's input is
+//   excluded and the count keeps the hand-overs out. Never a bare
+//   processEvents().
+// - A later start's command line (a hand-over: HandOver.h, MainStartup.cpp)
+//   is carried out by the timer timParams only while no command runs, no
+//   modal window or pop-up menu is open, the menus and buttons are on and no
+//   quit has begun (Quitting()). Until it has run it stays in "cmdparam.ini"
+//   (ParamsQueue.h): a quit leaves it there for the next start.
+// - A page is made a few controls at each turn of the event loop by its
+//   steps (TPageSteps, PageSteps.h): a step never runs inside another, any
+//   input finishes the page before it is acted on, and a message about one
+//   of its rows is told only while that page is shown.
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
@@ -152,8 +174,22 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   // Runs a command as its menu item would: the pre-check, then its body.
   // Exceptions stop here.
   void RunAction(TMainAction AId);
+  // Counts a command under way for as long as it lives.
+  class TCommandScope {
+   public:
+    explicit TCommandScope(TfMain& AMain) : FMain(AMain) { ++FMain.FCommandsRunning; }
+    ~TCommandScope() { --FMain.FCommandsRunning; }
+    TCommandScope(const TCommandScope&) = delete;
+    TCommandScope& operator=(const TCommandScope&) = delete;
+
+   private:
+    TfMain& FMain;
+  };
   // Commands under way (one inside another's modal window counts too).
-  int FCommandsRunning = 0;
+  int CommandsRunning() const { return FCommandsRunning; }
+  // The user said yes to the quit question, or the session is ending: no
+  // hand-over starts any more.
+  bool Quitting() const;
 
   // ---- state (see the field list of the workspace)
   int FDefaultWidth = 0, FDefaultHeight = 0;
@@ -190,14 +226,6 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   int FPageReadCount = 0;
   std::unique_ptr<TWorkGroup> FPageReads;
   bool PicturesArriving() const { return !FAwaitingPicture.isEmpty() || BuildingCanvas(); }
-  // The rows of the page whose controls are still to be made (MainCanvas.cpp),
-  // made a few at each turn by FPageSteps under the rules in PageSteps.h.
-  std::shared_ptr<TCanvasBuild> FCanvasBuild;
-  std::unique_ptr<TPageSteps> FPageSteps;
-  // Makes the control of one row of the page under way.
-  void MakePageControl(int ARow);
-  // The page's steps, made on first use.
-  TPageSteps& Steps();
   bool AwaitsPicture(const TMovingImage* AControl) const;
   // The picture's own size, from its file's header while it is still read.
   QSize PictureSizeOf(const TMovingImage* AControl) const;
@@ -618,6 +646,17 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   QMenu* NewMenu(TMainAction AHeader, std::initializer_list<int> AItems);
   bool IsPageBof();
   bool IsPageEof();
+
+  // The rows of the page whose controls are still to be made (MainCanvas.cpp),
+  // made a few at each turn by FPageSteps under the rules in PageSteps.h.
+  std::shared_ptr<TCanvasBuild> FCanvasBuild;
+  std::unique_ptr<TPageSteps> FPageSteps;
+  // Makes the control of one row of the page under way.
+  void MakePageControl(int ARow);
+  // The page's steps, made on first use.
+  TPageSteps& Steps();
+  int FCommandsRunning = 0;
+  bool FQuitting = false;
 
   std::array<TqivAction_PV*, maCount> FActions{};
   // Each tool bar's commands, in order, whether their buttons fit or not.

@@ -597,6 +597,8 @@ void TfMain::popDynLAlbPopup() {
 }
 
 void TfMain::DynPageClick(int APageKey) {
+  // A command of its own: a hand-over waits until it is over.
+  const TCommandScope command(*this);
   TDM& dm = *DM;
   LostAllFocus(true, true);
   THourglass hourglass;
@@ -607,7 +609,6 @@ void TfMain::DynPageClick(int APageKey) {
     UpdateMenuStates();
     if (FExplorer) FExplorer->SetNodeFocus();
     hourglass.Restore();
-    seams::Clock().Sleep(100);
   };
   try {
     SaveCanvas();
@@ -625,6 +626,8 @@ void TfMain::DynPageClick(int APageKey) {
 }
 
 void TfMain::DynAlbumClick(int AAlbumKey) {
+  // A command of its own: a hand-over waits until it is over.
+  const TCommandScope command(*this);
   TDM& dm = *DM;
   LostAllFocus(true, true);
   THourglass hourglass;
@@ -637,7 +640,6 @@ void TfMain::DynAlbumClick(int AAlbumKey) {
     UpdateMenuStates();
     if (FExplorer) FExplorer->SetNodeFocus();
     hourglass.Restore();
-    seams::Clock().Sleep(100);
   };
   try {
     if (dm.ibAlbum.Locate(QStringLiteral("ALBUM_KEY"), AAlbumKey)) {

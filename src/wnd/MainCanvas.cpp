@@ -45,7 +45,6 @@ namespace {
 QString Text(int AKey) { return gQivLang.Text(AKey); }
 
 constexpr int kPasteShift = 15;
-constexpr int kPasteWaitMs = 250;
 
 // One PICTURE row as the surface reads it, taken before any control is built
 // so that the events processed while loading cannot move the rows under it.
@@ -924,7 +923,8 @@ void TfMain::PastePicture() {
     ShowTips(TYPE_MSG_ERROR, Text(219), 0x9000010, false);
     return;
   }
-  seams::Clock().Sleep(kPasteWaitMs);
+  // The copy is whole once fu_CopyFile returns: nothing to wait for (a wait
+  // turned the event loop inside the paste).
   const QRect bounds = held->geometry();
   if (!held->SetPictureName(newName)) {
     QFile::remove(GetImageFilePath(newName));

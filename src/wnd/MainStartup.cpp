@@ -17,6 +17,7 @@
 #include "platform/Seams.h"
 #include "wnd/HandOver.h"
 #include "wnd/Main.h"
+#include "wnd/Startup.h"
 #include "wnd/pictures/Explorer.h"
 #include "wnd/album/AlbumPackage.h"
 
@@ -68,15 +69,18 @@ void TellRefusedWrite(const QString& AError) {
 
 void TfMain::timParamsTimer() {
   timParams->stop();
+  // Once a quit has begun nothing starts any more: what waits stays in the
+  // hand-over file for the next start.
+  if (Quitting()) return;
   // A hand-over runs at once; any wait below is the usual one.
   timParams->setInterval(kParamsWaitMs);
-  // A command handed over while a dialog is open, while a command runs or
-  // while long work keeps the commands off would change the catalogue under
-  // that work, and one
-  // given before the window is on screen has nowhere to go: everything here
-  // waits until it can run, and nothing is dropped meanwhile.
-  if (IsLockCommand() || QApplication::activeModalWidget() || !FEnabledMenus || FLockedButton ||
-      FControlDisabled || FCommandsRunning > 0) {
+  // A command handed over while a dialog or a pop-up menu is open, while a
+  // command runs or while long work keeps the commands off would change the
+  // catalogue under that work (or the page under the menu), and one given
+  // before the window is on screen has nowhere to go: everything here waits
+  // until it can run, and nothing is dropped meanwhile.
+  if (IsLockCommand() || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+      !FEnabledMenus || FLockedButton || FControlDisabled || FCommandsRunning > 0) {
     timParams->start();
     return;
   }
@@ -90,13 +94,15 @@ void TfMain::timParamsTimer() {
     return;
   }
 
-  // The next hand-over is taken only once this command is over, even when it
-  // fails, so none overtakes another and none is dropped.
+  // The command leaves the hand-over file once it has run, even when it
+  // failed (its message was shown); the next is taken only then, so none
+  // overtakes another and none is dropped.
   struct TNext {
     TfMain* m;
     ~TNext() {
       SetHandOverPending(false);
       try {
+        PictavoParamsDone();
         TakeHandOver(*m);
       } catch (const std::exception& e) {
         LogAppend(QString::fromUtf8(e.what()));
@@ -120,7 +126,10 @@ void TfMain::timParamsTimer() {
 
   ShowTipsByCounter();
 
-  if (PictavoParamCount() > 0) CmdLineProc(false);
+  if (PictavoParamCount() > 0) {
+    PictavoParamsStarting();
+    CmdLineProc(false);
+  }
 }
 
 namespace {
@@ -131,8 +140,10 @@ bool HandOverPending() { return mHandOverPending; }
 void SetHandOverPending(bool APending) { mHandOverPending = APending; }
 
 bool TakeHandOver(TfMain& AMain) {
+  if (AMain.Quitting()) return false;
   while (PictavoParamsWaiting()) {
     PictavoReinitParams();
+    if (PictavoParamCount() == 0) break;
     const QString command = delphi::UpperCase(PictavoParamStr(1));
     if (command == kAddAlbum || command == kAddImage) {
       mHandOverPending = true;
@@ -140,6 +151,8 @@ bool TakeHandOver(TfMain& AMain) {
       AMain.timParams->start(0);
       return true;
     }
+    // Another switch is no command of the running window.
+    PictavoParamsDone();
   }
   return false;
 }
@@ -226,6 +239,9 @@ void TfMain::FormActivate() { FWindowActivated = true; }
 
 bool TfMain::AppMessage(quint32 AMessage) {
   if (AMessage != mMessageID) return false;
+  // A window that is closing takes nothing more: the later start's command
+  // line waits in the hand-over file for the next start.
+  if (Quitting()) return true;
   // The application to the front, the dialog it shows above it when it
   // shows one.
   if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);

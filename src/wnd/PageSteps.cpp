@@ -74,7 +74,10 @@ void TPageSteps::Begin(int ARows, bool AAll, qint64 ABudgetMs) {
   Step(AAll, ABudgetMs);
 }
 
-void TPageSteps::Drop() { FRows = FNext = 0; }
+void TPageSteps::Drop() {
+  FRows = FNext = 0;
+  FTold.clear();
+}
 
 void TPageSteps::Finish() {
   if (!FInStep) Step(true, 0);
@@ -173,7 +176,6 @@ void TPageSteps::Post() {
 
 void TPageSteps::Stop() {
   Drop();
-  FTold.clear();
   if (FInputWatch) {
     qApp->removeEventFilter(FInputWatch);
     delete FInputWatch;

@@ -16,7 +16,8 @@
 // - Saving finishes the page first; from inside a step nothing is saved
 //   (the rows whose controls are not made yet would be deleted).
 // - A new page drops what is left of the one before: the rows not made yet
-//   are forgotten, its controls hidden at once and deleted by later steps.
+//   and the messages not told yet are forgotten (a message is told only over
+//   its own page), its controls hidden at once and deleted by later steps.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -35,7 +36,7 @@ class TPageSteps : public QObject {
   // A page of ARows rows: the rows of the page before not made yet are
   // dropped. AAll makes every row now, otherwise for ABudgetMs (at least one).
   void Begin(int ARows, bool AAll, qint64 ABudgetMs);
-  // Forgets the rows not made yet.
+  // Forgets the rows not made yet and the messages about the page not told yet.
   void Drop();
   bool Building() const { return FNext < FRows; }
   // A step is making controls now.
@@ -47,7 +48,8 @@ class TPageSteps : public QObject {
   void Finish();
   // Controls of a page left behind: hidden at once, deleted by later steps.
   void Retire(const QList<TMovingImage*>& AControls);
-  // A message about the page, shown once the step that found it is over.
+  // A message about the page, shown once the step that found it is over,
+  // unless another page is begun first.
   void Tell(const std::function<void()>& AShow);
   // Stops everything: nothing more is made, told or deleted by a step (the
   // controls retired are deleted now).

@@ -332,9 +332,10 @@ int PictavoCheckStart(const QStringList& AParams, QString* ALang) {
 
   // 6. A running instance takes the parameters over.
   if (FindAppMutex(PV_APP_ID)) return scSecondInstance;
-  // This is the first instance: it takes the oldest waiting set from the
+  // This is the first instance: it loads the oldest waiting set from the
   // file (its own, unless a start handed one over to an instance that ended
-  // before taking it); the main window takes the rest in order.
+  // before carrying it out); the main window carries it out and takes the
+  // rest in order.
   if (!AParams.isEmpty()) PictavoReinitParams();
 
   // 7. An unfinished installation.

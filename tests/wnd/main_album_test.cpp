@@ -367,7 +367,7 @@ TEST_F(MainAlbumTest, DynamicPageListOpensAPage) {
   w->popDynLPage->actions()[2]->trigger();
   EXPECT_EQ(w->FCurPageKey, 13);
   EXPECT_FALSE(w->FAlbLstLck);
-  EXPECT_EQ(env.clock.sleptMs, 100);
+  EXPECT_EQ(env.clock.sleptMs, 0) << "choosing a page waits for nothing";
   // The order entry runs the page order command.
   emit w->popDynLPage->aboutToShow();
   w->popDynLPage->actions().last()->trigger();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QSemaphore>
 #include <QTest>
@@ -504,6 +505,51 @@ TEST_F(MainPageTurnTest, ARefusedRowStandsOnItsPageAfterItsMessage) {
   env.ui.answer = [](QDialog*) { return int(mrOk); };
   w->RunAction(maImage_Remove);
   EXPECT_EQ(places(big).size(), 39);
+}
+
+// A refused row's message belongs to its page: PageDown pressed twice, the
+// second time before the message of the page turned through could show,
+// brings no message over the page after it. Back on that page it is told.
+TEST_F(MainPageTurnTest, ARefusedRowIsToldOnlyOverItsOwnPage) {
+  addAlbum("A");
+  const int first = addPage("P1");
+  jpegcodec::EncodeFile(MakePhotoLike(400, 300), GetImageFilePath("small.jpg"), 90);
+  addPicture("small.jpg", 10, 120, "p1");
+  addPage("P2");
+  for (int i = 0; i < 59; ++i) {
+    const QString file = i == 30 ? QString("../refused.jpg") : QString("small.jpg");
+    addPicture(file, 10 + 100 * (i % 10), 120 + 80 * (i / 10), QString("p2-%1").arg(i));
+  }
+  addPage("P3");
+  addPicture("small.jpg", 10, 120, "p3");
+  ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", first));
+  openWindow();
+  w->LoadCanvas();
+  ASSERT_TRUE(waitForPictures());
+  gHistoryTips.clear();
+  // The page under each message as it shows, and what it says.
+  QStringList toldOver, told;
+  env.ui.answer = [&](QDialog* d) {
+    toldOver << w->lblHeadPageName->text();
+    for (QLabel* l : d->findChildren<QLabel*>()) told << l->text();
+    return int(mrOk);
+  };
+  // Two presses as the keyboard sends them, one right after the other.
+  for (int i = 0; i < 2; ++i) {
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+    QTest::keyClick(focus, Qt::Key_PageDown);
+  }
+  ASSERT_EQ(w->lblHeadPageName->text(), "P3");
+  ASSERT_TRUE(waitForPictures());
+  QTest::qWait(100);
+  EXPECT_TRUE(toldOver.isEmpty()) << "told over " << toldOver.join(", ").toStdString() << ": "
+                                  << told.join(" ").toStdString();
+
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+  QTest::keyClick(focus, Qt::Key_PageUp);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !toldOver.isEmpty(); }, 10000)) << "the page's own message never came";
+  EXPECT_EQ(toldOver, QStringList({"P2"}));
+  EXPECT_FALSE(told.filter("../refused.jpg").isEmpty()) << told.join(" ").toStdString();
 }
 
 // The pointer rests on a picture with details, whose panel starts to slide

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <optional>
+#include <unistd.h>
+#include <utility>
 
 #include <QApplication>
 #include <QDialog>
@@ -14,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QSet>
@@ -28,6 +33,7 @@
 #include "lib/app/AppServices.h"
 #include "lib/app/ParamsQueue.h"
 #include "lib/app/PendingImages.h"
+#include "lib/forms/AskMsg.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
@@ -37,11 +43,16 @@
 #include "support/FullDisc.h"
 #include "support/StartupChooser.h"
 #include "support/TestCatalogue.h"
+#include "support/TestDb.h"
 #include "support/TestEnv.h"
+#include "support/TestPictures.h"
+#include "support/TestSecrets.h"
 #include "wnd/HandOver.h"
+#include "wnd/Logo.h"
 #include "wnd/Main.h"
 #include "wnd/Startup.h"
 #include "wnd/album/AlbumPackage.h"
+#include "wnd/album/Settings.h"
 #include "wnd/album/WindowList.h"
 #include "wnd/pictures/Explorer.h"
 #include "wnd/publish/HTMLExport.h"
@@ -355,6 +366,8 @@ TEST_F(MainStartupTest, SwitchesAreReadWithoutRegardToCase) {
     EXPECT_TRUE(env.ui.shown.isEmpty());
     EXPECT_FALSE(w->FLockView);
   }
+  // The last set carried out leaves the file.
+  PictavoParamsDone();
   PictavoReinitParams();
   EXPECT_FALSE(w->CmdLineProc(false)) << "no parameters: nothing";
   EXPECT_EQ(stored(page).size(), 2);
@@ -427,10 +440,11 @@ TEST_F(MainStartupTest, StartedAloneWithAPictureStoresItWithItsFileAndTags) {
   QDir::setCurrent(before);
   ASSERT_EQ(check, scContinue);
   EXPECT_EQ(PictavoParamStr(2), picture);
-  EXPECT_FALSE(QFile::exists(env.path("cmdparam.ini")));
+  EXPECT_TRUE(QFile::exists(env.path("cmdparam.ini"))) << "kept until carried out";
   showWindow();
   ASSERT_TRUE(WaitFor([&] { return !stored(page).isEmpty(); }));
   expectPictureStored(page);
+  EXPECT_TRUE(WaitFor([&] { return !QFile::exists(env.path("cmdparam.ini")); })) << "carried out, and still there";
   ASSERT_EQ(w->ImgList.size(), 1);
   EXPECT_TRUE(w->ImgList[0]->isVisible());
   EXPECT_FALSE(w->timParams->isActive()) << "the timer ran once";
@@ -813,6 +827,152 @@ TEST_F(MainStartupTest, HandOversQueueBehindAModalWindowAndRunInOrder) {
   w->hide();
 }
 
+// A picture handed over while a pop-up menu is open (the Picture menu of an
+// empty page) waits under it: no control comes, and the commands on a
+// picture stay off, until the user closes the menu.
+TEST_F(MainStartupTest, AHandOverWaitsUnderAnOpenMenuUntilItCloses) {
+  addAlbum("Summer");
+  const int page = addPage("Beach");
+  shownAndSettled();
+  QApplication::setActiveWindow(w.get());
+  const QRect title = w->mnuMainMenu->actionGeometry(w->Action(maImage));
+  QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    w->mnuMainMenu->mapTo(w.get(), title.center()));
+  ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; })) << "the menu did not open";
+  QWidget* menu = QApplication::activePopupWidget();
+  ASSERT_EQ(menu, w->Action(maImage)->menu());
+
+  PictavoQueueParams({"/ADD=IMAGE", picture});
+  ASSERT_TRUE(w->AppMessage(mMessageID));
+  // The timer has its turns while the user looks at the menu.
+  WaitFor([] { return false; }, 700);
+  ASSERT_EQ(QApplication::activePopupWidget(), menu) << "the menu closed by itself";
+  EXPECT_TRUE(w->ImgList.isEmpty()) << "the picture landed under the menu";
+  EXPECT_TRUE(stored(page).isEmpty());
+  EXPECT_FALSE(w->actImage_Remove->isEnabled());
+  EXPECT_FALSE(w->actImage_Cut->isEnabled());
+  EXPECT_TRUE(PictavoParamsWaiting()) << "it waits where the next start finds it";
+
+  QTest::keyClick(menu, Qt::Key_Escape);
+  ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+  ASSERT_TRUE(WaitFor([&] { return stored(page).size() == 1 && !HandOverPending(); })) << "the picture never came";
+  expectPictureStored(page);
+  EXPECT_EQ(w->ImgList.size(), 1);
+  EXPECT_FALSE(PictavoParamsWaiting());
+  w->hide();
+}
+
+// The desktop's secret store answers over D-Bus: a read turns the event loop
+// (the user's input left out) until the answer comes.
+class TAnsweringLater : public TMemorySecrets {
+ public:
+  // Runs while the first read waits.
+  std::function<void()> meanwhile;
+  TSecretResult Read(const QString& key, QString& value) override {
+    if (const std::function<void()> once = std::exchange(meanwhile, nullptr)) once();
+    return TMemorySecrets::Read(key, value);
+  }
+};
+
+// Settings read the mail password before their window shows. A picture
+// handed over while the store answers waits until the command is over: no
+// window is open yet, and only the count of commands holds it back.
+TEST_F(MainStartupTest, AHandOverWaitsForACommandThatWaitsForTheSecretStore) {
+  addAlbum("Summer");
+  const int page = addPage("Beach");
+  shownAndSettled();
+  TAnsweringLater store;
+  seams::SetSecrets(&store);
+  int rowsWhileWaiting = -1, controlsWhileWaiting = -1;
+  bool windowOpen = true;
+  store.meanwhile = [&] {
+    PictavoQueueParams({"/ADD=IMAGE", picture});
+    ASSERT_TRUE(w->AppMessage(mMessageID));
+    ASSERT_EQ(w->timParams->interval(), 0) << "armed for the next turn";
+    // The answer comes once the hand-over's timer has had its turn.
+    QElapsedTimer t;
+    t.start();
+    while (w->timParams->interval() == 0 && stored(page).isEmpty() && t.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    windowOpen = QApplication::activeModalWidget() != nullptr;
+    rowsWhileWaiting = int(stored(page).size());
+    controlsWhileWaiting = int(w->ImgList.size());
+  };
+  env.ui.answer = [](QDialog*) { return int(mrCancel); };
+  w->RunAction(maFile_Settings);
+  seams::SetSecrets(&TestSecrets());
+  EXPECT_FALSE(windowOpen) << "the test plays no window";
+  EXPECT_EQ(rowsWhileWaiting, 0) << "the picture was stored inside the settings command";
+  EXPECT_EQ(controlsWhileWaiting, 0);
+  ASSERT_TRUE(WaitFor([&] { return stored(page).size() == 1 && !HandOverPending(); }));
+  expectPictureStored(page);
+  w->hide();
+}
+
+// A page chosen from the Page menu's list is a command: a picture handed over
+// just before it lands once it is over, on the page chosen, and nothing of
+// it runs inside the choice (with the real clock: any wait of the choice
+// turns the event loop).
+TEST_F(MainStartupTest, AHandOverWaitsUntilAPageChosenFromTheListIsShown) {
+  addAlbum("Summer");
+  const int beach = addPage("Beach");
+  const int harbour = addPage("Harbour");
+  ASSERT_TRUE(dm->ibPage.Locate("PAGE_KEY", beach));
+  shownAndSettled();
+  ASSERT_EQ(w->FCurPageKey, beach);
+  seams::SetClock(nullptr);
+  emit w->popDynLPage->aboutToShow();
+  QAction* entry = nullptr;
+  for (QAction* a : w->popDynLPage->actions())
+    if (a->data().toInt() == harbour) entry = a;
+  ASSERT_NE(entry, nullptr);
+  int rowsRightAfter = -1;
+  // Connected after the window's own: runs as soon as the choice returns.
+  QObject::connect(w->popDynLPage, &QMenu::triggered, w.get(),
+                   [&] { rowsRightAfter = int(stored(beach).size() + stored(harbour).size()); });
+
+  PictavoQueueParams({"/ADD=IMAGE", picture});
+  ASSERT_TRUE(w->AppMessage(mMessageID));
+  entry->trigger();
+  seams::SetClock(&env.clock);
+  EXPECT_EQ(rowsRightAfter, 0) << "the picture was placed inside the choice of the page";
+  ASSERT_TRUE(WaitFor([&] { return stored(harbour).size() == 1 && !HandOverPending(); }));
+  EXPECT_EQ(w->FCurPageKey, harbour);
+  expectPictureStored(harbour);
+  EXPECT_TRUE(stored(beach).isEmpty());
+  w->hide();
+}
+
+// A run ended (a crash) while it carried a handed-over picture out: the next
+// start passes that one over, saying so in the log, rather than ending the
+// same way at every start; the picture handed over after it is placed.
+TEST_F(MainStartupTest, AHandOverWhoseRunNeverEndedIsPassedOverAtTheNextStart) {
+  addAlbum("Summer");
+  const int page = addPage("Beach");
+  const QString harbour = pictures.filePath("harbour.jpg");
+  QImage img(200, 120, QImage::Format_BGR888);
+  img.fill(QColor(200, 120, 40));
+  jpegcodec::EncodeFile(img, harbour, 90);
+  PictavoQueueParams({"/ADD=IMAGE", picture});
+  PictavoQueueParams({"/ADD=IMAGE", harbour});
+  // The run before: the first set loaded and begun, never done.
+  PictavoReinitParams();
+  ASSERT_EQ(PictavoParamStr(2), picture);
+  PictavoParamsStarting();
+  ResetAppServices();
+  // The next start, as the program's start loads the oldest set.
+  PictavoReinitParams();
+  EXPECT_EQ(PictavoParamStr(2), harbour);
+  shownAndSettled();
+  const QList<TStored> rows = stored(page);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(QImage(GetImageFilePath(rows[0].path)).width(), 200) << "the picture handed over after it";
+  EXPECT_TRUE(ReadTextFile(env.path("Pictavo.log")).contains("passed over")) << "the log says nothing";
+  EXPECT_FALSE(PictavoParamsWaiting());
+  EXPECT_FALSE(QFile::exists(env.path("cmdparam.ini.run")));
+  w->hide();
+}
+
 // A web export runs inside its modal progress window, whose loop lets the
 // window's own Cancel in: a picture handed over meanwhile is added only once
 // the export is over, and a key pressed for the main window turns no page
@@ -951,3 +1111,130 @@ TEST_F(MainStartupTest, ABurstOfLaterStartsPlacesEveryPicture) {
   w->hide();
   ReleaseAppMutex();
 }
+
+// ---------------------------------------------------------------- a hand-over at a quit
+
+namespace {
+
+// The whole program run in this process, started without parameters as a
+// user starts it: the splash ends, the start-up chooser opens the album it
+// offers, AOnWindow answers the other windows (none: as the tests do) and
+// AOnSettled runs once the main window stands with its start-up work (and
+// any hand-over) over. Returns the exit code.
+int RunTheProgram(TTestEnv& env, const std::function<void()>& AOnSettled,
+                  const std::function<std::optional<int>(QDialog*)>& AOnWindow = {}) {
+  QTimer settled;
+  settled.setInterval(20);
+  QObject::connect(&settled, &QTimer::timeout, [&] {
+    if (!fMain || !fMain->isVisible() || QApplication::activeModalWidget() || HandOverPending() ||
+        fMain->timParams->isActive())
+      return;
+    settled.stop();
+    AOnSettled();
+  });
+  env.ui.answer = [&](QDialog* d) {
+    if (qobject_cast<TfLogo*>(d)) return int(mrCancel);
+    if (const std::optional<int> opened = OpenTheOfferedAlbum(d)) {
+      settled.start();
+      return *opened;
+    }
+    if (AOnWindow)
+      if (const std::optional<int> answer = AOnWindow(d)) return *answer;
+    return int(mrOk);
+  };
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, [] { ::kill(::getpid(), SIGTERM); });
+  giveUp.start(int(TestTimeLimit(60000)));
+  const int code = RunPictavo(*qApp, {});
+  settled.stop();
+  giveUp.stop();
+  LetLoopsRunAgain();
+  return code;
+}
+
+struct THandOverAtAQuit {
+  const char* name;
+  // The window open while the pictures are handed over, opened by its command.
+  TMainAction command;
+  bool (*isTheWindow)(QDialog*);
+  // The session ends while that window is open (SIGTERM); otherwise the
+  // user answers it yes.
+  bool signal;
+};
+
+class HandOverAtAQuit : public ::testing::TestWithParam<THandOverAtAQuit> {};
+
+// Two pictures are handed over while a window is open and the program then
+// ends: the quit question answered yes, or the session ending while Settings
+// are open. Nothing is placed during the quit, both wait in the hand-over
+// file, and the next start places both, in the order they came, with their
+// files.
+TEST_P(HandOverAtAQuit, WaitsForTheNextStartWhichPlacesItInOrder) {
+  const THandOverAtAQuit& k = GetParam();
+  TTestEnv env;
+  env.writeMachineKey(QStringLiteral("ENGLISH"));
+  const QString catalogue = MakeTestCatalogue(
+      env, {"INSERT INTO ALBUM (ALBUM_KEY, NAME, READONLY) VALUES (1, 'Summer', 'F')",
+            "INSERT INTO \"PAGE\" (PAGE_KEY, PAGEALBUM_KEY, \"ORDER\", NAME, BGCOLOR) VALUES (11, 1, 1, 'Beach', 0)"});
+  QDir().mkpath(GetImagesFolder());
+  gHistoryTips.clear();
+  // The tip after an added picture, silenced as by its check box.
+  TIniFile(GetSettingsFile()).WriteBool(PV_TIPS_SECTION, QString::number(0x1000001), true);
+  QTemporaryDir where;
+  QStringList files;
+  for (int i = 0; i < 2; ++i) {
+    files << where.filePath(QString("beach%1.jpg").arg(i));
+    jpegcodec::EncodeFile(MakePhotoLike(160 + 40 * i, 120), files.last(), 90);
+  }
+  const auto rows = [&catalogue] {
+    return QueryTestScalar(catalogue, "SELECT LIST(PICTPATH, '|') FROM (SELECT PICTPATH FROM PICTURE WHERE "
+                                      "PICTPAGE_KEY = 11 ORDER BY PICT_KEY)")
+        .toString();
+  };
+
+  QString storedMeanwhile = "not asked";
+  const int first = RunTheProgram(env, [&] { fMain->RunAction(k.command); }, [&](QDialog* d) -> std::optional<int> {
+    if (!k.isTheWindow(d)) return std::nullopt;
+    // On screen as the user sees it, in front of the main window.
+    d->setWindowModality(Qt::ApplicationModal);
+    d->show();
+    for (const QString& f : files) {
+      PictavoQueueParams({"/ADD=IMAGE", f});
+      fMain->AppMessage(mMessageID);
+    }
+    WaitFor([] { return false; }, 500);
+    storedMeanwhile = rows();
+    if (k.signal) {
+      ::kill(::getpid(), SIGTERM);
+      WaitFor([] { return QuitRequested(); });
+    }
+    d->hide();
+    return k.signal ? int(mrCancel) : int(mrOk);
+  });
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(storedMeanwhile, "") << "placed under the window";
+  EXPECT_EQ(rows(), "") << "placed during the quit";
+  const QString waiting = ReadTextFile(env.path("cmdparam.ini"));
+  EXPECT_TRUE(waiting.contains(files[0]) && waiting.contains(files[1])) << waiting.toStdString();
+
+  const int next = RunTheProgram(env, [] { ::kill(::getpid(), SIGTERM); });
+  EXPECT_EQ(next, 0);
+  const QStringList placed = rows().split('|', Qt::SkipEmptyParts);
+  ASSERT_EQ(placed.size(), 2) << "the pictures handed over were lost";
+  QList<int> widths;
+  for (const QString& p : placed) widths << QImage(GetImageFilePath(p)).width();
+  EXPECT_EQ(widths, QList<int>({160, 200})) << "placed with their files, in the order they came";
+  EXPECT_FALSE(QFile::exists(env.path("cmdparam.ini")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, HandOverAtAQuit,
+    ::testing::Values(
+        THandOverAtAQuit{"QuitQuestionAnsweredYes", maFile_Exit,
+                         [](QDialog* d) { return qobject_cast<TfAskMsg*>(d) != nullptr; }, false},
+        THandOverAtAQuit{"SessionEndsUnderSettings", maFile_Settings,
+                         [](QDialog* d) { return qobject_cast<TfSettings*>(d) != nullptr; }, true}),
+    [](const ::testing::TestParamInfo<THandOverAtAQuit>& i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -107,13 +107,17 @@ TEST(Startup, OldHandOverFileStaysWhenStartedWithoutParameters) {
   EXPECT_EQ(ReadTextFile(env.path("cmdparam.ini")), "/ADD=ALBUM\r\n/old.pvpk\r\n");
 }
 
-TEST(Startup, FirstInstanceRemovesItsOwnHandOverFile) {
+// The first instance loads its own set; a start that ends at an error
+// before carrying it out leaves it for the next start.
+TEST(Startup, FirstInstanceKeepsItsSetUntilCarriedOut) {
   TTestEnv env;
   env.writeMachineKey("ENGLISH");
   WriteTextFile(env.path("install.log"), "");
   EXPECT_EQ(PictavoCheckStart({"/ADD=IMAGE", "/tmp/cat.jpg"}), 1000);
-  EXPECT_FALSE(QFile::exists(env.path("cmdparam.ini")))
-      << "a later start without parameters must not replay this import";
+  EXPECT_EQ(PictavoParamStr(2), "/tmp/cat.jpg");
+  EXPECT_EQ(ReadTextFile(env.path("cmdparam.ini")), "/ADD=IMAGE\r\n/tmp/cat.jpg\r\n");
+  PictavoParamsDone();
+  EXPECT_FALSE(QFile::exists(env.path("cmdparam.ini"))) << "a later start without parameters must not replay it";
   ReleaseAppMutex();
 }
 
@@ -129,9 +133,10 @@ TEST(Startup, SecondStartHandsItsParametersOverSilently) {
   EXPECT_EQ(ReadTextFile(env.path("cmdparam.ini")), "/ADD=IMAGE\r\n/home/me/cat 1.jpg\r\n");
   for (int i = 0; i < 200 && !received; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(received, mMessageID);
-  // The running instance picks the parameters up and the file is gone.
+  // The running instance picks the parameters up, and once carried out the file is gone.
   PictavoReinitParams();
   EXPECT_EQ(PictavoParamStr(2), "/home/me/cat 1.jpg");
+  PictavoParamsDone();
   EXPECT_FALSE(QFile::exists(env.path("cmdparam.ini")));
   ReleaseAppMutex();
 }
@@ -149,7 +154,8 @@ TEST(Startup, ParametersTheHandOverProgramQueuedAreTakenOnce) {
   SetStartParamsQueued(false);
   EXPECT_EQ(PictavoParamCount(), 2);
   EXPECT_EQ(PictavoParamStr(2), "/tmp/cat.jpg");
-  EXPECT_FALSE(QFile::exists(env.path("cmdparam.ini"))) << "a second set would be carried out twice";
+  EXPECT_EQ(ReadTextFile(env.path("cmdparam.ini")), "/ADD=IMAGE\r\n/tmp/cat.jpg\r\n")
+      << "a second set would be carried out twice";
   ReleaseAppMutex();
 }
 

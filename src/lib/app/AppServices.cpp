@@ -44,6 +44,10 @@ namespace {
 QString mDatabasePath;
 QStringList mCmdFile;
 bool mParamsLoaded = false;
+// mCmdFile is the oldest set of the hand-over file, still in it.
+bool mCmdFromFile = false;
+// This run marked that set as being carried out.
+bool mRunMarkedHere = false;
 // Names whose file waits for its row, in this process.
 QStringList mPendingImages;
 
@@ -72,6 +76,8 @@ void ResetAppServices() {
   mSoftVersion.clear();
   mCmdFile.clear();
   mParamsLoaded = false;
+  mCmdFromFile = false;
+  mRunMarkedHere = false;
   mPendingImages.clear();
   InitAppServices();
 }
@@ -243,14 +249,9 @@ bool IsIntegratedFile(const QString& AFileName) {
 }
 
 void LogAppend(const QString& pInfo) {
+  // A missing log is made by the append itself: nothing waits for it (a
+  // wait here turned the event loop inside whatever was being logged).
   const QString logName = GetProgramFolder() + PV_LOG_FILE;
-  if (!QFileInfo::exists(logName)) {
-    QFile f(logName);
-    if (!f.open(QIODevice::WriteOnly))
-      throw std::runtime_error(("Cannot create file \"" + logName + "\". " + f.errorString()).toStdString());
-    f.close();
-    seams::Clock().Sleep(500);
-  }
   QString msg = pInfo;
   // One event is one line, whatever line breaks the message carries.
   msg.replace(QLatin1String("\r\n"), QLatin1String("   "));
@@ -307,6 +308,23 @@ QByteArray ParamSetText(const QStringList& ASet) {
   for (const QString& p : ASet) out += p.toUtf8() + "\r\n";
   return out;
 }
+
+// Writes the sets left back, under the file's lock; the file goes with the last.
+void KeepParamSets(const QList<QStringList>& ASets) {
+  if (ASets.isEmpty()) {
+    QFile::remove(ParamsFile());
+    return;
+  }
+  QByteArray rest;
+  for (const QStringList& set : ASets) {
+    if (!rest.isEmpty()) rest += "\r\n";
+    rest += ParamSetText(set);
+  }
+  seams::Files().WriteFileAtomic(ParamsFile(), rest);
+}
+
+// Made while this run carries the oldest set out, gone with the set.
+QString RunMarkFile() { return ParamsFile() + QStringLiteral(".run"); }
 }  // namespace
 
 void PictavoQueueParams(const QStringList& AParams) {
@@ -324,6 +342,47 @@ void PictavoQueueParams(const QStringList& AParams) {
 void PictavoReinitParams() {
   mParamsLoaded = true;
   mCmdFile.clear();
+  mCmdFromFile = false;
+  const QString name = ParamsFile();
+  if (!QFileInfo::exists(name)) {
+    // A mark without its set marks nothing.
+    if (!mRunMarkedHere) QFile::remove(RunMarkFile());
+    return;
+  }
+  TParamsLock lock;
+  QFile f(name);
+  if (!f.open(QIODevice::ReadOnly)) return;
+  QList<QStringList> sets = ReadParamSets(f);
+  f.close();
+  // Marked by a run that ended while carrying the oldest set out (a crash):
+  // carried out again it could end every start the same way, so it is
+  // passed over, and the log says so.
+  if (!mRunMarkedHere && QFileInfo::exists(RunMarkFile())) {
+    if (!sets.isEmpty())
+      LogAppend(QStringLiteral("Command line passed over, its run never ended: ") +
+                sets.takeFirst().join(QLatin1Char(' ')));
+    KeepParamSets(sets);
+    QFile::remove(RunMarkFile());
+  }
+  if (sets.isEmpty()) return;
+  // It stays in the file until it has been carried out (PictavoParamsDone).
+  mCmdFile = sets.first();
+  mCmdFromFile = true;
+}
+
+void PictavoParamsStarting() {
+  if (!mCmdFromFile) return;
+  // Without its mark the set is still carried out: the mark only keeps a
+  // crash from coming back at every start.
+  QFile mark(RunMarkFile());
+  if (mark.open(QIODevice::WriteOnly)) mRunMarkedHere = true;
+}
+
+void PictavoParamsDone() {
+  if (mRunMarkedHere) QFile::remove(RunMarkFile());
+  mRunMarkedHere = false;
+  if (!mCmdFromFile) return;
+  mCmdFromFile = false;
   const QString name = ParamsFile();
   if (!QFileInfo::exists(name)) return;
   TParamsLock lock;
@@ -331,17 +390,9 @@ void PictavoReinitParams() {
   if (!f.open(QIODevice::ReadOnly)) return;
   QList<QStringList> sets = ReadParamSets(f);
   f.close();
-  if (!sets.isEmpty()) mCmdFile = sets.takeFirst();
-  if (sets.isEmpty()) {
-    QFile::remove(name);
-    return;
-  }
-  QByteArray rest;
-  for (const QStringList& set : sets) {
-    if (!rest.isEmpty()) rest += "\r\n";
-    rest += ParamSetText(set);
-  }
-  seams::Files().WriteFileAtomic(name, rest);
+  // Later starts only append: the oldest set is still the one loaded.
+  if (!sets.isEmpty() && sets.first() == mCmdFile) sets.removeFirst();
+  KeepParamSets(sets);
 }
 
 bool PictavoParamsWaiting() { return QFileInfo::exists(ParamsFile()); }

@@ -62,6 +62,8 @@ QString FindNameNoCase(const QString& AFolder, const QString& AName);
 
 void LogAppend(const QString& pInfo);
 
+// Loads the oldest set waiting in "cmdparam.ini" as the parameters (none
+// when none waits); the set stays there until PictavoParamsDone (ParamsQueue.h).
 void PictavoReinitParams();
 int PictavoParamCount();
 QString PictavoParamStr(int AIndex);

@@ -15,7 +15,6 @@ TfWaiting* fWaiting = nullptr;
 
 namespace {
 constexpr int kAnimationInterval = 500;
-constexpr int kCreationPause = 300;
 constexpr int kBandPicture = 8;
 constexpr int kCaptionKey = 330;  // dict: 330
 // Outer sizes as the window was drawn, and the frame of a tool window they
@@ -144,7 +143,6 @@ void TfWaiting::FormCreate() {
   FTimerAnim->start();
   SetBandBitmap(kBandPicture);
   SetOuterSize(kOuterWidth, kOuterHeight);
-  seams::Clock().Sleep(kCreationPause);
 }
 
 void TfWaiting::DoAnimation() {

@@ -16,6 +16,7 @@
 #include <QToolTip>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
+#include <optional>
 
 #include "db/IBQuery.h"
 #include "db/IBStatementThread.h"
@@ -926,6 +927,10 @@ void TfExplorer::lstExploreChanging(QTreeWidgetItem* ANode) {
   if (fMain && !fMain->EnabledMenus()) return;
   TRecordDataCommon* rec = RecordOf(ANode);
   if (!rec) return;
+  // Opening what the user chose is a command of the main window: a hand-over
+  // waits until it is over.
+  std::optional<TfMain::TCommandScope> command;
+  if (fMain) command.emplace(*fMain);
   FOnChangingRunning = true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
@@ -1480,6 +1485,9 @@ void TfExplorer::DropOn(QTreeWidgetItem* ASource, QTreeWidgetItem* ATarget) {
   TRecordDataCommon* src = RecordOf(ASource);
   TRecordDataCommon* dst = RecordOf(ATarget);
   if (!src || !dst) return;
+  // A move is a command of the main window too.
+  std::optional<TfMain::TCommandScope> command;
+  if (fMain) command.emplace(*fMain);
   TDM& dm = *DM;
   // The main window moves its current page: a page that is not the one it
   // shows (its change was refused or failed) stays where it is.

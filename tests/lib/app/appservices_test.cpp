@@ -42,9 +42,8 @@ TEST(AppServices, MissingDatabaseFolderFallsBackToProgramFolder) {
 TEST(AppServices, LogLinesAreStampedAndFoldedOntoOneLine) {
   TTestEnv env;
   LogAppend("first");
-  EXPECT_EQ(env.clock.sleptMs, 500) << "a new log pauses once";
   LogAppend("two\r\nlines\nand\ra third");
-  EXPECT_EQ(env.clock.sleptMs, 500);
+  EXPECT_EQ(env.clock.sleptMs, 0) << "a new log waits for nothing";
   EXPECT_EQ(ReadTextFile(env.path("Pictavo.log")),
             "[2026-05-17 14:30:15] first\n"
             "[2026-05-17 14:30:15] two   lines   and   a third\n");
@@ -88,7 +87,9 @@ TEST(AppServices, IntegratedFilesAreBareNamesInTheImagesFolder) {
   EXPECT_TRUE(IsBareFileName("..a.jpg"));
 }
 
-TEST(AppServices, HandedOverParametersAreReadOnce) {
+// A set read stays in the file until it is done: a run that ends before
+// finds it again at the next start.
+TEST(AppServices, HandedOverParametersStayUntilDone) {
   TTestEnv env;
   WriteTextFile(env.path("cmdparam.ini"), "/ADD=IMAGE\r\n/home/user/My Pictures/cat.jpg\r\n");
   PictavoReinitParams();
@@ -96,12 +97,18 @@ TEST(AppServices, HandedOverParametersAreReadOnce) {
   EXPECT_EQ(PictavoParamStr(1), "/ADD=IMAGE");
   EXPECT_EQ(PictavoParamStr(2), "/home/user/My Pictures/cat.jpg");
   EXPECT_EQ(PictavoParamStr(3), "");
+  EXPECT_TRUE(QFile::exists(env.path("cmdparam.ini")));
+  ResetAppServices();
+  PictavoReinitParams();
+  EXPECT_EQ(PictavoParamStr(2), "/home/user/My Pictures/cat.jpg") << "the next start finds it";
+  PictavoParamsDone();
   EXPECT_FALSE(QFile::exists(env.path("cmdparam.ini")));
   PictavoReinitParams();
   EXPECT_EQ(PictavoParamCount(), 0);
 }
 
-// Later starts append their sets; the reader takes the oldest each time.
+// Later starts append their sets; the reader takes the oldest each time,
+// and it leaves the file once done.
 // One set alone is written as it always was, one parameter a line.
 TEST(AppServices, HandedOverSetsWaitInOrderAndNoneOverwritesAnother) {
   TTestEnv env;
@@ -115,10 +122,14 @@ TEST(AppServices, HandedOverSetsWaitInOrderAndNoneOverwritesAnother) {
     QStringList set;
     for (int i = 1; i <= PictavoParamCount(); ++i) set << PictavoParamStr(i);
     taken << set;
+    // A set appended meanwhile stays behind it.
+    if (taken.size() == 1) PictavoQueueParams({"/ADD=IMAGE", "/home/me/cat 2.jpg"});
+    PictavoParamsDone();
   }
   EXPECT_EQ(taken, QList<QStringList>({{"/ADD=IMAGE", "/home/me/cat 1.jpg"},
                                        {"/ADD=ALBUM", "/home/me/summer.pvpk"},
-                                       {"/DEBUG"}}));
+                                       {"/DEBUG"},
+                                       {"/ADD=IMAGE", "/home/me/cat 2.jpg"}}));
   EXPECT_FALSE(QFile::exists(env.path("cmdparam.ini")));
 
   // Writers at the same moment: every set arrives whole.
@@ -134,6 +145,7 @@ TEST(AppServices, HandedOverSetsWaitInOrderAndNoneOverwritesAnother) {
     ASSERT_EQ(PictavoParamCount(), 2);
     const QString file = PictavoParamStr(2);
     byWriter[file.section('/', 1, 1)] << file.section('/', 2);
+    PictavoParamsDone();
   }
   ASSERT_EQ(byWriter.size(), 4);
   for (const QStringList& files : byWriter)

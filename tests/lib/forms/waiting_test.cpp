@@ -56,7 +56,7 @@ TEST_F(WaitingTest, CreationState) {
   EXPECT_TRUE(w.windowFlags().testFlag(Qt::Tool));
   ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-  EXPECT_EQ(env.clock.sleptMs, 300);
+  EXPECT_EQ(env.clock.sleptMs, 0) << "the window waits for nothing as it opens";
   // The task lines: 404 wide, at least 13 high, 2 pixels apart, top to bottom.
   const int lineHeight = w.lblTask4->height();
   EXPECT_EQ(w.lblTask4->width(), 404);
