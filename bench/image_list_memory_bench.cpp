@@ -254,13 +254,9 @@ int main(int argc, char** argv) {
   TBenchReport report;
   report.Note(QStringLiteral("before the first opening"), QString::asprintf("resident %8ld kB", startRss));
   int dumped = 0;
-  enum TLoad { lQuiet, lOwnSession, lBenchSession };
-  for (const TLoad load : {lQuiet, lOwnSession, lBenchSession}) {
-    std::unique_ptr<TBusyCores> cores;
-    if (load != lQuiet) cores = std::make_unique<TBusyCores>(load == lOwnSession);
-    const QString pass = load == lQuiet         ? QStringLiteral("quiet")
-                         : load == lOwnSession ? QStringLiteral("busy, own session")
-                                               : QStringLiteral("busy, bench's session");
+  for (const TBenchLoad load : {blQuiet, blBusyOwnSession, blBusyProgramSession}) {
+    const std::unique_ptr<TBusyCores> cores = BenchLoadOn(load);
+    const QString pass = QString::fromLatin1(BenchLoadName(load));
     std::vector<TClosing> done;
     long openRss = 0;
     for (int cycle = 0; cycle < closings; ++cycle) {
@@ -273,11 +269,11 @@ int main(int argc, char** argv) {
       done.push_back(c);
       if (!dumps.isEmpty()) DumpMemory(dumps, ++dumped);
     }
-    if (load == lQuiet)
+    if (load == blQuiet)
       std::printf("quiet (no load of ours, load average %.1f)\n", BenchLoadAverage());
     else
       std::printf("all cores busy (%d spinning processes in %s, load average %.1f)\n", cores->Count(),
-                  load == lOwnSession ? "a session of their own" : "the bench's session", BenchLoadAverage());
+                  load == blBusyOwnSession ? "a session of their own" : "the bench's session", BenchLoadAverage());
     Report(report, pass, done, openRss);
   }
   main.reset();
