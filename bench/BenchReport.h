@@ -353,27 +353,36 @@ inline double BenchLoadAverage() {
 // program started without a copy of the bench: a fork, even one that
 // executes another program at once, write-protects every page of the
 // bench, and each page the window then writes faults first, a cost the
-// bench would lay on the window's first turn.
-//
-// AOwnSession: each in a session of its own (setsid), as a desktop's other
-// programs run, which the kernel schedules as groups of their own
-// (autogroup); otherwise in the bench's session, beside the program's
-// threads in one group, where their niceness decides.
+// bench would lay on the window's first turn. In the bench's own session
+// by default; with AOwnSession all of them in one session of their own,
+// as another program of a desktop runs (the kernel then shares the
+// processors between the two sessions first).
 class TBusyCores {
  public:
   explicit TBusyCores(bool AOwnSession = false) {
     const int n = std::max(1, QThread::idealThreadCount());
+    if (AOwnSession) {
+      // One shell leads the session; the loops are its children, and the
+      // whole group ends with it.
+      const std::string loops = "i=0; while [ $i -lt " + std::to_string(n) +
+                                " ]; do (while :; do :; done) & i=$((i+1)); done; wait";
+      if (const pid_t pid = BenchSpawn("/bin/sh", {"-c", loops}, true)) FGroups.push_back(pid);
+      return;
+    }
     for (int i = 0; i < n; ++i)
-      if (const pid_t pid = BenchSpawn("/bin/sh", {"-c", "while :; do :; done"}, AOwnSession)) FPids.push_back(pid);
+      if (const pid_t pid = BenchSpawn("/bin/sh", {"-c", "while :; do :; done"})) FPids.push_back(pid);
   }
   ~TBusyCores() {
+    for (pid_t group : FGroups) kill(-group, SIGKILL);
     for (pid_t pid : FPids) kill(pid, SIGKILL);
+    for (pid_t pid : FGroups) waitpid(pid, nullptr, 0);
     for (pid_t pid : FPids) waitpid(pid, nullptr, 0);
   }
-  int Count() const { return int(FPids.size()); }
+  // The spinning processes started (in one session of their own: one a core).
+  int Count() const { return FGroups.empty() ? int(FPids.size()) : std::max(1, QThread::idealThreadCount()); }
 
  private:
-  std::vector<pid_t> FPids;
+  std::vector<pid_t> FPids, FGroups;
 };
 
 // The loads every figure is taken under: a quiet machine, every core busy
