@@ -89,12 +89,12 @@ TEST_F(DatePlacesTest, EachWindowWritesItsDateInTheFormOfItsLanguage) {
     const char* english;
     const char* french;
   };
-  // French sets a no-break space before a colon.
+  // French sets a no-break space before a colon; a count keeps its noun with one.
   const TPlace places[] = {
-      {"start-up chooser", "Changed on 14/12/2026, 1 page", "Modifié le 14/12/2026, 1 page"},
-      {"album picker", "Changed on 14/12/2026, 1 page", "Modifié le 14/12/2026, 1 page"},
-      {"page picker", "Dated 01/05/2026, 1 picture", "Datée du 01/05/2026, 1 image"},
-      {"explorer", "Changed on 14/12/2026, 1 page", "Modifié le 14/12/2026, 1 page"},
+      {"start-up chooser", "Changed on 14/12/2026, 1\u00A0page", "Modifié le 14/12/2026, 1\u00A0page"},
+      {"album picker", "Changed on 14/12/2026, 1\u00A0page", "Modifié le 14/12/2026, 1\u00A0page"},
+      {"page picker", "Dated 01/05/2026, 1\u00A0picture", "Datée du 01/05/2026, 1\u00A0image"},
+      {"explorer", "Changed on 14/12/2026, 1\u00A0page", "Modifié le 14/12/2026, 1\u00A0page"},
       {"status bar", "Date: 01/05/2026", "Date\u00A0: 01/05/2026"},
       {"album properties", "Changed on 14-12-2026", "Modifié le 14-12-2026"},
       {"page properties", "Date: 01-05-2026", "Date\u00A0: 01-05-2026"},

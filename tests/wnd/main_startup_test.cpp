@@ -421,11 +421,11 @@ TEST_F(MainStartupTest, APictureFromTheCommandLineIsCountedByTheOpenExplorer) {
   w->FormActivate();
   w->CreateExplorer();
   ASSERT_NE(w->FExplorer, nullptr);
-  EXPECT_EQ(w->FExplorer->lblData2->text(), "0 pictures");
+  EXPECT_EQ(w->FExplorer->lblData2->text(), "0\u00A0pictures");
   setParams({"/ADD=IMAGE", picture});
   EXPECT_FALSE(w->CmdLineProc(false));
   expectPictureStored(page);
-  EXPECT_EQ(w->FExplorer->lblData2->text(), "1 picture");
+  EXPECT_EQ(w->FExplorer->lblData2->text(), "1\u00A0picture");
   w->ReleaseExplorer();
 }
 

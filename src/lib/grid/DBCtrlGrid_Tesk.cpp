@@ -252,6 +252,10 @@ QImage TDBCtrlGrid_Tesk::DrawObjects(int AIndex) {
       for (TCtrlGridObject* o : line) {
         const bool shown = !o->HotObject || active;
         if (o->ObjectType == otText) {
+          // A text that goes on with a comma follows the one before it
+          // without the gap between objects, which would read as a blank
+          // before the comma.
+          if (x > x0 && o->Text.startsWith(QLatin1Char(','))) x -= H_MARGING;
           // The font decides the size: measure with the one drawn.
           TCtrlGridFont font = o->Font;
           QFontMetrics fmPlain(o->Font.Font);

@@ -347,12 +347,10 @@ void TfAlbumList::CtrlGridPaintPanel(int) {
   const int pages = CountRows(Query, key);
   // dict: 3000 3001
   if (pages > 0) details += QStringLiteral(", ") + CountText(pages, 3000, 3001);
-  // The comma ends the details, where it is read: the grid puts its gap
-  // between two objects, which before a comma looks like a stray blank.
-  const QString description = delphi::Trim(tTable.FieldByName(QStringLiteral("DESCRIPTION"))->AsString());
-  if (!description.isEmpty()) details += QLatin1Char(',');
   CtrlGrid->AddObject(col, 2, GreyObject(base, details, UNDEFINED_OBJECT_ID));
-  if (!description.isEmpty()) CtrlGrid->AddObject(col, 2, GreyObject(base, OneLine(description), 1, true));
+  const QString description = delphi::Trim(tTable.FieldByName(QStringLiteral("DESCRIPTION"))->AsString());
+  if (!description.isEmpty())
+    CtrlGrid->AddObject(col, 2, GreyObject(base, QStringLiteral(", ") + OneLine(description), 1, true));
 }
 
 // ================================================================== TfPageList

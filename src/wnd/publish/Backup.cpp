@@ -66,9 +66,10 @@ QString WriterErrorText(int AErrorID, const QString& ACode, bool AImage) {
       key = 3727;
       break;
   }
-  // The error's number, then what the writer answered where it answered.
+  // The error's number, then what the writer answered where it answered,
+  // joined by a no-break hyphen so that the code stays on one line.
   const bool writer = AErrorID == BURN_ERR_WRITE || AErrorID == BURN_ERR_WRITER_ENDED;
-  const QString code = QString::number(AErrorID) + (writer ? QLatin1Char('-') + ACode : QString());
+  const QString code = QString::number(AErrorID) + (writer ? QChar(0x2011) + ACode : QString());
   return Text(key) + QLatin1Char(' ') + Fmt(3724, {code});
 }
 

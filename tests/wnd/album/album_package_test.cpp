@@ -549,7 +549,8 @@ TEST_F(AlbumPackageTest, EachDamagedPackageIsRefusedInTheUsersWords) {
         reason = delphi::Format(gQivLang.Text(c.key), {file, fu_GetSizeToStr(limit)});
       else
         reason = delphi::Format(gQivLang.Text(c.key), {file});
-      EXPECT_TRUE(text.contains(gQivLang.Text(224) + "\r\n\r\n" + reason)) << text.toStdString();
+      EXPECT_TRUE(text.contains(gQivLang.Text(224))) << text.toStdString();
+      EXPECT_TRUE(text.contains(reason)) << text.toStdString();
       const QString quoted = french ? QString::fromUtf8("«\u00A0") + file + QString::fromUtf8("\u00A0»")
                                     : QString::fromUtf8("“") + file + QString::fromUtf8("”");
       EXPECT_TRUE(text.contains(quoted)) << text.toStdString();

@@ -144,7 +144,7 @@ TEST_F(TemplateListTest, NoTemplateForTheCountSaysSo) {
   w.show();
   EXPECT_TRUE(w.List().isEmpty());
   EXPECT_TRUE(w.lblNoImage->isVisible());
-  EXPECT_EQ(w.lblNoImage->text(), "No template has 13 zones.");
+  EXPECT_EQ(w.lblNoImage->text(), "No template has 13\u00A0zones.");
 }
 
 TEST(TemplatePreview, ZonesInTheGroupColourApartFromEachOther) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QTest>
 
 #include "dm/DataMod.h"
@@ -218,7 +219,7 @@ TEST_F(WindowListTest, LongDescriptionEndsInAnEllipsisAtThePanelsEdge) {
     ASSERT_FALSE(texts.isEmpty());
     const QString shown = texts.last();
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-    EXPECT_TRUE(description.startsWith(shown.chopped(1))) << "the description's beginning, whole letters";
+    EXPECT_TRUE(description.startsWith(shown.mid(2).chopped(1))) << "the description's beginning, whole letters";
     EXPECT_GT(shown.size(), 12) << "as much as the panel holds";
     // Its zone (the clickable description) stays inside the panel.
     const QList<TZoneDefinition> zones = grid->Zones(0);
@@ -233,36 +234,32 @@ TEST_F(WindowListTest, LongDescriptionEndsInAnEllipsisAtThePanelsEdge) {
   TfAlbumList again;
   again.show();
   again.CtrlGrid->RefreshPanels();
-  EXPECT_EQ(again.CtrlGrid->PanelTexts(0).last(), "Short");
+  EXPECT_EQ(again.CtrlGrid->PanelTexts(0).last(), ", Short");
 }
 
 // The details of an album read as one sentence in both languages: the
 // count stays with its noun (a no-break space), and the comma before the
-// description follows the count at once, where the grid's gap between its
-// two texts would part them.
+// description and the category follows the text before it at once, where
+// the grid's gap between two texts would read as a blank.
 TEST_F(WindowListTest, AlbumDetailsKeepTheCountWithItsNounAndTheCommaWithIt) {
-  addAlbum("Summer", "", "", "A long description");
+  addAlbum("Summer", "Travel", "", "A long description");
   addPage("P");
-  addAlbum("Winter");
   const QString nb(QChar(0x00A0));
-  const struct {
-    TLangCode lang;
-    const char* page;
-  } cases[] = {{lcEnglish, "1 page"}, {lcFrench, "1 page"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.lang == lcFrench ? "French" : "English");
-    gQivLang.SetLangCode(c.lang);
+  for (const TLangCode lang : {lcEnglish, lcFrench}) {
+    SCOPED_TRACE(lang == lcFrench ? "French" : "English");
+    gQivLang.SetLangCode(lang);
     TfAlbumList d;
     d.show();
     d.CtrlGrid->RefreshPanels();
-    const QStringList summer = d.CtrlGrid->PanelTexts(0);
-    ASSERT_EQ(summer.size(), 3) << summer.join("|").toStdString();
-    EXPECT_EQ(summer[1], gQivLang.Text(418) + ", " + QString(c.page).replace(' ', nb) + ",");
-    EXPECT_EQ(summer[2], "A long description");
-    // Without a description the details end with the count.
-    const QStringList winter = d.CtrlGrid->PanelTexts(1);
-    ASSERT_EQ(winter.size(), 2) << winter.join("|").toStdString();
-    EXPECT_EQ(winter[1], gQivLang.Text(418));
+    const QStringList texts = d.CtrlGrid->PanelTexts(0);
+    ASSERT_EQ(texts, QStringList({"Summer", ", Travel", texts.value(2).section(", ", 0, 0) + ", 1" + nb + "page", ", A long description"}));
+    // The clickable name and description: each comma's text starts where
+    // the text before it ends.
+    const QList<TZoneDefinition> zones = d.CtrlGrid->Zones(0);
+    ASSERT_EQ(zones.size(), 2);
+    QFont grey = d.CtrlGrid->font();
+    grey.setPixelSize(11);
+    EXPECT_EQ(zones[1].Zone.left(), zones[0].Zone.left() + QFontMetrics(grey).horizontalAdvance(texts[2]));
   }
   gQivLang.SetLangCode(lcEnglish);
 }

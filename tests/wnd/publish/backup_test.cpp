@@ -520,10 +520,10 @@ TEST_F(BackupWizardTest, AWriterThatStopsIsToldInTheUsersWordsWithItsCode) {
     int key;
     const char* code;
   } cases[] = {
-      {"ended", lcEnglish, "kill -9 $$\n", 3723, "9-SIG9"},
-      {"ended", lcFrench, "kill -9 $$\n", 3723, "9-SIG9"},
-      {"stopped on an error", lcEnglish, "echo 'xorriso : FAILURE : Cannot acquire drive' >&2\nexit 5\n", 3721, "8-5"},
-      {"stopped on an error", lcFrench, "echo 'xorriso : FAILURE : Cannot acquire drive' >&2\nexit 5\n", 3721, "8-5"},
+      {"ended", lcEnglish, "kill -9 $$\n", 3723, "9\u2011SIG9"},
+      {"ended", lcFrench, "kill -9 $$\n", 3723, "9\u2011SIG9"},
+      {"stopped on an error", lcEnglish, "echo 'xorriso : FAILURE : Cannot acquire drive' >&2\nexit 5\n", 3721, "8\u2011" "5"},
+      {"stopped on an error", lcFrench, "echo 'xorriso : FAILURE : Cannot acquire drive' >&2\nexit 5\n", 3721, "8\u2011" "5"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.what) + (c.lang == lcFrench ? " (French)" : " (English)"));

@@ -144,7 +144,8 @@ TEST_F(AnalizerTest, OrphansMissingFilesAndUnreferencedFilesAreCleanedAndReporte
   expected << TfSystemAnalizer::PictureBlock("105", "A.JPG", "Twin", "12", "Dunes", "1", "Summer");
   expected << "" << Count(752, 0);
   EXPECT_EQ(Repairs(a.Report()), expected) << a.Report().join("\n").toStdString();
-  EXPECT_EQ(a.memStat->Text(), a.Report().join("\n"));
+  // The memo's plain text gives a no-break space (a size's) as a plain one.
+  EXPECT_EQ(a.memStat->Text(), a.Report().join("\n").replace(QChar(0x00A0), ' '));
   EXPECT_TRUE(a.btnSend->isEnabled());
   EXPECT_EQ(a.StatusText(), T(755));
   // The files are in the trash, where the user can take them back.
@@ -184,9 +185,10 @@ TEST_F(AnalizerTest, NothingGoesBeforeTheUserAgreesAndANoKeepsEverything) {
     ASSERT_TRUE(a.Analysed());
     // Asked once all was listed, the orphan rows counted with the rest, and
     // before anything was deleted; each count in its language's plural.
-    EXPECT_TRUE(question.startsWith("The report lists what the repair would delete: 1 page without album, 2 pictures "
-                                    "without page, 3 tags without picture, 3 files of the images folder that nothing "
-                                    "refers to, 1 picture and 1 page background whose file is missing."))
+    EXPECT_TRUE(question.startsWith("The report lists what the repair would delete: 1\u00A0page without album, "
+                                    "2\u00A0pictures without page, 3\u00A0tags without picture, 3\u00A0files of the "
+                                    "images folder that nothing refers to, 1\u00A0picture and 1\u00A0page background "
+                                    "whose file is missing."))
         << question.toStdString();
     EXPECT_EQ(filesWhileAsked, QStringList({"Stray2.JPG", "a.jpg", "bg.jpg", "orphanpage.jpg", "stray.jpg"}));
     EXPECT_EQ(dumpWhileAsked, before);
@@ -230,8 +232,9 @@ TEST_F(AnalizerTest, OrphanRowsAloneAreAskedAboutFirst) {
     TfSystemAnalizer a(nullptr);
     a.TimerTimer();
     ASSERT_TRUE(a.Analysed());
-    EXPECT_TRUE(question.startsWith("The report lists what the repair would delete: 1 page without album, 2 pictures "
-                                    "without page, 3 tags without picture, 0 files of the images folder"))
+    EXPECT_TRUE(question.startsWith("The report lists what the repair would delete: 1\u00A0page without album, "
+                                    "2\u00A0pictures without page, 3\u00A0tags without picture, 0\u00A0files of the "
+                                    "images folder"))
         << question.toStdString();
     if (!agree) {
       EXPECT_EQ(Dump(db), before);
@@ -402,7 +405,10 @@ TEST_F(AnalizerTest, TheReportIsSavedAsText) {
   a.btnSaveClick();
   QFile f(file + ".txt");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QString::fromUtf8(f.readAll()).split("\r\n").mid(0, a.Report().size()), a.Report());
+  // As the memo shows it: a size's no-break space is written as a plain one.
+  QStringList shown = a.Report();
+  for (QString& line : shown) line.replace(QChar(0x00A0), ' ');
+  EXPECT_EQ(QString::fromUtf8(f.readAll()).split("\r\n").mid(0, a.Report().size()), shown);
 }
 
 TEST_F(AnalizerTest, TheReportGoesToSupportWithTheLog) {
