@@ -72,17 +72,26 @@ struct TClosing {
   long ResidentKb = 0, HeapKb = -1;
 };
 
-// The bytes the allocator has handed out and not had back, in kB; -1 when
-// the bench runs on another allocator (an instrumented build).
-long HeapInUseKb() {
-  using TMallctl = int (*)(const char*, void*, size_t*, void*, size_t);
+using TMallctl = int (*)(const char*, void*, size_t*, void*, size_t);
+
+// The allocator's control entry with its statistics brought up to date;
+// null when the bench runs on another allocator (an instrumented build).
+TMallctl FreshAllocatorStats() {
   static const auto mallctl = reinterpret_cast<TMallctl>(dlsym(RTLD_DEFAULT, "mallctl"));
-  if (!mallctl) return -1;
+  if (!mallctl) return nullptr;
   uint64_t epoch = 1;
   size_t size = sizeof epoch;
   mallctl("epoch", &epoch, &size, &epoch, size);
+  return mallctl;
+}
+
+// The bytes the allocator has handed out and not had back, in kB; -1 when
+// unknown.
+long HeapInUseKb() {
+  const TMallctl mallctl = FreshAllocatorStats();
+  if (!mallctl) return -1;
   size_t allocated = 0;
-  size = sizeof allocated;
+  size_t size = sizeof allocated;
   if (mallctl("stats.allocated", &allocated, &size, nullptr, 0) != 0) return -1;
   return long(allocated / 1024);
 }
@@ -91,14 +100,10 @@ long HeapInUseKb() {
 // (its own thread returns them a second after they were freed), in kB; -1
 // when unknown.
 long AllocatorDirtyKb() {
-  using TMallctl = int (*)(const char*, void*, size_t*, void*, size_t);
-  static const auto mallctl = reinterpret_cast<TMallctl>(dlsym(RTLD_DEFAULT, "mallctl"));
+  const TMallctl mallctl = FreshAllocatorStats();
   if (!mallctl) return -1;
-  uint64_t epoch = 1;
-  size_t size = sizeof epoch;
-  mallctl("epoch", &epoch, &size, &epoch, size);
   size_t dirty = 0, page = 4096;
-  size = sizeof dirty;
+  size_t size = sizeof dirty;
   if (mallctl("stats.arenas.4096.pdirty", &dirty, &size, nullptr, 0) != 0) return -1;
   size = sizeof page;
   mallctl("arenas.page", &page, &size, nullptr, 0);
