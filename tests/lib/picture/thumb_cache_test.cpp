@@ -473,6 +473,9 @@ TEST_F(ThumbCache, AFillStoppedMidDecodeDoesNotRunTheDecodeToItsEnd) {
   });
   fill.reset();
   feed.join();
+  // The fill's end never waits for its decode; the pool's does, so the
+  // counts below are the decode's last word, not a look while it unwinds.
+  ASSERT_TRUE(pool.Pool().waitForDone(20000));
   const TThumbnailFill::TCounts after = TThumbnailFill::Counts();
   EXPECT_EQ(after.Done, before.Done) << "the decode ran to its end after its list was closed";
   EXPECT_EQ(after.UnderWay, before.UnderWay);
