@@ -19,6 +19,11 @@ qint64 mExtractLimit = kDefaultExtractLimit;
 
 QString archiveError(zip_t* za) { return QString::fromUtf8(zip_error_strerror(zip_get_error(za))); }
 
+// The system's error code behind a libzip error, when there is one.
+int systemError(const zip_error_t* err) {
+  return zip_error_system_type(err) == ZIP_ET_SYS ? zip_error_code_system(err) : 0;
+}
+
 QString openError(int code) {
   zip_error_t err;
   zip_error_init_with_code(&err, code);
@@ -423,8 +428,12 @@ int extract(const QString& pSrcFilePath, const QString& pDestDir, QString& pMess
 }
 }  // namespace
 
-int ZipFolder(const QString& pSourcePath, const QString& pDestFilePath, QString& pMessage, bool pAddDirNames) {
+int ZipFolder(const QString& pSourcePath, const QString& pDestFilePath, QString& pMessage, bool pAddDirNames,
+              TZipRefusal* pRefusal) {
   pMessage.clear();
+  TZipRefusal unused;
+  TZipRefusal& refusal = pRefusal ? *pRefusal : unused;
+  refusal = TZipRefusal();
   const QDir source(pSourcePath);
   if (pSourcePath.isEmpty() || !source.exists())
     return fail(pMessage, zrNothingToDo, QStringLiteral("Nothing to do: folder \"%1\" not found").arg(pSourcePath));
@@ -447,8 +456,14 @@ int ZipFolder(const QString& pSourcePath, const QString& pDestFilePath, QString&
 
   int errorCode = 0;
   zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE, &errorCode);
-  if (!za)
+  if (!za) {
+    refusal.Folder = QFileInfo(archive).absolutePath();
+    zip_error_t err;
+    zip_error_init_with_code(&err, errorCode);
+    refusal.SystemError = systemError(&err);
+    zip_error_fini(&err);
     return fail(pMessage, zrOpenFailed, QStringLiteral("Cannot open archive \"%1\": %2").arg(archive, openError(errorCode)));
+  }
 
   QSet<QString> names;
   for (const QString& file : files) {
@@ -461,11 +476,15 @@ int ZipFolder(const QString& pSourcePath, const QString& pDestFilePath, QString&
     zip_source_t* src = zip_source_file(za, QFile::encodeName(file).constData(), 0, -1);
     if (!src) {
       const QString text = archiveError(za);
+      refusal.Entry = file;
+      refusal.SystemError = systemError(zip_get_error(za));
       zip_discard(za);
       return fail(pMessage, zrReadFailed, QStringLiteral("Cannot read file \"%1\": %2").arg(file, text));
     }
     if (zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
       const QString text = archiveError(za);
+      refusal.Folder = QFileInfo(archive).absolutePath();
+      refusal.SystemError = systemError(zip_get_error(za));
       zip_source_free(src);
       zip_discard(za);
       return fail(pMessage, zrWriteFailed, QStringLiteral("Cannot add \"%1\": %2").arg(name, text));
@@ -473,7 +492,15 @@ int ZipFolder(const QString& pSourcePath, const QString& pDestFilePath, QString&
   }
   if (zip_close(za) != 0) {
     const QString text = archiveError(za);
+    // The sources are read only now: a file that vanished or cannot be
+    // read shows here too, as a read error.
+    const zip_error_t* err = zip_get_error(za);
+    const int code = zip_error_code_zip(err);
+    refusal.SystemError = systemError(err);
     zip_discard(za);
+    if (code == ZIP_ER_READ || code == ZIP_ER_OPEN)
+      return fail(pMessage, zrReadFailed, QStringLiteral("Cannot read a file into archive \"%1\": %2").arg(archive, text));
+    refusal.Folder = QFileInfo(archive).absolutePath();
     return fail(pMessage, zrWriteFailed, QStringLiteral("Cannot write archive \"%1\": %2").arg(archive, text));
   }
   return zrOk;

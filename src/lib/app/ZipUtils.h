@@ -30,6 +30,9 @@ enum TZipResult {
 // entry's packed and unpacked sizes (Packed, Needed); for zrTooLarge the
 // limit; for zrWriteFailed and zrDiskFull the destination folder, and for
 // zrDiskFull the bytes its entries take and the bytes its disc had free.
+// When packing: the file that could not be read (zrReadFailed, Entry), the
+// archive's folder (zrOpenFailed, zrWriteFailed) and the system's error
+// code, when the file system is what refused (SystemError, else 0).
 struct TZipRefusal {
   QString Entry;
   QString Folder;
@@ -37,6 +40,7 @@ struct TZipRefusal {
   qint64 Free = 0;
   qint64 Packed = 0;
   qint64 Limit = 0;
+  int SystemError = 0;
 };
 
 // Sizes an entry may reach before its compression ratio is looked at, and
@@ -49,8 +53,10 @@ constexpr int PV_PHOTO_OR_TEXT_RATIO = 100;
 // excepted) into pDestFilePath; entries keep their folder names below
 // pSourcePath when pAddDirNames, else only their file names. The archive
 // itself is never packed, even when it lies inside pSourcePath. An existing
-// archive is updated: entries of the same name are replaced.
-int ZipFolder(const QString& pSourcePath, const QString& pDestFilePath, QString& pMessage, bool pAddDirNames);
+// archive is updated: entries of the same name are replaced. pRefusal, when
+// given, receives what a failure concerns.
+int ZipFolder(const QString& pSourcePath, const QString& pDestFilePath, QString& pMessage, bool pAddDirNames,
+              TZipRefusal* pRefusal = nullptr);
 
 // Unpacks the whole archive into pDestDir, overwriting existing files.
 // Entries keep their folder names when pExtrDirNames, else they are written

@@ -237,9 +237,18 @@ bool WriteAlbumPackage(const QList<int>& pAlbKey, bool AShowProgress, const QStr
     progress.Task(Text(225));
 
     QString message;
+    TZipRefusal refusal;
     const QString archive = temp.File(kZipFile);
-    if (ZipFolder(temp.Path(), archive, message, false) != zrOk) {
-      ShowTips(TYPE_MSG_ERROR, Text(134) + kNewLines + Text(137) + QLatin1Char(' ') + message, 0x9000011, false);
+    if (const int zipped = ZipFolder(temp.Path(), archive, message, false, &refusal); zipped != zrOk) {
+      // A full or refusing disc is told as every other write is; the
+      // archive layer's own words go to the log only.
+      if ((zipped == zrOpenFailed || zipped == zrWriteFailed) && refusal.SystemError != 0)
+        throw EFileWriteError(archive, refusal.SystemError);
+      LogAppend(message);
+      const QString why = zipped == zrReadFailed && !refusal.Entry.isEmpty()
+                              ? delphi::Format(Text(3715), {QFileInfo(refusal.Entry).fileName()})
+                              : Text(3716);
+      ShowTips(TYPE_MSG_ERROR, Text(134) + kNewLines + why, 0x9000011, false);
       return false;
     }
     const QString target = PackageFileName(AFileName);

@@ -864,6 +864,40 @@ TEST_F(AlbumPackageTest, AFullDiscIsToldOnceInTheUsersLanguageAndLeavesNothing) 
   }
 }
 
+// The archive itself cannot be built (here its name is taken by a folder,
+// which the archive library refuses as an unsupported operation): the
+// package is refused in the user's words, the library's own go to the log.
+TEST_F(AlbumPackageTest, AnArchiveThatCannotBeBuiltIsToldInTheUsersLanguage) {
+  struct TArchiveNameTaken : TFileSeam {
+    void SaveTextFile(const QString& fileName, const QStringList& lines) override {
+      TFileSeam::SaveTextFile(fileName, lines);
+      // The version file is the last one written before the archive.
+      if (fileName.endsWith("/~packname.cfg")) QDir().mkpath(QFileInfo(fileName).absolutePath() + "/~tmpZipFile.zip");
+    }
+  };
+  for (const char* language : {"ENGLISH", "FRENCH"}) {
+    SCOPED_TRACE(language);
+    open({}, language);
+    sourceAlbum();
+    env->ui.shown.clear();
+    {
+      TArchiveNameTaken seam;
+      seams::SetFiles(&seam);
+      EXPECT_FALSE(WriteAlbumPackage({7}, false, FOut.path() + "/unbuilt.pvpk", false, nullptr));
+      seams::SetFiles(nullptr);
+    }
+    EXPECT_FALSE(QFile::exists(FOut.path() + "/unbuilt.pvpk"));
+    ASSERT_EQ(env->ui.shown.size(), 1) << messages().join("\n").toStdString();
+    const QString text = env->ui.shown[0].texts.join(" ");
+    EXPECT_TRUE(text.contains(gQivLang.Text(134))) << text.toStdString();
+    EXPECT_TRUE(text.contains(gQivLang.Text(3716))) << text.toStdString();
+    for (const char* english : {"Cannot", "Operation", "\""})
+      EXPECT_FALSE(text.contains(english)) << english << " in " << text.toStdString();
+    EXPECT_TRUE(ReadTextFile(GetProgramFolder() + PV_LOG_FILE).contains("Cannot open archive"));
+    EXPECT_TRUE(filesBelow(GetWorkFolder()).isEmpty());
+  }
+}
+
 // An import asks of each disc the room it takes and no more: the work
 // folder the unpacked package, the images folder the pictures' copies. A
 // disc a byte short is told as full, with its folder and the room; no
