@@ -3,7 +3,9 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "lib/app/StartSteps.h"
 #include "platform/QuitSignals.h"
@@ -19,10 +21,19 @@ int main(int argc, char** argv) {
   // only need to run.
   const QByteArray quickCheck = qgetenv(PV_QUICK_CHECK_ENV);
   qunsetenv(PV_QUICK_CHECK_ENV);
-  if (quickCheck == "queued")
+  if (quickCheck == "queued") {
     SetStartParamsQueued(true);
-  else if (quickCheck != "done" && HandOverToRunningInstance(params))
-    return 0;
+  } else if (quickCheck != "done") {
+    switch (QuickHandOver(std::vector<std::string>(argv + 1, argv + argc))) {
+      case TQuickHandOver::HandedOver:
+        return 0;
+      case TQuickHandOver::Queued:
+        SetStartParamsQueued(true);
+        break;
+      case TQuickHandOver::NotTaken:
+        break;
+    }
+  }
   int result = 0;
   {
     QApplication app(argc, argv);
