@@ -297,15 +297,43 @@ std::string ProgramFolder(const std::string& AExe) {
   return p;
 }
 
-// The runtime folder Qt gives the guard's files, when Qt takes it as
-// named; empty otherwise (Qt then makes or picks one of its own).
+bool PrivateFolder(const std::string& APath) {
+  struct stat st;
+  return ::stat(APath.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 0777) == 0700;
+}
+
+// The user's name in the system's own user list.
+std::string UserName() {
+  std::string list;
+  if (!ReadFile("/etc/passwd", list)) return std::string();
+  const std::string uid = std::to_string(::geteuid());
+  for (size_t from = 0; from < list.size();) {
+    size_t nl = list.find('\n', from);
+    if (nl == std::string::npos) nl = list.size();
+    const std::string line = list.substr(from, nl - from);
+    from = nl + 1;
+    const size_t name = line.find(':'), password = line.find(':', name + 1);
+    if (name == std::string::npos || password == std::string::npos) continue;
+    if (line.compare(password + 1, uid.size() + 1, uid + ':') == 0) return line.substr(0, name);
+  }
+  return std::string();
+}
+
+// The runtime folder Qt gives the guard's files when Qt would use it as it
+// stands; empty otherwise (Qt then makes or mends one of its own).
 std::string RuntimeFolder() {
   const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  if (!dir || dir[0] != '/') return std::string();
-  struct stat st;
-  if (::stat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 0777) != 0700)
-    return std::string();
-  return CleanAbsolutePath(dir);
+  if (dir && dir[0] == '/' && PrivateFolder(dir)) return CleanAbsolutePath(dir);
+  if (dir && *dir && dir[0] != '/') return std::string();
+  // None named, or one Qt refuses: Qt's own beside the temporary files.
+  const char* tmp = std::getenv("TMPDIR");
+  char real[PATH_MAX];
+  if (!::realpath(tmp && *tmp ? tmp : "/tmp", real)) return std::string();
+  const std::string user = UserName();
+  if (user.empty()) return std::string();
+  const std::string folder = std::string(real) + "/runtime-" + user;
+  return PrivateFolder(folder) ? folder : std::string();
 }
 
 std::string MachineKeyFile() {

@@ -128,7 +128,9 @@ TEST(QuickHandOver, WithoutAnInstanceTheProgramStartsWithTheSameLine) {
     QFile::remove(seen);
     QFile::remove(TRegistry::RootFile(TRegRoot::LocalMachine));
     if (c.machineKey) env.writeMachineKey("ENGLISH");
-    if (c.guard) ASSERT_FALSE(FindAppMutex(PV_APP_ID));
+    if (c.guard) {
+      ASSERT_FALSE(FindAppMutex(PV_APP_ID));
+    }
     QProcess p;
     QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
     pe.insert(QStringLiteral("PV_HANDOVER_CHILD"), QStringLiteral("1"));
@@ -205,6 +207,36 @@ TEST(QuickHandOver, TakesTheStepsTheFullStartTakes) {
 
   for (const char* path : {"/a/../../b", "/..", "/a/./b/", "//a//b/..", "/a/b/../..", "/a/.../b", "/", "/a/..b/c"})
     EXPECT_EQ(QString::fromStdString(CleanAbsolutePath(path)), QDir::cleanPath(path)) << path;
+}
+
+// The guard and its socket are found in whichever runtime folder Qt gave
+// them: the one the session names, or Qt's own beside the temporary files
+// when none is named or the one named is open to others.
+TEST(QuickHandOver, FindsTheGuardWhereQtPutIt) {
+  TCurrentFolderBack back;
+  TTestEnv env;
+  env.writeMachineKey("ENGLISH");
+  QTemporaryDir tmp, open;
+  QFile::setPermissions(open.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                         QFile::ExeOther);
+  const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR"), oldTmp = qgetenv("TMPDIR");
+  const struct {
+    const char* name;
+    QByteArray runtime;
+  } cases[] = {{"named", oldRuntime}, {"none named", QByteArray()}, {"one open to others", open.path().toUtf8()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qputenv("XDG_RUNTIME_DIR", c.runtime);
+    qputenv("TMPDIR", tmp.path().toUtf8());
+    ASSERT_FALSE(FindAppMutex(PV_APP_ID));
+    QSignalSpy spy(AppInstanceListener(), &TAppInstanceListener::MessageReceived);
+    EXPECT_EQ(QuickHandOver({"/DEBUG"}), TQuickHandOver::HandedOver) << AppInstanceLockFile().toStdString();
+    EXPECT_TRUE(spy.count() > 0 || spy.wait(5000));
+    ReleaseAppMutex();
+    QDir::setCurrent(back.Folder);
+  }
+  qputenv("XDG_RUNTIME_DIR", oldRuntime);
+  qputenv("TMPDIR", oldTmp);
 }
 
 // Nothing is touched while no instance holds the guard: none runs, or the
