@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QByteArray>
-#include <QStringList>
 
 #include <cstdio>
 #include <string>
@@ -13,8 +12,6 @@
 
 int main(int argc, char** argv) {
   TQuitSignals::Hold();
-  QStringList params;
-  for (int i = 1; i < argc; ++i) params << QString::fromLocal8Bit(argv[i]);
   // The hand-over program that started this one has already looked for a
   // running instance; started on its own (a debugger), the program looks
   // itself before it connects to the display or reads anything it would
