@@ -1,9 +1,10 @@
 #include <QApplication>
 #include <QByteArray>
-#include <QStringList>
 
 #include <cstdio>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "lib/app/StartSteps.h"
 #include "platform/QuitSignals.h"
@@ -11,18 +12,25 @@
 
 int main(int argc, char** argv) {
   TQuitSignals::Hold();
-  QStringList params;
-  for (int i = 1; i < argc; ++i) params << QString::fromLocal8Bit(argv[i]);
   // The hand-over program that started this one has already looked for a
   // running instance; started on its own (a debugger), the program looks
   // itself before it connects to the display or reads anything it would
   // only need to run.
   const QByteArray quickCheck = qgetenv(PV_QUICK_CHECK_ENV);
   qunsetenv(PV_QUICK_CHECK_ENV);
-  if (quickCheck == "queued")
+  if (quickCheck == "queued") {
     SetStartParamsQueued(true);
-  else if (quickCheck != "done" && HandOverToRunningInstance(params))
-    return 0;
+  } else if (quickCheck != "done") {
+    switch (QuickHandOver(std::vector<std::string>(argv + 1, argv + argc))) {
+      case TQuickHandOver::HandedOver:
+        return 0;
+      case TQuickHandOver::Queued:
+        SetStartParamsQueued(true);
+        break;
+      case TQuickHandOver::NotTaken:
+        break;
+    }
+  }
   int result = 0;
   {
     QApplication app(argc, argv);

@@ -31,9 +31,6 @@ extern bool mAppInstanceHeldHere;
 // True when another instance runs (it has been told that new parameters
 // wait); false when this is the first instance (the guard is now held).
 bool FindAppMutex(const QString& pAppID);
-// True when another process holds the guard named pAppID (the running
-// instance); takes nothing and tells nobody.
-bool AppInstanceRuns(const QString& pAppID);
 // Takes the guard named mAppID and starts listening for hand-overs; shows
 // RSC_MUTEX_00001 when that fails (the program goes on as a first instance).
 void CreateAppMutex();

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <cerrno>
 #include <limits>
 
@@ -13,25 +12,26 @@
 #include "lib/app/FileUtils.h"
 #include "lib/app/ParamsQueue.h"
 #include "lib/app/PendingImages.h"
+#include "lib/app/QuickHandOver.h"
 #include "platform/Delphi.h"
 #include "platform/FileWrites.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Seams.h"
 
-const QString PV_SETTINGS_FILE = QStringLiteral("ZazEvi.ini");
+const QString PV_SETTINGS_FILE = QString::fromLatin1(PV_SETTINGS_NAME);
 const QString PV_LOG_FILE = QStringLiteral("Pictavo.log");
-const QString PV_CMDPARAM_FILE = QStringLiteral("cmdparam.ini");
-const QString PV_CHECKRIGHT_FILE = QStringLiteral("checkright.txt");
+const QString PV_CMDPARAM_FILE = QString::fromLatin1(PV_CMDPARAM_NAME);
+const QString PV_CHECKRIGHT_FILE = QString::fromLatin1(PV_CHECKRIGHT_NAME);
 const QString PV_INSTALL_LOG = QStringLiteral("install.log");
 const QString PV_DATABASE_FILE = QStringLiteral("PICTAVO.GDB");
 const QString PV_THUMB_FILE = QStringLiteral("THUMBNAILS.GDB");
-const QString PV_IMAGES_FOLDER = QStringLiteral("IMAGES");
-const QString PV_WORK_FOLDER = QStringLiteral("WORK");
+const QString PV_IMAGES_FOLDER = QString::fromLatin1(PV_IMAGES_NAME);
+const QString PV_WORK_FOLDER = QString::fromLatin1(PV_WORK_NAME);
 const QString PV_SKINS_FOLDER = QStringLiteral("SKINS");
 const QString PV_FRAMES_FOLDER = QStringLiteral("FRAMES");
 const QString PV_SOFT_VERSION = QStringLiteral("2007b");
-const QString PV_REGISTRY_KEY = QStringLiteral("Software\\Pictavo");
+const QString PV_REGISTRY_KEY = QString::fromLatin1(PV_REGISTRY_KEY_NAME);
 const QString PV_DB_USER = QStringLiteral("sysdba");
 
 QString gDatabasePath;
@@ -273,16 +273,17 @@ constexpr int kParamsLockWaitMs = 10000;
 QString ParamsFile() { return GetProgramFolder() + PV_CMDPARAM_FILE; }
 
 // Held while the hand-over file is read or written; a lock left by a process
-// that no longer runs is taken over.
+// that no longer runs is taken over. The same lock as the hand-over
+// program's, which appends to the file without Qt.
 class TParamsLock {
  public:
-  TParamsLock() : FLock(ParamsFile() + QStringLiteral(".lock")) {
-    if (!FLock.tryLock(kParamsLockWaitMs))
+  TParamsLock() : FLock(QFile::encodeName(ParamsFile() + QStringLiteral(".lock")).toStdString()) {
+    if (!FLock.TryLock(kParamsLockWaitMs))
       throw std::runtime_error(("Cannot lock file \"" + ParamsFile() + "\".").toStdString());
   }
 
  private:
-  QLockFile FLock;
+  TLockFile FLock;
 };
 
 // The waiting sets, oldest first; blank lines only separate sets.
@@ -328,15 +329,10 @@ QString RunMarkFile() { return ParamsFile() + QStringLiteral(".run"); }
 }  // namespace
 
 void PictavoQueueParams(const QStringList& AParams) {
-  if (AParams.isEmpty()) return;
-  TParamsLock lock;
-  QFile f(ParamsFile());
-  if (!f.open(QIODevice::ReadWrite | QIODevice::Append))
-    throw std::runtime_error(("Cannot create file \"" + f.fileName() + "\". " + f.errorString()).toStdString());
-  QByteArray data = ParamSetText(AParams);
-  if (f.size() > 0) data.prepend("\r\n");
-  if (f.write(data) != data.size() || !f.flush())
-    throw std::runtime_error(("Cannot write file \"" + f.fileName() + "\". " + f.errorString()).toStdString());
+  std::vector<std::string> set;
+  for (const QString& p : AParams) set.push_back(p.toStdString());
+  std::string error;
+  if (!AppendParamSet(QFile::encodeName(ParamsFile()).toStdString(), set, &error)) throw std::runtime_error(error);
 }
 
 void PictavoReinitParams() {

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "lib/app/AppInstance.h"
 #include "lib/app/AppServices.h"
 #include "lib/app/FileUtils.h"
 #include "lib/app/ParamsQueue.h"
@@ -12,8 +11,7 @@
 #include "platform/Registry.h"
 #include "platform/Seams.h"
 
-const QString PV_APP_ID = QStringLiteral("Pictavo");
-const char PV_QUICK_CHECK_ENV[] = "PICTAVO_QUICK_CHECK";
+const QString PV_APP_ID = QString::fromLatin1(PV_APP_NAME);
 
 namespace {
 bool mParamsQueued = false;
@@ -64,27 +62,4 @@ int PictavoFirstSteps(const QStringList& AParams, QString* ALang) {
     PictavoQueueParams(params);
   }
   return 0;
-}
-
-bool HandOverToRunningInstance(const QStringList& AParams) {
-  if (!AppInstanceRuns(PV_APP_ID)) return false;
-  const QString startFolder = QDir::currentPath();
-  int check = 0;
-  try {
-    check = PictavoFirstSteps(AParams);
-  } catch (const std::exception&) {
-    // The full start meets the same fault and says so.
-    check = -1;
-  }
-  if (check == 0) {
-    mParamsQueued = !AParams.isEmpty();
-    // 6. The running instance takes the parameters over. One that refuses
-    // the message but still holds the guard is told no better by the full
-    // start, which would end here too.
-    if (PostHandOver() || AppInstanceRuns(PV_APP_ID)) return true;
-  }
-  // The running instance ended in the meantime, or the installation has a
-  // fault to show: the full start goes on from where this one began.
-  QDir::setCurrent(startFolder);
-  return false;
 }
