@@ -229,6 +229,7 @@ void TIBStatementThread::TState::Loop() {
 }
 
 void TIBStatementThread::TState::Run(const TJob& AJob, QString& AError) {
+  bool failed = false;
   try {
     // The statement before was disarmed as it ended.
     ArmCancel(Database);
@@ -247,6 +248,7 @@ void TIBStatementThread::TState::Run(const TJob& AJob, QString& AError) {
   } catch (const std::exception& e) {
     // A cancelled statement is no failure.
     if (!Stop) AError = QString::fromUtf8(e.what());
+    failed = true;
   }
   {
     std::lock_guard<std::mutex> lock(Lock);
@@ -257,7 +259,10 @@ void TIBStatementThread::TState::Run(const TJob& AJob, QString& AError) {
   DisarmCancel(Database);
   try {
     Query.Close();
-    Query.FreeHandle();
+    // Kept prepared while it worked: the same search run again skips the
+    // engine's compiling of its text (a text that changes is prepared
+    // anew).
+    if (failed) Query.FreeHandle();
     if (Transaction.InTransaction()) Transaction.Commit();
   } catch (const std::exception&) {
     try {

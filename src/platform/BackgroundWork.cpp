@@ -23,10 +23,15 @@ void NameThisThread(const char* AName) { (void)::pthread_setname_np(::pthread_se
 void LowerThisThread(int ANice) { (void)::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), ANice); }
 
 void TWorkPool::Prepare() const {
-  if (FNice <= 0) return;
-  // A thread belongs to one pool for its whole life, so once is enough.
-  thread_local const bool lowered = (LowerThisThread(FNice), true);
-  (void)lowered;
+  // A thread belongs to one pool for its whole life, so once is enough. It
+  // carries the pool's name, so that a trace or the system's list of
+  // threads tells which work ran where and at which priority.
+  thread_local const bool prepared = [this] {
+    NameThisThread(FPool.objectName().left(15).toUtf8().constData());
+    if (FNice > 0) LowerThisThread(FNice);
+    return true;
+  }();
+  (void)prepared;
 }
 
 void TWorkPool::Start(std::function<void()> AWork, int APriority) {

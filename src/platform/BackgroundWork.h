@@ -53,7 +53,8 @@ class TWorkPool {
 
  private:
   friend class TWorkGroup;
-  // Called first on each of the pool's threads for each piece of work.
+  // Called first on each of the pool's threads for each piece of work: the
+  // thread takes the pool's name (its first 15 characters) and priority.
   void Prepare() const;
   QThreadPool FPool;
   int FNice = 0;

@@ -60,25 +60,38 @@ TWork DecodeOrMake(const QByteArray& AStored, const QString& AFile, const std::a
 
 }  // namespace
 
+// One thumbnail handed to a pool: what its work needs, and its own stop,
+// set when the fill stops or the thumbnail is handed out again.
+struct TThumbnailFill::TOut {
+  TThumbnailBatch::TSource Source;
+  QByteArray Stored;
+  bool Shown = false;
+  std::atomic<bool> Stop{false};
+  // Its work has ended: its result is back or on its way.
+  std::atomic<bool> Ended{false};
+};
+
 TThumbnailFill::TThumbnailFill(const QString& AType, std::function<std::unique_ptr<TThumbnailBatch>()> ANewBatch,
-                               std::function<TThumbnailWriter&()> AWriter, TWorkPool* APool)
+                               std::function<TThumbnailWriter&()> AWriter, TWorkPool* APool, TWorkPool* AShownPool)
     : FType(AType),
       FNewBatch(std::move(ANewBatch)),
       FWriter(std::move(AWriter)),
       FPool(APool ? *APool : ThumbnailPool()),
-      FGroup(std::make_unique<TWorkGroup>(FPool, this)) {
+      FGroup(std::make_unique<TWorkGroup>(FPool, this)),
+      FShownGroup(std::make_unique<TWorkGroup>(AShownPool ? *AShownPool : ShownThumbnailPool(), this)) {
   // A thumbnail's work holds its own copies only: a list closed never waits
-  // for the pool's lowered threads to see it stopped.
+  // for the pools' threads to see it stopped.
   FGroup->LetRunningEnd();
+  FShownGroup->LetRunningEnd();
 }
 
-TThumbnailFill::~TThumbnailFill() { FGroup->Drop(); }
+TThumbnailFill::~TThumbnailFill() { StopOut(); }
 
-int TThumbnailFill::Pending() const { return FGroup->InFlight() + int(FReady.size()); }
+int TThumbnailFill::Pending() const { return FGroup->InFlight() + FShownGroup->InFlight() + int(FReady.size()); }
 
 int TThumbnailFill::Room() const { return std::max(0, PER_THREAD * FPool.MaxThreads() - Pending()); }
 
-bool TThumbnailFill::Start(const QList<TSource>& ASources) {
+bool TThumbnailFill::Start(const QList<TSource>& ASources, bool AShown) {
   if (ASources.isEmpty()) return true;
   QList<TThumbnailBatch::TSource> sources;
   sources.reserve(ASources.size());
@@ -93,26 +106,67 @@ bool TThumbnailFill::Start(const QList<TSource>& ASources) {
     return false;
   }
   for (const TThumbnailBatch::TSource& s : sources) {
-    auto counted = std::make_shared<TUnderWay>();
-    FGroup->Run<TWork>(
-        [counted, bytes = stored.value(s.Key), file = s.FileName](const std::atomic<bool>& AStopped) {
-          TWork w;
-          // Dropped as it started: nothing to make.
-          if (!AStopped) {
-            w = DecodeOrMake(bytes, file, AStopped);
-            if (!w.Stopped) ++gDone;
-          }
-          counted->End();
-          return w;
-        },
-        [this, s](TWork w) {
-          if (w.Made && !w.Bitmap.isEmpty())
-            FMade << TThumbnailBatch::TMade{s.Key, s.FileName, s.Expected, std::move(w.Bitmap)};
-          FReady.push_back(TResult{s.Key, std::move(w.Image), std::move(w.Error)});
-          if (OnReady) OnReady();
-        });
+    auto out = std::make_shared<TOut>();
+    out->Source = s;
+    out->Stored = stored.value(s.Key);
+    out->Shown = AShown;
+    Run(s.Key, out);
   }
   return true;
+}
+
+void TThumbnailFill::Hurry(const QList<int>& AKeys) {
+  for (int key : AKeys) {
+    const std::shared_ptr<TOut> old = FOut.value(key);
+    // Made where it is, or already back: nothing to hurry.
+    if (!old || old->Shown || old->Ended) continue;
+    // Not yet begun, it ends at its start; begun, its decode stops.
+    old->Stop = true;
+    auto out = std::make_shared<TOut>();
+    out->Source = old->Source;
+    out->Stored = old->Stored;
+    out->Shown = true;
+    Run(key, out);
+  }
+}
+
+void TThumbnailFill::Run(int AKey, const std::shared_ptr<TOut>& AOut) {
+  FOut.insert(AKey, AOut);
+  auto counted = std::make_shared<TUnderWay>();
+  (AOut->Shown ? FShownGroup : FGroup)
+      ->Run<TWork>(
+          [counted, out = AOut](const std::atomic<bool>& AStopped) {
+            TWork w;
+            // Dropped or handed out again as it started: nothing to make.
+            if (!AStopped && !out->Stop) {
+              w = DecodeOrMake(out->Stored, out->Source.FileName, out->Stop);
+              if (!w.Stopped) ++gDone;
+            }
+            out->Ended = true;
+            counted->End();
+            return w;
+          },
+          [this, AKey, out = AOut](TWork w) {
+            // Handed out again meanwhile: the later hand-out brings it, and
+            // this one's place is free for another.
+            if (FOut.value(AKey) != out) {
+              if (OnReady) OnReady();
+              return;
+            }
+            FOut.remove(AKey);
+            if (w.Made && !w.Bitmap.isEmpty())
+              FMade << TThumbnailBatch::TMade{AKey, out->Source.FileName, out->Source.Expected, std::move(w.Bitmap)};
+            FReady.push_back(TResult{AKey, std::move(w.Image), std::move(w.Error)});
+            if (OnReady) OnReady();
+          });
+}
+
+void TThumbnailFill::StopOut() {
+  FGroup->Drop();
+  FShownGroup->Drop();
+  // The decodes under way look at their own stop.
+  for (const std::shared_ptr<TOut>& out : std::as_const(FOut)) out->Stop = true;
+  FOut.clear();
 }
 
 TThumbnailFill::TResult TThumbnailFill::TakeResult() {
@@ -132,7 +186,7 @@ void TThumbnailFill::StoreMade() {
 }
 
 void TThumbnailFill::Stop() {
-  FGroup->Drop();
+  StopOut();
   FReady.clear();
   FReady.shrink_to_fit();
   // What was made and shown is the cache's still: the next opening needs

@@ -2,8 +2,11 @@
 // The thumbnails of a list of pictures, brought in beside the window: a
 // batch of stored rows is read from the cache at once (on the caller's
 // thread, which owns the database), decoding them, or making the missing
-// ones from their pictures, runs in the thumbnail pool, and each thumbnail
-// waits here, ready, until its owner takes it. The thumbnails made are
+// ones from their pictures, runs in a thumbnail pool, and each thumbnail
+// waits here, ready, until its owner takes it. The thumbnails of the tiles
+// on screen are made at the window's priority, those ahead lowered; a
+// thumbnail handed out ahead whose tile comes on screen is made again at the
+// window's priority (Hurry). The thumbnails made are
 // handed to the cache's writer at the owner's next StoreMade, shown or not:
 // the next opening needs them. Holds no widget: the owner
 // knows which tile a key is for.
@@ -13,6 +16,7 @@
 // to stop and that decoded pictures never pile up in memory while the
 // window is busy elsewhere.
 #include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -43,20 +47,30 @@ class TThumbnailFill : public QObject {
   };
   // The cache is read through the batch ANewBatch makes at the first
   // Start (kept until Stop), the rows made are written by AWriter. Both
-  // live on the caller's thread. APool: the thumbnail pool unless given.
+  // live on the caller's thread. APool, for the thumbnails ahead, and
+  // AShownPool, for those on screen: ThumbnailPool and ShownThumbnailPool
+  // unless given.
   TThumbnailFill(const QString& AType, std::function<std::unique_ptr<TThumbnailBatch>()> ANewBatch,
-                 std::function<TThumbnailWriter&()> AWriter, TWorkPool* APool = nullptr);
+                 std::function<TThumbnailWriter&()> AWriter, TWorkPool* APool = nullptr,
+                 TWorkPool* AShownPool = nullptr);
   // Drops what is queued; the pieces still running are told to stop and end
   // by themselves, never waited for.
   ~TThumbnailFill() override;
 
-  // How many more sources the owner may Start now (never below 0).
+  // How many more sources ahead the owner may Start now (never below 0).
+  // Those on screen are not counted out: the screen bounds them.
   int Room() const;
   // Reads the stored rows of ASources (at most TThumbnailBatch::MAX_TAKE)
-  // and hands their decoding, or the making of the missing ones, to the
-  // pool. False when the cache could not be read: nothing was started
-  // (the error is in the log).
-  bool Start(const QList<TSource>& ASources);
+  // and hands their decoding, or the making of the missing ones, to a
+  // pool: AShown, their tiles are on screen, to the one at the window's
+  // priority; otherwise to the lowered one. False when the cache could not
+  // be read: nothing was started (the error is in the log).
+  bool Start(const QList<TSource>& ASources, bool AShown = false);
+  // The tiles of AKeys are on screen: those of their thumbnails handed out
+  // ahead and not yet made are made at the window's priority from now, what
+  // the lowered pool had begun of them is stopped. Other keys are passed
+  // over.
+  void Hurry(const QList<int>& AKeys);
   // A thumbnail is ready to be taken.
   bool HasResult() const { return !FReady.empty(); }
   // The oldest ready thumbnail (logs its error, if any).
@@ -70,7 +84,9 @@ class TThumbnailFill : public QObject {
   // those running are told to stop, nothing of them comes back. The
   // cache's statements go too.
   void Stop();
-  // Called once a thumbnail is back and ready (on the owner's thread).
+  // Called once a thumbnail is back and ready, or back from the pool it was
+  // hurried away from (on the owner's thread): there may be a result to
+  // take, and room for more.
   std::function<void()> OnReady;
 
   // The work of every fill in the process: thumbnails handed to a pool
@@ -83,6 +99,11 @@ class TThumbnailFill : public QObject {
   static TCounts Counts();
 
  private:
+  struct TOut;
+  // Hands AOut's decode or making to the pool its Shown says.
+  void Run(int AKey, const std::shared_ptr<TOut>& AOut);
+  // Tells every thumbnail under way to stop and forgets them.
+  void StopOut();
   QString FType;
   std::function<std::unique_ptr<TThumbnailBatch>()> FNewBatch;
   std::function<TThumbnailWriter&()> FWriter;
@@ -90,5 +111,8 @@ class TThumbnailFill : public QObject {
   std::unique_ptr<TThumbnailBatch> FBatch;
   std::deque<TResult> FReady;
   QList<TThumbnailBatch::TMade> FMade;
-  std::unique_ptr<TWorkGroup> FGroup;
+  // The thumbnails handed out and not yet back, by key: only the latest
+  // hand-out of a key brings its thumbnail back.
+  QHash<int, std::shared_ptr<TOut>> FOut;
+  std::unique_ptr<TWorkGroup> FGroup, FShownGroup;
 };

@@ -270,6 +270,7 @@ void TfImageList::CreateComponents() {
   FFillTimer = new QTimer(this);
   FFillTimer->setInterval(0);
   connect(FFillTimer, &QTimer::timeout, this, [this] { Guarded([this] { FillStep(); }); });
+  connect(ImageList->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { FillShownSoon(); });
 
   connect(cboViewMode, qOverload<int>(&QComboBox::activated), this, [this](int) { Guarded([this] { cboViewModeClick(); }); });
   connect(cboSort, qOverload<int>(&QComboBox::activated), this, [this](int) { Guarded([this] { cboSortClick(); }); });
@@ -687,7 +688,7 @@ TfImageList::TRow TfImageList::ReadRow(const TIBSQL& q) {
 }
 
 
-void TfImageList::FillTiles(const QList<TButtonImage*>& ATiles) {
+void TfImageList::FillTiles(const QList<TButtonImage*>& ATiles, bool AShown) {
   // A thumbnail that cannot be made (an unreadable picture, a damaged cache
   // row) keeps the placeholder: the list goes on with the next picture.
   QList<TThumbnailFill::TSource> sources;
@@ -715,7 +716,7 @@ void TfImageList::FillTiles(const QList<TButtonImage*>& ATiles) {
   }
   // Unread (the cache failed): the tiles stay unfilled, and are tried again
   // when the list fills again.
-  if (!FFill->Start(sources)) return;
+  if (!FFill->Start(sources, AShown)) return;
   for (auto it = tiles.cbegin(); it != tiles.cend(); ++it) {
     it.value()->setProperty("pvFilled", true);
     FFillOut.insert(it.key(), it.value());
@@ -761,17 +762,51 @@ void TfImageList::FillStep() {
   QElapsedTimer slice;
   slice.start();
   while (FFill && FFill->HasResult() && slice.elapsed() < FillSliceMs()) ApplyFillResults(slice);
-  // The tiles as the user sees them: filled in list order, as the thread
-  // pool takes them.
+  FillShown();
+  // The tiles ahead: filled in list order, as the lowered pool takes them.
   while (FFillIndex >= 0 && slice.elapsed() < FillSliceMs() && FillRoom() > 0) {
     const QList<TButtonImage*> batch = NextFillBatch(qMin<int>(FillRoom(), TThumbnailBatch::MAX_TAKE));
     if (batch.isEmpty()) break;
-    FillTiles(batch);
+    FillTiles(batch, false);
   }
   // The thumbnails still in the thread pool start the steps again as they
   // come back, and a building as it places more tiles.
   if (!(FFill && FFill->HasResult()) && (FFillIndex < 0 || FFillIndex >= FBtnList.size() || FillRoom() <= 0))
     FFillTimer->stop();
+}
+
+QList<TButtonImage*> TfImageList::ShownTiles() const {
+  QList<TButtonImage*> shown;
+  if (!isVisible() || FPlaced <= 0) return shown;
+  // The viewport in the grid's coordinates.
+  const QRect view(-Grid->pos(), ImageList->viewport()->size());
+  // Placed in list order, row after row: the first tile whose bottom is in
+  // view, then each one until a tile starts below it.
+  const auto placedEnd = FBtnList.cbegin() + qMin<qsizetype>(FPlaced, FBtnList.size());
+  auto it = std::partition_point(FBtnList.cbegin(), placedEnd,
+                                 [&view](const TButtonImage* b) { return b->geometry().bottom() < view.top(); });
+  for (; it != placedEnd && (*it)->y() <= view.bottom(); ++it)
+    if ((*it)->geometry().intersects(view)) shown << *it;
+  return shown;
+}
+
+void TfImageList::FillShown() {
+  QList<TButtonImage*> unfilled;
+  QList<int> out;
+  for (TButtonImage* tile : ShownTiles()) {
+    if (!tile->property("pvFilled").toBool())
+      unfilled << tile;
+    else if (FFillOut.contains(tile->PictureID()))
+      out << tile->PictureID();
+  }
+  if (FFill && !out.isEmpty()) FFill->Hurry(out);
+  for (qsizetype i = 0; i < unfilled.size(); i += TThumbnailBatch::MAX_TAKE)
+    FillTiles(unfilled.mid(i, TThumbnailBatch::MAX_TAKE), true);
+}
+
+void TfImageList::FillShownSoon() {
+  if (FClosing || !isVisible() || FPlaced <= 0 || FFillTimer->isActive()) return;
+  FFillTimer->start();
 }
 
 void TfImageList::ResumeFilling() {
@@ -959,6 +994,9 @@ void TfImageList::PlaceTiles(int AFrom, bool AShowProgress) {
     FPlaced = i + 1;
     if (AShowProgress) DoInitProgress(i + 1, int(FBtnList.size()));
   }
+  // Tiles laid out again (another order, another width) bring others on
+  // screen.
+  FillShownSoon();
 }
 
 void TfImageList::EndLayout() {

@@ -346,8 +346,18 @@ class TfImageList : public TfSkinForm {
   // the tiles they were for are filled again if the list shows again.
   void StopFilling();
   // Hands the thumbnails of ATiles to the fill: read from the cache, or
-  // made from the pictures of those without one.
-  void FillTiles(const QList<TButtonImage*>& ATiles);
+  // made from the pictures of those without one. AShown: the tiles are on
+  // screen, made at the window's priority; otherwise they are ahead, made
+  // lowered.
+  void FillTiles(const QList<TButtonImage*>& ATiles, bool AShown);
+  // The tiles placed that the scroll box shows, in list order.
+  QList<TButtonImage*> ShownTiles() const;
+  // The user waits for the tiles on screen: those not yet handed out are
+  // handed out now, and those handed out ahead are hurried.
+  void FillShown();
+  // The tiles on screen may have changed (scrolled, laid out again): the
+  // next filling step looks at them.
+  void FillShownSoon();
   // Puts the thumbnails back from the fill in their tiles, for what is left
   // of the filling step's slice; the made ones go to the cache's writer.
   void ApplyFillResults(QElapsedTimer& ASlice);

@@ -77,21 +77,24 @@ class THooked : public TBase {
 // meanwhile waits in the queue behind it, as it does behind a busy machine,
 // and can neither end before the test looks nor be made before the test
 // lets it. Let go at the latest after a while, so that a fault that never
-// lets it go (or a page read that waits for it) still ends.
+// lets it go (or a page read that waits for it) still ends. Holds every
+// thread of APools: both thumbnail pools unless told.
 class THeldThumbnailWork {
  public:
-  explicit THeldThumbnailWork(qint64 ALastResortMs = 60000) {
-    ThumbnailPool().Pool().waitForDone();
-    // As many as either pool has threads: all of them are held, whichever
-    // pool the work goes to.
-    const int threads = std::max(ThumbnailPool().MaxThreads(), QThreadPool::globalInstance()->maxThreadCount());
-    for (int i = 0; i < threads; ++i)
-      ThumbnailPool().Start([this] {
-        FStarted.release();
-        FGate.acquire();
-        FGate.release();
-      });
-    FStarted.acquire(std::min(ThumbnailPool().MaxThreads(), QThreadPool::globalInstance()->maxThreadCount()));
+  explicit THeldThumbnailWork(qint64 ALastResortMs = 60000,
+                              QList<TWorkPool*> APools = {&ThumbnailPool(), &ShownThumbnailPool()})
+      : FPools(APools) {
+    int threads = 0;
+    for (TWorkPool* pool : FPools) {
+      pool->Pool().waitForDone();
+      for (int i = 0; i < pool->MaxThreads(); ++i, ++threads)
+        pool->Start([this] {
+          FStarted.release();
+          FGate.acquire();
+          FGate.release();
+        });
+    }
+    FStarted.acquire(threads);
     FLastResort = std::thread([this, ALastResortMs] {
       std::unique_lock<std::mutex> lock(FLock);
       if (!FLetGo.wait_for(lock, std::chrono::milliseconds(TestTimeLimit(ALastResortMs)), [this] { return FReleased; }))
@@ -103,7 +106,7 @@ class THeldThumbnailWork {
   ~THeldThumbnailWork() {
     Release();
     FLastResort.join();
-    ThumbnailPool().Pool().waitForDone();
+    for (TWorkPool* pool : FPools) pool->Pool().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
   }
   void Release() {
@@ -122,6 +125,7 @@ class THeldThumbnailWork {
   }
 
  private:
+  QList<TWorkPool*> FPools;
   QSemaphore FStarted, FGate;
   std::mutex FLock;
   std::condition_variable FLetGo;
@@ -283,6 +287,15 @@ struct ImageListTest : ::testing::Test {
     QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, AKey, Qt::NoModifier));
     QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, AKey, Qt::NoModifier));
   }
+  // The tiles the list's scroll box shows, as the user sees them.
+  static QList<TButtonImage*> shownTiles(const TfImageList& l) {
+    QList<TButtonImage*> shown;
+    const QRect view = l.ImageList->viewport()->rect();
+    for (TButtonImage* b : l.BtnList())
+      if (b->isVisible() && QRect(b->mapTo(l.ImageList->viewport(), QPoint(0, 0)), b->size()).intersects(view))
+        shown << b;
+    return shown;
+  }
   static QStringList files(const TfImageList& l) {
     QStringList out;
     for (TButtonImage* b : l.BtnList()) out << b->ImageFile();
@@ -385,6 +398,7 @@ TEST_F(ImageListTest, ThumbnailsComeInEachToItsOwnTileAndStopWithTheList) {
   dm->ThumbnailWriter().Flush();
   const int written = CountThumbnailRows(*dm);
   ThumbnailPool().Pool().waitForDone();
+  ShownThumbnailPool().Pool().waitForDone();
   QApplication::processEvents();
   dm->ThumbnailWriter().Flush();
   EXPECT_EQ(CountThumbnailRows(*dm), written) << "the freed list writes no more rows";
@@ -461,9 +475,9 @@ TEST_F(ImageListTest, AListClosedOrHiddenWhileFillingStopsItsThumbnailWork) {
     // Counted once stopped: only the thumbnails being made then may still end.
     const qint64 done = TThumbnailFill::Counts().Done;
     EXPECT_FALSE(list->Filling()) << "results kept for a list no one sees";
-    // The pool only ends the thumbnails its threads were making.
+    // The pools only end the thumbnails their threads were making.
     EXPECT_TRUE(waitFor([] { return TThumbnailFill::Counts().UnderWay == 0; }, 20000));
-    EXPECT_LE(TThumbnailFill::Counts().Done - done, ThumbnailPool().MaxThreads());
+    EXPECT_LE(TThumbnailFill::Counts().Done - done, ThumbnailPool().MaxThreads() + ShownThumbnailPool().MaxThreads());
     QApplication::processEvents();
     EXPECT_FALSE(list->Filling()) << "results came back to the stopped list";
     if (close) continue;
@@ -494,21 +508,22 @@ TEST_F(ImageListTest, AListFreedWhileMakingThumbnailsLetsThemEndByThemselves) {
   QApplication::processEvents();
 }
 
-// The pool is shared with other lists: a list freed while another's work
-// fills every thread and the queue before its own does not wait for that
+// The pools are shared with other lists: a list freed while another's work
+// fills every thread and the queues before its own does not wait for that
 // work; its own queued thumbnails are taken back.
 TEST_F(ImageListTest, AListFreedBehindAnotherListsWorkReturnsAtOnce) {
   const int album = addCameraAlbum(30);
   QObject otherWindow;
-  TWorkGroup other(ThumbnailPool(), &otherWindow);
+  TWorkGroup otherAhead(ThumbnailPool(), &otherWindow), otherShown(ShownThumbnailPool(), &otherWindow);
   constexpr int kRounds = 8, kPieceMs = 250;
-  for (int i = 0; i < kRounds * ThumbnailPool().MaxThreads(); ++i)
-    other.Run<int>(
-        [](const std::atomic<bool>&) {
-          QThread::msleep(kPieceMs);
-          return 0;
-        },
-        [](int) {});
+  for (TWorkGroup* other : {&otherAhead, &otherShown})
+    for (int i = 0; i < kRounds * ThumbnailPool().MaxThreads(); ++i)
+      other->Run<int>(
+          [](const std::atomic<bool>&) {
+            QThread::msleep(kPieceMs);
+            return 0;
+          },
+          [](int) {});
   auto list = fillingList(album);
   QElapsedTimer freeing;
   freeing.start();
@@ -517,9 +532,10 @@ TEST_F(ImageListTest, AListFreedBehindAnotherListsWorkReturnsAtOnce) {
   EXPECT_EQ(TThumbnailFill::Counts().UnderWay, 0) << "work of the freed list left in the pool";
 }
 
-// A list keeps only a few thumbnails for each thread of the pool under way:
-// with the threads busy elsewhere, its tiles wait as tiles, not as work
-// queued (and decoded pictures kept) for every tile at once.
+// A list keeps only its tiles on screen and a few thumbnails ahead for each
+// thread of the pool under way: with the threads busy elsewhere, its tiles
+// wait as tiles, not as work queued (and decoded pictures kept) for every
+// tile at once.
 TEST_F(ImageListTest, AListKeepsAFewThumbnailsUnderWayWhileThePoolIsBusy) {
   const int album = addCameraAlbum(300);
   THeldThumbnailWork held;
@@ -532,7 +548,7 @@ TEST_F(ImageListTest, AListKeepsAFewThumbnailsUnderWayWhileThePoolIsBusy) {
     most = std::max(most, TThumbnailFill::Counts().UnderWay);
   }
   EXPECT_GT(most, 0);
-  EXPECT_LE(most, TThumbnailFill::PER_THREAD * ThumbnailPool().MaxThreads());
+  EXPECT_LE(most, shownTiles(*list).size() + TThumbnailFill::PER_THREAD * ThumbnailPool().MaxThreads());
   EXPECT_TRUE(list->Filling());
   held.Release();
   EXPECT_TRUE(waitFor([&] { return !list->Filling(); }));
@@ -1132,6 +1148,50 @@ TEST_F(ImageListTest, TheSearchReadsAtTheWindowsPriorityAndCacheWritesBelowIt) {
                       10000));
   for (const int nice : threadNices("PvStatement")) EXPECT_EQ(nice, window) << "the search's reads lowered";
   for (const int nice : threadNices("PvThumbWriter")) EXPECT_EQ(nice, kBesideWindowNice);
+}
+
+// The tiles on screen are what the user waits for: their thumbnails are made
+// at the window's priority, also while every lowered thread is taken; the
+// thumbnails ahead wait for the lowered threads. After the user scrolls,
+// the tiles then on screen are made at once too, those already handed out
+// ahead among them.
+TEST_F(ImageListTest, TheTilesOnScreenAreMadeAtTheWindowsPriorityAndThoseAheadBelowIt) {
+  const int album = addBigAlbum("Big", 30, 10, 1000);
+  const int window = getpriority(PRIO_PROCESS, 0);
+  ASSERT_LT(window, kBesideWindowNice) << "the tests run lowered already";
+  THeldThumbnailWork aheadHeld(60000, {&ThumbnailPool()});
+  TfAlbumImageList list(w.get());
+  list.SetAlbumKey(album);
+  list.SetIgnoreSecurity(true);
+  list.resize(787, 537);
+  list.show();
+  list.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+  ASSERT_TRUE(waitFor([&] { return !list.Building() && !list.timCreateList->isActive() && list.BtnList().size() == 300; }));
+  const QSize placeholder(80, 60);
+  const auto made = [&](const QList<TButtonImage*>& ATiles) {
+    for (TButtonImage* b : ATiles)
+      if (b->Glyph().size() == placeholder) return false;
+    return !ATiles.isEmpty();
+  };
+  for (const int pageDowns : {0, 3, 3}) {
+    SCOPED_TRACE(pageDowns == 0 ? "the first screenful" : "scrolled down");
+    for (int i = 0; i < pageDowns; ++i) QTest::keyClick(list.ImageList, Qt::Key_PageDown);
+    EXPECT_TRUE(waitFor([&] { return made(shownTiles(list)); }, 30000))
+        << "the tiles on screen waited for the lowered threads";
+  }
+  EXPECT_FALSE(aheadHeld.ReleasedByLastResort());
+  EXPECT_EQ(list.BtnList().last()->Glyph().size(), placeholder) << "a thumbnail ahead was made at the window's priority";
+  const QList<int> shown = threadNices("ShownThumbnails"), ahead = threadNices("ThumbnailPool");
+  ASSERT_FALSE(shown.isEmpty());
+  ASSERT_FALSE(ahead.isEmpty());
+  for (const int nice : shown) EXPECT_EQ(nice, window) << "the tiles on screen made lowered";
+  for (const int nice : ahead) EXPECT_GT(nice, window) << "the thumbnails ahead made at the window's priority";
+  // Let go, the lowered threads make the rest.
+  aheadHeld.Release();
+  EXPECT_TRUE(waitFor([&] { return !list.Filling(); }));
+  for (TButtonImage* b : list.BtnList()) ASSERT_NE(b->Glyph().size(), placeholder);
+  list.close();
 }
 
 // The user stops a search, closes the window and opens it again at once
