@@ -25,8 +25,10 @@
 // - the album's list closed by Escape while it fills, six times on a quiet
 //   machine, with every core busy in sessions of their own and with every
 //   core busy in the program's session: the longest wait of the event loop
-//   from the press until the window is freed, and the longest part of a
-//   wait spent asleep (goal 5 ms: the window joins no thread).
+//   from the press until the window is freed and every widget of it
+//   deleted (200 ms at least), and the longest part of a wait spent asleep
+//   (goal 5 ms: the window joins no thread). PV_BENCH_TRACE prints each
+//   closing's parts: to the window hidden, its freeing, and after.
 // Goals: first screenful under 1 s, every thumbnail under 3 s, no key press
 // waiting over 50 ms, cold and warm (worst run); the search's statement
 // within 1.0 x isql-fb (medians) and no wait over 50 ms during the search.
@@ -156,6 +158,7 @@ struct TCloseRun {
 TCloseRun CloseFillingList(TfMain* AMain) {
   TCloseRun r;
   auto spin = [] { QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5); };
+  const qsizetype widgetsBefore = QApplication::allWidgets().size();
   auto list = std::make_unique<TfAlbumImageList>(AMain);
   list->SetAlbumKey(1);
   list->SetIgnoreSecurity(true);
@@ -179,9 +182,11 @@ TCloseRun CloseFillingList(TfMain* AMain) {
   probe.Turn();
   const double freed = BenchMs(clock), cpuFreed = ThreadCpuMs();
   const qsizetype widgetsFreed = QApplication::allWidgets().size();
-  // What the closing left to the next turns of the loop.
+  // What the closing left to the next turns of the loop: at least until
+  // every widget of the list has been deleted.
   clock.restart();
-  while (clock.elapsed() < 200) spin();
+  while ((clock.elapsed() < 200 || QApplication::allWidgets().size() > widgetsBefore) && clock.elapsed() < 60000)
+    spin();
   r.Gap = probe.Stop();
   r.Asleep = probe.LongestBlocked();
   if (trace)
