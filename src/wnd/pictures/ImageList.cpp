@@ -78,8 +78,12 @@ QImage Placeholder() {
 double DayNumber(const QDateTime& dt) { return dt.isValid() ? delphi::DateTimeToDouble(dt) : 0; }
 
 // How long one turn of the event loop spends deleting the tiles of a list
-// that is gone.
+// that is gone, and the pause between two such turns: nobody waits for the
+// deleting, and a window's thread that sleeps between its turns is given
+// a processor at once when the user presses a key, even with every core
+// busy, where one that kept working would wait behind the other programs.
 constexpr qint64 kRetireStepMs = 5;
+constexpr int kRetirePauseMs = 15;
 
 // The widgets of a list that is gone (its tiles and headers, out of any
 // window and never shown again), deleted a few at each turn of the event
@@ -90,7 +94,7 @@ class TRetiredTiles : public QObject {
  public:
   TRetiredTiles(QObject* AOwner, QList<QWidget*> AWidgets) : QObject(AOwner), FWidgets(std::move(AWidgets)) {
     FTimer.setSingleShot(true);
-    FTimer.setInterval(0);
+    FTimer.setInterval(kRetirePauseMs);
     connect(&FTimer, &QTimer::timeout, this, [this] { Step(); });
     FTimer.start();
   }
