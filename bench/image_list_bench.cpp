@@ -25,14 +25,18 @@
 // - the album's list closed by Escape while it fills, six times on a quiet
 //   machine, with every core busy in sessions of their own and with every
 //   core busy in the program's session: the longest wait of the event loop
-//   from the press until the window is freed, and the longest part of a
-//   wait spent asleep (goal 5 ms: the window joins no thread).
+//   from the press until the window is freed and every widget of it
+//   deleted (200 ms at least), and the longest part of a wait spent asleep
+//   (goal 5 ms: the window joins no thread). PV_BENCH_TRACE prints each
+//   closing's parts: to the window hidden, its freeing, and after.
 // Goals: first screenful under 1 s, every thumbnail under 3 s, no key press
 // waiting over 50 ms, cold and warm (worst run); the search's statement
 // within 1.0 x isql-fb (medians) and no wait over 50 ms during the search.
 // Exits 1 when a goal is missed.
 //
-//   build/bench/image_list_bench [pictures...]   (default 10000 1000000)
+//   build/bench/image_list_bench [--closing] [pictures...]   (default 10000 1000000)
+//
+// --closing: only the closings of the filling list.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -154,6 +158,7 @@ struct TCloseRun {
 TCloseRun CloseFillingList(TfMain* AMain) {
   TCloseRun r;
   auto spin = [] { QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5); };
+  const qsizetype widgetsBefore = QApplication::allWidgets().size();
   auto list = std::make_unique<TfAlbumImageList>(AMain);
   list->SetAlbumKey(1);
   list->SetIgnoreSecurity(true);
@@ -165,17 +170,31 @@ TCloseRun CloseFillingList(TfMain* AMain) {
   r.Filling = list->Filling();
   TBenchLoopProbe probe(kProbeMs);
   probe.Start();
+  const bool trace = qEnvironmentVariableIsSet("PV_BENCH_TRACE");
+  const double cpu0 = ThreadCpuMs();
   BenchPressKey(list.get(), Qt::Key_Escape);
   clock.restart();
   while (list->isVisible() && clock.elapsed() < 60000) spin();
   probe.Turn();
+  const double hidden = BenchMs(clock), cpuHidden = ThreadCpuMs();
+  const double gapHidden = probe.Longest();
   list.reset();
   probe.Turn();
-  // What the closing left to the next turns of the loop.
+  const double freed = BenchMs(clock), cpuFreed = ThreadCpuMs();
+  const qsizetype widgetsFreed = QApplication::allWidgets().size();
+  // What the closing left to the next turns of the loop: at least until
+  // every widget of the list has been deleted.
   clock.restart();
-  while (clock.elapsed() < 200) spin();
+  while ((clock.elapsed() < 200 || QApplication::allWidgets().size() > widgetsBefore) && clock.elapsed() < 60000)
+    spin();
   r.Gap = probe.Stop();
   r.Asleep = probe.LongestBlocked();
+  if (trace)
+    std::printf("    closing: hidden after %.1f ms (worked %.1f ms, longest wait %.1f ms), freed in %.1f ms (worked "
+                "%.1f ms), afterwards worked %.1f ms; longest wait %.1f ms, asleep %.1f ms; widgets %lld as freed, "
+                "%lld after\n",
+                hidden, cpuHidden - cpu0, gapHidden, freed - hidden, cpuFreed - cpuHidden, ThreadCpuMs() - cpuFreed,
+                r.Gap, r.Asleep, (long long)widgetsFreed, (long long)QApplication::allWidgets().size());
   return r;
 }
 
@@ -192,7 +211,36 @@ double MakeThumbnailsOwn() {
   return BenchMs(clock);
 }
 
-bool Bench(TBenchReport& AReport, int APictures) {
+// Closing the list while it fills, under each load, the thumbnails not
+// yet cached at each opening.
+void BenchClosing(TBenchReport& AReport, std::unique_ptr<TDM>& dm, std::unique_ptr<TfMain>& main) {
+  for (int l = 0; l < blCount; ++l) {
+    const TBenchLoad load = TBenchLoad(l);
+    TBenchRuns gap, asleep;
+    bool filling = true;
+    {
+      const auto busy = BenchLoadOn(load);
+      for (int run = 0; run < kCloseRuns; ++run) {
+        main.reset();
+        dm.reset();
+        QFile::remove(gThumbDataPath);
+        dm = std::make_unique<TDM>();
+        main = std::make_unique<TfMain>();
+        main->resize(1024, 740);
+        const TCloseRun r = CloseFillingList(main.get());
+        gap.Add(r.Gap);
+        asleep.Add(r.Asleep);
+        filling = filling && r.Filling;
+      }
+    }
+    const QString what = QStringLiteral("closing the filling list, %1").arg(BenchLoadName(load));
+    AReport.Runs(what + ": longest event-loop wait", gap, "ms", kCloseGoalMs[load], kCloseGoalMs[load]);
+    AReport.Runs(what + ": longest time asleep", asleep, "ms", kAsleepGoalMs, kAsleepGoalMs);
+    AReport.Check(what + ": closed while filling", filling ? "yes" : "no", "yes", filling);
+  }
+}
+
+bool Bench(TBenchReport& AReport, int APictures, bool AClosingOnly) {
   TTestEnv env;
   env.writeMachineKey("ENGLISH");
   InstallBenchCatalogue(env, APictures);
@@ -204,6 +252,10 @@ bool Bench(TBenchReport& AReport, int APictures) {
 
   std::printf("catalogue of %d pictures, %d albums; the album list of %d pictures (%d runs)\n", APictures,
               BENCH_ALBUMS, BENCH_BIG_ALBUM_PICTURES, kRuns);
+  if (AClosingOnly) {
+    BenchClosing(AReport, dm, main);
+    return true;
+  }
   // The floor of a cold list: djpeg decoding the album's files at the
   // scale the thumbnails decode them at (twice the thumbnail, Thumbnails.h),
   // as whole processes on every core.
@@ -266,32 +318,7 @@ bool Bench(TBenchReport& AReport, int APictures) {
                   tiles == BENCH_BIG_ALBUM_PICTURES);
   }
 
-  // Closing the list while it fills, under each load, the thumbnails not
-  // yet cached at each opening.
-  for (int l = 0; l < blCount; ++l) {
-    const TBenchLoad load = TBenchLoad(l);
-    TBenchRuns gap, asleep;
-    bool filling = true;
-    {
-      const auto busy = BenchLoadOn(load);
-      for (int run = 0; run < kCloseRuns; ++run) {
-        main.reset();
-        dm.reset();
-        QFile::remove(gThumbDataPath);
-        dm = std::make_unique<TDM>();
-        main = std::make_unique<TfMain>();
-        main->resize(1024, 740);
-        const TCloseRun r = CloseFillingList(main.get());
-        gap.Add(r.Gap);
-        asleep.Add(r.Asleep);
-        filling = filling && r.Filling;
-      }
-    }
-    const QString what = QStringLiteral("closing the filling list, %1").arg(BenchLoadName(load));
-    AReport.Runs(what + ": longest event-loop wait", gap, "ms", kCloseGoalMs[load], kCloseGoalMs[load]);
-    AReport.Runs(what + ": longest time asleep", asleep, "ms", kAsleepGoalMs, kAsleepGoalMs);
-    AReport.Check(what + ": closed while filling", filling ? "yes" : "no", "yes", filling);
-  }
+  BenchClosing(AReport, dm, main);
 
   // A statement of the program alone, every row and column read, through
   // the program's query object on the data module's connection.
@@ -408,7 +435,17 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::printf("%d processors\n", QThread::idealThreadCount());
   TBenchReport report;
-  for (int n : BenchSizes(argc, argv, {10000, 1000000}))
-    if (!Bench(report, n)) return 2;
+  // --closing: only the closings of the filling list.
+  QList<int> sizes;
+  bool closingOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    if (QByteArray(argv[i]) == "--closing")
+      closingOnly = true;
+    else
+      sizes << QByteArray(argv[i]).toInt();
+  }
+  if (sizes.isEmpty()) sizes = {10000, 1000000};
+  for (int n : sizes)
+    if (!Bench(report, n, closingOnly)) return 2;
   return report.Finish();
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -75,6 +76,52 @@ QImage Placeholder() {
 }
 
 double DayNumber(const QDateTime& dt) { return dt.isValid() ? delphi::DateTimeToDouble(dt) : 0; }
+
+// How long one turn of the event loop spends deleting the tiles of a list
+// that is gone, and the pause between two such turns: nobody waits for the
+// deleting, and a window's thread that sleeps between its turns is given
+// a processor at once when the user presses a key, even with every core
+// busy, where one that kept working would wait behind the other programs.
+constexpr qint64 kRetireStepMs = 5;
+constexpr int kRetirePauseMs = 15;
+
+// The widgets of a list that is gone (its tiles and headers, out of any
+// window and never shown again), deleted a few at each turn of the event
+// loop: a thousand tiles deleted at once held the window up for tens of
+// milliseconds, several times that on a busy machine. Belongs to the list's
+// owner, so that what is left when the owner goes is deleted with it.
+class TRetiredTiles : public QObject {
+ public:
+  TRetiredTiles(QObject* AOwner, QList<QWidget*> AWidgets) : QObject(AOwner), FWidgets(std::move(AWidgets)) {
+    FTimer.setSingleShot(true);
+    FTimer.setInterval(kRetirePauseMs);
+    connect(&FTimer, &QTimer::timeout, this, [this] { Step(); });
+    FTimer.start();
+  }
+  ~TRetiredTiles() override { qDeleteAll(FWidgets); }
+
+ private:
+  void Step() {
+    QElapsedTimer spent;
+    spent.start();
+    // A tile at a time, the last first (the cheapest to take out of its
+    // parent), then the emptied parent.
+    while (!FWidgets.isEmpty() && spent.elapsed() < kRetireStepMs) {
+      QWidget* w = FWidgets.last();
+      if (w->children().isEmpty())
+        delete FWidgets.takeLast();
+      else
+        delete w->children().last();
+    }
+    if (FWidgets.isEmpty())
+      deleteLater();
+    else
+      FTimer.start();
+  }
+
+  QList<QWidget*> FWidgets;
+  QTimer FTimer;
+};
 }  // namespace
 
 // ------------------------------------------------------------------ header parts
@@ -175,7 +222,7 @@ TfImageList::~TfImageList() {
   FRowRun.reset();
   RestoreHintDelays();
   ClearCustom();
-  ClearTiles();
+  RetireTiles();
   // The thumbnails of this list being made just now are told to stop and
   // end by themselves.
   FFill.reset();
@@ -834,6 +881,22 @@ void TfImageList::ClearTiles() {
   FBtnList.clear();
   FActiveImgBtn = nullptr;
   for (TButtonImage* b : tiles) delete b;
+}
+
+void TfImageList::RetireTiles() {
+  StopFilling();
+  FPlaced = 0;
+  FActiveImgBtn = nullptr;
+  // The tiles not placed yet have no parent; the others go with the scroll
+  // box's contents, taken out of the window in one piece.
+  QList<QWidget*> gone;
+  for (TButtonImage* b : std::as_const(FBtnList))
+    if (!b->parentWidget()) gone << b;
+  FBtnList.clear();
+  if (QWidget* contents = ImageList->takeWidget()) gone << contents;
+  Grid = nullptr;
+  panParrot = nullptr;
+  if (!gone.isEmpty()) new TRetiredTiles(parent(), std::move(gone));
 }
 
 void TfImageList::RemoveTile(TButtonImage* ATile) {

@@ -321,6 +321,9 @@ class TfImageList : public TfSkinForm {
   THeaderPanel* CreatePagePanel(int AAlbumID, int APageID, bool ACanBeEdited, const QString& AName);
   void PopHeaderMenu(QMenu* AMenu, TPageBitBtn* AButton);
   void ClearTiles();
+  // The list going: its tiles and headers leave the window at once and are
+  // deleted at later turns of the event loop.
+  void RetireTiles();
   void RemoveTile(TButtonImage* ATile);
   // Puts the tiles from AFrom on in their places, with the headers they
   // bring; the tiles before keep theirs, as a tile's place depends only on

@@ -508,6 +508,58 @@ TEST_F(ImageListTest, AListFreedWhileMakingThumbnailsLetsThemEndByThemselves) {
   QApplication::processEvents();
 }
 
+// A list freed after Escape closed it, as the main window frees it, leaves
+// its tiles and headers, out of sight, to later turns of the event loop,
+// which delete them all; its owner freed first takes them with it. A list
+// closed while it is still being built has tiles not placed yet: they go
+// the same way.
+TEST_F(ImageListTest, AFreedListsTilesGoAtLaterTurnsOrWithTheirOwner) {
+  const int album = addBigAlbum("Big", 3, 10, 1000);
+  for (const bool whileBuilding : {false, true}) {
+    for (const bool ownerFirst : {false, true}) {
+      SCOPED_TRACE(std::string(whileBuilding ? "closed while building" : "closed built") +
+                   (ownerFirst ? ", owner freed first" : ""));
+      auto list = std::make_unique<THooked<TfAlbumImageList>>(w.get());
+      list->SetAlbumKey(album);
+      list->SetIgnoreSecurity(true);
+      list->cboSort->setCurrentIndex(1);  // by page, with headers
+      list->show();
+      list->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
+      if (whileBuilding) {
+        list->at = 12;
+        list->hook = [](THooked<TfAlbumImageList>* l) { l->Escape(); };
+      }
+      ASSERT_TRUE(waitFor(
+          [&] { return !list->Building() && !list->timCreateList->isActive() && !list->BtnList().isEmpty(); }));
+      if (!whileBuilding) {
+        ASSERT_EQ(list->BtnList().size(), 30);
+        pressKey(list.get(), Qt::Key_Escape);
+      }
+      ASSERT_TRUE(waitFor([&] { return !list->isVisible(); }));
+      QList<QPointer<QWidget>> parts;
+      for (TButtonImage* b : list->BtnList()) parts << b;
+      for (THeaderPanel* p : list->PanList()) parts << p;
+      ASSERT_FALSE(parts.isEmpty());
+      list.reset();
+      const auto alive = [&] {
+        return std::count_if(parts.begin(), parts.end(), [](const QPointer<QWidget>& p) { return !p.isNull(); });
+      };
+      EXPECT_EQ(alive(), parts.size()) << "deleted with the window, all in one turn";
+      for (const QPointer<QWidget>& p : parts)
+        if (p) EXPECT_FALSE(p->isVisible());
+      if (ownerFirst) {
+        w.reset();
+        EXPECT_EQ(alive(), 0) << "left behind by the owner";
+        w = std::make_unique<TfMain>();
+        w->resize(1024, 740);
+      } else {
+        EXPECT_TRUE(waitFor([&] { return alive() == 0; }, 20000)) << alive() << " never deleted";
+      }
+    }
+  }
+}
+
 // The pools are shared with other lists: a list freed while another's work
 // fills every thread and the queues before its own does not wait for that
 // work; its own queued thumbnails are taken back.
