@@ -23,6 +23,7 @@
 #include "platform/DesktopLaunches.h"
 #include "platform/FileWrites.h"
 #include "platform/Seams.h"
+#include "support/TestEnv.h"
 
 namespace {
 // A desktop launcher that answers with the given exit code after a pause,
@@ -31,11 +32,8 @@ struct TStandInLauncher {
   QTemporaryDir dir;
   QByteArray oldPath = qgetenv("PATH");
   explicit TStandInLauncher(int code) {
-    QFile f(dir.path() + "/xdg-open");
-    f.open(QIODevice::WriteOnly);
-    f.write("#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/asked\"\nsleep 0.3\nexit " + QByteArray::number(code) + "\n");
-    f.close();
-    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    WriteProgram(dir.path() + "/xdg-open", "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/asked\"\nsleep 0.3\nexit " +
+                                               QByteArray::number(code) + "\n");
     qputenv("PATH", QFile::encodeName(dir.path()) + ":" + oldPath);
   }
   ~TStandInLauncher() { qputenv("PATH", oldPath); }

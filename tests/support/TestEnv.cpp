@@ -92,6 +92,11 @@ void WriteTextFile(const QString& fileName, const QByteArray& bytes) {
   f.write(bytes);
 }
 
+void WriteProgram(const QString& fileName, const QByteArray& script) {
+  WriteTextFile(fileName, script);
+  QFile::setPermissions(fileName, QFile::permissions(fileName) | QFileDevice::ExeOwner);
+}
+
 qint64 TestTimeLimit(qint64 ms) {
   bool ok = false;
   const int scale = qEnvironmentVariableIntValue("PV_TEST_TIME_SCALE", &ok);

@@ -101,6 +101,8 @@ void LetLoopsRunAgain();
 // Reads a whole file as text ("" when missing).
 QString ReadTextFile(const QString& fileName);
 void WriteTextFile(const QString& fileName, const QByteArray& bytes);
+// A stand-in for a program the product starts: a shell script its owner may run.
+void WriteProgram(const QString& fileName, const QByteArray& script);
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -307,12 +307,9 @@ struct TLingeringBrowser {
   QTemporaryDir dir;
   QByteArray oldPath = qgetenv("PATH");
   TLingeringBrowser() {
-    QFile f(dir.path() + "/xdg-open");
-    f.open(QIODevice::WriteOnly);
-    f.write("#!/bin/sh\nd=\"$(dirname \"$0\")\"\nsleep 600 &\necho $! $$ > \"$d/pids.tmp\"\n"
-            "mv \"$d/pids.tmp\" \"$d/pids\"\nexec sleep 600\n");
-    f.close();
-    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    WriteProgram(dir.path() + "/xdg-open",
+                 "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nsleep 600 &\necho $! $$ > \"$d/pids.tmp\"\n"
+                 "mv \"$d/pids.tmp\" \"$d/pids\"\nexec sleep 600\n");
     qputenv("PATH", QFile::encodeName(dir.path()) + ":" + oldPath);
   }
   ~TLingeringBrowser() {

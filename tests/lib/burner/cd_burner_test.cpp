@@ -195,12 +195,9 @@ TEST_F(CDBurnerTest, WithoutXorrisoItIsNotEquippedAndRefusesToStart) {
 // database engine opens its own without close-on-exec.
 TEST_F(CDBurnerTest, TheWriterAndTheImageCheckHoldNoneOfTheProgramsFiles) {
   QTemporaryDir bin;
-  QFile standIn(bin.path() + "/xorriso");
-  ASSERT_TRUE(standIn.open(QIODevice::WriteOnly));
-  standIn.write("#!/bin/sh\nheld=\"$(dirname \"$0\")/held\"\necho run >> \"$held\"\n"
-                "for f in /proc/$$/fd/*; do readlink \"$f\" >> \"$held\"; done\nexit 1\n");
-  standIn.close();
-  standIn.setPermissions(standIn.permissions() | QFileDevice::ExeOwner);
+  WriteProgram(bin.path() + "/xorriso",
+               "#!/bin/sh\nheld=\"$(dirname \"$0\")/held\"\necho run >> \"$held\"\n"
+               "for f in /proc/$$/fd/*; do readlink \"$f\" >> \"$held\"; done\nexit 1\n");
   const QByteArray oldPath = qgetenv("PATH");
   qputenv("PATH", QFile::encodeName(bin.path()) + ":" + oldPath);
   const QString catalogue = src.path() + "/PICTAVO.GDB";
@@ -393,12 +390,9 @@ TEST_F(CDBurnerTest, AKilledRunLeavesNoWriterAndTheNextRunRemovesItsImage) {
   const QString iso = src.path() + "/bk.iso";
   // A writer that says who it is and never ends.
   QTemporaryDir bin;
-  QFile standIn(bin.path() + "/xorriso");
-  ASSERT_TRUE(standIn.open(QIODevice::WriteOnly));
-  standIn.write("#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid.tmp\"\nmv \"$(dirname \"$0\")/pid.tmp\" \"$(dirname \"$0\")/pid\"\n"
-                "exec sleep 600\n");
-  standIn.close();
-  standIn.setPermissions(standIn.permissions() | QFileDevice::ExeOwner);
+  WriteProgram(bin.path() + "/xorriso",
+               "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid.tmp\"\nmv \"$(dirname \"$0\")/pid.tmp\" \"$(dirname \"$0\")/pid\"\n"
+               "exec sleep 600\n");
 
   QProcess child;
   QProcessEnvironment childEnv = QProcessEnvironment::systemEnvironment();

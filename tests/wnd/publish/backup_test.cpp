@@ -527,11 +527,7 @@ TEST_F(BackupWizardTest, AWriterThatStopsIsToldInTheUsersWordsWithItsCode) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.what) + (c.lang == lcFrench ? " (French)" : " (English)"));
-    QFile standIn(bin.path() + "/xorriso");
-    ASSERT_TRUE(standIn.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    standIn.write(QByteArray("#!/bin/sh\n") + c.script);
-    standIn.close();
-    standIn.setPermissions(standIn.permissions() | QFileDevice::ExeOwner);
+    WriteProgram(bin.path() + "/xorriso", QByteArray("#!/bin/sh\n") + c.script);
     gQivLang.SetLangCode(c.lang);
     env.ui.shown.clear();
     env.ui.fileAnswers = {out.path() + "/backup.iso"};
