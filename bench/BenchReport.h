@@ -498,6 +498,7 @@ class TBenchLoopProbe {
   void Start() {
     FLongest = 0;
     FLongestBlocked = 0;
+    FLongestQueued = 0;
     FSched = TBenchSched::Now();
     FGap.start();
     FTimer.start();
@@ -513,11 +514,17 @@ class TBenchLoopProbe {
   double Longest() const { return FLongest; }
   // Of any gap, the longest time asleep on something beside the thread.
   double LongestBlocked() const { return FLongestBlocked; }
+  // Of the longest gap, the time the thread waited in a queue for a
+  // processor (the rest it worked, or slept): another thread's turn.
+  double LongestQueued() const { return FLongestQueued; }
   // A turn made by the bench itself (a check of its own between events).
   void Turn() {
     const double gap = BenchMs(FGap);
-    FLongest = std::max(FLongest, gap);
     const TBenchSched now = TBenchSched::Now();
+    if (gap > FLongest) {
+      FLongest = gap;
+      FLongestQueued = now.Queued - FSched.Queued;
+    }
     FLongestBlocked = std::max(FLongestBlocked, gap - (now.Running - FSched.Running) - (now.Queued - FSched.Queued));
     FSched = now;
     FGap.restart();
@@ -531,7 +538,7 @@ class TBenchLoopProbe {
  private:
   QTimer FTimer;
   QElapsedTimer FGap;
-  double FLongest = 0, FLongestBlocked = 0;
+  double FLongest = 0, FLongestBlocked = 0, FLongestQueued = 0;
   TBenchSched FSched;
   TBenchStallWatch FWatch;
 };

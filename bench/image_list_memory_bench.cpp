@@ -26,13 +26,15 @@
 // longest wait after a closing, and the longest it slept in one, at most
 // 50 ms. Exits 1 when a goal is missed.
 //
-//   build/bench/image_list_memory_bench [--photos N] [--closings N] [--photo-cache DIR] [catalogue]
+//   build/bench/image_list_memory_bench [--photos N] [--closings N] [--photo-cache DIR] [--load quiet|own|program]... [catalogue]
 //
 // --photos: how many distinct photographs the album's 1,000 files are (1,000
 // unless given; fewer are used in turn). --closings: closings a pass (50).
 // The photographs are made once, on several threads, and kept in
 // --photo-cache ($TMPDIR/pictavo-bench/photos unless given) for later runs:
 // 1,000 camera-sized files take a few minutes to make and some 3 GB.
+// --load: only this pass (quiet, busy in a session of its own, busy in the
+// bench's session); given again, those passes; all three unless given.
 //
 // With PV_BENCH_MEMORY_DUMPS naming a folder, the bench also leaves there,
 // after each closing N, closing-N.smaps (the process's mappings with their
@@ -40,6 +42,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTimer>
@@ -49,6 +52,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "BenchReport.h"
@@ -68,7 +72,10 @@ constexpr double kGoalWaitMs = 50;
 
 struct TClosing {
   bool WhileFilling = false;
-  double LongestWait = 0, LongestBlocked = 0;
+  double LongestWait = 0, LongestBlocked = 0, LongestQueued = 0;
+  // From the Escape press until the list was gone, and the window's thread's
+  // work in that time.
+  double CloseMs = 0, CloseWorkMs = 0;
   long ResidentKb = 0, HeapKb = -1;
 };
 
@@ -110,25 +117,44 @@ long AllocatorDirtyKb() {
   return long(dirty * page / 1024);
 }
 
+// Turns the window's event loop as the program's own does, asleep between
+// its events, for AMs or until AUntil (looked at every 50 ms) holds. Not
+// processEvents() in a loop: that never sleeps, and a window's thread that
+// takes a whole processor waits its turn behind every busy loop beside it.
+void TurnEventLoop(int AMs, const std::function<bool()>& AUntil = {}) {
+  QEventLoop loop;
+  QTimer end, look;
+  end.setSingleShot(true);
+  QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+    if (AUntil()) loop.quit();
+  });
+  end.start(AMs);
+  if (AUntil) {
+    if (AUntil()) return;
+    look.start(50);
+  }
+  loop.exec();
+}
+
 // Turns the event loop until the allocator has given back what the closing
 // freed (at most 10 s more: on a busy machine its thread waits for a
 // processor too): the memory kept, not the memory still on its way back.
 void LetFreedMemoryGo() {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 10000) {
+  TurnEventLoop(10000, [] {
     const long dirty = AllocatorDirtyKb();
-    if (dirty < 0 || dirty < 512) return;
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
+    return dirty < 512;
+  });
 }
 
 // Opens the album's list by the window's command and closes it with Escape
 // once its tiles are all there and, with AWhileFilling, while thumbnails are
-// still being made or read, otherwise once they are all in. Returns whether
-// it was closed while filling.
-bool OpenAndClose(TTestEnv& AEnv, TfMain& AMain, bool AWhileFilling, long& AOpenRss) {
+// still being made or read, otherwise once they are all in. Notes in
+// AClosing whether it was closed while filling, and the closing's own time.
+void OpenAndClose(TTestEnv& AEnv, TfMain& AMain, bool AWhileFilling, long& AOpenRss, TClosing& AClosing) {
   bool filling = false;
+  QElapsedTimer escaped;
+  TBenchSched escapedSched;
   AEnv.ui.answer = [&](QDialog* d) {
     auto* list = qobject_cast<TfAlbumImageList*>(d);
     if (!list) return int(mrOk);
@@ -144,6 +170,8 @@ bool OpenAndClose(TTestEnv& AEnv, TfMain& AMain, bool AWhileFilling, long& AOpen
       filling = list->Filling();
       AOpenRss = std::max(AOpenRss, BenchResidentKb());
       QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : list;
+      escaped.start();
+      escapedSched = TBenchSched::Now();
       QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
       QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
     });
@@ -151,21 +179,24 @@ bool OpenAndClose(TTestEnv& AEnv, TfMain& AMain, bool AWhileFilling, long& AOpen
     return d->exec();
   };
   AMain.actAlbum_ImageList->trigger();
+  AClosing.WhileFilling = filling;
+  AClosing.CloseMs = BenchMs(escaped);
+  AClosing.CloseWorkMs = TBenchSched::Now().Running - escapedSched.Running;
   AEnv.ui.answer = [](QDialog*) { return int(mrOk); };
-  return filling;
 }
 
 // The window's longest wait from now for kWatchMs, while the memory the
 // closing freed goes back, into AClosing.
-void WatchWindow(TClosing& AClosing) {
+void WatchWindow(TClosing& AClosing, qsizetype AWidgetsBefore) {
   TBenchLoopProbe probe;
   probe.OnTurn = [](double) { QByteArray event(512, 'x'); };
   probe.Start();
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < kWatchMs) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  TurnEventLoop(kWatchMs);
+  // The list's widgets still being deleted at later turns count too.
+  TurnEventLoop(60000, [AWidgetsBefore] { return QApplication::allWidgets().size() <= AWidgetsBefore; });
   AClosing.LongestWait = probe.Stop();
   AClosing.LongestBlocked = probe.LongestBlocked();
+  AClosing.LongestQueued = probe.LongestQueued();
 }
 
 void DumpMemory(const QString& ADir, int AClosing) {
@@ -178,14 +209,18 @@ void Report(TBenchReport& AReport, const QString& APass, const std::vector<TClos
   const TClosing& second = AClosings[1];
   AReport.Note(APass + QStringLiteral(": with the list open (most)"), QString::asprintf("resident %8ld kB", AOpenRss));
   int filling = 0, wanted = 0;
-  TBenchRuns growth, waitsFilling, waitsFilled, asleep;
+  TBenchRuns growth, waitsFilling, waitsFilled, asleep, closes, closeWork;
   for (size_t i = 0; i < AClosings.size(); ++i) {
     const TClosing& c = AClosings[i];
     AReport.Note(APass + QStringLiteral(": after closing %1").arg(i + 1),
                  QString::asprintf("resident %8ld kB (%+6ld from the 2nd), heap in use %+6ld kB, window's longest "
-                                   "wait %6.1f ms (asleep %5.1f ms)%s",
+                                   "wait %6.1f ms (queued for a processor %5.1f ms, asleep %5.1f ms), Escape to "
+                                   "closed %5.1f ms (worked %5.1f ms)%s",
                                    c.ResidentKb, c.ResidentKb - second.ResidentKb, c.HeapKb - second.HeapKb,
-                                   c.LongestWait, c.LongestBlocked, c.WhileFilling ? ", closed while filling" : ""));
+                                   c.LongestWait, c.LongestQueued, c.LongestBlocked, c.CloseMs, c.CloseWorkMs,
+                                   c.WhileFilling ? ", closed while filling" : ""));
+    closes.Add(c.CloseMs);
+    closeWork.Add(c.CloseWorkMs);
     if (i % 2 == 0) ++wanted;
     if (c.WhileFilling) ++filling;
     (c.WhileFilling ? waitsFilling : waitsFilled).Add(c.LongestWait);
@@ -204,11 +239,15 @@ void Report(TBenchReport& AReport, const QString& APass, const std::vector<TClos
   AReport.Runs(APass + QStringLiteral(": longest wait, closed filled"), waitsFilled, "ms", kGoalWaitMs, kGoalWaitMs);
   AReport.Runs(APass + QStringLiteral(": of a wait, longest asleep"), asleep, "ms", kGoalWaitMs, kGoalWaitMs,
                QStringLiteral("neither on a processor nor queued for one: a lock held elsewhere"));
+  AReport.Runs(APass + QStringLiteral(": Escape to the list closed"), closes, "ms",
+               QString::asprintf("the window's own work in it: median %.1f ms, worst %.1f ms", closeWork.Median(),
+                                 closeWork.Worst()));
 }
 
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
-               "usage: image_list_memory_bench [--photos N] [--closings N] [--photo-cache DIR] [catalogue]\n");
+               "usage: image_list_memory_bench [--photos N] [--closings N] [--photo-cache DIR] "
+               "[--load quiet|own|program]... [catalogue]\n");
   std::exit(2);
 }
 }  // namespace
@@ -218,9 +257,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   int catalogue = 10000, photos = BENCH_BIG_ALBUM_PICTURES, closings = 50;
   QString photoCache;
+  std::vector<TBenchLoad> loads;
   for (int i = 1; i < argc; ++i) {
     const QByteArray a(argv[i]);
-    const bool valued = a == "--photos" || a == "--closings" || a == "--photo-cache";
+    const bool valued = a == "--photos" || a == "--closings" || a == "--photo-cache" || a == "--load";
     if (valued && i + 1 >= argc) Usage();
     if (a == "--photos")
       photos = QByteArray(argv[++i]).toInt();
@@ -228,12 +268,24 @@ int main(int argc, char** argv) {
       closings = QByteArray(argv[++i]).toInt();
     else if (a == "--photo-cache")
       photoCache = QFile::decodeName(argv[++i]);
+    else if (a == "--load") {
+      const QByteArray load(argv[++i]);
+      if (load == "quiet")
+        loads.push_back(blQuiet);
+      else if (load == "own")
+        loads.push_back(blBusyOwnSession);
+      else if (load == "program")
+        loads.push_back(blBusyProgramSession);
+      else
+        Usage();
+    }
     else if (a.startsWith('-'))
       Usage();
     else
       catalogue = a.toInt();
   }
   if (photos < 1 || closings < 2 || catalogue < BENCH_BIG_ALBUM_PICTURES) Usage();
+  if (loads.empty()) loads = {blQuiet, blBusyOwnSession, blBusyProgramSession};
   TTestEnv env;
   env.writeMachineKey("ENGLISH");
   InstallBenchCatalogue(env, catalogue);
@@ -247,7 +299,7 @@ int main(int argc, char** argv) {
   QApplication::setActiveWindow(main.get());
   dm->ibAlbum.Locate("ALBUM_KEY", 1);
   TClosing none;
-  WatchWindow(none);
+  WatchWindow(none, QApplication::allWidgets().size());
 
   std::printf("the album list of %d pictures (%d distinct camera photographs of 4000 x 3000) opened by the "
               "window's command and closed %d times a pass, every other time while filling (catalogue of %d "
@@ -259,15 +311,16 @@ int main(int argc, char** argv) {
   TBenchReport report;
   report.Note(QStringLiteral("before the first opening"), QString::asprintf("resident %8ld kB", startRss));
   int dumped = 0;
-  for (const TBenchLoad load : {blQuiet, blBusyOwnSession, blBusyProgramSession}) {
+  for (const TBenchLoad load : loads) {
     const std::unique_ptr<TBusyCores> cores = BenchLoadOn(load);
     const QString pass = QString::fromLatin1(BenchLoadName(load));
     std::vector<TClosing> done;
     long openRss = 0;
     for (int cycle = 0; cycle < closings; ++cycle) {
       TClosing c;
-      c.WhileFilling = OpenAndClose(env, *main, cycle % 2 == 0, openRss);
-      WatchWindow(c);
+      const qsizetype widgets = QApplication::allWidgets().size();
+      OpenAndClose(env, *main, cycle % 2 == 0, openRss, c);
+      WatchWindow(c, widgets);
       LetFreedMemoryGo();
       c.ResidentKb = BenchResidentKb();
       c.HeapKb = HeapInUseKb();
