@@ -82,7 +82,10 @@ double DayNumber(const QDateTime& dt) { return dt.isValid() ? delphi::DateTimeTo
 // deleting, and a window's thread that sleeps between its turns is given
 // a processor at once when the user presses a key, even with every core
 // busy, where one that kept working would wait behind the other programs.
-constexpr qint64 kRetireStepMs = 5;
+// A step well inside the scheduler's slice: with every core busy in the
+// program's own session, a longer one was cut off half way and the window
+// then waited for the busy programs' turns before it could end it.
+constexpr qint64 kRetireStepMs = 1;
 constexpr int kRetirePauseMs = 15;
 
 // The widgets of a list that is gone (its tiles and headers, out of any
