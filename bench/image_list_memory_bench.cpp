@@ -7,8 +7,10 @@
 // coming and otherwise once they are all in; the first opening makes the
 // thumbnails it gets to (cold), later ones read those from the cache and
 // make the rest. After each closing the bench watches the window's event
-// loop for a few seconds, each turn taking memory as any event does, so
-// that a wait for the allocator while the free memory goes back counts
+// loop, asleep between its events as the program's is, for a few seconds
+// and until the list's last widget is deleted, each turn taking memory as
+// any event does, so that a wait for the allocator while the free memory
+// goes back counts
 // (and, of each wait, the part the window's thread spent asleep, neither on
 // a processor nor queued for one: a lock held elsewhere, where a busy
 // machine's share of the wait is not), lets the allocator's own thread give
@@ -21,6 +23,9 @@
 // processes in a session of their own (as a desktop's other programs run,
 // each session its own scheduling group); and by spinning processes in the
 // bench's own session.
+// Of each wait, the part the window's thread spent queued for a processor
+// is given too (another thread's turn), and, for the record, the time from
+// the Escape press until the list was gone with the window's own work in it.
 // Goals, in each pass: the resident memory flat from the pass's second
 // closing on (at most 2 MB above it at any later closing), and the window's
 // longest wait after a closing, and the longest it slept in one, at most
@@ -34,7 +39,9 @@
 // --photo-cache ($TMPDIR/pictavo-bench/photos unless given) for later runs:
 // 1,000 camera-sized files take a few minutes to make and some 3 GB.
 // --load: only this pass (quiet, busy in a session of its own, busy in the
-// bench's session); given again, those passes; all three unless given.
+// bench's session); given again, those passes; all three unless given. The
+// first pass of a run is the program's first list: its memory settles over
+// its first few closings, so a growth figure is the one of a later pass.
 //
 // With PV_BENCH_MEMORY_DUMPS naming a folder, the bench also leaves there,
 // after each closing N, closing-N.smaps (the process's mappings with their
