@@ -16,6 +16,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
@@ -63,6 +64,28 @@ inline void BenchPressKey(QWidget* AWindow, Qt::Key AKey) {
   QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : AWindow;
   QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, AKey, Qt::NoModifier));
   QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, AKey, Qt::NoModifier));
+}
+
+// Turns the event loop as the program's own does, asleep between its
+// events, for AMs or until AUntil (looked at every ALookMs) holds. Not
+// processEvents() in a loop: that never sleeps, and a window's thread that
+// takes a whole processor waits its turn behind every busy loop beside it
+// and takes it from the program's other threads and from what it starts.
+inline void BenchTurnEventLoop(int AMs, const std::function<bool()>& AUntil = {}, int ALookMs = 50) {
+  if (AUntil && AUntil()) return;
+  QEventLoop loop;
+  QTimer end, look;
+  end.setSingleShot(true);
+  QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+    if (AUntil()) loop.quit();
+  });
+  end.start(AMs);
+  if (AUntil) {
+    look.setTimerType(Qt::PreciseTimer);
+    look.start(ALookMs);
+  }
+  loop.exec();
 }
 
 // The values of one figure over its runs, in the order they came.

@@ -69,10 +69,7 @@ std::unique_ptr<TfEditImage> openEditor(const QString& AFile) {
   e->show();
   // A user presses nothing before the window is on the screen: on a real
   // display it is mapped and first painted some events later.
-  QElapsedTimer shown;
-  shown.start();
-  while (!(e->windowHandle() && e->windowHandle()->isExposed()) && shown.elapsed() < 2000)
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  BenchTurnEventLoop(2000, [&] { return e->windowHandle() && e->windowHandle()->isExposed(); }, 1);
   QApplication::processEvents();
   return e;
 }

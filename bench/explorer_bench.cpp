@@ -191,7 +191,7 @@ int Child(const QString& AFolder, bool AExplorer) {
   gap.start();
   turn.start();
   since.restart();
-  while (since.elapsed() < kStillMs) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  BenchTurnEventLoop(kStillMs);
   measure();  // a wait that outlasted the measure
   turn.stop();
   const long peak = BenchStatusKb("VmHWM:");

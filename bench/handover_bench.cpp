@@ -89,8 +89,10 @@ TRun HandOver(const std::string& AProgram, const QString& APhoto, TfMain& AMain)
   probe.Start();
   const pid_t pid = BenchSpawn(AProgram, {"/ADD=IMAGE", QFile::encodeName(APhoto).toStdString()});
   if (pid == 0) Fail(QStringLiteral("cannot start ") + QString::fromStdString(AProgram));
-  while (run.placed == 0 || run.exited == 0) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  // Looked at every millisecond, the window's thread asleep in between as
+  // the program's is: a loop that never sleeps takes a processor from the
+  // work it measures.
+  auto ended = [&] {
     if (run.exited == 0) {
       int status = 0;
       rusage usage{};
@@ -106,12 +108,14 @@ TRun HandOver(const std::string& AProgram, const QString& APhoto, TfMain& AMain)
       run.placed = BenchMs(clock);
       run.programCpu = BenchOwnCpuMs() - cpu;
     }
-    if (clock.elapsed() > 60000) Fail(QStringLiteral("the picture was not placed within a minute"));
-  }
+    return run.placed != 0 && run.exited != 0;
+  };
+  BenchTurnEventLoop(60000, ended, 1);
+  if (!ended()) Fail(QStringLiteral("the picture was not placed within a minute"));
   run.gap = probe.Stop();
   QObject::disconnect(message);
   // The next start finds the program idle again.
-  while (HandOverPending() || AMain.timParams->isActive()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  BenchTurnEventLoop(60000, [&] { return !HandOverPending() && !AMain.timParams->isActive(); }, 5);
   return run;
 }
 
@@ -166,10 +170,7 @@ int main(int argc, char** argv) {
   auto window = std::make_unique<TfMain>();
   window->resize(1024, 740);
   window->show();
-  QElapsedTimer ready;
-  ready.start();
-  while ((window->timParams->isActive() || HandOverPending()) && ready.elapsed() < 30000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  BenchTurnEventLoop(30000, [&] { return !window->timParams->isActive() && !HandOverPending(); }, 5);
   if (window->ImgList.size() != 0 || DM->ibPage.IsEmpty()) Fail(QStringLiteral("the page did not open"));
 
   std::printf("a picture handed to the running program (4000 x 3000), whole processes, %d runs each way\n", runs);

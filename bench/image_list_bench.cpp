@@ -157,7 +157,6 @@ struct TCloseRun {
 };
 TCloseRun CloseFillingList(TfMain* AMain) {
   TCloseRun r;
-  auto spin = [] { QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5); };
   const qsizetype widgetsBefore = QApplication::allWidgets().size();
   auto list = std::make_unique<TfAlbumImageList>(AMain);
   list->SetAlbumKey(1);
@@ -166,7 +165,8 @@ TCloseRun CloseFillingList(TfMain* AMain) {
   list->activateWindow();
   QElapsedTimer clock;
   clock.start();
-  while ((list->BtnList().isEmpty() || list->Building() || !list->Filling()) && clock.elapsed() < 120000) spin();
+  BenchTurnEventLoop(
+      120000, [&] { return !list->BtnList().isEmpty() && !list->Building() && list->Filling(); }, 5);
   r.Filling = list->Filling();
   TBenchLoopProbe probe(kProbeMs);
   probe.Start();
@@ -174,7 +174,7 @@ TCloseRun CloseFillingList(TfMain* AMain) {
   const double cpu0 = ThreadCpuMs();
   BenchPressKey(list.get(), Qt::Key_Escape);
   clock.restart();
-  while (list->isVisible() && clock.elapsed() < 60000) spin();
+  BenchTurnEventLoop(60000, [&] { return !list->isVisible(); }, 1);
   probe.Turn();
   const double hidden = BenchMs(clock), cpuHidden = ThreadCpuMs();
   const double gapHidden = probe.Longest();
@@ -185,8 +185,8 @@ TCloseRun CloseFillingList(TfMain* AMain) {
   // What the closing left to the next turns of the loop: at least until
   // every widget of the list has been deleted.
   clock.restart();
-  while ((clock.elapsed() < 200 || QApplication::allWidgets().size() > widgetsBefore) && clock.elapsed() < 60000)
-    spin();
+  BenchTurnEventLoop(
+      60000, [&] { return clock.elapsed() >= 200 && QApplication::allWidgets().size() <= widgetsBefore; }, 5);
   r.Gap = probe.Stop();
   r.Asleep = probe.LongestBlocked();
   if (trace)

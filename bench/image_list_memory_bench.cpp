@@ -124,31 +124,11 @@ long AllocatorDirtyKb() {
   return long(dirty * page / 1024);
 }
 
-// Turns the window's event loop as the program's own does, asleep between
-// its events, for AMs or until AUntil (looked at every 50 ms) holds. Not
-// processEvents() in a loop: that never sleeps, and a window's thread that
-// takes a whole processor waits its turn behind every busy loop beside it.
-void TurnEventLoop(int AMs, const std::function<bool()>& AUntil = {}) {
-  QEventLoop loop;
-  QTimer end, look;
-  end.setSingleShot(true);
-  QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
-  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-    if (AUntil()) loop.quit();
-  });
-  end.start(AMs);
-  if (AUntil) {
-    if (AUntil()) return;
-    look.start(50);
-  }
-  loop.exec();
-}
-
 // Turns the event loop until the allocator has given back what the closing
 // freed (at most 10 s more: on a busy machine its thread waits for a
 // processor too): the memory kept, not the memory still on its way back.
 void LetFreedMemoryGo() {
-  TurnEventLoop(10000, [] {
+  BenchTurnEventLoop(10000, [] {
     const long dirty = AllocatorDirtyKb();
     return dirty < 512;
   });
@@ -198,9 +178,9 @@ void WatchWindow(TClosing& AClosing, qsizetype AWidgetsBefore) {
   TBenchLoopProbe probe;
   probe.OnTurn = [](double) { QByteArray event(512, 'x'); };
   probe.Start();
-  TurnEventLoop(kWatchMs);
+  BenchTurnEventLoop(kWatchMs);
   // The list's widgets still being deleted at later turns count too.
-  TurnEventLoop(60000, [AWidgetsBefore] { return QApplication::allWidgets().size() <= AWidgetsBefore; });
+  BenchTurnEventLoop(60000, [AWidgetsBefore] { return QApplication::allWidgets().size() <= AWidgetsBefore; });
   AClosing.LongestWait = probe.Stop();
   AClosing.LongestBlocked = probe.LongestBlocked();
   AClosing.LongestQueued = probe.LongestQueued();

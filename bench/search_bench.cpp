@@ -67,11 +67,7 @@ void PressKey(QWidget* AWindow, Qt::Key AKey) {
   QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, AKey, Qt::NoModifier));
 }
 
-void RunFor(int AMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < AMs) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
+void RunFor(int AMs) { BenchTurnEventLoop(AMs); }
 
 // The program as the user has it: the main window and the search window,
 // the search's text typed with the focus left there.

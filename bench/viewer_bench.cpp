@@ -76,17 +76,14 @@ int main(int argc, char** argv) {
   QElapsedTimer opening;
   opening.start();
   viewer.show();
-  while (!(viewer.windowHandle() && viewer.windowHandle()->isExposed()) && opening.elapsed() < 5000)
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  BenchTurnEventLoop(5000, [&] { return viewer.windowHandle() && viewer.windowHandle()->isExposed(); }, 1);
   viewer.repaint();
   QApplication::processEvents();
   const double opened = BenchMs(opening);
   TBenchRuns steps;
   for (int i = 1; i < kPictures; ++i) {
     // The user looks at a picture for a while before moving on.
-    QElapsedTimer pause;
-    pause.start();
-    while (pause.elapsed() < 150) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    BenchTurnEventLoop(150);
     QElapsedTimer t;
     t.start();
     viewer.NextImage();
