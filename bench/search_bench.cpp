@@ -1,8 +1,8 @@
 // The search window on catalogues of 10,000 and 1,000,000 pictures (1,000
 // albums; BenchCatalogue.h), a simplified search that finds a few pictures,
-// driven as the user drives it: the text typed into the search's text and
-// Return pressed there (press and release, queued as the window system
-// queues them); Escape pressed to stop.
+// driven as the user drives it: the text typed into the search's text at a
+// quick typist's pace and Return pressed there (press and release, queued
+// as the window system queues them); Escape pressed to stop.
 // - the longest the window's event loop waited while the search ran (from
 //   the press on Return to the found tiles in place), goal at most 50 ms;
 // - the time from the press to the found tiles in place, beside isql-fb
@@ -59,6 +59,9 @@ const QString kSearched = QStringLiteral("harbour 777");
 // How long the bench goes on looking after a search has ended, for a
 // second one that the same key would start.
 constexpr int kSettleMs = 300;
+// The pause before each key of the search's text: a quick typist's pace
+// (what the program does while the user types counts for nobody).
+constexpr int kKeyMs = 60;
 
 // A key pressed and released where the focus is, both queued.
 void PressKey(QWidget* AWindow, Qt::Key AKey) {
@@ -95,7 +98,7 @@ struct TProgram {
   void Type(const QString& AText) {
     Browser->edSimpText->clear();
     Browser->edSimpText->setFocus();
-    QTest::keyClicks(Browser->edSimpText, AText);
+    QTest::keyClicks(Browser->edSimpText, AText, Qt::NoModifier, kKeyMs);
   }
   bool Ready() const { return !Browser->Building() && Browser->btnSearch->isEnabled(); }
 };

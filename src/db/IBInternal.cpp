@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/Delphi.h"
 
@@ -705,6 +706,19 @@ ISC_QUAD WriteBlob(IAttachment* att, ITransaction* tr, const QByteArray& data) {
 // ---------------------------------------------------------------- TStatement
 
 TStatement::~TStatement() { Free(); }
+
+void TStatement::Swap(TStatement& AOther) noexcept {
+  std::swap(FAtt, AOther.FAtt);
+  std::swap(FStmt, AOther.FStmt);
+  std::swap(FIn, AOther.FIn);
+  std::swap(FOut, AOther.FOut);
+  FInCols.swap(AOther.FInCols);
+  FOutCols.swap(AOther.FOutCols);
+  FInBuf.swap(AOther.FInBuf);
+  FOutBuf.swap(AOther.FOutBuf);
+  std::swap(FType, AOther.FType);
+  FSql.swap(AOther.FSql);
+}
 
 void TStatement::Free() {
   if (FIn) FIn->release();

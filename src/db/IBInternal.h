@@ -146,6 +146,8 @@ class TStatement {
 
   void Prepare(Firebird::IAttachment* att, Firebird::ITransaction* tr, const QString& sql, unsigned dialect);
   void Free();
+  // Exchanges the compiled statements (and all that goes with them).
+  void Swap(TStatement& AOther) noexcept;
   bool Prepared() const { return FStmt != nullptr; }
   const QString& Sql() const { return FSql; }
   unsigned Type() const { return FType; }

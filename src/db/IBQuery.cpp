@@ -114,6 +114,23 @@ void TIBSQL::Prepare() {
   }
 }
 
+bool TIBSQL::Prepared() {
+  syncParams();
+  return FStmt.Prepared() && FStmt.Sql() == FSqlText;
+}
+
+void TIBSQL::TakePrepared(TIBSQL& AOther) {
+  if (Prepared() || !AOther.Prepared() || AOther.FSqlText != FSqlText) return;
+  Close();
+  AOther.Close();
+  FStmt.Swap(AOther.FStmt);
+}
+
+bool TIBSQL::HoldsPreparedOf(TIBSQL& AOther) {
+  AOther.syncParams();
+  return FStmt.Prepared() && FStmt.Sql() == AOther.FSqlText;
+}
+
 void TIBSQL::readRow() {
   const auto& cols = FStmt.OutColumns();
   const ibint::TRecord r = ibint::TRecord::FromMessage(FStmt.OutBuffer(), cols);

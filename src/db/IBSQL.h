@@ -35,6 +35,14 @@ class TIBSQL : public TIBBase {
   TParam& ParamByName(const QString& name) { return Params().ParamByName(name); }
 
   void Prepare();
+  // Compiled for its present text.
+  bool Prepared();
+  // Takes AOther's compiled statement when it was compiled for this one's
+  // text and this one is not: the text is not compiled twice.
+  void TakePrepared(TIBSQL& AOther);
+  // Holds a statement compiled for AOther's present text; reads nothing of
+  // this one's own text and parameters.
+  bool HoldsPreparedOf(TIBSQL& AOther);
   // Runs the statement; a select reads its first row (Eof when none).
   void ExecQuery();
   void Next();

@@ -24,10 +24,16 @@ struct TIBStatementThread::TState {
   TIBDatabase Database;
   TIBTransaction Transaction;
   TIBSQL Query;  // after the connection: freed before it
+  // Compiled ahead of the statement that will run it (Prepare), handed to
+  // Query when its text comes.
+  TIBSQL Ahead;
   int Nice = 0;
   std::mutex Lock;
   std::condition_variable Wake;
   std::unique_ptr<TJob> Job;  // given, not yet taken by the thread
+  // Given, not yet taken by the thread: a text to compile ahead.
+  QString AheadText;
+  bool AheadParamCheck = true;
   bool Quit = false;
   bool Attached = false;  // a statement is under way: the connection may be told to cancel
   std::atomic<bool> Stop{false};
@@ -40,6 +46,7 @@ struct TIBStatementThread::TState {
 
   void Loop();
   void Run(const TJob& AJob, QString& AError);
+  void PrepareAhead(const QString& AText, bool AParamCheck);
   void Deliver(const QPointer<QObject>& AContext, std::function<void()> ACall);
   void PostEnd(const QPointer<QObject>& AContext, std::function<void(const QString&)> AEnd, const QString& AError);
   // Under Lock.
@@ -72,6 +79,8 @@ TIBStatementThread::TIBStatementThread(const TIBDatabase& ALike, int ANice)
                            QStringLiteral("nowait")};
   F->Query.SetDatabase(&F->Database);
   F->Query.SetTransaction(&F->Transaction);
+  F->Ahead.SetDatabase(&F->Database);
+  F->Ahead.SetTransaction(&F->Transaction);
 }
 
 TIBStatementThread::~TIBStatementThread() {
@@ -124,6 +133,20 @@ int TIBStatementThread::FreedRunning() {
 }
 
 void TIBStatementThread::Attach() { EnsureThread(); }
+
+void TIBStatementThread::Prepare() {
+  if (Running()) return;
+  const QString text = F->Query.SQL.join(QLatin1Char('\n'));
+  if (text.trimmed().isEmpty() || text == FAhead) return;
+  FAhead = text;
+  {
+    std::lock_guard<std::mutex> lock(F->Lock);
+    F->AheadText = text;
+    F->AheadParamCheck = F->Query.ParamCheck;
+  }
+  EnsureThread();
+  F->Wake.notify_all();
+}
 
 void TIBStatementThread::EnsureThread() {
   if (FThreadStarted) return;
@@ -198,11 +221,20 @@ void TIBStatementThread::TState::Loop() {
   }
   for (;;) {
     std::unique_ptr<TJob> job;
+    QString ahead;
+    bool aheadParamCheck = true;
     {
       std::unique_lock<std::mutex> lock(Lock);
-      Wake.wait(lock, [this] { return Quit || Job; });
+      Wake.wait(lock, [this] { return Quit || Job || !AheadText.isEmpty(); });
       if (Quit) break;
       job = std::move(Job);
+      // A statement given meanwhile compiles its own text.
+      ahead.swap(AheadText);
+      aheadParamCheck = AheadParamCheck;
+    }
+    if (!job) {
+      if (Database.Connected()) PrepareAhead(ahead, aheadParamCheck);
+      continue;
     }
     QString error;
     if (!Database.Connected()) {
@@ -228,6 +260,26 @@ void TIBStatementThread::TState::Loop() {
   }
 }
 
+void TIBStatementThread::TState::PrepareAhead(const QString& AText, bool AParamCheck) {
+  Ahead.ParamCheck = AParamCheck;
+  Ahead.SQL = QStringList{AText};
+  try {
+    // The statement that ran last may have compiled it already. Query's own
+    // text is the caller's meanwhile.
+    if (!Query.HoldsPreparedOf(Ahead)) Ahead.Prepare();
+  } catch (const std::exception&) {
+    Ahead.FreeHandle();
+  }
+  try {
+    if (Transaction.InTransaction()) Transaction.Commit();
+  } catch (const std::exception&) {
+    try {
+      Transaction.Rollback();
+    } catch (const std::exception&) {
+    }
+  }
+}
+
 void TIBStatementThread::TState::Run(const TJob& AJob, QString& AError) {
   bool failed = false;
   try {
@@ -238,6 +290,7 @@ void TIBStatementThread::TState::Run(const TJob& AJob, QString& AError) {
       Attached = true;
     }
     if (!Stop) {
+      Query.TakePrepared(Ahead);
       QElapsedTimer waited;
       for (Query.ExecQuery(); !Query.Eof() && !Stop; Query.Next()) {
         const int kept = AJob.Row(Query);

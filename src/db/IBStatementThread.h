@@ -7,6 +7,7 @@
 //   auto run = std::make_unique<TIBStatementThread>(dm.PictavoDatabase);
 //   run->Attach();  // optional: connects now, ahead of the first statement
 //   run->Query().SetSQL("SELECT ... WHERE X = :X");
+//   run->Prepare();  // optional: compiles it now, while the user still types
 //   run->Query().ParamByName("X").SetAsInteger(7);
 //   run->Start<TRow>(window,
 //       [](const TIBSQL& q, TRow& r) { r = ...; return true; },   // its thread
@@ -65,6 +66,13 @@ class TIBStatementThread {
   // of the next statement.
   void Attach();
 
+  // Compiles the statement as given now (Query's text) on the tool's
+  // connection, while the caller goes on, so that a Start of the same text
+  // does not wait for the engine to compile it. Nothing while a statement
+  // runs or when the text is the one given last; a text that fails to
+  // compile is left for the Start to report.
+  void Prepare();
+
   // The statement, on the tool's connection: given its text and parameters
   // while no statement runs (before Start, or once the end has come),
   // untouched by the caller while one runs.
@@ -108,6 +116,8 @@ class TIBStatementThread {
   std::shared_ptr<TState> F;
   bool FStarted = false, FEnded = false;
   bool FThreadStarted = false;
+  // The text given last to Prepare.
+  QString FAhead;
   // Where the batches are posted: the tool's own, so none arrives after it.
   std::unique_ptr<QObject> FReceiver;
 };

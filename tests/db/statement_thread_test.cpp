@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -48,6 +49,16 @@ struct StatementThreadTest : ::testing::Test {
                  "CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING '" +
                  AText + "'")
         .toInt();
+  }
+  // The statements of other connections compiled for a text containing
+  // AText: "count:highest id".
+  QString compiledElsewhere(const QString& AText) {
+    if (f.tr.InTransaction()) f.tr.Commit();
+    f.tr.StartTransaction();
+    return f.sql("SELECT COUNT(*) || ':' || COALESCE(MAX(MON$STATEMENT_ID), 0) FROM MON$STATEMENTS WHERE "
+                 "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING '" +
+                 AText + "'")
+        .toString();
   }
   int attachmentsElsewhere() {
     if (f.tr.InTransaction()) f.tr.Commit();
@@ -332,6 +343,46 @@ TEST_F(StatementThreadTest, AFailureIsTheEndsTextAndAContextGoneGetsNothing) {
   EXPECT_TRUE(waitFor([&] { return run.Finished(); }));
   QCoreApplication::processEvents();
   EXPECT_FALSE(called);
+}
+
+// Compiled ahead while the caller goes on, a statement is not compiled again
+// when it runs: the engine holds one statement of its text, the one compiled
+// ahead, through the run and after it. A text that cannot be compiled is the
+// failure of the statement that runs it.
+TEST_F(StatementThreadTest, AStatementCompiledAheadRunsAsCompiled) {
+  f.sql("INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (1, 'Harbour')");
+  f.sql("INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (2, 'Hills')");
+  f.sql("INSERT INTO ALBUM (ALBUM_KEY, NAME) VALUES (3, 'Old harbour')");
+  f.tr.Commit();
+  QObject context;
+  TIBStatementThread run(f.db);
+  run.Query().SetSQL("SELECT ALBUM_KEY FROM ALBUM WHERE NAME CONTAINING :WORD");
+  run.Prepare();
+  QString ahead;
+  ASSERT_TRUE(waitFor([&] { return (ahead = compiledElsewhere("WHERE NAME CONTAINING")).startsWith("1:"); }))
+      << ahead.toStdString();
+  run.Query().ParamByName("WORD").SetAsString("harbour");
+  QList<int> keys;
+  TEnd end;
+  run.Start<int>(
+      &context,
+      [](const TIBSQL& q, int& key) {
+        key = q.Fields(0).AsInteger();
+        return true;
+      },
+      [&](QList<int> rows) { keys << rows; }, end.Take());
+  ASSERT_TRUE(waitFor([&] { return end.Came; }));
+  EXPECT_TRUE(end.Error.isEmpty()) << end.Error.toStdString();
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, QList<int>({1, 3}));
+  EXPECT_EQ(compiledElsewhere("WHERE NAME CONTAINING"), ahead) << "compiled again to run";
+
+  run.Query().SetSQL("SELECT NO_SUCH_COLUMN FROM ALBUM");
+  run.Prepare();
+  end = TEnd();
+  run.Start<int>(&context, [](const TIBSQL&, int&) { return true; }, {}, end.Take());
+  ASSERT_TRUE(waitFor([&] { return end.Came; }));
+  EXPECT_TRUE(end.Error.contains("NO_SUCH_COLUMN")) << end.Error.toStdString();
 }
 
 }  // namespace

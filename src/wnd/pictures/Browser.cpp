@@ -203,6 +203,11 @@ void TfBrowser::CreateSearchComponents() {
   connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
   connect(cboSearchMode, qOverload<int>(&QComboBox::activated), this,
           [this](int) { Guarded([this] { cboSearchModeClick(); }); });
+  for (QLineEdit* e : {static_cast<QLineEdit*>(edSimpText), static_cast<QLineEdit*>(edDetailDesc),
+                       static_cast<QLineEdit*>(edDetailPlace), static_cast<QLineEdit*>(edDetailBy),
+                       static_cast<QLineEdit*>(edComment)})
+    connect(e, &QLineEdit::textChanged, this, [this] { Guarded([this] { PrepareSearchAhead(); }); });
+  connect(cboDetailCategory, &QComboBox::currentTextChanged, this, [this] { Guarded([this] { PrepareSearchAhead(); }); });
   for (QCheckBox* c : {static_cast<QCheckBox*>(chkSimpDateFrom), static_cast<QCheckBox*>(chkSimpDateTo)})
     connect(c, &QCheckBox::toggled, this, [this] { chkSimpDateClick(); });
   for (QCheckBox* c : {static_cast<QCheckBox*>(chkDetailDateFrom), static_cast<QCheckBox*>(chkDetailDateTo)})
@@ -232,6 +237,7 @@ void TfBrowser::cboSearchModeClick() {
   if (Activated()) (simplified ? static_cast<QWidget*>(edSimpText) : static_cast<QWidget*>(edDetailDesc))->setFocus();
   chkSimpDateClick();
   chkDetailDateClick();
+  PrepareSearchAhead();
 }
 
 void TfBrowser::chkSimpDateClick() {
@@ -284,6 +290,19 @@ void TfBrowser::ReadCriteria() {
     c.DateTo = DayOf(edDetailDateTo);
   }
   FCriteria = c;
+}
+
+void TfBrowser::PrepareSearchAhead() {
+  // The criteria of the last search stay its own until the next one.
+  const imagelist::TSearchCriteria last = FCriteria;
+  try {
+    ReadCriteria();
+    PrepareListAhead();
+  } catch (...) {
+    FCriteria = last;
+    throw;
+  }
+  FCriteria = last;
 }
 
 void TfBrowser::btnSearchClick() {

@@ -74,6 +74,8 @@ class TfBrowser : public TfImageList {
  private:
   void CreateSearchComponents();
   void ReadCriteria();
+  // The statement of the criteria as typed so far compiled ahead of Search.
+  void PrepareSearchAhead();
   imagelist::TSearchCriteria FCriteria;
   QRect FLblMode, FCboMode;
   bool FIsClosing = false;

@@ -475,6 +475,13 @@ void TfImageList::PrepareListStatement(TIBSQL& AQuery) const {
   BindCriteria(AQuery);
 }
 
+void TfImageList::PrepareListAhead() {
+  // While a list is read, the statement is the thread's.
+  if (!FRowRun || FBuilding || FRowRun->Running() || !DM) return;
+  PrepareListStatement(FRowRun->Query());
+  FRowRun->Prepare();
+}
+
 void TfImageList::SetCanceled(bool v) {
   FCanceled = v;
   if (v && FRowRun) FRowRun->Cancel();
@@ -493,8 +500,6 @@ void TfImageList::StartList() {
   FBuilding = true;
   DisableControls();
   try {
-    ClearCustom();
-    ClearTiles();
     FRows.clear();
     if (!FRowRun) FRowRun = std::make_unique<TIBStatementThread>(DM->PictavoDatabase);
     PrepareListStatement(FRowRun->Query());
@@ -508,6 +513,9 @@ void TfImageList::StartList() {
         },
         [this](QList<TRow> rows) { FRows.append(std::move(rows)); },
         [this](const QString& AError) { Guarded([this, AError] { RowsRead(AError); }); });
+    // The list before goes while the engine reads the new one.
+    ClearCustom();
+    ClearTiles();
   } catch (...) {
     FRowRun.reset();
     EndBuilding();

@@ -190,6 +190,9 @@ class TfImageList : public TfSkinForm {
   // once they are in, a step at each turn of the event loop, and DoListBuilt
   // tells the end.
   void StartList();
+  // Compiles the list's statement, as StartList would run it now, on the
+  // list's connection while the user is still choosing what to list.
+  void PrepareListAhead();
   // The list's connection is closed once the window is hidden and no list
   // is being read.
   void LetConnectionGo();

@@ -1283,6 +1283,40 @@ TEST_F(ImageListTest, ReturnInTheWindowOpenedAgainWhileTheStoppedSearchEndsRunsT
   b.close();
 }
 
+// The search's statement is compiled on the list's connection while the
+// user types its text, and Return runs that one: the engine holds a single
+// compiled statement of the search, the same before and after.
+TEST_F(ImageListTest, TheSearchIsCompiledWhileTheUserTypesAndReturnRunsIt) {
+  addBigAlbum("Big", 2, 10, 500);
+  TfBrowser b(w.get());
+  b.show();
+  b.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&b));
+  const auto compiled = [&] {
+    TIBTransaction tr;
+    tr.SetDefaultDatabase(&dm->PictavoDatabase);
+    TIBSQL q;
+    q.SetDatabase(&dm->PictavoDatabase);
+    q.SetTransaction(&tr);
+    q.SetSQL("SELECT COUNT(*) || ':' || COALESCE(MAX(MON$STATEMENT_ID), 0) FROM MON$STATEMENTS WHERE "
+             "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING 'I.DESCRIPTION CONTAINING'");
+    q.ExecQuery();
+    const QString n = q.Fields(0).AsString();
+    q.Close();
+    tr.Commit();
+    return n;
+  };
+  QTest::mouseClick(b.edSimpText, Qt::LeftButton);
+  QTest::keyClicks(b.edSimpText, "Picture 51");
+  QString ahead;
+  ASSERT_TRUE(waitFor([&] { return (ahead = compiled()).startsWith("1:"); })) << ahead.toStdString();
+  QTest::keyClick(b.edSimpText, Qt::Key_Return);
+  ASSERT_TRUE(waitFor([&] { return !b.Building() && b.btnSearch->isEnabled(); }));
+  EXPECT_EQ(b.FoundCount(), 10);
+  EXPECT_EQ(compiled(), ahead) << "compiled again as Return ran it";
+  b.close();
+}
+
 // While the tiles of a list are being made, what the user presses waits
 // until the step under way is over: it never runs inside it. (An object whose
 // deletion the step posted is gone once the step has returned to the event
