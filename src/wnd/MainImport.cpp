@@ -260,7 +260,10 @@ TMovingImage* TfMain::AddImage(const QString& AFileName, int AImportIndex, bool 
 
   // A picture that did not load leaves no tag rows behind.
   if (loaded) {
-    c->SetTagKey(LoadImageTags(c->SourceFile()));
+    // A picture placed on the page has its tags committed with its row, by
+    // the page's save below: one commit, where each costs synchronous
+    // writes of the catalogue while the user waits.
+    c->SetTagKey(LoadImageTags(c->SourceFile(), !AUserGUID));
     if (ADefaultData) ApplyDefaultData(c, AFileName, *ADefaultData);
   }
   c->SetMaxHeight(0);

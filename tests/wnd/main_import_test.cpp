@@ -438,6 +438,52 @@ TEST_F(MainImportTest, TheAddPictureCommandAndTheFolderCommandPlaceThePictures) 
   EXPECT_EQ(pictureRows(), 4);
 }
 
+// Each commit of the catalogue writes its pages through to the disc while
+// the user waits for the picture: the picture's key, its tag rows and its
+// row are committed together, once, and are then seen by any other
+// transaction.
+TEST_F(MainImportTest, APicturePlacedOnThePageIsCommittedOnceWithItsKeyAndItsTags) {
+  using namespace fixtures;
+  const QString tagged = env.path("pier.jpg");
+  QImage img(64, 48, QImage::Format_BGR888);
+  img.fill(Qt::gray);
+  const QByteArray real = jpegcodec::Encode(img, 90);
+  const QByteArray segs = Jpeg({Segment(0xED, Photoshop(IptcData({{2, 5, "Pier"}, {2, 90, "Brest"}})))});
+  const int sos = segs.indexOf(QByteArray("\xFF\xDA", 2));
+  ASSERT_TRUE(WriteFile(tagged, real.left(2) + segs.mid(2, sos - 2) + real.mid(2)));
+  const QString current = QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
+
+  const int before = count(current);
+  w->IntegratesImage(tagged, nullptr);
+  EXPECT_EQ(count(current) - before, 1) << "one commit, no transaction of its own for the key or the tags";
+
+  ASSERT_NE(w->ActiveImage, nullptr);
+  const int key = w->ActiveImage->PictureID(), tagKey = w->ActiveImage->TagKey();
+  ASSERT_GT(key, 0);
+  ASSERT_GT(tagKey, 0);
+  TIBTransaction other;
+  other.SetDefaultDatabase(&dm->PictavoDatabase);
+  other.StartTransaction();
+  auto committed = [&](const QString& ASql) {
+    TIBQuery q;
+    q.SetDatabase(&dm->PictavoDatabase);
+    q.SetTransaction(&other);
+    q.SetSQL(ASql);
+    q.Open();
+    const int n = q.Fields(0)->AsInteger();
+    q.Close();
+    return n;
+  };
+  EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PICTURE WHERE PICT_KEY = %1 AND PICTTAG_KEY = %2")
+                          .arg(key)
+                          .arg(tagKey)),
+            1);
+  const QString tagRowsOfThePicture = QStringLiteral("SELECT COUNT(*) FROM TAG WHERE TAG_KEY = %1").arg(tagKey);
+  EXPECT_GT(count(tagRowsOfThePicture), 0);
+  EXPECT_EQ(committed(tagRowsOfThePicture), count(tagRowsOfThePicture));
+  other.Commit();
+}
+
 TEST_F(MainImportTest, ReplacingAPictureReplacesItsTagsAndKeepsTheSource) {
   const QString first = jpeg("first.jpg");
   TMovingImage* c = w->AddImage(first, 1, true, nullptr);
