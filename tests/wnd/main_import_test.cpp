@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include "dm/DataMod.h"
 #include "dm/PictureTags.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/FileUtils.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
@@ -26,6 +28,7 @@
 #include "lib/photo/PhotoFixtures.h"
 #include "lib/picture/Thumbnails.h"
 #include "platform/IniFile.h"
+#include "platform/Seams.h"
 #include "support/FullDisc.h"
 #include "support/SaneTest.h"
 #include "support/TestCatalogue.h"
@@ -482,6 +485,26 @@ TEST_F(MainImportTest, APicturePlacedOnThePageIsCommittedOnceWithItsKeyAndItsTag
   EXPECT_GT(count(tagRowsOfThePicture), 0);
   EXPECT_EQ(committed(tagRowsOfThePicture), count(tagRowsOfThePicture));
   other.Commit();
+}
+
+// The folder a picture came from is remembered for the next choice without
+// the window writing the settings itself: a synced write there, or a wait
+// for the one under way, held up the picture the user waits for.
+TEST_F(MainImportTest, ThePlacedPicturesFolderIsWrittenBesideTheWindow) {
+  struct TWindowWrites : TFileSeam {
+    QStringList written;
+    void WriteFileAtomic(const QString& fileName, const QByteArray& data) override {
+      if (QThread::currentThread() == QCoreApplication::instance()->thread()) written << fileName;
+      TFileSeam::WriteFileAtomic(fileName, data);
+    }
+  } files;
+  seams::SetFiles(&files);
+  const QString file = jpeg("from/here/a.jpg");
+  w->IntegratesImage(file, nullptr);
+  seams::SetFiles(nullptr);
+  EXPECT_EQ(pictureRows(), 1);
+  EXPECT_FALSE(files.written.contains(GetSettingsFile())) << "the settings written by the window";
+  EXPECT_EQ(TIniFile(GetSettingsFile()).ReadString("Config", "LoadPictFolder", ""), fu_GetFilePath(file));
 }
 
 TEST_F(MainImportTest, ReplacingAPictureReplacesItsTagsAndKeepsTheSource) {
