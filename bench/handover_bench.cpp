@@ -84,13 +84,20 @@ TRun HandOver(const std::string& AProgram, const QString& APhoto, TfMain& AMain)
       QObject::connect(AppInstanceListener(), &TAppInstanceListener::MessageReceived, [&] {
         if (run.received == 0) run.received = BenchMs(clock);
       });
+  // The running program waits in its event loop as the real one does, not
+  // turning it without a pause: the loop wakes at most every millisecond to
+  // look for the later start's end, and its processor time stays the
+  // program's own.
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  tick.start(1);
   const double cpu = BenchOwnCpuMs();
   clock.start();
   probe.Start();
   const pid_t pid = BenchSpawn(AProgram, {"/ADD=IMAGE", QFile::encodeName(APhoto).toStdString()});
   if (pid == 0) Fail(QStringLiteral("cannot start ") + QString::fromStdString(AProgram));
   while (run.placed == 0 || run.exited == 0) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (run.exited == 0) {
       int status = 0;
       rusage usage{};
