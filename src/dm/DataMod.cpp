@@ -40,8 +40,12 @@ T* declare(TIBTable& t, const char* column) {
 }
 
 // A failed key draw has already been reported; the row must not be stored with -1.
+// Drawn in the row's own transaction: a generator keeps its value whatever
+// becomes of the transaction, and one started and committed for the draw
+// alone wrote the catalogue's header and transaction pages through to the
+// disc at every new picture.
 int drawKey(TIBCustomDataSet* ds, const QString& table) {
-  const int key = GenerateKey(table);
+  const int key = GenerateKey(ds->Database(), ds->Transaction(), table);
   if (key < 0) {
     ds->Cancel();
     throw EAbort("key generator");

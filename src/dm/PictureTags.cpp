@@ -81,7 +81,7 @@ void TPictureTags::InsertRow(const TTagRow& ARow) {
   sql.ExecQuery();
 }
 
-int TPictureTags::LoadImageTags(const QString& AFileName) {
+int TPictureTags::LoadImageTags(const QString& AFileName, bool ACommit) {
   if (!QFileInfo(AFileName).isFile()) return 0;
   const int key = NewKey();
   if (key == 0) return 0;
@@ -89,7 +89,7 @@ int TPictureTags::LoadImageTags(const QString& AFileName) {
   info.ReadImageInfo(AFileName);
   ImportTags(info, gExifTags, QStringLiteral("EXIF"), key);
   ImportTags(info, gIptcTags, QStringLiteral("IPTC"), key);
-  FTransaction->CommitRetaining();
+  if (ACommit) FTransaction->CommitRetaining();
   return key;
 }
 

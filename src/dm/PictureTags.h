@@ -48,10 +48,12 @@ class TPictureTags {
   TPictureTags& operator=(const TPictureTags&) = delete;
 
   // Reads the file's attributes and stores those of gExifTags and gIptcTags
-  // under a new key, then commits (retaining). The key is drawn even when
-  // the file has none of them. 0 when the file does not exist or no key could
-  // be drawn (the generator has shown its error).
-  int LoadImageTags(const QString& AFileName);
+  // under a new key, then commits (retaining) unless ACommit is false: a
+  // caller that commits the picture's row next has both committed at once.
+  // The key is drawn even when the file has none of them. 0 when the file
+  // does not exist or no key could be drawn (the generator has shown its
+  // error).
+  int LoadImageTags(const QString& AFileName, bool ACommit = true);
   // Writes the rows of one code list for attributes already read: one row
   // per code the file has, TAG_ORDER 1, 2, ... without gaps. A value that
   // cannot be converted leaves its column empty.

@@ -28,7 +28,9 @@ QList<TBesideWrite> gBeside;
 
 // One thread: the writes beside land in the order they were handed.
 TWorkPool& BesidePool() {
-  static TWorkPool pool(QStringLiteral("SettingsWrites"), 1);
+  // At the window's priority: the window's own reads and writes of the
+  // settings wait for the writes under way.
+  static TWorkPool pool(QStringLiteral("SettingsWrites"), 1, 0);
   return pool;
 }
 

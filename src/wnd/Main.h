@@ -482,7 +482,7 @@ class TfMain : public QMainWindow, public IExplorerHeaders {
   // ---- picture tags (MainTags.cpp): the TAG rows of one picture
   // The file's EXIF and IPTC values under a new tag key (0 when the file
   // does not exist); commits.
-  int LoadImageTags(const QString& AFileName);
+  int LoadImageTags(const QString& AFileName, bool ACommit = true);
   void DeleteImageTags(const QString& AType, int AKey);
   // Every row of the key; nothing for key 0.
   void FlushTagsByKey(int AKey);

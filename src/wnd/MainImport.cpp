@@ -56,8 +56,14 @@ QString ReadLoadPictFolder() {
   return TIniFile(GetSettingsFile()).ReadString(kConfig, kLoadPictFolder, QString());
 }
 
-void WriteLoadPictFolder(const QString& AFolder) {
-  TIniFile(GetSettingsFile()).WriteString(kConfig, kLoadPictFolder, AFolder);
+// Written beside the window: a synced write of the settings, or a wait for
+// the one still under way (the start counters a hand-over writes), would
+// hold up the picture the user waits for. A read of the folder waits for it.
+void WriteLoadPictFolder(const QString& AFolder, QObject* AContext) {
+  TIniFile(GetSettingsFile())
+      .WriteStringsBeside(kConfig, {{kLoadPictFolder, AFolder}}, AContext, [](const QString& AError) {
+        if (!AError.isEmpty()) seams::Ui().ShowMessage(AError);
+      });
 }
 
 // The file name without folder and extension, trimmed.
@@ -260,7 +266,10 @@ TMovingImage* TfMain::AddImage(const QString& AFileName, int AImportIndex, bool 
 
   // A picture that did not load leaves no tag rows behind.
   if (loaded) {
-    c->SetTagKey(LoadImageTags(c->SourceFile()));
+    // A picture placed on the page has its tags committed with its row, by
+    // the page's save below: one commit, where each costs synchronous
+    // writes of the catalogue while the user waits.
+    c->SetTagKey(LoadImageTags(c->SourceFile(), !AUserGUID));
     if (ADefaultData) ApplyDefaultData(c, AFileName, *ADefaultData);
   }
   c->SetMaxHeight(0);
@@ -271,7 +280,7 @@ TMovingImage* TfMain::AddImage(const QString& AFileName, int AImportIndex, bool 
   }
   TMovingImage* result = nullptr;
   if (loaded) {
-    WriteLoadPictFolder(c->CurrentDir());
+    WriteLoadPictFolder(c->CurrentDir(), this);
     result = c;
     if (AUserGUID && !FLockView) c->show();
   } else {
@@ -466,7 +475,7 @@ void TfMain::actImage_AddFolderExecute() {
         ShowTips(TYPE_MSG_WARNING, Text(925), 0x8000025, false);
       } else {
         IntegratesList(files);
-        WriteLoadPictFolder(folder);
+        WriteLoadPictFolder(folder, this);
       }
     }
   } catch (...) {
@@ -505,7 +514,7 @@ void TfMain::actImage_ChangeImageExecute() {
     DeleteImageTags(QStringLiteral("EXIF"), oldKey);
     DeleteImageTags(QStringLiteral("IPTC"), oldKey);
     c->SetTagKey(LoadImageTags(c->SourceFile()));
-    WriteLoadPictFolder(c->CurrentDir());
+    WriteLoadPictFolder(c->CurrentDir(), this);
     SaveCanvas();
     if (!oldName.isEmpty() && oldName != c->PictureName() && !DeleteImageFile(*DM, oldName))
       LogAppend(QStringLiteral("Cannot delete ") + GetImageFilePath(oldName));

@@ -20,9 +20,9 @@ void InstallPictureWindows() {
   InstallPictProperties([](int ATagKey, QWidget* ASender) { return fMain && fMain->ShowTags(ATagKey, ASender); });
 }
 
-int TfMain::LoadImageTags(const QString& AFileName) {
+int TfMain::LoadImageTags(const QString& AFileName, bool ACommit) {
   TPictureTags tags(&DM->PictavoDatabase, &DM->PictavoTransaction);
-  return tags.LoadImageTags(AFileName);
+  return tags.LoadImageTags(AFileName, ACommit);
 }
 
 void TfMain::DeleteImageTags(const QString& AType, int AKey) {

@@ -1,9 +1,11 @@
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -248,6 +250,30 @@ TEST_F(IniTest, AWriteBesideIsSeenByWhatFollowsAndWaitedForAtTheEnd) {
     QCoreApplication::processEvents();
     EXPECT_EQ(answers, QStringList{QString()});
   }
+}
+
+// The window's reads and writes of the settings wait for the writes beside
+// under way: those run at the window's own priority, or other programs
+// would hold the window up through them.
+TEST_F(IniTest, WritesBesideRunAtTheWindowsPriority) {
+  const int window = getpriority(PRIO_PROCESS, 0);
+  QObject context;
+  THeldDisc disc;
+  TIniFile(file()).WriteStringsBeside("Tips", {{"19CNT", "3"}}, &context, [](const QString&) {});
+  WaitHeld(disc);
+  QList<int> nices;
+  for (const QString& tid : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm("/proc/self/task/" + tid + "/comm"), stat("/proc/self/task/" + tid + "/stat");
+    if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "SettingsWrites") continue;
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    // After the name in parentheses the nice value is the 17th field.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 16) nices << fields[16].toInt();
+  }
+  disc.Release();
+  TIniFile::WaitForWritesBeside();
+  EXPECT_EQ(nices, QList<int>{window}) << "the writing thread, at the window's nice";
 }
 
 // A write beside that the disc refuses says why, on the thread that handed

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include "dm/DataMod.h"
 #include "dm/PictureTags.h"
 #include "lib/app/AppServices.h"
+#include "lib/app/FileUtils.h"
 #include "lib/forms/KnowMsg.h"
 #include "lib/jpeg/JpegCodec.h"
 #include "lib/lan/PvCpn.h"
@@ -26,6 +28,7 @@
 #include "lib/photo/PhotoFixtures.h"
 #include "lib/picture/Thumbnails.h"
 #include "platform/IniFile.h"
+#include "platform/Seams.h"
 #include "support/FullDisc.h"
 #include "support/SaneTest.h"
 #include "support/TestCatalogue.h"
@@ -436,6 +439,72 @@ TEST_F(MainImportTest, TheAddPictureCommandAndTheFolderCommandPlaceThePictures) 
   w->RunAction(maImage_AddFolder);
   EXPECT_EQ(shownWithKey(0x8000025), 1);
   EXPECT_EQ(pictureRows(), 4);
+}
+
+// Each commit of the catalogue writes its pages through to the disc while
+// the user waits for the picture: the picture's key, its tag rows and its
+// row are committed together, once, and are then seen by any other
+// transaction.
+TEST_F(MainImportTest, APicturePlacedOnThePageIsCommittedOnceWithItsKeyAndItsTags) {
+  using namespace fixtures;
+  const QString tagged = env.path("pier.jpg");
+  QImage img(64, 48, QImage::Format_BGR888);
+  img.fill(Qt::gray);
+  const QByteArray real = jpegcodec::Encode(img, 90);
+  const QByteArray segs = Jpeg({Segment(0xED, Photoshop(IptcData({{2, 5, "Pier"}, {2, 90, "Brest"}})))});
+  const int sos = segs.indexOf(QByteArray("\xFF\xDA", 2));
+  ASSERT_TRUE(WriteFile(tagged, real.left(2) + segs.mid(2, sos - 2) + real.mid(2)));
+  const QString current = QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
+
+  const int before = count(current);
+  w->IntegratesImage(tagged, nullptr);
+  EXPECT_EQ(count(current) - before, 1) << "one commit, no transaction of its own for the key or the tags";
+
+  ASSERT_NE(w->ActiveImage, nullptr);
+  const int key = w->ActiveImage->PictureID(), tagKey = w->ActiveImage->TagKey();
+  ASSERT_GT(key, 0);
+  ASSERT_GT(tagKey, 0);
+  TIBTransaction other;
+  other.SetDefaultDatabase(&dm->PictavoDatabase);
+  other.StartTransaction();
+  auto committed = [&](const QString& ASql) {
+    TIBQuery q;
+    q.SetDatabase(&dm->PictavoDatabase);
+    q.SetTransaction(&other);
+    q.SetSQL(ASql);
+    q.Open();
+    const int n = q.Fields(0)->AsInteger();
+    q.Close();
+    return n;
+  };
+  EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PICTURE WHERE PICT_KEY = %1 AND PICTTAG_KEY = %2")
+                          .arg(key)
+                          .arg(tagKey)),
+            1);
+  const QString tagRowsOfThePicture = QStringLiteral("SELECT COUNT(*) FROM TAG WHERE TAG_KEY = %1").arg(tagKey);
+  EXPECT_GT(count(tagRowsOfThePicture), 0);
+  EXPECT_EQ(committed(tagRowsOfThePicture), count(tagRowsOfThePicture));
+  other.Commit();
+}
+
+// The folder a picture came from is remembered for the next choice without
+// the window writing the settings itself: a synced write there, or a wait
+// for the one under way, held up the picture the user waits for.
+TEST_F(MainImportTest, ThePlacedPicturesFolderIsWrittenBesideTheWindow) {
+  struct TWindowWrites : TFileSeam {
+    QStringList written;
+    void WriteFileAtomic(const QString& fileName, const QByteArray& data) override {
+      if (QThread::currentThread() == QCoreApplication::instance()->thread()) written << fileName;
+      TFileSeam::WriteFileAtomic(fileName, data);
+    }
+  } files;
+  seams::SetFiles(&files);
+  const QString file = jpeg("from/here/a.jpg");
+  w->IntegratesImage(file, nullptr);
+  seams::SetFiles(nullptr);
+  EXPECT_EQ(pictureRows(), 1);
+  EXPECT_FALSE(files.written.contains(GetSettingsFile())) << "the settings written by the window";
+  EXPECT_EQ(TIniFile(GetSettingsFile()).ReadString("Config", "LoadPictFolder", ""), fu_GetFilePath(file));
 }
 
 TEST_F(MainImportTest, ReplacingAPictureReplacesItsTagsAndKeepsTheSource) {

@@ -88,6 +88,11 @@ void SetKeyDatabase(TIBDatabase* db);
 int GenerateKey(const QString& ATable);
 // The same on a given connection, in a short transaction of its own.
 int GenerateKey(TIBDatabase* db, const QString& ATable);
+class TIBTransaction;
+// The same within a transaction already open for the row that takes the key:
+// no transaction of its own is started and committed, each of which costs
+// synchronous page writes on a catalogue written through to the disc.
+int GenerateKey(TIBDatabase* db, TIBTransaction* ATransaction, const QString& ATable);
 
 // The user's sender address and SMTP server (SETTING.MAIL and SETTING.SMTP).
 struct TMailSettings {

@@ -58,6 +58,14 @@ int GenerateKey(TIBDatabase* db, const QString& ATable) {
   return gen.Increment(1);
 }
 
+int GenerateKey(TIBDatabase* db, TIBTransaction* ATransaction, const QString& ATable) {
+  TIBGenerator_Tesk gen;
+  gen.SetDatabase(db);
+  gen.SetTransaction(ATransaction);
+  gen.SetGeneratorName(QStringLiteral("GEN_") + ATable);
+  return gen.Increment(1);
+}
+
 namespace {
 TIBDatabase* mKeyDatabase = nullptr;
 }

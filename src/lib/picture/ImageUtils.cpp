@@ -522,6 +522,9 @@ void buildContribs(int srcLen, int dstLen, std::vector<TContrib>& contribs, std:
 // value * 128. Two rows at a time, sixteen bytes at a time where the
 // processor has SSE2.
 constexpr int kMidShift = kWeightBits - 7;
+// Samples a blended row holds past its last pixel: what a four-sample load
+// of its last 24-bit pixel reads.
+constexpr size_t kMidPadding = 4;
 
 void blendRows(const uchar* const* rows, const int* w, int count, size_t len, int16_t* mid) {
   size_t k = 0;
@@ -583,12 +586,35 @@ void resampleRow(const TResamplePlan& plan, const uchar* const* rows, int y, int
     const TContrib& h = plan.cx[size_t(x)];
     const int* w = plan.wx.data() + h.offset;
     const int16_t* p = mid + size_t(h.start) * BPP;
+#if defined(__SSE2__)
+    // The three samples of two neighbouring source pixels side by side, so
+    // that one multiply-add weighs both: the same sums as below, in a
+    // quarter of the instructions. A load reads one sample past the last
+    // pixel; the blended row has room for it (kMidPadding).
+    __m128i acc = _mm_set1_epi32(1 << (shift - 1));
+    int i = 0;
+    for (; i + 1 < h.count; i += 2, p += 2 * BPP) {
+      const __m128i s0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      const __m128i s1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + BPP));
+      const __m128i wp = _mm_set1_epi32(int((uint32_t(w[i + 1]) << 16) | uint32_t(w[i] & 0xFFFF)));
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(s0, s1), wp));
+    }
+    if (i < h.count) {
+      const __m128i s0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(s0, _mm_setzero_si128()),
+                                              _mm_set1_epi32(w[i] & 0xFFFF)));
+    }
+    alignas(16) int32_t sum[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sum), acc);
+    const int32_t b = sum[0], g = sum[1], r = sum[2];
+#else
     int32_t b = 1 << (shift - 1), g = b, r = b;
     for (int i = 0; i < h.count; ++i, p += BPP) {
       b += int32_t(p[0]) * w[i];
       g += int32_t(p[1]) * w[i];
       r += int32_t(p[2]) * w[i];
     }
+#endif
     d[0] = uchar(clamp255(b >> shift));
     d[1] = uchar(clamp255(g >> shift));
     d[2] = uchar(clamp255(r >> shift));
@@ -599,7 +625,7 @@ void resampleRow(const TResamplePlan& plan, const uchar* const* rows, int y, int
 template <int BPP>
 void resample(const QImage& src, QImage& dst) {
   const TResamplePlan plan(src.width(), src.height(), dst.width(), dst.height());
-  std::vector<int16_t> mid(size_t(src.width()) * BPP);
+  std::vector<int16_t> mid(size_t(src.width()) * BPP + kMidPadding);
   std::vector<const uchar*> rows;
   for (int y = 0; y < dst.height(); ++y) {
     const TContrib& c = plan.cy[size_t(y)];
@@ -619,7 +645,7 @@ class TRowResampler {
       : FPlan(sw, sh, dst.width(), dst.height()),
         FDst(dst),
         FRing(size_t(FPlan.maxRows) * size_t(sw) * 3),
-        FMid(size_t(sw) * 3),
+        FMid(size_t(sw) * 3 + kMidPadding),
         FRows(size_t(FPlan.maxRows)) {}
 
   // Where the next source row goes (width * 3 bytes).
