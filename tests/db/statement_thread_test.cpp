@@ -40,25 +40,21 @@ struct StatementThreadTest : ::testing::Test {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return ADone();
   }
-  // Statements of other connections the engine is running, seen from the
-  // fixture's own.
-  int runningElsewhere(const QString& AText) {
+  // AColumns over the statements of other connections compiled for a text
+  // containing AText (and holding AAlso), seen from the fixture's own.
+  QVariant statementsElsewhere(const QString& AColumns, const QString& AText, const QString& AAlso = {}) {
     if (f.tr.InTransaction()) f.tr.Commit();
     f.tr.StartTransaction();
-    return f.sql("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$ATTACHMENT_ID <> "
-                 "CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING '" +
-                 AText + "'")
-        .toInt();
+    return f.sql("SELECT " + AColumns + " FROM MON$STATEMENTS WHERE " + AAlso +
+                 "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING '" + AText + "'");
   }
-  // The statements of other connections compiled for a text containing
-  // AText: "count:highest id".
+  // Those the engine is running.
+  int runningElsewhere(const QString& AText) {
+    return statementsElsewhere("COUNT(*)", AText, "MON$STATE = 1 AND ").toInt();
+  }
+  // "count:highest id".
   QString compiledElsewhere(const QString& AText) {
-    if (f.tr.InTransaction()) f.tr.Commit();
-    f.tr.StartTransaction();
-    return f.sql("SELECT COUNT(*) || ':' || COALESCE(MAX(MON$STATEMENT_ID), 0) FROM MON$STATEMENTS WHERE "
-                 "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING '" +
-                 AText + "'")
-        .toString();
+    return statementsElsewhere("COUNT(*) || ':' || COALESCE(MAX(MON$STATEMENT_ID), 0)", AText).toString();
   }
   int attachmentsElsewhere() {
     if (f.tr.InTransaction()) f.tr.Commit();
