@@ -287,3 +287,7 @@ void TIniFile::DeleteKey(const QString& section, const QString& key) {
   lines.removeAt(k);
   save(lines);
 }
+
+void TIniFile::TellRefusedWrite(const QString& AError) {
+  if (!AError.isEmpty()) seams::Ui().ShowMessage(AError);
+}

@@ -43,6 +43,9 @@ class TIniFile {
   // Returns once every write handed to WriteStringsBeside is over: at the
   // program's end, so that none is lost.
   static void WaitForWritesBeside();
+  // The usual answer of a write made beside the window: a refusal is told
+  // to the user.
+  static void TellRefusedWrite(const QString& AError);
 
   bool SectionExists(const QString& section) const;
   bool ValueExists(const QString& section, const QString& key) const;

@@ -61,9 +61,7 @@ QString ReadLoadPictFolder() {
 // hold up the picture the user waits for. A read of the folder waits for it.
 void WriteLoadPictFolder(const QString& AFolder, QObject* AContext) {
   TIniFile(GetSettingsFile())
-      .WriteStringsBeside(kConfig, {{kLoadPictFolder, AFolder}}, AContext, [](const QString& AError) {
-        if (!AError.isEmpty()) seams::Ui().ShowMessage(AError);
-      });
+      .WriteStringsBeside(kConfig, {{kLoadPictFolder, AFolder}}, AContext, TIniFile::TellRefusedWrite);
 }
 
 // The file name without folder and extension, trimmed.

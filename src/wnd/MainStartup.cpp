@@ -60,11 +60,6 @@ struct THourglass {
 
 void Refuse(const QString& AText, int AKey) { ShowTips(TYPE_MSG_WARNING, AText, AKey, false); }
 
-// The answer of a settings write made beside the window.
-void TellRefusedWrite(const QString& AError) {
-  if (!AError.isEmpty()) seams::Ui().ShowMessage(AError);
-}
-
 }  // namespace
 
 void TfMain::timParamsTimer() {
@@ -121,7 +116,7 @@ void TfMain::timParamsTimer() {
     else
       LogAppend(QStringLiteral("The tutorial address is not a web address: ") + address);
     // Beside the window, as the start counters below.
-    ini.WriteStringsBeside(kDocSection, {{kTutorialShown, QStringLiteral("1")}}, this, TellRefusedWrite);
+    ini.WriteStringsBeside(kDocSection, {{kTutorialShown, QStringLiteral("1")}}, this, TIniFile::TellRefusedWrite);
   }
 
   ShowTipsByCounter();
@@ -174,7 +169,7 @@ void TfMain::ShowTipsByCounter() {
   // own: this runs while the first window is still being drawn, and the
   // command line that follows does not wait for the disc, nor is it dropped
   // when the file cannot be written.
-  ini.WriteStringsBeside(PV_TIPS_SECTION, counters, this, TellRefusedWrite);
+  ini.WriteStringsBeside(PV_TIPS_SECTION, counters, this, TIniFile::TellRefusedWrite);
 }
 
 bool TfMain::CmdLineProc(bool pIsTest) {
