@@ -10,7 +10,8 @@
 //   isql-fb session (SET STATS) so that neither its start nor its connection
 //   counts: the program's first search beside isql-fb's first run of the
 //   statement (both find the engine's cache cold), and a search run again
-//   beside isql-fb's second run (warm); goal at most 1.0 x each;
+//   beside a later run (warm), each run after the same idle pause as the
+//   program's; goal at most 1.0 x each;
 // - the time from Escape, pressed once the statement is under way, to the
 //   window being ready for another search, goal at most 50 ms;
 // - each Return starts one search (counted by the presses on Search), and
@@ -24,7 +25,8 @@
 // when a figure misses its goal. PV_BENCH_STALLS=40 prints the main
 // thread's stack during each wait over 40 ms (BenchReport.h).
 //
-//   build/bench/search_bench [pictures...]   (default 10000 1000000)
+//   build/bench/search_bench [--load quiet|own|program]... [pictures...]
+//     (default: every load; 10000 1000000 pictures)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -175,18 +177,27 @@ TStopRun StopSearch(TProgram& AProgram) {
   return r;
 }
 
-// isql-fb running AStatement twice in one session on AFile: each run as the
-// engine times it (its start and its connection left out; the first finds
-// the cache cold, the second warm), and the whole process.
+// isql-fb running AStatement in one session on AFile, each run as the
+// engine times it (its start and its connection left out): the first finds
+// the cache cold, the others warm. Before the first and the last, isql-fb
+// sleeps as long as the program's statement thread is idle before a search
+// (the settling of the search before and the typing of the text): a thread
+// woken after such a pause finds its processor shared with whatever the
+// kernel left there, while one that has run all along has been moved to a
+// quieter one, so only the run after the same pause is the program's peer.
+// The run straight after the first is kept for the record.
 struct TIsqlRun {
-  double Cold = -1, Warm = -1, Whole = 0;
+  double Cold = -1, Warm = -1, WarmAtOnce = -1, Whole = 0;
 };
 TIsqlRun Isql(const QString& AFile, const QString& AStatement) {
   QTemporaryDir scripts;
   const QString file = scripts.filePath("s.sql");
   QFile f(file);
   f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-  f.write(("SET HEADING OFF;\nSET STATS ON;\n" + AStatement + ";\n" + AStatement + ";\nQUIT;\n").toUtf8());
+  const QString pause =
+      QStringLiteral("SHELL sleep %1;\n").arg(double(kSettleMs + kKeyMs * kSearched.size()) / 1000, 0, 'f', 3);
+  const QString run = AStatement + ";\n";
+  f.write(("SET HEADING OFF;\nSET STATS ON;\n" + pause + run + run + pause + run + "QUIT;\n").toUtf8());
   f.close();
   TIsqlRun r;
   QElapsedTimer clock;
@@ -199,9 +210,10 @@ TIsqlRun Isql(const QString& AFile, const QString& AStatement) {
   QRegularExpressionMatchIterator it = QRegularExpression("Elapsed time\\s*=\\s*([0-9.]+)").globalMatch(out);
   QList<double> times;
   while (it.hasNext()) times << it.next().captured(1).toDouble() * 1000;
-  if (times.size() >= 2) {
+  if (times.size() >= 3) {
     r.Cold = times[0];
-    r.Warm = times[1];
+    r.WarmAtOnce = times[1];
+    r.Warm = times[2];
   }
   return r;
 }
@@ -210,7 +222,7 @@ TIsqlRun Isql(const QString& AFile, const QString& AStatement) {
 // same statement in the same minutes.
 bool BenchUnder(TBenchReport& AReport, int APictures, const QString& ACatalogue, TBenchLoad ALoad) {
   const QString& catalogue = ACatalogue;
-  TBenchRuns times, again, gaps, stops, cold, warm, whole;
+  TBenchRuns times, again, gaps, stops, cold, warm, warmAtOnce, whole;
   int found = 0, extraStarts = 0, closedByStop = 0;
   const auto busy = BenchLoadOn(ALoad);
   for (int run = 0; run < kRuns; ++run) {
@@ -242,6 +254,7 @@ bool BenchUnder(TBenchReport& AReport, int APictures, const QString& ACatalogue,
     }
     cold.Add(i.Cold);
     warm.Add(i.Warm);
+    warmAtOnce.Add(i.WarmAtOnce);
     whole.Add(i.Whole);
   }
   const QString size = QStringLiteral(" (%1 pictures, %2)").arg(APictures).arg(BenchLoadName(ALoad));
@@ -253,14 +266,15 @@ bool BenchUnder(TBenchReport& AReport, int APictures, const QString& ACatalogue,
   AReport.Runs(QStringLiteral("first search, Return to %1 tiles in place").arg(found) + size, times, "ms",
                cold.Median(), -1,
                QString::asprintf("peer: isql-fb's first run, median %.1f ms, worst %.1f ms, first %.1f ms (whole "
-                                 "process median %.1f ms)",
+                                 "process with its pauses, median %.1f ms)",
                                  cold.Median(), cold.Worst(), cold.First(), whole.Median()));
   AReport.Ratio("first search / isql-fb's first run, medians" + size, times.Median(), cold.Median(), 1.0,
                 QStringLiteral("isql-fb, first run of its session"));
   AReport.Runs(QStringLiteral("search again, Return to %1 tiles in place").arg(found) + size, again, "ms",
                warm.Median(), -1,
-               QString::asprintf("peer: isql-fb warm (second run), median %.1f ms, worst %.1f ms, first %.1f ms",
-                                 warm.Median(), warm.Worst(), warm.First()));
+               QString::asprintf("peer: isql-fb warm after the same pause, median %.1f ms, worst %.1f ms, first "
+                                 "%.1f ms (run straight after its first: median %.1f ms)",
+                                 warm.Median(), warm.Worst(), warm.First(), warmAtOnce.Median()));
   AReport.Ratio("search again / isql-fb warm, medians" + size, again.Median(), warm.Median(), 1.0,
                 QStringLiteral("isql-fb warm"));
   if (stops.Empty())
@@ -275,7 +289,7 @@ bool BenchUnder(TBenchReport& AReport, int APictures, const QString& ACatalogue,
   return true;
 }
 
-bool Bench(TBenchReport& AReport, int APictures) {
+bool Bench(TBenchReport& AReport, int APictures, const std::vector<TBenchLoad>& ALoads) {
   TTestEnv env;
   // The found pictures are listed only when their files are there.
   const QString catalogue = SetUpBenchFolder(env, APictures, kPhotos, QSize(1024, 768));
@@ -283,8 +297,8 @@ bool Bench(TBenchReport& AReport, int APictures) {
   std::printf("catalogue of %d pictures, %d albums; a simplified search for \"%s\" (%d rounds)\n", APictures,
               BENCH_ALBUMS, qPrintable(kSearched), kRuns);
 
-  for (int l = 0; l < blCount; ++l)
-    if (!BenchUnder(AReport, APictures, catalogue, TBenchLoad(l))) return false;
+  for (TBenchLoad load : ALoads)
+    if (!BenchUnder(AReport, APictures, catalogue, load)) return false;
   return true;
 }
 }  // namespace
@@ -293,8 +307,30 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   std::printf("%d processors\n", QThread::idealThreadCount());
+  // --load quiet|own|program (again for more): only those passes.
+  std::vector<TBenchLoad> loads;
+  std::vector<char*> sizes{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray a(argv[i]);
+    if (a != "--load") {
+      sizes.push_back(argv[i]);
+      continue;
+    }
+    const QByteArray load = ++i < argc ? QByteArray(argv[i]) : QByteArray();
+    if (load == "quiet")
+      loads.push_back(blQuiet);
+    else if (load == "own")
+      loads.push_back(blBusyOwnSession);
+    else if (load == "program")
+      loads.push_back(blBusyProgramSession);
+    else {
+      std::fprintf(stderr, "usage: search_bench [--load quiet|own|program]... [pictures...]\n");
+      return 2;
+    }
+  }
+  if (loads.empty()) loads = {blQuiet, blBusyOwnSession, blBusyProgramSession};
   TBenchReport report;
-  for (int n : BenchSizes(argc, argv, {10000, 1000000}))
-    if (!Bench(report, n)) return 2;
+  for (int n : BenchSizes(int(sizes.size()), sizes.data(), {10000, 1000000}))
+    if (!Bench(report, n, loads)) return 2;
   return report.Finish();
 }
