@@ -25,6 +25,7 @@
 #include "lib/jpeg/JpegCodec.h"
 #include "platform/BackgroundWork.h"
 #include "platform/Delphi.h"
+#include "platform/PixelMemory.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <cstdio>
@@ -961,8 +962,11 @@ QSize IU_CoverSize(const QSize& ASize, const QSize& ABox) {
                std::max(ABox.height(), std::min(ASize.height(), int(std::ceil(ASize.height() * f)))));
 }
 
-QImage IU_JpegFileDecodeTo(const QString& AFileName, const std::function<QSize(const QSize&)>& ATarget,
-                           QSize* AOriginalSize, jpegcodec::TJpegDamage ADamage, const std::atomic<bool>* AStop) {
+namespace {
+
+QImage decodeFileTo(const QString& AFileName, const std::function<QSize(const QSize&)>& ATarget,
+                    QSize* AOriginalSize, jpegcodec::TJpegDamage ADamage, const std::atomic<bool>* AStop,
+                    bool ALargePicture) {
   jpegcodec::TJpegReader reader(AFileName, ADamage);
   reader.StopWhen(AStop);
   if (AOriginalSize) *AOriginalSize = reader.Size();
@@ -975,7 +979,8 @@ QImage IU_JpegFileDecodeTo(const QString& AFileName, const std::function<QSize(c
                                              .arg(target.height()));
   reader.Start(target);
   const QSize decoded = reader.OutputSize();
-  QImage result(target, QImage::Format_BGR888);
+  QImage result = ALargePicture ? NewLargePicture(target, QImage::Format_BGR888)
+                                : QImage(target, QImage::Format_BGR888);
   if (result.isNull())
     throw EJpegError(JERR_OUT_OF_MEMORY, QStringLiteral("JPEG error #%1: Insufficient memory for the picture")
                                              .arg(JERR_OUT_OF_MEMORY));
@@ -984,10 +989,19 @@ QImage IU_JpegFileDecodeTo(const QString& AFileName, const std::function<QSize(c
   return result;
 }
 
+}  // namespace
+
+QImage IU_JpegFileDecodeTo(const QString& AFileName, const std::function<QSize(const QSize&)>& ATarget,
+                           QSize* AOriginalSize, jpegcodec::TJpegDamage ADamage, const std::atomic<bool>* AStop) {
+  return decodeFileTo(AFileName, ATarget, AOriginalSize, ADamage, AStop, false);
+}
+
 QImage IU_JpegFileDecodeReduced(const QString& AFileName, int AMaxResolution, QSize* AOriginalSize) {
-  return IU_JpegFileDecodeTo(
+  // The imported picture is written once as it is decoded and then kept (on
+  // the page, and encoded into its file), while the user waits for it.
+  return decodeFileTo(
       AFileName, [AMaxResolution](const QSize& s) { return IU_ImportSize(s, AMaxResolution); }, AOriginalSize,
-      jpegcodec::TJpegDamage::Refuse);
+      jpegcodec::TJpegDamage::Refuse, nullptr, true);
 }
 
 QImage IU_JpegFileDecodeToBox(const QString& AFileName, const QSize& ABox, QSize* AOriginalSize) {
