@@ -1042,20 +1042,23 @@ bool IU_JpegFileResize(const QString& pInput, const QString& pOutput, int pNewWi
 
 QImage IU_ExifOrient(const QImage& APicture, int AOrientation) {
   if (APicture.isNull()) return APicture;
-  // Transposing swaps the sides; the other half of each value is a mirror
-  // or a half turn, which QImage does in place of a copy.
-  const auto transpose = [&](bool anti) {
+  // The values that swap the sides are turned in one pass, the mirror
+  // included, into the picture that is kept: QImage mirrors a picture on
+  // memory of its own (NewLargePicture) by copying it first. The others are
+  // a mirror or a half turn, which QImage does in place of a copy.
+  const auto turn = [&](bool reverseColumns, bool reverseRows) {
     const QImage src = APicture.depth() == 32 || APicture.depth() == 24
                            ? APicture
                            : APicture.convertToFormat(QImage::Format_RGB32);
     const int W = src.width(), H = src.height(), bpp = src.depth() / 8;
-    QImage r(H, W, src.format());
+    QImage r = NewLargePicture(QSize(H, W), src.format());
     if (r.isNull()) throw std::bad_alloc();
     for (int y = 0; y < W; ++y) {
       uchar* d = r.scanLine(y);
-      // Transpose: (x, y) from (y, x); anti-transpose: from (W-1-y, H-1-x).
-      const int sx = anti ? W - 1 - y : y;
-      for (int x = 0; x < H; ++x, d += bpp) std::memcpy(d, src.constScanLine(anti ? H - 1 - x : x) + sx * bpp, bpp);
+      // (x, y) from (y, x), either of them counted from the other end.
+      const int sx = reverseColumns ? W - 1 - y : y;
+      for (int x = 0; x < H; ++x, d += bpp)
+        std::memcpy(d, src.constScanLine(reverseRows ? H - 1 - x : x) + sx * bpp, bpp);
     }
     return src.format() == APicture.format() ? r : r.convertToFormat(APicture.format());
   };
@@ -1063,10 +1066,10 @@ QImage IU_ExifOrient(const QImage& APicture, int AOrientation) {
     case 2: return APicture.mirrored(true, false);
     case 3: return APicture.mirrored(true, true);
     case 4: return APicture.mirrored(false, true);
-    case 5: return transpose(false);
-    case 6: return transpose(false).mirrored(true, false);  // a quarter turn clockwise
-    case 7: return transpose(true);
-    case 8: return transpose(false).mirrored(false, true);  // a quarter turn counter-clockwise
+    case 5: return turn(false, false);  // transposed
+    case 6: return turn(false, true);   // a quarter turn clockwise
+    case 7: return turn(true, true);    // anti-transposed
+    case 8: return turn(true, false);   // a quarter turn counter-clockwise
     default: return APicture;
   }
 }

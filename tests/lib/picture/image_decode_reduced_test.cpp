@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTransform>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -142,6 +143,14 @@ TEST_F(ReducedDecode, ALargeImportedPictureLiesOnLargePagesUntilItsLastCopyGoes)
   EXPECT_EQ(kept, plain);
   kept = QImage();
   EXPECT_FALSE(MappingFlags(pixels).contains(QStringLiteral("hg")));
+
+  // A camera held upright: the picture turned a quarter is the one kept.
+  for (const int orientation : {6, 8}) {
+    const QImage upright = IU_ExifOrient(IU_JpegFileDecodeReduced(file, 1024), orientation);
+    ASSERT_EQ(upright.size(), QSize(655, 982));
+    EXPECT_TRUE(MappingFlags(upright.constBits()).split(' ').contains(QStringLiteral("hg"))) << orientation;
+    EXPECT_EQ(upright, plain.transformed(QTransform().rotate(orientation == 6 ? 90 : -90))) << orientation;
+  }
 }
 
 TEST_F(ReducedDecode, ABoxKeepsTheProportionsAndNeverEnlarges) {
