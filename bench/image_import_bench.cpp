@@ -14,6 +14,7 @@
 //                                           size whose rows go nowhere
 //   image_import_bench --make-photo OUT     writes the built-in run's picture
 //   image_import_bench --start              starts and ends, doing nothing
+//   image_import_once --start               the same for the import's program
 //
 // image_import_once and --floor do one thing and exit, so they can be timed
 // as whole processes beside `djpeg -outfile /dev/null IN` and
@@ -34,7 +35,9 @@
 // Beside them, each program's start alone (this one with --start, djpeg
 // -version), for the record: this program loads every library of the
 // program and of its tests before it can do anything, which no import in
-// the running program waits for.
+// the running program waits for. image_import_once --start gives the part
+// of the import's own process spent loading its libraries (QtGui, which
+// QImage needs, brings some fifty with it), which djpeg's few do not cost.
 //
 // It also measures what the stored picture keeps: its PSNR against an ideal
 // resize of the original (ImageMagick's `convert -resize`, from the full
@@ -221,7 +224,7 @@ int builtInRun() {
     const bool quiet = load == blQuiet;
     const std::unique_ptr<TBusyCores> busy = BenchLoadOn(load);
     TBenchRuns floorProc, importProc, djpegProc, importCpu, importSystem, djpegCpu, djpegSystem, startProc,
-        djpegStartProc;
+        djpegStartProc, onceStartProc, onceStartCpu;
     long floorPeak = 0, importPeak = 0;
     double coldDjpeg = 0, coldImport = 0;
     for (int i = 0; i < kRuns; ++i) {
@@ -240,6 +243,11 @@ int builtInRun() {
       if (quiet) {
         const TProcessRun f = runSelf({"--floor", fileName}, peakFile);
         const TProcessRun st = runSelf({"--start"}, QString());
+        const TProcessRun os = runProgram(onceProgram, {"--start"}, QString());
+        if (os.ok) {
+          onceStartProc.Add(os.ms);
+          onceStartCpu.Add(os.cpuMs);
+        }
         const double ds = BenchProcessMs(djpeg, {"-version"});
         if (!f.ok) {
           std::printf("a process run failed\n");
@@ -279,6 +287,9 @@ int builtInRun() {
     if (quiet) {
       report.Note(QStringLiteral("start alone: --start / djpeg -version"),
                   QString::asprintf("median %.1f ms / %.1f ms", startProc.Median(), djpegStartProc.Median()));
+      report.Note(QStringLiteral("image_import_once --start (its libraries alone)"),
+                  QString::asprintf("median %.1f ms, processor %.1f ms", onceStartProc.Median(),
+                                    onceStartCpu.Median()));
       report.Ratio(QStringLiteral("import / djpeg, first runs (file uncached)"), coldImport, coldDjpeg, 1.0,
                    QString::asprintf("%.1f ms against %.1f ms", coldImport, coldDjpeg));
     }

@@ -5,12 +5,16 @@
 // support are no part of what an import costs.
 //
 //   image_import_once IN OUT THUMB
+//   image_import_once --start       starts and ends, doing nothing: what its
+//                                   libraries cost before any import
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "ImportOnce.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--start") == 0) return 0;
   if (argc != 4) {
     std::fprintf(stderr, "usage: image_import_once IN OUT THUMB\n");
     return 2;

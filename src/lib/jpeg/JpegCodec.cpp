@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -311,29 +312,32 @@ QString tooLargeText(QSize size) {
 
 // ---------------------------------------------------------------- encoding
 
-// Output into a malloc'd buffer owned by the caller's state, so that it can
-// be freed however the library leaves.
+// Output straight into the caller's byte array, which outlives any way the
+// library leaves: the encoded picture is written once, and no second copy
+// of it is made (each is fresh memory the system faults in page by page).
 struct TMemDest {
   jpeg_destination_mgr pub;
-  unsigned char* buffer;
-  size_t capacity;
+  QByteArray* out;
 };
 
 void destInit(j_compress_ptr cinfo) {
   auto* d = reinterpret_cast<TMemDest*>(cinfo->dest);
-  d->pub.next_output_byte = d->buffer;
-  d->pub.free_in_buffer = d->capacity;
+  d->pub.next_output_byte = reinterpret_cast<JOCTET*>(d->out->data());
+  d->pub.free_in_buffer = size_t(d->out->size());
 }
 
 boolean destEmpty(j_compress_ptr cinfo) {
   auto* d = reinterpret_cast<TMemDest*>(cinfo->dest);
-  const size_t newCapacity = d->capacity * 2;
-  auto* grown = static_cast<unsigned char*>(std::realloc(d->buffer, newCapacity));
+  const qsizetype full = d->out->size();
+  bool grown = true;
+  try {
+    d->out->resize(full * 2);
+  } catch (const std::bad_alloc&) {
+    grown = false;
+  }
   if (!grown) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
-  d->buffer = grown;
-  d->pub.next_output_byte = grown + d->capacity;
-  d->pub.free_in_buffer = newCapacity - d->capacity;
-  d->capacity = newCapacity;
+  d->pub.next_output_byte = reinterpret_cast<JOCTET*>(d->out->data()) + full;
+  d->pub.free_in_buffer = size_t(d->out->size() - full);
   return TRUE;
 }
 
@@ -383,7 +387,7 @@ bool encodeFrom(TEncodeState* st, TErrorMgr* err) {
     jpeg_write_scanlines(&cinfo, rows, JDIMENSION(count));
   }
   jpeg_finish_compress(&cinfo);
-  st->written = st->dest.capacity - st->dest.pub.free_in_buffer;
+  st->written = size_t(st->dest.out->size()) - st->dest.pub.free_in_buffer;
   jpeg_destroy_compress(&cinfo);
   return true;
 }
@@ -561,14 +565,15 @@ QByteArray Encode(const QImage& AImage, int AQuality, TJpegChroma AChroma) {
   st.image = &source;
   st.quality = qBound(1, AQuality, 100);
   st.fullChroma = AChroma == TJpegChroma::Full;
-  st.dest.capacity = qMax<size_t>(65536, size_t(source.width()) * size_t(source.height()) / 4);
-  st.dest.buffer = static_cast<unsigned char*>(std::malloc(st.dest.capacity));
-  if (!st.dest.buffer) raiseLibraryError(JERR_OUT_OF_MEMORY, QStringLiteral("Insufficient memory for the picture"));
-  const bool ok = encodeFrom(&st, &err);
   QByteArray result;
-  if (ok) result = QByteArray(reinterpret_cast<const char*>(st.dest.buffer), qsizetype(st.written));
-  std::free(st.dest.buffer);
-  if (!ok) throw EJpegError(err.code, libraryMessage(err.code, QString::fromLocal8Bit(err.text)));
+  try {
+    result = QByteArray(qMax<qsizetype>(65536, qsizetype(source.width()) * source.height() / 4), Qt::Uninitialized);
+  } catch (const std::bad_alloc&) {
+    raiseLibraryError(JERR_OUT_OF_MEMORY, QStringLiteral("Insufficient memory for the picture"));
+  }
+  st.dest.out = &result;
+  if (!encodeFrom(&st, &err)) throw EJpegError(err.code, libraryMessage(err.code, QString::fromLocal8Bit(err.text)));
+  result.truncate(qsizetype(st.written));
   return result;
 }
 

@@ -25,6 +25,7 @@
 #include "lib/jpeg/JpegCodec.h"
 #include "platform/BackgroundWork.h"
 #include "platform/Delphi.h"
+#include "platform/PixelMemory.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <cstdio>
@@ -961,8 +962,11 @@ QSize IU_CoverSize(const QSize& ASize, const QSize& ABox) {
                std::max(ABox.height(), std::min(ASize.height(), int(std::ceil(ASize.height() * f)))));
 }
 
-QImage IU_JpegFileDecodeTo(const QString& AFileName, const std::function<QSize(const QSize&)>& ATarget,
-                           QSize* AOriginalSize, jpegcodec::TJpegDamage ADamage, const std::atomic<bool>* AStop) {
+namespace {
+
+QImage decodeFileTo(const QString& AFileName, const std::function<QSize(const QSize&)>& ATarget,
+                    QSize* AOriginalSize, jpegcodec::TJpegDamage ADamage, const std::atomic<bool>* AStop,
+                    bool ALargePicture) {
   jpegcodec::TJpegReader reader(AFileName, ADamage);
   reader.StopWhen(AStop);
   if (AOriginalSize) *AOriginalSize = reader.Size();
@@ -975,7 +979,8 @@ QImage IU_JpegFileDecodeTo(const QString& AFileName, const std::function<QSize(c
                                              .arg(target.height()));
   reader.Start(target);
   const QSize decoded = reader.OutputSize();
-  QImage result(target, QImage::Format_BGR888);
+  QImage result = ALargePicture ? NewLargePicture(target, QImage::Format_BGR888)
+                                : QImage(target, QImage::Format_BGR888);
   if (result.isNull())
     throw EJpegError(JERR_OUT_OF_MEMORY, QStringLiteral("JPEG error #%1: Insufficient memory for the picture")
                                              .arg(JERR_OUT_OF_MEMORY));
@@ -984,10 +989,19 @@ QImage IU_JpegFileDecodeTo(const QString& AFileName, const std::function<QSize(c
   return result;
 }
 
+}  // namespace
+
+QImage IU_JpegFileDecodeTo(const QString& AFileName, const std::function<QSize(const QSize&)>& ATarget,
+                           QSize* AOriginalSize, jpegcodec::TJpegDamage ADamage, const std::atomic<bool>* AStop) {
+  return decodeFileTo(AFileName, ATarget, AOriginalSize, ADamage, AStop, false);
+}
+
 QImage IU_JpegFileDecodeReduced(const QString& AFileName, int AMaxResolution, QSize* AOriginalSize) {
-  return IU_JpegFileDecodeTo(
+  // The imported picture is written once as it is decoded and then kept (on
+  // the page, and encoded into its file), while the user waits for it.
+  return decodeFileTo(
       AFileName, [AMaxResolution](const QSize& s) { return IU_ImportSize(s, AMaxResolution); }, AOriginalSize,
-      jpegcodec::TJpegDamage::Refuse);
+      jpegcodec::TJpegDamage::Refuse, nullptr, true);
 }
 
 QImage IU_JpegFileDecodeToBox(const QString& AFileName, const QSize& ABox, QSize* AOriginalSize) {
@@ -1028,20 +1042,23 @@ bool IU_JpegFileResize(const QString& pInput, const QString& pOutput, int pNewWi
 
 QImage IU_ExifOrient(const QImage& APicture, int AOrientation) {
   if (APicture.isNull()) return APicture;
-  // Transposing swaps the sides; the other half of each value is a mirror
-  // or a half turn, which QImage does in place of a copy.
-  const auto transpose = [&](bool anti) {
+  // The values that swap the sides are turned in one pass, the mirror
+  // included, into the picture that is kept: QImage mirrors a picture on
+  // memory of its own (NewLargePicture) by copying it first. The others are
+  // a mirror or a half turn, which QImage does in place of a copy.
+  const auto turn = [&](bool reverseColumns, bool reverseRows) {
     const QImage src = APicture.depth() == 32 || APicture.depth() == 24
                            ? APicture
                            : APicture.convertToFormat(QImage::Format_RGB32);
     const int W = src.width(), H = src.height(), bpp = src.depth() / 8;
-    QImage r(H, W, src.format());
+    QImage r = NewLargePicture(QSize(H, W), src.format());
     if (r.isNull()) throw std::bad_alloc();
     for (int y = 0; y < W; ++y) {
       uchar* d = r.scanLine(y);
-      // Transpose: (x, y) from (y, x); anti-transpose: from (W-1-y, H-1-x).
-      const int sx = anti ? W - 1 - y : y;
-      for (int x = 0; x < H; ++x, d += bpp) std::memcpy(d, src.constScanLine(anti ? H - 1 - x : x) + sx * bpp, bpp);
+      // (x, y) from (y, x), either of them counted from the other end.
+      const int sx = reverseColumns ? W - 1 - y : y;
+      for (int x = 0; x < H; ++x, d += bpp)
+        std::memcpy(d, src.constScanLine(reverseRows ? H - 1 - x : x) + sx * bpp, bpp);
     }
     return src.format() == APicture.format() ? r : r.convertToFormat(APicture.format());
   };
@@ -1049,10 +1066,10 @@ QImage IU_ExifOrient(const QImage& APicture, int AOrientation) {
     case 2: return APicture.mirrored(true, false);
     case 3: return APicture.mirrored(true, true);
     case 4: return APicture.mirrored(false, true);
-    case 5: return transpose(false);
-    case 6: return transpose(false).mirrored(true, false);  // a quarter turn clockwise
-    case 7: return transpose(true);
-    case 8: return transpose(false).mirrored(false, true);  // a quarter turn counter-clockwise
+    case 5: return turn(false, false);  // transposed
+    case 6: return turn(false, true);   // a quarter turn clockwise
+    case 7: return turn(true, true);    // anti-transposed
+    case 8: return turn(true, false);   // a quarter turn counter-clockwise
     default: return APicture;
   }
 }

@@ -4,9 +4,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTransform>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -26,6 +28,26 @@ class ReducedDecode : public ::testing::Test {
     return f;
   }
 };
+
+// The flags of the memory mapping that holds AAddress ("" when none does).
+QString MappingFlags(const void* AAddress) {
+  QFile smaps(QStringLiteral("/proc/self/smaps"));
+  if (!smaps.open(QIODevice::ReadOnly)) return QString();
+  const auto at = quintptr(AAddress);
+  bool inside = false;
+  for (const QByteArray& line : smaps.readAll().split('\n')) {
+    // A mapping's first line starts with its range, "from-to".
+    const QByteArray first = line.left(line.indexOf(' '));
+    const int dash = first.indexOf('-');
+    bool from = false, to = false;
+    const quintptr begin = first.left(dash).toULongLong(&from, 16), end = first.mid(dash + 1).toULongLong(&to, 16);
+    if (dash > 0 && from && to)
+      inside = begin <= at && at < end;
+    else if (inside && line.startsWith("VmFlags:"))
+      return QString::fromLatin1(line.mid(8).trimmed());
+  }
+  return QString();
+}
 
 }  // namespace
 
@@ -91,6 +113,44 @@ TEST_F(ReducedDecode, StreamedRowsGiveExactlyWhatTheWholePictureGives) {
   EXPECT_EQ(IU_JpegFileDecodeReduced(file, 1024, &original), full);
   EXPECT_EQ(original, QSize(640, 480));
   EXPECT_TRUE(IU_JpegFileDecodeTo(file, [](const QSize&) { return QSize(); }).isNull());
+}
+
+TEST_F(ReducedDecode, ALargeImportedPictureLiesOnLargePagesUntilItsLastCopyGoes) {
+  if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
+    GTEST_SKIP() << "this system has no large pages for a program to ask for";
+  // 982 x 655 at 24 bits: nearly 2 MB, written row by row as the file is
+  // decoded.
+  const QString file = write("camera.jpg", EncodeJpegAs(MakePhotoLike(2400, 1600), 92, 2, 1));
+  QImage imported = IU_JpegFileDecodeReduced(file, 1024);
+  ASSERT_EQ(imported.size(), QSize(982, 655));
+  const uchar* pixels = imported.constBits();
+  EXPECT_EQ(quintptr(pixels) % (quintptr(2) << 20), 0u);
+  EXPECT_TRUE(MappingFlags(pixels).split(' ').contains(QStringLiteral("hg"))) << MappingFlags(pixels).toStdString();
+  // The same picture, row for row, as one decoded to the heap.
+  const QImage plain = IU_JpegFileDecodeTo(file, [](const QSize&) { return QSize(982, 655); }, nullptr,
+                                           jpegcodec::TJpegDamage::Refuse);
+  EXPECT_EQ(imported.bytesPerLine(), plain.bytesPerLine());
+  EXPECT_EQ(imported, plain);
+  EXPECT_EQ(jpegcodec::EncodeStored(imported), jpegcodec::EncodeStored(plain));
+  // A copy changed leaves the picture as it was; the memory goes back to the
+  // system with the last copy, not before.
+  QImage copy = imported;
+  copy.setPixel(0, 0, qRgb(1, 2, 3));
+  EXPECT_EQ(imported, plain);
+  QImage kept = imported;
+  imported = QImage();
+  EXPECT_FALSE(MappingFlags(pixels).isEmpty());
+  EXPECT_EQ(kept, plain);
+  kept = QImage();
+  EXPECT_FALSE(MappingFlags(pixels).contains(QStringLiteral("hg")));
+
+  // A camera held upright: the picture turned a quarter is the one kept.
+  for (const int orientation : {6, 8}) {
+    const QImage upright = IU_ExifOrient(IU_JpegFileDecodeReduced(file, 1024), orientation);
+    ASSERT_EQ(upright.size(), QSize(655, 982));
+    EXPECT_TRUE(MappingFlags(upright.constBits()).split(' ').contains(QStringLiteral("hg"))) << orientation;
+    EXPECT_EQ(upright, plain.transformed(QTransform().rotate(orientation == 6 ? 90 : -90))) << orientation;
+  }
 }
 
 TEST_F(ReducedDecode, ABoxKeepsTheProportionsAndNeverEnlarges) {

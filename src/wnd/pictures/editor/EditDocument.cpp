@@ -1,7 +1,6 @@
 #include "wnd/pictures/editor/EditDocument.h"
 
 #include <QFileInfo>
-#include <sys/mman.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "lib/jpeg/JpegCodec.h"
 #include "platform/Seams.h"
 #include "platform/BackgroundWork.h"
+#include "platform/PixelMemory.h"
 
 namespace {
 
@@ -38,23 +38,6 @@ void Push(std::deque<TEditStep>& AList, TEditStep AStep) {
 }
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-// Pixel memory straight from the system with every page mapped at once. A
-// picture's pages first touched one by one cost a fault each, which on a
-// camera's picture costs many times the move or preview written into them
-// (on a virtual machine, a hundred times more than mapping them in one go).
-uchar* MapPixels(qsizetype ASize) {
-  int flags = MAP_PRIVATE | MAP_ANONYMOUS;
-#ifdef MAP_POPULATE
-  flags |= MAP_POPULATE;
-#endif
-  void* p = mmap(nullptr, size_t(ASize), PROT_READ | PROT_WRITE, flags, -1, 0);
-  return p == MAP_FAILED ? nullptr : static_cast<uchar*>(p);
-}
-
-void UnmapPixels(uchar* AData, qsizetype ASize) {
-  if (AData) munmap(AData, size_t(ASize));
-}
 
 }  // namespace
 
