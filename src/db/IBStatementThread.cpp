@@ -212,7 +212,7 @@ void TIBStatementThread::StartThread(QObject* AContext, std::function<int(const 
 
 void TIBStatementThread::TState::Loop() {
   NameThisThread("PvStatement");
-  if (Nice > 0) LowerThisThread(Nice);
+  SetThisThreadsPriority(Nice);
   QString connectError;
   try {
     Database.Open();

@@ -4,11 +4,14 @@
 #include <QRunnable>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <exception>
 #include <utility>
 #include <vector>
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -22,13 +25,62 @@ void NameThisThread(const char* AName) { (void)::pthread_setname_np(::pthread_se
 
 void LowerThisThread(int ANice) { (void)::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), ANice); }
 
+namespace {
+// The turn asked for: about a third of the kernel's usual one (2.8 ms on
+// 8 processors). Half of it waited no less on a busy machine.
+constexpr std::uint64_t kShortTurnNs = 1000000;
+
+// The kernel's struct sched_attr (its first version, 48 bytes); the C
+// library offers neither the call nor the struct.
+struct TSchedAttr {
+  std::uint32_t Size;
+  std::uint32_t Policy;
+  std::uint64_t Flags;
+  std::int32_t Nice;
+  std::uint32_t Priority;
+  std::uint64_t Runtime;
+  std::uint64_t Deadline;
+  std::uint64_t Period;
+};
+static_assert(sizeof(TSchedAttr) == 48);
+constexpr std::uint64_t kResetOnFork = 0x01;
+}  // namespace
+
+void ShortenThisThreadsTurns() {
+  const pid_t tid = pid_t(::syscall(SYS_gettid));
+  // The call sets the policy and the niceness too: the thread keeps its
+  // own, and one scheduled otherwise than by turns (run as such by its
+  // user) is left as it is.
+  const int policy = ::sched_getscheduler(tid) & ~SCHED_RESET_ON_FORK;
+  if (policy != SCHED_OTHER && policy != SCHED_BATCH) return;
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, id_t(tid));
+  if (nice == -1 && errno != 0) return;
+  TSchedAttr attr{};
+  attr.Size = sizeof attr;
+  attr.Policy = std::uint32_t(policy);
+  // The threads and programs this thread starts begin with the usual turn:
+  // each asks for its own.
+  attr.Flags = kResetOnFork;
+  attr.Nice = nice;
+  attr.Runtime = kShortTurnNs;
+  (void)::syscall(SYS_sched_setattr, tid, &attr, 0U);
+}
+
+void SetThisThreadsPriority(int ANice) {
+  if (ANice > 0)
+    LowerThisThread(ANice);
+  else
+    ShortenThisThreadsTurns();
+}
+
 void TWorkPool::Prepare() const {
   // A thread belongs to one pool for its whole life, so once is enough. It
   // carries the pool's name, so that a trace or the system's list of
   // threads tells which work ran where and at which priority.
   thread_local const bool prepared = [this] {
     NameThisThread(FPool.objectName().left(15).toUtf8().constData());
-    if (FNice > 0) LowerThisThread(FNice);
+    SetThisThreadsPriority(FNice);
     return true;
   }();
   (void)prepared;

@@ -27,6 +27,18 @@ constexpr int kBesideWindowNice = 5;
 // right, taking it back does). Called first by every thread that works
 // beside the window.
 void LowerThisThread(int ANice = kBesideWindowNice);
+// Asks the scheduler for short turns on a processor for the calling thread,
+// one whose work the user waits for (the window's own, and those working at
+// its priority). Woken beside programs that are busy without end, such a
+// thread is given a processor within about a turn of its own rather than
+// after their longer one; its share of the processors stays the same. Kept
+// for the rest of the thread's life; a kernel without such turns (before
+// Linux 6.12) leaves the thread as it was.
+void ShortenThisThreadsTurns();
+// The calling thread's priority for the rest of its life: above 0, lowered
+// to that niceness, for work nobody waits for; 0, the window's own, with
+// its short turns.
+void SetThisThreadsPriority(int ANice);
 // Names the calling thread as the system lists it (/proc, ps, perf): at
 // most 15 characters are kept.
 void NameThisThread(const char* AName);

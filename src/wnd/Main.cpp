@@ -235,6 +235,9 @@ void TStatusProgress::paintEvent(QPaintEvent*) {
 
 TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("fMain"));
+  // Woken by the user, the window does not wait out other programs' long
+  // turns.
+  ShortenThisThreadsTurns();
   QivBuildComponents(this, [this] { CreateComponents(); });
   FormCreate();
 }

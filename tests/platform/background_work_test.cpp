@@ -8,9 +8,13 @@
 #include <QSemaphore>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
 
 #include "platform/BackgroundWork.h"
+#include "support/ThreadTurns.h"
 
 #include <sys/resource.h>
 
@@ -77,6 +81,47 @@ TEST(BackgroundWork, APoolsWorkRunsBelowTheWindowUnlessToldOtherwise) {
     EXPECT_EQ(got, c.Expected) << c.Name;
     EXPECT_EQ(getpriority(PRIO_PROCESS, 0), window) << "the window's thread itself lowered, " << c.Name;
   }
+}
+
+// The threads the user waits for take a processor from other programs
+// within a short turn of their own; lowered work keeps the usual turn. A
+// thread that asks keeps its niceness, and what it starts begins with the
+// usual turn.
+TEST(BackgroundWork, ThreadsAtTheWindowsPriorityAskForShortTurnsAndPassThemOnToNone) {
+  const qint64 usual = UsualTurnWhereShortOnesAreGranted();
+  if (usual == 0) GTEST_SKIP() << "this kernel grants no thread a turn of its own";
+  const auto turns = [](std::function<void()> AAsk) {
+    std::pair<qint64, qint64> got{-1, -1};
+    std::thread([&] {
+      AAsk();
+      got.first = ThisThreadsTurnNs();
+      std::thread([&] { got.second = ThisThreadsTurnNs(); }).join();
+    }).join();
+    return got;
+  };
+  struct TCase {
+    const char* Name;
+    int Nice;
+    bool Short;
+  } cases[] = {{"at the window's", 0, true}, {"beside the window", kBesideWindowNice, false}, {"lowered further", 10, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto [own, started] = turns([&] { SetThisThreadsPriority(c.Nice); });
+    if (c.Short)
+      EXPECT_LT(own, usual);
+    else
+      EXPECT_EQ(own, usual);
+    EXPECT_EQ(started, usual) << "a thread it started";
+  }
+  int nice = -100;
+  const auto [own, started] = turns([&] {
+    setpriority(PRIO_PROCESS, 0, 3);
+    ShortenThisThreadsTurns();
+    nice = getpriority(PRIO_PROCESS, 0);
+  });
+  EXPECT_LT(own, usual);
+  EXPECT_EQ(started, usual);
+  EXPECT_EQ(nice, 3) << "a thread run at nice 3 by its user";
 }
 
 TEST(BackgroundWork, DroppedWorkDeliversNothingAndQueuedWorkNeverRuns) {

@@ -316,7 +316,7 @@ struct TThumbnailWriter::TImpl {
 
   void Run() {
     NameThisThread("PvThumbWriter");
-    if (Nice > 0) LowerThisThread(Nice);
+    SetThisThreadsPriority(Nice);
     TIBDatabase db;
     TIBTransaction tr;
     db.SetDefaultTransaction(&tr);

@@ -48,6 +48,7 @@
 #include "support/TestEnv.h"
 #include "support/TestPictures.h"
 #include "support/TestScreen.h"
+#include "support/ThreadTurns.h"
 #include "wnd/Main.h"
 #include "wnd/Startup.h"
 #include "wnd/album/WindowList.h"
@@ -1163,14 +1164,22 @@ TEST_F(ImageListTest, ReturnInTheTextFieldRunsExactlyOneSearch) {
   }
 }
 
+// The system's ids of the process's threads named AName.
+static QStringList threadIds(const QString& AName) {
+  QStringList ids;
+  for (const QString& tid : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm("/proc/self/task/" + tid + "/comm");
+    if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == AName) ids << tid;
+  }
+  return ids;
+}
+
 // The niceness of each of the process's threads named AName, as the system
 // lists them.
 static QList<int> threadNices(const QString& AName) {
   QList<int> nices;
-  const QStringList tasks = QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-  for (const QString& tid : tasks) {
-    QFile comm("/proc/self/task/" + tid + "/comm"), stat("/proc/self/task/" + tid + "/stat");
-    if (!comm.open(QIODevice::ReadOnly) || QString::fromUtf8(comm.readAll()).trimmed() != AName) continue;
+  for (const QString& tid : threadIds(AName)) {
+    QFile stat("/proc/self/task/" + tid + "/stat");
     if (!stat.open(QIODevice::ReadOnly)) continue;
     // After the name in parentheses: state is the 3rd field, nice the 19th.
     const QByteArray line = stat.readAll();
@@ -1200,6 +1209,28 @@ TEST_F(ImageListTest, TheSearchReadsAtTheWindowsPriorityAndCacheWritesBelowIt) {
                       10000));
   for (const int nice : threadNices("PvStatement")) EXPECT_EQ(nice, window) << "the search's reads lowered";
   for (const int nice : threadNices("PvThumbWriter")) EXPECT_EQ(nice, kBesideWindowNice);
+}
+
+// The window and the search the user waits for take a processor from other
+// programs within a short turn of their own; the cache's writes keep the
+// usual turn, though the window's thread started them.
+TEST_F(ImageListTest, TheWindowAndTheSearchRunInShortTurnsAndCacheWritesInTheUsualOnes) {
+  const qint64 usual = UsualTurnWhereShortOnesAreGranted();
+  if (usual == 0) GTEST_SKIP() << "this kernel grants no thread a turn of its own";
+  addAlbum("Trip");
+  addPage("Day 1");
+  addPicture("a.jpg", "jpg", "sea");
+  dm->ThumbnailWriter();
+  TfBrowser b(w.get());
+  b.show();
+  b.edSimpText->setText("sea");
+  search(b);
+  EXPECT_EQ(b.FoundCount(), 1);
+  ASSERT_TRUE(waitFor([] { return !threadIds("PvStatement").isEmpty() && !threadIds("PvThumbWriter").isEmpty(); },
+                      10000));
+  EXPECT_LT(ThisThreadsTurnNs(), usual) << "the window's";
+  for (const QString& tid : threadIds("PvStatement")) EXPECT_LT(ThreadTurnNs(tid.toLongLong()), usual) << "the search's";
+  for (const QString& tid : threadIds("PvThumbWriter")) EXPECT_EQ(ThreadTurnNs(tid.toLongLong()), usual);
 }
 
 // The tiles on screen are what the user waits for: their thumbnails are made
