@@ -422,6 +422,19 @@ inline const char* BenchLoadName(TBenchLoad ALoad) {
       return "quiet";
   }
 }
+// The load a command line names with --load (quiet, own, program); false
+// for any other word.
+inline bool BenchLoadNamed(const QByteArray& AWord, TBenchLoad* ALoad) {
+  if (AWord == "quiet")
+    *ALoad = blQuiet;
+  else if (AWord == "own")
+    *ALoad = blBusyOwnSession;
+  else if (AWord == "program")
+    *ALoad = blBusyProgramSession;
+  else
+    return false;
+  return true;
+}
 // The busy processes of ALoad for as long as it lives (none when quiet).
 inline std::unique_ptr<TBusyCores> BenchLoadOn(TBenchLoad ALoad) {
   if (ALoad == blQuiet) return nullptr;

@@ -256,15 +256,9 @@ int main(int argc, char** argv) {
     else if (a == "--photo-cache")
       photoCache = QFile::decodeName(argv[++i]);
     else if (a == "--load") {
-      const QByteArray load(argv[++i]);
-      if (load == "quiet")
-        loads.push_back(blQuiet);
-      else if (load == "own")
-        loads.push_back(blBusyOwnSession);
-      else if (load == "program")
-        loads.push_back(blBusyProgramSession);
-      else
-        Usage();
+      TBenchLoad load;
+      if (!BenchLoadNamed(QByteArray(argv[++i]), &load)) Usage();
+      loads.push_back(load);
     }
     else if (a.startsWith('-'))
       Usage();

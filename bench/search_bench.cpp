@@ -316,17 +316,12 @@ int main(int argc, char** argv) {
       sizes.push_back(argv[i]);
       continue;
     }
-    const QByteArray load = ++i < argc ? QByteArray(argv[i]) : QByteArray();
-    if (load == "quiet")
-      loads.push_back(blQuiet);
-    else if (load == "own")
-      loads.push_back(blBusyOwnSession);
-    else if (load == "program")
-      loads.push_back(blBusyProgramSession);
-    else {
+    TBenchLoad load;
+    if (++i >= argc || !BenchLoadNamed(QByteArray(argv[i]), &load)) {
       std::fprintf(stderr, "usage: search_bench [--load quiet|own|program]... [pictures...]\n");
       return 2;
     }
+    loads.push_back(load);
   }
   if (loads.empty()) loads = {blQuiet, blBusyOwnSession, blBusyProgramSession};
   TBenchReport report;

@@ -135,6 +135,16 @@ class THeldThumbnailWork {
   std::thread FLastResort;
 };
 
+// The system's ids of the process's threads named AName.
+static QStringList threadIds(const QString& AName) {
+  QStringList ids;
+  for (const QString& tid : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm("/proc/self/task/" + tid + "/comm");
+    if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == AName) ids << tid;
+  }
+  return ids;
+}
+
 struct ImageListTest : ::testing::Test {
   TTestEnv env;
   std::unique_ptr<TDM> dm;
@@ -280,6 +290,21 @@ struct ImageListTest : ::testing::Test {
   static void search(TfBrowser& ABrowser) {
     ABrowser.btnSearchClick();
     EXPECT_TRUE(waitFor([&] { return !ABrowser.Building() && !ABrowser.btnStop->isEnabled(); }));
+  }
+  // One picture found by ABrowser while the cache's writer runs, with the
+  // search's thread and the writer's both there to be looked at (the
+  // search's connection is kept while its window shows).
+  void searchBesideTheCacheWriter(TfBrowser& ABrowser) {
+    addAlbum("Trip");
+    addPage("Day 1");
+    addPicture("a.jpg", "jpg", "sea");
+    dm->ThumbnailWriter();
+    ABrowser.show();
+    ABrowser.edSimpText->setText("sea");
+    search(ABrowser);
+    EXPECT_EQ(ABrowser.FoundCount(), 1);
+    ASSERT_TRUE(waitFor([] { return !threadIds("PvStatement").isEmpty() && !threadIds("PvThumbWriter").isEmpty(); },
+                        10000));
   }
   // A key pressed and released where the focus is, both queued as the window
   // system queues them.
@@ -1164,16 +1189,6 @@ TEST_F(ImageListTest, ReturnInTheTextFieldRunsExactlyOneSearch) {
   }
 }
 
-// The system's ids of the process's threads named AName.
-static QStringList threadIds(const QString& AName) {
-  QStringList ids;
-  for (const QString& tid : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile comm("/proc/self/task/" + tid + "/comm");
-    if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == AName) ids << tid;
-  }
-  return ids;
-}
-
 // The niceness of each of the process's threads named AName, as the system
 // lists them.
 static QList<int> threadNices(const QString& AName) {
@@ -1193,20 +1208,10 @@ static QList<int> threadNices(const QString& AName) {
 // other programs do not take its processor; the thumbnail cache's writes,
 // which nobody waits for, run below it.
 TEST_F(ImageListTest, TheSearchReadsAtTheWindowsPriorityAndCacheWritesBelowIt) {
-  addAlbum("Trip");
-  addPage("Day 1");
-  addPicture("a.jpg", "jpg", "sea");
   const int window = getpriority(PRIO_PROCESS, 0);
   ASSERT_LT(window, kBesideWindowNice) << "the tests run lowered already";
-  dm->ThumbnailWriter();
   TfBrowser b(w.get());
-  b.show();
-  b.edSimpText->setText("sea");
-  search(b);
-  EXPECT_EQ(b.FoundCount(), 1);
-  // Its connection is kept while the window shows: its thread is there.
-  ASSERT_TRUE(waitFor([] { return !threadNices("PvStatement").isEmpty() && !threadNices("PvThumbWriter").isEmpty(); },
-                      10000));
+  ASSERT_NO_FATAL_FAILURE(searchBesideTheCacheWriter(b));
   for (const int nice : threadNices("PvStatement")) EXPECT_EQ(nice, window) << "the search's reads lowered";
   for (const int nice : threadNices("PvThumbWriter")) EXPECT_EQ(nice, kBesideWindowNice);
 }
@@ -1217,17 +1222,8 @@ TEST_F(ImageListTest, TheSearchReadsAtTheWindowsPriorityAndCacheWritesBelowIt) {
 TEST_F(ImageListTest, TheWindowAndTheSearchRunInShortTurnsAndCacheWritesInTheUsualOnes) {
   const qint64 usual = UsualTurnWhereShortOnesAreGranted();
   if (usual == 0) GTEST_SKIP() << "this kernel grants no thread a turn of its own";
-  addAlbum("Trip");
-  addPage("Day 1");
-  addPicture("a.jpg", "jpg", "sea");
-  dm->ThumbnailWriter();
   TfBrowser b(w.get());
-  b.show();
-  b.edSimpText->setText("sea");
-  search(b);
-  EXPECT_EQ(b.FoundCount(), 1);
-  ASSERT_TRUE(waitFor([] { return !threadIds("PvStatement").isEmpty() && !threadIds("PvThumbWriter").isEmpty(); },
-                      10000));
+  ASSERT_NO_FATAL_FAILURE(searchBesideTheCacheWriter(b));
   EXPECT_LT(ThisThreadsTurnNs(), usual) << "the window's";
   for (const QString& tid : threadIds("PvStatement")) EXPECT_LT(ThreadTurnNs(tid.toLongLong()), usual) << "the search's";
   for (const QString& tid : threadIds("PvThumbWriter")) EXPECT_EQ(ThreadTurnNs(tid.toLongLong()), usual);
