@@ -1,7 +1,6 @@
 #include "cpn/twain/QivTwain.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -301,8 +300,8 @@ void TfTwainScan::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
 }
 
-void TfTwainScan::closeEvent(QCloseEvent* e) {
-  QDialog::closeEvent(e);
+void TfTwainScan::done(int r) {
+  QDialog::done(r);
   // The device goes once the window has gone (never inside its own event).
   QMetaObject::invokeMethod(FOwner, [o = FOwner] { o->DisableSource(); }, Qt::QueuedConnection);
 }
@@ -312,20 +311,15 @@ void TfTwainScan::closeEvent(QCloseEvent* e) {
 TSaneAcquire::TSaneAcquire(QObject* parent) : QObject(parent) {
   // Pictures cross from the scan thread to the GUI thread in order.
   connect(this, &TSaneAcquire::pictureReady, this, &TSaneAcquire::DeliverPicture, Qt::QueuedConnection);
-  connect(
-      this, &TSaneAcquire::scanFinished, this,
-      [this](const QString& AError) {
-        if (FThread.joinable()) FThread.join();
-        if (FScanWindow) {
-          FScanWindow->SetBusy(false);
-          if (!AError.isEmpty()) FScanWindow->lblStatus->setText(AError);
-        }
-        if (!AError.isEmpty() && OnAcquireError) OnAcquireError(AError);
-      },
-      Qt::QueuedConnection);
+  connect(this, &TSaneAcquire::scanFinished, this, &TSaneAcquire::ScanEnded, Qt::QueuedConnection);
 }
 
 TSaneAcquire::~TSaneAcquire() {
+  // The scan thread works on this object and the device: the one place
+  // that waits for it to end.
+  FCancel = true;
+  if (FThread.joinable()) FThread.join();
+  FDisableAtEnd = FUnloadAtEnd = false;
   DisableSource();
   UnloadLibrary();
 }
@@ -339,6 +333,11 @@ bool TSaneAcquire::LoadLibrary() {
 
 void TSaneAcquire::UnloadLibrary() {
   if (!FLibraryLoaded) return;
+  if (FThread.joinable()) {  // SANE goes once the scan thread has ended
+    FUnloadAtEnd = true;
+    DisableSource();
+    return;
+  }
   DisableSource();
   sane_exit();
   FLibraryLoaded = false;
@@ -364,6 +363,9 @@ int TSaneAcquire::SelectSource(QWidget* AParent) {
 }
 
 bool TSaneAcquire::LoadSource(int AIndex) {
+  // Busy like a device scanning for another program: the scan under way
+  // goes on, its handle is not closed under it.
+  if (FThread.joinable()) return false;
   DisableSource();
   if (AIndex < 0 || AIndex >= FDevices.size()) return false;
   SANE_Handle h = nullptr;
@@ -384,11 +386,16 @@ void TSaneAcquire::EnableSource(QWidget* AParent) {
 bool TSaneAcquire::Enabled() const { return FHandle && !FScanWindow.isNull(); }
 
 void TSaneAcquire::DisableSource() {
-  const bool wasScanning = FScanning;
-  // The scan thread sees the flag between two reads and cancels the device
-  // itself: a backend is not called from two threads at once.
-  if (FHandle && FScanning) FCancel = true;
-  if (FThread.joinable()) FThread.join();
+  if (FThread.joinable()) {
+    // The scan thread sees the flag between two reads and cancels the
+    // device itself (a backend is not called from two threads at once); a
+    // device may take seconds to answer, so the rest waits for the scan's
+    // end to arrive rather than the window for the device.
+    FCancel = true;
+    FDisableAtEnd = true;
+    if (FScanWindow) FScanWindow->hide();
+    return;
+  }
   if (FScanWindow) {
     TfTwainScan* w = FScanWindow.data();
     FScanWindow = nullptr;
@@ -400,16 +407,30 @@ void TSaneAcquire::DisableSource() {
     sane_close(H(FHandle));
     FHandle = nullptr;
   }
-  Q_UNUSED(wasScanning);
 }
 
 bool TSaneAcquire::StartScan() {
-  if (!FHandle || FScanning) return false;
-  if (FThread.joinable()) FThread.join();
+  if (!FHandle || FThread.joinable() || FDisableAtEnd) return false;
   FCancel = false;
   FScanning = true;
   FThread = std::thread([this] { ScanThread(); });
   return true;
+}
+
+void TSaneAcquire::ScanEnded(const QString& AError) {
+  // Posted by the scan thread as its last act: it no longer uses the device.
+  if (FThread.joinable()) FThread.join();
+  if (FScanWindow) {
+    FScanWindow->SetBusy(false);
+    if (!AError.isEmpty()) FScanWindow->lblStatus->setText(AError);
+  }
+  if (!AError.isEmpty() && OnAcquireError) OnAcquireError(AError);
+  const bool unload = FUnloadAtEnd, disable = FDisableAtEnd;
+  FUnloadAtEnd = FDisableAtEnd = false;
+  if (unload)
+    UnloadLibrary();
+  else if (disable)
+    DisableSource();
 }
 
 void TSaneAcquire::ScanThread() {
@@ -445,13 +466,16 @@ void TSaneAcquire::ScanThread() {
       QByteArray buffer(64 * 1024, '\0');
       for (;;) {
         SANE_Int len = 0;
+        st = sane_read(h, reinterpret_cast<SANE_Byte*>(buffer.data()), buffer.size(), &len);
+        if (st != SANE_STATUS_GOOD) break;
+        data.append(buffer.constData(), len);
+        // Looked at once the device has given data: a backend whose reader
+        // thread is cancelled while it is still setting up (SANE's own test
+        // device) may leave the allocator broken.
         if (FCancel) {
           st = SANE_STATUS_CANCELLED;
           break;
         }
-        st = sane_read(h, reinterpret_cast<SANE_Byte*>(buffer.data()), buffer.size(), &len);
-        if (st != SANE_STATUS_GOOD) break;
-        data.append(buffer.constData(), len);
         if (data.size() > (1 << 30)) {
           st = SANE_STATUS_NO_MEM;
           break;

@@ -61,9 +61,11 @@ class TfTwainScan : public QDialog {
   // Rebuilds the option controls from the device's current descriptors.
   void BuildOptions();
   void SetBusy(bool ABusy);
+  // However the window is closed (Close, its title bar, Escape), the device
+  // goes with it.
+  void done(int r) override;
 
  protected:
-  void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
 
  private:
@@ -88,16 +90,20 @@ class TSaneAcquire : public QObject {
   const QList<TSaneDevice>& Sources() const { return FDevices; }
   // The choice window (through the modal seam); the chosen index, -1 none.
   int SelectSource(QWidget* AParent);
-  // Opens the device; false when it cannot be opened.
+  // Opens the device; false when it cannot be opened, or while the scan
+  // thread still works with the device opened before.
   bool LoadSource(int AIndex);
   // Shows the device's scan window, not modal.
   void EnableSource(QWidget* AParent);
   bool Enabled() const;
-  // Closes the scan window and the device (waits for a scan under way).
+  // Closes the scan window and the device. A scan under way is cancelled
+  // and the window hidden at once; the device is closed, the window freed
+  // and OnAcquireCancel raised once the scan thread has ended.
   void DisableSource();
   TfTwainScan* ScanWindow() const { return FScanWindow.data(); }
   // Starts a scan of every page the device gives (a document feeder gives
-  // several) on the scan thread; false when one is already running.
+  // several) on the scan thread; false when one is already running or its
+  // end has not arrived yet.
   bool StartScan();
   bool Scanning() const { return FScanning; }
   void* Handle() const { return FHandle; }
@@ -121,6 +127,7 @@ class TSaneAcquire : public QObject {
  private:
   void ScanThread();
   void DeliverPicture(const QImage& AImage);
+  void ScanEnded(const QString& AError);
 
   bool FLibraryLoaded = false;
   bool FManagerLoaded = false;
@@ -131,6 +138,9 @@ class TSaneAcquire : public QObject {
   std::thread FThread;
   std::atomic<bool> FScanning{false};
   std::atomic<bool> FCancel{false};
+  // What was asked while the scan thread was still ending, done at its end.
+  bool FDisableAtEnd = false;
+  bool FUnloadAtEnd = false;
   int FIndex = 0;
   QList<QImage> FPending;  // pictures waiting while one is being delivered
   bool FDelivering = false;

@@ -5,7 +5,9 @@
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <sane/sane.h>
@@ -27,6 +29,31 @@ struct QivTwainTest : ::testing::Test {
     t.start();
     while (!done() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
+  }
+  // Makes the open device a slow one: 200 ms after each 64 KB, over a
+  // 200 x 200 mm picture at 300 dpi (some 50 s), so a scan started ends
+  // only when cancelled; or the usual one again (the backend keeps its
+  // settings from one opening to the next). These options are not all in
+  // the scan window.
+  static void MakeSlow(void* AHandle, bool ASlow = true) {
+    auto set = [AHandle](const char* AName, SANE_Word AValue) {
+      SANE_Int count = 0;
+      ASSERT_EQ(sane_control_option(AHandle, 0, SANE_ACTION_GET_VALUE, &count, nullptr), SANE_STATUS_GOOD);
+      for (int i = 1; i < count; ++i) {
+        const SANE_Option_Descriptor* d = sane_get_option_descriptor(AHandle, i);
+        if (d && d->name && qstrcmp(d->name, AName) == 0) {
+          ASSERT_EQ(sane_control_option(AHandle, i, SANE_ACTION_SET_VALUE, &AValue, nullptr), SANE_STATUS_GOOD)
+              << AName;
+          return;
+        }
+      }
+      FAIL() << "no option " << AName;
+    };
+    set("read-delay", ASlow ? SANE_TRUE : SANE_FALSE);
+    if (ASlow) set("read-delay-duration", 200000);
+    set("br-x", SANE_FIX(ASlow ? 200.0 : 40.0));
+    set("br-y", SANE_FIX(ASlow ? 200.0 : 30.0));
+    set("resolution", SANE_FIX(ASlow ? 300.0 : 25.0));
   }
 };
 
@@ -82,6 +109,87 @@ TEST_F(QivTwainTest, TwoScansInOneSessionArriveAsPicturesZeroAndOne) {
   scan->close();
   ASSERT_TRUE(waitFor([&] { return cancels == 1; }));
   EXPECT_FALSE(twain.Enabled());
+}
+
+// A device that answers slowly: closing its scan window (Escape) mid-scan
+// returns without waiting for it. The device is closed, the window freed
+// and the cancel raised when the scan's end arrives; until then the scanner
+// refuses another source, then scans again as usual.
+TEST_F(QivTwainTest, ClosingTheScanWindowMidScanLeavesTheDeviceToEndOnItsOwn) {
+  TqivTwain twain;
+  QList<int> indexes;
+  int cancels = 0;
+  twain.OnImageAcquired = [&](TqivTwain*, int i, const QImage&) { indexes << i; };
+  twain.OnAcquireCancel = [&](TqivTwain*, int) { ++cancels; };
+  env.ui.answer = [](QDialog*) { return int(mrOk); };
+  ASSERT_EQ(twain.AcquireByTwain(), 0);
+  TSaneAcquire* acquire = twain.Acquire();
+  QPointer<TfTwainScan> scan = acquire->ScanWindow();
+  ASSERT_FALSE(scan.isNull());
+  MakeSlow(acquire->Handle());
+  if (HasFatalFailure()) return;
+  QTest::mouseClick(scan->btnScan, Qt::LeftButton);
+  ASSERT_TRUE(acquire->Scanning());
+  QTest::keyClick(scan, Qt::Key_Escape);
+  EXPECT_FALSE(scan->isVisible());
+
+  // Looked at just after the close has been carried out, before anything
+  // the scan thread posts since: the scan cannot have ended but by the
+  // cancel the close gives.
+  bool looked = false, deviceOpen = false, shown = true;
+  int cancelsThen = -1;
+  short another = -1;
+  QMetaObject::invokeMethod(
+      acquire,
+      [&] {
+        looked = true;
+        deviceOpen = acquire->Handle() != nullptr;
+        shown = scan && scan->isVisible();
+        cancelsThen = cancels;
+        another = twain.AcquireByTwain();
+      },
+      Qt::QueuedConnection);
+  ASSERT_TRUE(waitFor([&] { return looked; }));
+  EXPECT_TRUE(deviceOpen) << "the close waited for the device";
+  EXPECT_EQ(cancelsThen, 0);
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(another, 3) << "another source while the scan still ends";
+
+  ASSERT_TRUE(waitFor([&] { return cancels == 1 && scan.isNull(); }));
+  EXPECT_EQ(acquire->Handle(), nullptr);
+  EXPECT_FALSE(twain.Enabled());
+  EXPECT_TRUE(indexes.isEmpty());
+
+  ASSERT_EQ(twain.AcquireByTwain(), 0);
+  scan = acquire->ScanWindow();
+  ASSERT_FALSE(scan.isNull());
+  MakeSlow(acquire->Handle(), false);
+  if (HasFatalFailure()) return;
+  QTest::mouseClick(scan->btnScan, Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return indexes.size() == 1 && !acquire->Scanning(); }));
+  EXPECT_EQ(indexes, QList<int>({0}));
+  scan->close();
+  ASSERT_TRUE(waitFor([&] { return cancels == 2; }));
+}
+
+// The component freed mid-scan (its owner goes at a quit) ends the scan
+// before the device and SANE go; SANE serves the next one as before.
+TEST_F(QivTwainTest, FreeingTheComponentMidScanEndsTheScanFirst) {
+  env.ui.answer = [](QDialog*) { return int(mrOk); };
+  {
+    TqivTwain twain;
+    ASSERT_EQ(twain.AcquireByTwain(), 0);
+    MakeSlow(twain.Acquire()->Handle());
+    if (HasFatalFailure()) return;
+    QTest::mouseClick(twain.Acquire()->ScanWindow()->btnScan, Qt::LeftButton);
+    ASSERT_TRUE(twain.Acquire()->Scanning());
+  }
+  TqivTwain twain;
+  int pictures = 0;
+  twain.OnImageAcquired = [&](TqivTwain*, int, const QImage&) { ++pictures; };
+  ASSERT_EQ(twain.AcquireByTwain(), 0);
+  twain.Acquire()->ScanWindow()->btnScan->click();
+  ASSERT_TRUE(waitFor([&] { return pictures == 1 && !twain.Acquire()->Scanning(); }));
 }
 
 TEST_F(QivTwainTest, FramesOfEveryLayoutBecomeBgrPictures) {
