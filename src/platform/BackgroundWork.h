@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -126,4 +127,64 @@ class TWorkGroup {
   TWorkPool& FPool;
   QPointer<QObject> FContext;
   std::shared_ptr<TShared> FShared;
+};
+
+// One result computed beside the window for the window to take later: the
+// next picture decoded while the current one is shown. The window waits
+// only for a result it takes. One it no longer wants is let go without
+// waiting: not started, its work never runs; running, it is told to stop
+// and ends by itself on the pool's thread, which frees what it made. The
+// work's captures are values (a file name, a size), so nothing of the owner
+// is used once the owner is gone.
+template <class T>
+class TBesideResult {
+ public:
+  explicit TBesideResult(TWorkPool& APool) : FPool(APool) {}
+  ~TBesideResult() { Drop(); }
+  TBesideResult(const TBesideResult&) = delete;
+  TBesideResult& operator=(const TBesideResult&) = delete;
+
+  // Runs AWork(stopped) in the pool, letting the one before go. A long
+  // piece of work looks at `stopped` between its steps and returns early
+  // once it is set: its result is wanted no more.
+  void Start(std::function<T(const std::atomic<bool>& AStopped)> AWork) {
+    Drop();
+    auto piece = std::make_shared<TPiece>();
+    FResult = piece->Result.get_future();
+    FStop = piece->Stop;
+    FPool.Start([piece, work = std::move(AWork)] {
+      // Let go before a thread took it: the promise ends unkept, and no one
+      // waits for it.
+      if (piece->Stop->load()) return;
+      try {
+        piece->Result.set_value(work(*piece->Stop));
+      } catch (...) {
+        piece->Result.set_exception(std::current_exception());
+      }
+    });
+  }
+  // A result started and neither taken nor let go.
+  bool Started() const { return FResult.valid(); }
+  // Waits for the result and takes it; what the work threw is thrown here.
+  // Nothing is started afterwards.
+  T Take() {
+    FStop.reset();
+    return FResult.get();
+  }
+  // Lets the result go without waiting for it.
+  void Drop() {
+    if (FStop) FStop->store(true);
+    FStop.reset();
+    // A future of a promise, unlike one of std::async, never waits at its end.
+    FResult = std::future<T>();
+  }
+
+ private:
+  struct TPiece {
+    std::promise<T> Result;
+    std::shared_ptr<std::atomic<bool>> Stop = std::make_shared<std::atomic<bool>>(false);
+  };
+  TWorkPool& FPool;
+  std::future<T> FResult;
+  std::shared_ptr<std::atomic<bool>> FStop;
 };

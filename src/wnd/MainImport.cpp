@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include <future>
 
 #include "cpn/MovingImage.h"
 #include "cpn/twain/QivTwain.h"
@@ -26,6 +25,7 @@
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "lib/picture/ImageUtils.h"
+#include "lib/picture/PictureAheadPool.h"
 #include "platform/Delphi.h"
 #include "platform/IniFile.h"
 #include "platform/Seams.h"
@@ -74,10 +74,13 @@ struct TDecoded {
   QImage Picture;
   QSize Original;
 };
-std::future<TDecoded> DecodeAhead(const QString& AFile, int AMaxResolution) {
+void DecodeAhead(TBesideResult<TDecoded>& ANext, const QString& AFile, int AMaxResolution) {
   const QString ext = QFileInfo(AFile).suffix().toUpper();
-  if (ext != QLatin1String("JPG") && ext != QLatin1String("JPEG")) return {};
-  return std::async(std::launch::async, [AFile, AMaxResolution] {
+  if (ext != QLatin1String("JPG") && ext != QLatin1String("JPEG")) {
+    ANext.Drop();
+    return;
+  }
+  ANext.Start([AFile, AMaxResolution](const std::atomic<bool>&) {
     TDecoded d;
     d.File = AFile;
     try {
@@ -377,8 +380,9 @@ void TfMain::IntegratesInCascade(QStringList& AFileList, TDefaultData* ADefaultD
   FImportWrites = TWriteFailureReport();
   if (FImportIndex > 10) FImportIndex = 1;
   const int limit = ImportMaxResolution();
-  std::future<TDecoded> next;
-  if (!AFileList.isEmpty()) next = DecodeAhead(AFileList.first(), limit);
+  // A cascade stopped early lets the decode under way go without waiting.
+  TBesideResult<TDecoded> next(PictureAheadPool());
+  if (!AFileList.isEmpty()) DecodeAhead(next, AFileList.first(), limit);
   for (int i = 0; i < AFileList.count() && !FImportWrites.Failed(); ++i) {
     if (i == 9 && !Ask(this, Text(762), Text(763), amYesNo)) {
       AFileList.clear();
@@ -386,14 +390,14 @@ void TfMain::IntegratesInCascade(QStringList& AFileList, TDefaultData* ADefaultD
     }
     if (FImportIndex > 10) FImportIndex = 1;
     const QString file = AFileList.at(i);
-    if (next.valid()) {
-      TDecoded d = next.get();
+    if (next.Started()) {
+      TDecoded d = next.Take();
       FAheadFile = d.File;
       FAheadPicture = d.Picture;
       FAheadOriginal = d.Original;
     }
     // The next file decodes while this one is placed (not past the question).
-    if (i + 1 < AFileList.count() && i + 1 != 9) next = DecodeAhead(AFileList.at(i + 1), limit);
+    if (i + 1 < AFileList.count() && i + 1 != 9) DecodeAhead(next, AFileList.at(i + 1), limit);
     AddImage(file, FImportIndex, true, ADefaultData);
     ++FImportIndex;
     UpdateProgress(int(100LL * (i + 1) / AFileList.count()));

@@ -1,6 +1,7 @@
 // Work beside the window: results reach the window's thread without it
 // waiting, dropped work delivers nothing, and an owner waits only for its own
-// running work, never behind another owner's queue.
+// running work, never behind another owner's queue. A result computed
+// ahead is taken when wanted and let go without waiting when not.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -282,6 +283,83 @@ TEST(BackgroundWork, AFailingPieceDeliversNothingAndLeavesTheGroupUsable) {
                  [&](int) { ++delivered; });
   ASSERT_TRUE(SpinUntil([&] { return group.InFlight() == 0; }));
   EXPECT_EQ(delivered, 0);
+}
+
+// ---------------------------------------------------------------- a result ahead
+
+TEST(BesideResult, TakeWaitsForTheResultOrWhatTheWorkThrew) {
+  TWorkPool pool(QStringLiteral("test"), 1, 0);
+  TBesideResult<QString> result(pool);
+  EXPECT_FALSE(result.Started());
+  QSemaphore release;
+  result.Start([&release](const std::atomic<bool>&) {
+    release.acquire();
+    return QStringLiteral("next picture");
+  });
+  EXPECT_TRUE(result.Started());
+  release.release();
+  EXPECT_EQ(result.Take(), QStringLiteral("next picture"));
+  EXPECT_FALSE(result.Started()) << "a result is taken once";
+  result.Start([](const std::atomic<bool>&) -> QString { throw std::runtime_error("unreadable"); });
+  EXPECT_THROW(result.Take(), std::runtime_error);
+  EXPECT_FALSE(result.Started());
+}
+
+// Work held on a gate stands for a decode on a busy desktop. The gate opens
+// by itself after a while, so that a wait fails the test rather than hangs.
+TEST(BesideResult, DropAndTheEndLetRunningWorkGoWithoutWaiting) {
+  for (const bool byEnd : {false, true}) {
+    SCOPED_TRACE(byEnd ? "the holder's end" : "a drop");
+    TWorkPool pool(QStringLiteral("test"), 1, 0);
+    auto result = std::make_unique<TBesideResult<int>>(pool);
+    QSemaphore started, release;
+    std::atomic<bool> sawStop{false}, ended{false};
+    auto owned = std::make_shared<int>(7);
+    result->Start([&, owned](const std::atomic<bool>& stopped) {
+      started.release();
+      (void)release.tryAcquire(1, 20000);
+      sawStop = stopped.load();
+      ended = true;
+      return *owned;
+    });
+    started.acquire();
+    if (byEnd)
+      result.reset();
+    else
+      result->Drop();
+    const bool endedWhenLetGo = ended;
+    release.release();
+    pool.Pool().waitForDone();
+    EXPECT_FALSE(endedWhenLetGo) << "letting the result go waited for its work";
+    EXPECT_TRUE(sawStop) << "the work let go is told to stop";
+    EXPECT_EQ(owned.use_count(), 1) << "the work still holds its captures";
+    if (!byEnd) EXPECT_FALSE(result->Started());
+  }
+}
+
+// A start lets the result before go as a drop does: one still queued never
+// runs, and the new one is the one taken.
+TEST(BesideResult, WorkLetGoWhileQueuedNeverRuns) {
+  TWorkPool pool(QStringLiteral("test"), 1, 0);
+  QSemaphore busy;
+  pool.Start([&busy] { busy.acquire(); });
+  std::atomic<int> dropped{0}, replaced{0};
+  {
+    TBesideResult<int> result(pool);
+    result.Start([&dropped](const std::atomic<bool>&) { return ++dropped; });
+    result.Drop();
+    result.Start([&replaced](const std::atomic<bool>&) { return ++replaced; });
+    result.Start([](const std::atomic<bool>&) { return 42; });
+    busy.release();
+    EXPECT_EQ(result.Take(), 42);
+    pool.Start([&busy] { busy.acquire(); });
+    result.Start([&dropped](const std::atomic<bool>&) { return ++dropped; });
+    // Let go as its holder ends, while the pool is still busy.
+  }
+  busy.release();
+  pool.Pool().waitForDone();
+  EXPECT_EQ(dropped, 0);
+  EXPECT_EQ(replaced, 0);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "platform/IniFile.h"
 #include "platform/Seams.h"
 #include "support/FullDisc.h"
+#include "support/HeldPicture.h"
 #include "support/SaneTest.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
@@ -340,6 +341,32 @@ TEST_F(MainImportTest, AFullDiscStopsTheImportWithOneMessageNamingTheFolderAndTh
   w->IntegratesImage(files.first(), nullptr);
   EXPECT_EQ(w->ImgList.size(), 1);
   EXPECT_EQ(shownWithKey(0x9002962), 0);
+}
+
+// The next file is decoded while one is placed; a file whose read never
+// ends stands for a camera photo on a busy desktop. An import stopped by a
+// failure lets that decode go: the user is told at once.
+TEST_F(MainImportTest, AnImportStoppedByAFailureLetsTheDecodeAheadGoWithoutWaiting) {
+  QStringList files{jpeg(QStringLiteral("stop0.jpg")), env.path(QStringLiteral("stop1.jpg")),
+                    jpeg(QStringLiteral("stop2.jpg"))};
+  THeldPicture held(files[1]);
+  ASSERT_TRUE(held.Made());
+  // The failure is told while the next file is being read.
+  bool readAhead = false;
+  env.ui.answer = [&](QDialog*) {
+    readAhead = held.WaitForReader();
+    return int(mrOk);
+  };
+  {
+    TFullDisc disc(GetImagesFolder());
+    w->FImportIndex = 1;
+    w->IntegratesInCascade(files, nullptr);
+    EXPECT_EQ(disc.refused, 1);
+  }
+  EXPECT_FALSE(held.TimedOut()) << "the stopped import waited for the decode of the next file";
+  EXPECT_EQ(env.ui.shown.size(), 1) << "the failure is told";
+  EXPECT_TRUE(readAhead) << "the next file was being decoded";
+  EXPECT_TRUE(w->ImgList.isEmpty());
 }
 
 TEST_F(MainImportTest, SourceFilesAreCopiedUnderNewNamesAndNeverChanged) {

@@ -84,12 +84,15 @@ QString RowFile(const TPreviewRow& ARow) {
 }
 
 // The picture decoded straight to its size on screen: halved until it fits
-// AArea (an empty area: at full size). Null when missing or unreadable.
-QImage DecodeQuietly(const QString& AFile, const QSize& AArea = QSize()) {
+// AArea (an empty area: at full size). Null when missing or unreadable, or
+// stopped by AStop.
+QImage DecodeQuietly(const QString& AFile, const QSize& AArea = QSize(), const std::atomic<bool>* AStop = nullptr) {
   if (AFile.isEmpty() || !QFileInfo::exists(AFile)) return QImage();
   try {
     if (AArea.isEmpty()) return jpegcodec::DecodeFile(AFile);
-    return IU_JpegFileDecodeTo(AFile, [AArea](const QSize& s) { return FitByHalving(s, AArea); });
+    return IU_JpegFileDecodeTo(
+        AFile, [AArea](const QSize& s) { return FitByHalving(s, AArea); }, nullptr, jpegcodec::TJpegDamage::Keep,
+        AStop);
   } catch (const std::exception&) {
     return QImage();
   }
@@ -103,7 +106,6 @@ TfPreviewImage::TfPreviewImage(QWidget* parent) : QDialog(parent) {
 }
 
 TfPreviewImage::~TfPreviewImage() {
-  if (FAhead.valid()) FAhead.wait();
   try {
     SaveIniDefaults();
   } catch (const std::exception& e) {
@@ -530,18 +532,19 @@ void TfPreviewImage::ShowNotFound(bool AShow) {
 
 void TfPreviewImage::ReadAhead(int ARow) {
   if (ARow < 0 || ARow >= FRows.size() || ARow == FAheadRow) return;
-  if (FAhead.valid()) FAhead.wait();
+  // The one ahead before is let go, decoding or not: the user turned away.
   FAheadRow = ARow;
   FAheadArea = QSize(FMaxPicWid, FMaxPicHei);
-  FAhead = std::async(std::launch::async,
-                      [file = RowFile(FRows[ARow]), area = FAheadArea] { return DecodeQuietly(file, area); });
+  FAhead.Start([file = RowFile(FRows[ARow]), area = FAheadArea](const std::atomic<bool>& AStopped) {
+    return DecodeQuietly(file, area, &AStopped);
+  });
 }
 
 QImage TfPreviewImage::DecodeRow(int ARow) {
   const QSize area(FMaxPicWid, FMaxPicHei);
-  if (ARow == FAheadRow && FAhead.valid()) {
+  if (ARow == FAheadRow && FAhead.Started()) {
     FAheadRow = -1;
-    QImage ahead = FAhead.get();
+    QImage ahead = FAhead.Take();
     if (FAheadArea == area) return ahead;
   }
   return DecodeQuietly(RowFile(FRows[ARow]), area);

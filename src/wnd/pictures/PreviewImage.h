@@ -9,9 +9,9 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
-#include <future>
 #include <memory>
 
+#include "lib/picture/PictureAheadPool.h"
 #include "wnd/pictures/PreviewRules.h"
 
 class QCheckBox;
@@ -155,7 +155,7 @@ class TfPreviewImage : public QDialog {
   // The next picture, decoded on a worker while the current one is shown.
   int FAheadRow = -1;
   QSize FAheadArea;
-  std::future<QImage> FAhead;
+  TBesideResult<QImage> FAhead{PictureAheadPool()};
   // Each thumbnail row is a read and a write of the catalogue: the strip
   // keeps what it has read for as long as the window lives.
   QHash<int, QImage> FStripThumbs;

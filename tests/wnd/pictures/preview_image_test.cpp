@@ -1,11 +1,12 @@
 // The full-screen viewer on a real catalogue: the strip and position
 // control, the pictures' own captions, a missing file, an album of one
-// picture, the slide show driven tick by tick, and the main window's
-// commands that open it.
+// picture, the slide show driven tick by tick, the next picture read ahead
+// and let go without waiting, and the main window's commands that open it.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QPainter>
+#include <QTest>
 
 #include "dm/DataMod.h"
 #include "lib/app/AppServices.h"
@@ -13,6 +14,7 @@
 #include "lib/lan/PvCpn.h"
 #include "lib/lan/QivLan.h"
 #include "lib/picture/Thumbnails.h"
+#include "support/HeldPicture.h"
 #include "support/TestCatalogue.h"
 #include "support/TestEnv.h"
 #include "wnd/Main.h"
@@ -201,6 +203,46 @@ TEST_F(PreviewImageTest, LoopingSlideShowReturnsToTheFirstPicture) {
   v->timSlideShowTimer();
   EXPECT_EQ(v->Position(), 1);
   EXPECT_TRUE(v->isVisible());
+}
+
+// The next picture is read ahead while one is shown; a picture whose read
+// never ends stands for a camera photo on a busy desktop. The slide show's
+// count-down shows no strip, which would read that picture itself.
+TEST_F(PreviewImageTest, ClosingTheViewerLetsThePictureAheadGoWithoutWaiting) {
+  makeAlbum({2});
+  THeldPicture held(GetImageFilePath("pic2.jpg"));
+  ASSERT_TRUE(held.Made());
+  auto v = open(-1, true);
+  ASSERT_TRUE(held.WaitForReader()) << "the second picture is read ahead";
+  QTest::keyClick(v.get(), Qt::Key_Escape);
+  EXPECT_FALSE(v->isVisible());
+  v.reset();
+  EXPECT_FALSE(held.TimedOut()) << "the viewer's end waited for the picture ahead";
+}
+
+TEST_F(PreviewImageTest, TurningBackLetsThePictureAheadGoWithoutWaiting) {
+  makeAlbum({3});
+  auto heldPicture = std::make_unique<THeldPicture>(GetImageFilePath("pic3.jpg"));
+  THeldPicture& held = *heldPicture;
+  ASSERT_TRUE(held.Made());
+  auto v = open(-1, true);
+  QTest::keyClick(v.get(), Qt::Key_Down);
+  ASSERT_EQ(v->Position(), 2);
+  EXPECT_FALSE(v->panNotFound->isVisibleTo(v.get())) << "the picture read ahead is shown";
+  ASSERT_TRUE(held.WaitForReader()) << "the third picture is read ahead";
+  QTest::keyClick(v.get(), Qt::Key_Up);
+  EXPECT_EQ(v->Position(), 1);
+  EXPECT_FALSE(held.TimedOut()) << "turning back waited for the picture ahead";
+  // Forward again: the second picture, read ahead anew, is shown. The third
+  // is a plain picture by then, which the next read ahead finds.
+  heldPicture.reset();
+  QFile::remove(GetImageFilePath("pic3.jpg"));
+  QImage img(400, 300, QImage::Format_RGB32);
+  img.fill(Qt::darkCyan);
+  jpegcodec::EncodeFile(img, GetImageFilePath("pic3.jpg"));
+  QTest::keyClick(v.get(), Qt::Key_Down);
+  EXPECT_EQ(v->Position(), 2);
+  EXPECT_FALSE(v->panNotFound->isVisibleTo(v.get()));
 }
 
 TEST_F(PreviewImageTest, MainWindowCommandsWarnForAnEmptyAlbumAndOpenTheViewer) {
