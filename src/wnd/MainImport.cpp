@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-
 #include "cpn/MovingImage.h"
 #include "cpn/twain/QivTwain.h"
 #include "dm/ImageFiles.h"

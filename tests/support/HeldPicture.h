@@ -9,9 +9,9 @@
 
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <algorithm>
 #include <mutex>
 #include <thread>
 
