@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
@@ -96,9 +97,8 @@ TEST(FileDialogs, TheDialogStartsWhereTheRuleSaysAndShowsItsColumnsWhole) {
   ASSERT_TRUE(tree);
   QAbstractItemModel* model = tree->model();
   ASSERT_TRUE(model);
-  // The folder is read in the background.
-  for (int i = 0; i < 200 && model->rowCount(tree->rootIndex()) == 0; ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  // The folder is read in the background, late on a busy machine.
+  QTest::qWaitFor([&] { return model->rowCount(tree->rootIndex()) > 0; }, 30000);
   ASSERT_EQ(model->rowCount(tree->rootIndex()), 1);
   QCoreApplication::processEvents();
   const QFontMetrics fm(tree->font());

@@ -137,6 +137,9 @@ TEST_F(DatePlacesTest, EachWindowWritesItsDateInTheFormOfItsLanguage) {
     TIniFile(env.path("ZazEvi.ini")).WriteInteger(PV_EXPLORER_SECTION, "cboSortView", 0);
     w->CreateExplorer();
     ASSERT_TRUE(w->FExplorer);
+    // The tree fills beside the window, late on a busy machine.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w->FExplorer->Builded() && w->FExplorer->lstExplore->topLevelItemCount() > 0; }, 30000));
     QTreeWidgetItem* albumNode = w->FExplorer->lstExplore->topLevelItem(0);
     ASSERT_TRUE(albumNode);
     w->FExplorer->lstExploreChanging(albumNode);
